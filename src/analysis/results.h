@@ -1,0 +1,15 @@
+#pragma once
+
+// Scalar results of a power test over an interval. UI thread only, like the kinematics.
+
+#include "acquisition/state.h"
+
+// Fills every field of test.results for start … end with a steepest-rise window of G samples.
+void ComputeResults(TestRecord& test, int32_t start, int32_t end, int32_t g);
+
+// Jump height in cm from the net impulse over start … end − 1; sets series.analysisMass.
+float ImpulseHeight(TestRecord& test, int32_t start, int32_t end);
+
+// Largest force rise per sample over any G samples inside start … end − 1; sets
+// results.gradientSlope and results.gradientIntercept.
+float SteepestRise(TestRecord& test, int32_t start, int32_t end, int32_t g);
