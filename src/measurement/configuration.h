@@ -1,0 +1,25 @@
+#pragma once
+
+// The configuration file "tensa42.cfg": the current calibration and the stored settings.
+
+#include "acquisition/state.h"
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* kConfigFileName = "tensa42.cfg";
+
+struct ConfigLoadResult
+{
+    bool ok = false;
+    // Messages the caller shows, in this order, before the main window opens.
+    std::vector<std::string> messages;
+};
+
+// Reads the file into settings and calibration; whatever it cannot read keeps its value.
+ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& settings,
+                                   Calibration& calibration);
+
+// Writes the 132 bytes; replaces the file only once the new one is complete.
+[[nodiscard]] bool saveConfiguration(const std::string& path, const AppSettings& settings,
+                                     const Calibration& calibration);
