@@ -1,0 +1,63 @@
+#pragma once
+
+// Small pieces every command of the command-line tool uses: option parsing with clear errors,
+// locale-independent number output.
+
+#include "acquisition/state.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Parses "--name value", "--flag", "-o value" and positional arguments. Options are declared
+// up front, so a misspelt option is an error rather than silently ignored.
+class CliArgs
+{
+  public:
+    // valueOptions take one value each ("--limit", "-o"); flags take none ("--no-correct").
+    CliArgs(std::set<std::string> valueOptions, std::set<std::string> flags);
+
+    // False (with error() set) on an unknown option or a missing value. "--help"/"-h" sets
+    // helpRequested().
+    bool parse(const std::vector<std::string>& args);
+
+    const std::string& error() const { return error_; }
+    bool helpRequested() const { return help_; }
+    const std::vector<std::string>& positional() const { return positional_; }
+
+    bool has(const std::string& name) const;
+    std::optional<std::string> value(const std::string& name) const;
+
+    // Typed values: nullopt when absent; false (with error() set) when present but malformed.
+    bool intValue(const std::string& name, std::optional<int32_t>& out);
+    bool floatValue(const std::string& name, std::optional<double>& out);
+
+  private:
+    std::set<std::string> valueOptions_;
+    std::set<std::string> flags_;
+    std::map<std::string, std::string> values_;
+    std::set<std::string> seenFlags_;
+    std::vector<std::string> positional_;
+    std::string error_;
+    bool help_ = false;
+};
+
+// "%.9g" with a point as decimal separator whatever the locale.
+std::string formatG9(double value);
+
+// Parses a whole string as a number in the C locale; nullopt when it is not one.
+std::optional<double> parseNumber(const std::string& text);
+std::optional<int32_t> parseInt(const std::string& text);
+
+// Prints "tensa42-cli CMD: MESSAGE" to stderr and returns the exit status for usage errors (2).
+int cliUsageError(const char* command, const std::string& message);
+// Prints "tensa42-cli CMD: MESSAGE" to stderr and returns the exit status for failures (1).
+int cliFailure(const char* command, const std::string& message);
+
+// The test kind from "--kind force|power", defaulting by the extension (.v42 power, else force).
+// False (with message) for an unknown kind.
+bool kindFromOption(const std::optional<std::string>& option, const std::string& path,
+                    int32_t& kind, std::string& message);
