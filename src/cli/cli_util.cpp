@@ -28,8 +28,7 @@ bool CliArgs::parse(const std::vector<std::string>& args)
             values_[a] = args[++i];
         } else if (flags_.count(a) != 0) {
             seenFlags_.insert(a);
-        } else if (a.size() > 1 && a[0] == '-' && a != "-" &&
-                   !parseNumber(a).has_value()) {
+        } else if (a.size() > 1 && a[0] == '-' && a != "-" && !parseNumber(a).has_value()) {
             error_ = "unknown option " + a;
             return false;
         } else {

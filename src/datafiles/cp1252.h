@@ -1,0 +1,13 @@
+#pragma once
+
+// Texts are kept as Windows-1252 bytes, as the data files store them. These convert to and from
+// UTF-16 (what Qt and the wide form in data files use) and UTF-8 (terminal, CSV).
+
+#include <string>
+
+// A character with no Windows-1252 form becomes "?".
+std::string cp1252FromUtf16(const std::u16string& text);
+std::u16string utf16FromCp1252(const std::string& text);
+
+std::string utf8FromCp1252(const std::string& text);
+std::string cp1252FromUtf8(const std::string& text);

@@ -1,0 +1,130 @@
+#include "measurement/configuration.h"
+
+#include "datafiles/byte_io.h"
+#include "datafiles/safe_file.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kMagic[] = "Tensa42_V1.0";
+constexpr size_t kMagicSize = 12;
+
+// Reads straight into the fields, block by block as the file is laid out: a block that comes
+// short leaves whole fields that arrived with their new values and the rest untouched.
+class BlockReader
+{
+  public:
+    explicit BlockReader(int fd) : fd_(fd) {}
+
+    // Reads up to size bytes; true only when all arrived.
+    bool read(unsigned char* out, size_t size, size_t& got)
+    {
+        got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd_, out + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+};
+
+// Stores the whole int32 fields of a block that arrived; a half-arrived field keeps its value.
+void storeInts(const unsigned char* bytes, size_t got, int32_t* const* fields, size_t count)
+{
+    for (size_t i = 0; i < count && (i + 1) * 4 <= got; ++i)
+        *fields[i] = getInt32(bytes + i * 4);
+}
+
+} // namespace
+
+ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& settings,
+                                   Calibration& calibration)
+{
+    ConfigLoadResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.messages.push_back("Error opening file 'tensa42.cfg' make new calibration!");
+        return result;
+    }
+    BlockReader reader(fd);
+    unsigned char buf[92];
+    size_t got = 0;
+    bool compatible =
+        reader.read(buf, kMagicSize, got) && std::memcmp(buf, kMagic, kMagicSize) == 0;
+
+    if (compatible) {
+        bool complete = reader.read(buf, 4, got);
+        int32_t* gradient[] = {&settings.forceGradientGraphics};
+        storeInts(buf, got, gradient, 1);
+
+        complete = complete && reader.read(buf, 8, got);
+        if (complete || got >= 4)
+            calibration.offset = getFloat(buf);
+        if (complete)
+            calibration.gain = getFloat(buf + 4);
+
+        if (complete) {
+            complete = reader.read(buf, 92, got);
+            int32_t* axisBlock[23] = {&settings.y1Quantity, &settings.y2Quantity};
+            for (size_t i = 0; i < 7; ++i) {
+                axisBlock[2 + i] = &settings.axes.min[i];
+                axisBlock[9 + i] = &settings.axes.max[i];
+                axisBlock[16 + i] = &settings.axes.step[i];
+            }
+            storeInts(buf, got, axisBlock, 23);
+        }
+        if (complete) {
+            complete = reader.read(buf, 12, got);
+            int32_t* testBlock[] = {&settings.forceTestLimit, &settings.startForce,
+                                    &settings.repetitionMode};
+            storeInts(buf, got, testBlock, 3);
+        }
+        if (complete) {
+            complete = reader.read(buf, 4, got);
+            int32_t* powerBlock[] = {&settings.powerTestTime};
+            storeInts(buf, got, powerBlock, 1);
+        }
+        if (!complete) {
+            ::close(fd);
+            return result;
+        }
+    }
+    ::close(fd);
+
+    if (calibration.gain > 0.999999f && calibration.gain < 1.00001f)
+        result.messages.push_back("Warning - make new calibration!");
+    if (!compatible)
+        result.messages.push_back("Incompatible data");
+    result.ok = true;
+    return result;
+}
+
+bool saveConfiguration(const std::string& path, const AppSettings& settings,
+                       const Calibration& calibration)
+{
+    std::string out(kMagic, kMagicSize);
+    putInt32(out, settings.forceGradientGraphics);
+    putFloat(out, calibration.offset);
+    putFloat(out, calibration.gain);
+    putInt32(out, settings.y1Quantity);
+    putInt32(out, settings.y2Quantity);
+    for (const auto* row : {&settings.axes.min, &settings.axes.max, &settings.axes.step}) {
+        for (int32_t v : *row)
+            putInt32(out, v);
+    }
+    putInt32(out, settings.forceTestLimit);
+    putInt32(out, settings.startForce);
+    putInt32(out, settings.repetitionMode);
+    putInt32(out, settings.powerTestTime);
+    return writeFileAtomically(path, out);
+}
