@@ -19,8 +19,9 @@ void printUsage(std::FILE* out)
                       "Works on tensa42 data files with the same code as the desktop program.\n\n"
                       "Commands:\n");
     auto commands = registry();
-    std::sort(commands.begin(), commands.end(),
-              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
     for (const CliCommand& c : commands)
         std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
     std::fprintf(out, "\n'tensa42-cli COMMAND --help' describes a command.\n");

@@ -1,0 +1,133 @@
+#include "run_cli.h"
+
+#include "acquisition/state.h"
+#include "datafiles/test_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AcquireAndInfo : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              (std::string("tensa42-cli-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes readings as the plate sends them.
+    std::string rawStream(const std::vector<int>& readings, const char* name = "stream.raw")
+    {
+        std::string bytes;
+        for (int r : readings) {
+            bytes += static_cast<char>((r >> 6) & 0x3F);
+            bytes += static_cast<char>(0x40 | (r & 0x3F));
+        }
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string file(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+TEST_F(AcquireAndInfo, TimedRecordingWithStartForceIsSavedAndDescribed)
+{
+    // Offset 100, gain 0.5: 130 is 15 N (below the start force), 150 starts without being
+    // stored, then two peaks; the eleventh reading finds the run full.
+    const std::string raw = rawStream({110, 130, 100, 150, 180, 160, 100, 100, 140, 100, 100});
+    const CliOutput acquired = runCli("acquire --mode timed --limit 6 --start-force 20 "
+                                      "--offset 100.7 --gain 0.5 --name 'Jörg & Co' "
+                                      "--start-time 1765800000 -i " +
+                                      raw + " -o " + file("t.t42"));
+    ASSERT_EQ(acquired.status, 0) << acquired.out;
+    EXPECT_NE(acquired.out.find("received: 11\n"), std::string::npos) << acquired.out;
+    EXPECT_NE(acquired.out.find("count: 6\ndone: 1\nwaiting_for_start: 0\n"), std::string::npos)
+        << acquired.out;
+    EXPECT_NE(acquired.out.find("peak_count: 2\npeak_index: 0 4\n"), std::string::npos)
+        << acquired.out;
+
+    auto test = std::make_unique<TestRecord>();
+    SubjectInfo subject;
+    ASSERT_TRUE(LoadTestFile(file("t.t42"), subject, *test).ok);
+    EXPECT_EQ(test->sampleCount, 6);
+    EXPECT_EQ(std::vector<int32_t>(test->samples.begin(), test->samples.begin() + 6),
+              (std::vector<int32_t>{80, 60, 0, 0, 40, 0}));
+    EXPECT_EQ(subject.name, "J\xf6rg & Co");
+
+    const CliOutput info = runCli("info " + file("t.t42"), false);
+    ASSERT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("kind: force\nname: Jörg & Co\nsex: 1\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("offset: 100.699997\ngain: 0.5\nsample_count: 6\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("start_time: 1765800000\n"), std::string::npos) << info.out;
+    const CliOutput utc = runShell("TZ=UTC '" + cliPath() + "' info " + file("t.t42"));
+    EXPECT_NE(utc.out.find("start_time_local: 15.12.2025 12:00:00\n"), std::string::npos)
+        << utc.out;
+}
+
+TEST_F(AcquireAndInfo, RepetitionsFromStandardInput)
+{
+    const std::string raw = rawStream({100, 180, 200, 190, 110, 250, 100, 300});
+    const CliOutput acquired = runCli("acquire --mode repetitions --limit 2 --offset 100 "
+                                      "--start-time 0 -i - -o " +
+                                      file("r.t42") + " < " + raw);
+    ASSERT_EQ(acquired.status, 0) << acquired.out;
+    EXPECT_NE(acquired.out.find("repetition_count: 2\nrepetition 1: peak=100 mean=90\n"
+                                "repetition 2: peak=150 mean=150\n"),
+              std::string::npos)
+        << acquired.out;
+    const CliOutput info = runCli("info " + file("r.t42"));
+    EXPECT_NE(info.out.find("repetition_count: 2\nrepetition 1: peak=100 mean=90\n"),
+              std::string::npos)
+        << info.out;
+}
+
+TEST_F(AcquireAndInfo, ErrorsAreClearAndFail)
+{
+    const std::string raw = rawStream({100});
+    struct Case
+    {
+        const char* what;
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown option", "acquire --mode fill --limit 5 --colour red -i x -o y", 2,
+         "unknown option --colour"},
+        {"bad number", "acquire --mode fill --limit five -i x -o y", 2, "--limit"},
+        {"bad mode", "acquire --mode slow --limit 5 -i x -o y", 2, "--mode"},
+        {"unreadable input", "acquire --mode fill --limit 5 -i " + file("none.raw") + " -o y", 1,
+         "cannot read"},
+        {"unwritable output",
+         "acquire --mode fill --limit 5 -i " + raw + " -o " + file("no/dir/x.t42"), 1,
+         "File Save Error"},
+        {"missing file", "info " + file("none.t42"), 1, "Error opening file"},
+        {"no command", "", 2, "usage"},
+        {"unknown command", "frobnicate", 2, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        const CliOutput r = runCli(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    }
+    EXPECT_EQ(runCli("acquire --help").status, 0);
+    EXPECT_EQ(runCli("info --help").status, 0);
+}
+
+} // namespace
