@@ -1,0 +1,80 @@
+#include "reports/csv_export.h"
+
+#include "reports/cp1252.h"
+
+#include <string_view>
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+void appendUtf8(std::string& out, unsigned char c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+        return;
+    }
+    const uint32_t code = Cp1252ToUnicode(c);
+    if (code == 0) {
+        out += '?';
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+void appendField(std::string& out, std::string_view field)
+{
+    const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quote)
+        out += '"';
+    for (char c : field) {
+        if (c == '"')
+            out += '"';
+        appendUtf8(out, static_cast<unsigned char>(c));
+    }
+    if (quote)
+        out += '"';
+}
+
+} // namespace
+
+std::string CsvText(const ReportTable& report)
+{
+    const ColumnTable& table = report.columnTable();
+    std::string out;
+    out.reserve(static_cast<size_t>(report.rowCount() + 1) *
+                (2 + 12 * static_cast<size_t>(table.count())));
+    for (int32_t c = 0; c < table.count(); ++c) {
+        if (c > 0)
+            out += ',';
+        const std::string_view first = trimmed(TitleLine1(table[c].title));
+        const std::string_view second = trimmed(TitleLine2(table[c].title));
+        std::string title(first);
+        if (!first.empty() && !second.empty())
+            title += ' ';
+        title += second;
+        appendField(out, title);
+    }
+    out += "\r\n";
+    for (int32_t r = 0; r < report.rowCount(); ++r) {
+        for (int32_t c = 0; c < table.count(); ++c) {
+            if (c > 0)
+                out += ',';
+            appendField(out, trimmed(report.Cell(r, c)));
+        }
+        out += "\r\n";
+    }
+    return out;
+}

@@ -1,0 +1,250 @@
+#include "reports/spreadsheet_writer.h"
+
+#include "reports/cp1252.h"
+#include "reports/start_time_text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+const std::string_view kWorkbookHeader =
+    "<?xml version=\"1.0\"?>\n"
+    "<ss:Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+    "<ss:Styles>\n"
+    "  <ss:Style ss:ID=\"1\">\n"
+    "    <ss:Font ss:Bold=\"1\"/>\n"
+    "  </ss:Style>\n"
+    "  <ss:Style ss:ID=\"2\">\n"
+    "    <ss:Font ss:Bold=\"1\"/>\n"
+    "    <ss:Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/>\n"
+    "  </ss:Style>\n"
+    "</ss:Styles>\n"
+    "<ss:Worksheet ss:Name=\"Sheet1\">\n";
+
+const std::string_view kWorkbookFooter = "</ss:Worksheet>\n</ss:Workbook>\n";
+
+namespace {
+
+bool needsEscape(unsigned char c)
+{
+    return c == '&' || c == '<' || c == '>' || c >= 0x80 ||
+           (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+}
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    size_t plain = 0;
+    while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
+        ++plain;
+    out.append(text.substr(0, plain));
+    for (size_t i = plain; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needsEscape(c)) {
+            out += static_cast<char>(c);
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c >= 0x80) {
+            const uint32_t code = Cp1252ToUnicode(c);
+            if (code == 0) {
+                out += '?';
+            } else {
+                out += "&#";
+                out += std::to_string(code);
+                out += ';';
+            }
+        } else {
+            out += '?'; // a control character XML 1.0 cannot carry
+        }
+    }
+}
+
+void appendDataCell(std::string& out, CellType type, std::string_view text)
+{
+    out += "      <ss:Cell><ss:Data ss:Type=\"";
+    out += type == CellType::Number ? "Number" : "String";
+    out += "\">";
+    appendEscaped(out, text);
+    out += "</ss:Data></ss:Cell>\n";
+}
+
+void appendTitleRow(std::string& out, std::string_view text)
+{
+    out += "    <ss:Row ss:StyleID=\"1\"><ss:Cell><ss:Data ss:Type=\"String\">";
+    appendEscaped(out, text);
+    out += " </ss:Data></ss:Cell></ss:Row>\n";
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+CellType CellTypeRule(int32_t column, std::string_view text)
+{
+    if (text.empty())
+        return CellType::String;
+    if (column != 0)
+        return CellType::Number;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '.'))
+            return CellType::String;
+    }
+    return CellType::Number;
+}
+
+std::string TableStart(std::span<const int32_t> widths)
+{
+    std::string text = "  <ss:Table>\n";
+    for (int32_t width : widths) {
+        text += "      <ss:Column ss:Width=\"";
+        text += std::to_string(width);
+        text += "\"/>\n";
+    }
+    return text;
+}
+
+std::string TitleRow(std::string_view text)
+{
+    std::string out;
+    appendTitleRow(out, text);
+    return out;
+}
+
+std::string HeaderRows(std::span<const std::string_view> titles)
+{
+    std::string text;
+    for (int line = 0; line < 2; ++line) {
+        text += "  <ss:Row>\n";
+        for (std::string_view title : titles) {
+            text += "      <ss:Cell ss:StyleID=\"2\"><ss:Data ss:Type=\"String\"> ";
+            appendEscaped(text, line == 0 ? TitleLine1(title) : TitleLine2(title));
+            text += " </ss:Data></ss:Cell>\n";
+        }
+        text += "    </ss:Row>\n";
+    }
+    return text;
+}
+
+std::string RowStart()
+{
+    return "  <ss:Row>\n";
+}
+
+std::string DataCell(CellType type, std::string_view text)
+{
+    std::string out;
+    appendDataCell(out, type, text);
+    return out;
+}
+
+std::string RowEnd()
+{
+    return "  </ss:Row>\n";
+}
+
+std::string TableEnd()
+{
+    return "    </ss:Table>\n";
+}
+
+std::string SpreadsheetBody(const ReportTable& report, std::string_view subjectName,
+                            int32_t startTime)
+{
+    const ColumnTable& table = report.columnTable();
+    std::vector<int32_t> widths;
+    std::vector<std::string_view> titles;
+    for (const ReportColumn& column : table.columns) {
+        widths.push_back(column.screenWidth);
+        titles.push_back(column.title);
+    }
+
+    std::string body;
+    // About 70 bytes per cell: one allocation for a report of tens of thousands of rows.
+    body.reserve(1024 + static_cast<size_t>(report.rowCount()) *
+                            (24 + 72 * static_cast<size_t>(table.count())));
+    body += TableStart(widths);
+
+    std::string name = "Name: ";
+    name += subjectName;
+    name += "\r\n";
+    appendTitleRow(body, name);
+    appendTitleRow(body, "Date: " + StartDateText(startTime) + "  at  " + StartTimeText(startTime) +
+                             "\r\n");
+    appendTitleRow(body, " ");
+
+    body += HeaderRows(titles);
+
+    std::string cell;
+    for (int32_t r = 0; r < report.rowCount(); ++r) {
+        body += "  <ss:Row>\n";
+        for (int32_t c = 0; c < table.count(); ++c) {
+            cell.assign(trimmed(report.Cell(r, c)));
+            for (char& ch : cell) {
+                if (ch == ',')
+                    ch = '.';
+            }
+            appendDataCell(body, CellTypeRule(c, cell), cell);
+        }
+        body += "  </ss:Row>\n";
+    }
+    body += TableEnd();
+    return body;
+}
+
+bool WriteWorkbook(const std::string& path, std::string_view body)
+{
+    const std::string partial = path + ".part" + std::to_string(::getpid());
+    const int fd =
+        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    const bool written =
+        writeAll(fd, kWorkbookHeader) && writeAll(fd, body) && writeAll(fd, kWorkbookFooter);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(partial.c_str(), path.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string SpreadsheetPath(const std::string& dataDirectory)
+{
+    std::string path = dataDirectory;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + "noname.xml";
+}
+
+bool ExportSpreadsheetFile(const std::string& dataDirectory, const ReportTable& report,
+                           std::string_view subjectName, int32_t startTime)
+{
+    return WriteWorkbook(SpreadsheetPath(dataDirectory),
+                         SpreadsheetBody(report, subjectName, startTime));
+}
