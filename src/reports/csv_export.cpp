@@ -1,6 +1,6 @@
 #include "reports/csv_export.h"
 
-#include "reports/cp1252.h"
+#include "datafiles/cp1252.h"
 
 #include <string_view>
 
@@ -15,25 +15,6 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-void appendUtf8(std::string& out, unsigned char c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-        return;
-    }
-    const uint32_t code = Cp1252ToUnicode(c);
-    if (code == 0) {
-        out += '?';
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 void appendField(std::string& out, std::string_view field)
 {
     const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
@@ -42,7 +23,7 @@ void appendField(std::string& out, std::string_view field)
     for (char c : field) {
         if (c == '"')
             out += '"';
-        appendUtf8(out, static_cast<unsigned char>(c));
+        out += c;
     }
     if (quote)
         out += '"';
@@ -65,14 +46,14 @@ std::string CsvText(const ReportTable& report)
         if (!first.empty() && !second.empty())
             title += ' ';
         title += second;
-        appendField(out, title);
+        appendField(out, utf8FromCp1252(title));
     }
     out += "\r\n";
     for (int32_t r = 0; r < report.rowCount(); ++r) {
         for (int32_t c = 0; c < table.count(); ++c) {
             if (c > 0)
                 out += ',';
-            appendField(out, trimmed(report.Cell(r, c)));
+            appendField(out, utf8FromCp1252(std::string(trimmed(report.Cell(r, c)))));
         }
         out += "\r\n";
     }

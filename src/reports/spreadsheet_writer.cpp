@@ -1,6 +1,6 @@
 #include "reports/spreadsheet_writer.h"
 
-#include "reports/cp1252.h"
+#include "datafiles/cp1252.h"
 #include "reports/start_time_text.h"
 
 #include <cerrno>
@@ -50,14 +50,10 @@ void appendEscaped(std::string& out, std::string_view text)
         } else if (c == '>') {
             out += "&gt;";
         } else if (c >= 0x80) {
-            const uint32_t code = Cp1252ToUnicode(c);
-            if (code == 0) {
-                out += '?';
-            } else {
-                out += "&#";
-                out += std::to_string(code);
-                out += ';';
-            }
+            out += "&#";
+            out +=
+                std::to_string(static_cast<unsigned>(utf16FromCp1252(std::string(1, text[i]))[0]));
+            out += ';';
         } else {
             out += '?'; // a control character XML 1.0 cannot carry
         }

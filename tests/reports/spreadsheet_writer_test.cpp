@@ -131,10 +131,11 @@ TEST(SpreadsheetWriter, Pieces)
 
 TEST(SpreadsheetWriter, TextsFromOutsideAreEscaped)
 {
-    // Windows-1252: 0xE9 e acute, 0x80 euro sign, 0x81 undefined; a control character.
+    // Windows-1252: 0xE9 e acute, 0x80 euro sign, 0x81 undefined (a C1 control, as Windows
+    // maps it); 0x01 is a control character XML cannot carry.
     EXPECT_EQ(TitleRow("Name: A&B <x> \xE9\x80\x81\x01\t\r\n"),
               "    <ss:Row ss:StyleID=\"1\"><ss:Cell><ss:Data ss:Type=\"String\">Name: "
-              "A&amp;B &lt;x&gt; &#233;&#8364;??\t\r\n </ss:Data></ss:Cell></ss:Row>\n");
+              "A&amp;B &lt;x&gt; &#233;&#8364;&#129;?\t\r\n </ss:Data></ss:Cell></ss:Row>\n");
     EXPECT_EQ(DataCell(CellType::String, "a<b"),
               "      <ss:Cell><ss:Data ss:Type=\"String\">a&lt;b</ss:Data></ss:Cell>\n");
 }
