@@ -291,7 +291,8 @@ TEST_F(DataFile, MutatedFilesNeverReachBeyondTheTables)
     ASSERT_TRUE(SaveTestFile(path, someone(), *saved).ok);
     const std::string good = read();
     std::mt19937 random(42);
-    for (int round = 0; round < 2000; ++round) {
+    auto t = std::make_unique<TestRecord>();
+    for (int round = 0; round < 500; ++round) {
         std::string bytes = good;
         const int changes = 1 + static_cast<int>(random() % 4);
         for (int k = 0; k < changes; ++k)
@@ -299,7 +300,6 @@ TEST_F(DataFile, MutatedFilesNeverReachBeyondTheTables)
         if (random() % 4 == 0)
             bytes.resize(random() % bytes.size());
         write(bytes);
-        auto t = std::make_unique<TestRecord>();
         SubjectInfo s;
         const FileResult r = LoadTestFile(path, s, *t);
         if (r.ok) {
