@@ -1,5 +1,6 @@
 #include "datafiles/test_file.h"
 
+#include "analysis/kinematics.h"
 #include "datafiles/byte_io.h"
 #include "datafiles/cp1252.h"
 #include "datafiles/safe_file.h"
@@ -252,5 +253,8 @@ FileResult LoadTestFile(const std::string& path, SubjectInfo& subject, TestRecor
     test.dataPresent = 1;
     test.saved = 1;
     test.resultsValid = 0;
+    // A power test in memory always has its whole-record series.
+    if (test.kind == 1)
+        ComputeKinematics(test, 0, test.sampleCount, true);
     return {true, {}};
 }
