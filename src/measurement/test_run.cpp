@@ -1,5 +1,7 @@
 #include "measurement/test_run.h"
 
+#include "analysis/kinematics.h"
+
 #include <ctime>
 
 void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
@@ -41,9 +43,9 @@ void endRecording(const AcqRun& run, TestRecord& test)
     test.sampleCount = run.count;
     test.idle = 1;
     test.dataPresent = 1;
-    if (test.kind == 1) {
-        // FINISH-POWER-RECORDING: smoothing and the whole-record series come with the analysis.
-    }
+    // The link is closed by now, so the samples are final.
+    if (test.kind == 1)
+        FinishPowerRecording(test);
 }
 
 } // namespace
