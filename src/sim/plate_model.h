@@ -1,0 +1,178 @@
+#pragma once
+
+// A model of the plate: its electronics (offset, newtons per count, 12-bit range, noise) and
+// of what stands on it, producing the plate's byte stream one reading (1 ms) at a time.
+// Deterministic for a given seed. Not thread-safe: PlateSimulator guards it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+// Deliberately not the program's default calibration (offset 100, 1.0 N per count), so that
+// calibrating the simulated plate changes something.
+struct PlateElectronics
+{
+    double offset = 103.0;         // counts with the plate empty
+    double newtonsPerCount = 1.25; // N per count
+    double noise = 0.8;            // counts, standard deviation
+};
+
+enum class ActivityKind
+{
+    Empty,
+    Weight,              // a calibration weight of kg
+    Stand,               // a person of kg standing, with a little sway
+    CountermovementJump, // height in m
+    SquatJump,           // height in m
+    Repetitions,         // presses with the given peak forces in N
+    StepOff,
+    Unplug, // the stream ends
+};
+
+struct Activity
+{
+    ActivityKind kind = ActivityKind::Empty;
+    double seconds = 0.0; // for Empty, Weight and Stand; 0 = until something else is chosen
+    double kg = 0.0;
+    double height = 0.0;
+    std::vector<double> peaks;
+
+    static Activity empty(double seconds = 0.0) { return make(ActivityKind::Empty, seconds); }
+    static Activity weight(double kg, double seconds = 0.0)
+    {
+        Activity a = make(ActivityKind::Weight, seconds);
+        a.kg = kg;
+        return a;
+    }
+    static Activity stand(double kg, double seconds = 0.0)
+    {
+        Activity a = make(ActivityKind::Stand, seconds);
+        a.kg = kg;
+        return a;
+    }
+    static Activity countermovementJump(double heightM)
+    {
+        Activity a = make(ActivityKind::CountermovementJump, 0.0);
+        a.height = heightM;
+        return a;
+    }
+    static Activity squatJump(double heightM)
+    {
+        Activity a = make(ActivityKind::SquatJump, 0.0);
+        a.height = heightM;
+        return a;
+    }
+    static Activity repetitions(std::vector<double> peakForcesN)
+    {
+        Activity a = make(ActivityKind::Repetitions, 0.0);
+        a.peaks = std::move(peakForcesN);
+        return a;
+    }
+    static Activity stepOff() { return make(ActivityKind::StepOff, 0.0); }
+    static Activity unplug() { return make(ActivityKind::Unplug, 0.0); }
+
+  private:
+    static Activity make(ActivityKind kind, double seconds)
+    {
+        Activity a;
+        a.kind = kind;
+        a.seconds = seconds;
+        return a;
+    }
+};
+
+// The truth of a jump, for holding the program's results against it. Sample indices count
+// readings from the start of the stream.
+struct JumpTruth
+{
+    std::string kind; // "countermovement" or "squat"
+    int64_t startSample = 0;
+    int64_t takeoffSample = 0; // first sample of the flight
+    int64_t landingSample = 0; // first sample after the flight
+    double bodyMass = 0.0;
+    double takeoffVelocity = 0.0; // m/s
+    double flightTime = 0.0;      // s
+    double height = 0.0;          // m
+};
+
+// One JSON line, without the newline.
+std::string jumpTruthJson(const JumpTruth& truth);
+
+// A segment of the force curve; segments are built from activities.
+class ForceSegment
+{
+  public:
+    virtual ~ForceSegment() = default;
+    // Force in N at sample k of the segment.
+    virtual double force(int64_t k) = 0;
+    // Samples in the segment; -1 when it lasts until something else is chosen.
+    virtual int64_t length() const = 0;
+};
+
+class PlateModel
+{
+  public:
+    explicit PlateModel(PlateElectronics electronics = {}, uint64_t seed = 1);
+    ~PlateModel();
+
+    // Runs after everything queued.
+    void enqueue(const Activity& activity);
+    // Stops what is going on and the queue, and starts this at once.
+    void replace(const Activity& activity);
+
+    // The queue is empty and the last activity with an end has ended (what stood on the plate
+    // then stays). Also true once unplugged.
+    bool finished() const;
+    bool unplugged() const { return unplugged_; }
+
+    // Fraction of readings that get one byte corrupted (a tag no pair has).
+    void setCorruptRate(double rate) { corruptRate_ = rate; }
+    void setJumpListener(std::function<void(const JumpTruth&)> listener)
+    {
+        jumpListener_ = std::move(listener);
+    }
+
+    // The force of the next millisecond in N (advances the model).
+    double nextForce();
+    // The next reading in counts, as the electronics make it (advances the model).
+    int nextReading();
+    // The next reading as the plate sends it: 2 bytes, or 0 once unplugged.
+    int nextBytes(uint8_t out[2]);
+
+    int64_t sampleIndex() const { return sample_; }
+    const PlateElectronics& electronics() const { return electronics_; }
+
+  private:
+    void advance(); // to the segment that makes the next sample
+    void startNext();
+    void begin(const Activity& activity);
+
+    PlateElectronics electronics_;
+    std::mt19937_64 rng_;
+    std::normal_distribution<double> noise_{0.0, 1.0};
+    std::uniform_real_distribution<double> unit_{0.0, 1.0};
+    double corruptRate_ = 0.0;
+    std::function<void(const JumpTruth&)> jumpListener_;
+
+    std::vector<Activity> queue_;
+    std::unique_ptr<ForceSegment> segment_;
+    int64_t segmentSample_ = 0;
+    int64_t sample_ = 0;
+    bool unplugged_ = false;
+
+    double lastForce_ = 0.0;    // N, the force the last sample had (without noise)
+    double restingForce_ = 0.0; // N, what the plate carries when the current segment ends
+    double personMass_ = 75.0;  // kg, who jumps when a jump is chosen
+    bool personOn_ = false;
+    double swayPhase_ = 0.0;
+};
+
+// The plate's encoding of a reading 0..4095: first byte tag 00, second byte tag 01.
+inline void encodeReading(int reading, uint8_t out[2])
+{
+    out[0] = static_cast<uint8_t>((reading >> 6) & 0x3F);
+    out[1] = static_cast<uint8_t>(0x40 | (reading & 0x3F));
+}
