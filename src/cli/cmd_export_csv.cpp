@@ -1,0 +1,54 @@
+// tensa42-cli export-csv: a list report as CSV for spreadsheets and scripts.
+
+#include "cli/cli_command.h"
+#include "cli/cli_util.h"
+#include "cli/report_source.h"
+#include "datafiles/safe_file.h"
+#include "reports/csv_export.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kHelp[] =
+    "usage: tensa42-cli export-csv FILE --report digital|repetition|summary|hcalcul\n"
+    "                              [--kind force|power] [--interval K] -o OUT\n\n"
+    "Writes a report as CSV (RFC 4180, UTF-8, \"\\r\\n\" line ends): one header row made of\n"
+    "each column's two title lines, then one record per report row with the cells trimmed.\n"
+    "Numbers always have a point as decimal separator, whatever the locale.\n\n"
+    "  --report    digital, repetition, summary or hcalcul (see 'tensa42-cli report --help')\n"
+    "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
+    "  --interval  K (default 1; digital and repetition only)\n"
+    "  -o          the file to write; an existing file is replaced once the new one is\n"
+    "              complete\n";
+
+int run(const std::vector<std::string>& args)
+{
+    CliArgs a({"--kind", "--interval", "--report", "-o"}, {});
+    if (!a.parse(args))
+        return cliUsageError("export-csv", a.error());
+    if (a.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (a.positional().size() != 1)
+        return cliUsageError("export-csv", "expects exactly one data file");
+    const auto report = a.value("--report");
+    if (!report)
+        return cliUsageError("export-csv", "--report is required");
+    const auto out = a.value("-o");
+    if (!out)
+        return cliUsageError("export-csv", "-o is required");
+
+    LoadedReport loaded;
+    if (const int status =
+            LoadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))
+        return status;
+    if (!writeFileAtomically(*out, CsvText(loaded.table)))
+        return cliFailure("export-csv", "cannot write " + *out);
+    return 0;
+}
+
+const CliRegistrar registrar({"export-csv", "write a report as CSV", &run});
+
+} // namespace

@@ -1,0 +1,60 @@
+// tensa42-cli export-xml: the spreadsheet file of "Export xml".
+
+#include "cli/cli_command.h"
+#include "cli/cli_util.h"
+#include "cli/report_source.h"
+#include "reports/spreadsheet_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kHelp[] =
+    "usage: tensa42-cli export-xml FILE --report digital|repetition [--kind force|power]\n"
+    "                              [--interval K] -o OUT\n\n"
+    "Writes the report as the program's \"Export xml\" button writes noname.xml: an XML\n"
+    "spreadsheet of 2003 (SpreadsheetML) headed by the subject's name and the test's date\n"
+    "and time in local time (TZ), byte for byte.\n\n"
+    "  --report    digital (averages over K samples) or repetition (over K repetitions)\n"
+    "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
+    "  --interval  K (default 1)\n"
+    "  -o          the file to write; an existing file is replaced once the new one is\n"
+    "              complete\n";
+
+int run(const std::vector<std::string>& args)
+{
+    CliArgs a({"--kind", "--interval", "--report", "-o"}, {});
+    if (!a.parse(args))
+        return cliUsageError("export-xml", a.error());
+    if (a.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (a.positional().size() != 1)
+        return cliUsageError("export-xml", "expects exactly one data file");
+    const auto report = a.value("--report");
+    if (!report)
+        return cliUsageError("export-xml", "--report is required");
+    if (*report != "digital" && *report != "repetition")
+        return cliUsageError("export-xml",
+                             "--report must be 'digital' or 'repetition', not '" + *report + "'");
+    const auto out = a.value("-o");
+    if (!out)
+        return cliUsageError("export-xml", "-o is required");
+
+    // The list texts carry the user's separator and the export turns commas into points,
+    // exactly as in the program.
+    LoadedReport loaded;
+    if (const int status = LoadListReport("export-xml", a, a.positional()[0], *report,
+                                          NumberStyle::FromLocale(), loaded))
+        return status;
+    if (!WriteWorkbook(*out,
+                       SpreadsheetBody(loaded.table, loaded.subject.name, loaded.test->startTime)))
+        return cliFailure("export-xml", "cannot write " + *out);
+    return 0;
+}
+
+const CliRegistrar registrar({"export-xml", "write a report as the program's XML spreadsheet",
+                              &run});
+
+} // namespace

@@ -1,0 +1,70 @@
+// tensa42-cli report: one of the list reports as text.
+
+#include "cli/cli_command.h"
+#include "cli/cli_util.h"
+#include "cli/report_source.h"
+#include "reports/clipboard_text.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kHelp[] =
+    "usage: tensa42-cli report digital|repetition|summary|hcalcul FILE [--kind force|power]\n"
+    "                          [--interval K] [--format clipboard|tsv]\n\n"
+    "Builds a report of a data file as the program's report list shows it and prints it.\n\n"
+    "  digital     averages of the recording over intervals of K samples\n"
+    "  repetition  averages of the repetitions' peak and mean force over groups of K\n"
+    "  summary     extremes before and after take-off (power test)\n"
+    "  hcalcul     jump height from the take-off impulse and the flight time (power test)\n\n"
+    "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
+    "  --interval  K, the samples or repetitions averaged in one row (default 1; digital\n"
+    "              and repetition only)\n"
+    "  --format    clipboard (default): exactly the text \"Copy All\" puts on the clipboard,\n"
+    "              two header lines and the rows, \"\\r\\n\" line ends;\n"
+    "              tsv: one line per row, the cells as they stand joined by a tab, no header\n\n"
+    "Numbers carry the decimal separator of your locale (LC_NUMERIC), as in the program.\n";
+
+int run(const std::vector<std::string>& args)
+{
+    CliArgs a({"--kind", "--interval", "--format"}, {});
+    if (!a.parse(args))
+        return cliUsageError("report", a.error());
+    if (a.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (a.positional().size() != 2)
+        return cliUsageError("report", "expects a report name and one data file");
+    const std::string format = a.value("--format").value_or("clipboard");
+    if (format != "clipboard" && format != "tsv")
+        return cliUsageError("report",
+                             "--format must be 'clipboard' or 'tsv', not '" + format + "'");
+
+    LoadedReport loaded;
+    if (const int status = LoadListReport("report", a, a.positional()[1], a.positional()[0],
+                                          NumberStyle::FromLocale(), loaded))
+        return status;
+
+    std::string text;
+    if (format == "clipboard") {
+        text = CopyAllText(loaded.table);
+    } else {
+        for (int32_t r = 0; r < loaded.table.rowCount(); ++r) {
+            for (int32_t c = 0; c < loaded.table.columnCount(); ++c) {
+                if (c > 0)
+                    text += '\t';
+                text += loaded.table.Cell(r, c);
+            }
+            text += '\n';
+        }
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return cliFailure("report", "cannot write the report");
+    return 0;
+}
+
+const CliRegistrar registrar({"report", "print a list report (Digital, Summary, ...) as text",
+                              &run});
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "cli/report_source.h"
+
+#include "analysis/kinematics.h"
+#include "datafiles/test_file.h"
+#include "reports/report_lists.h"
+
+#include <optional>
+
+bool ParseListReport(const std::string& name, ListReport& report)
+{
+    if (name == "digital")
+        report = ListReport::Digital;
+    else if (name == "repetition")
+        report = ListReport::Repetition;
+    else if (name == "summary")
+        report = ListReport::Summary;
+    else if (name == "hcalcul")
+        report = ListReport::HCalcul;
+    else
+        return false;
+    return true;
+}
+
+int LoadListReport(const char* command, CliArgs& args, const std::string& path,
+                   const std::string& reportName, const NumberStyle& style, LoadedReport& out)
+{
+    ListReport report{};
+    if (!ParseListReport(reportName, report))
+        return cliUsageError(command, "unknown report '" + reportName +
+                                          "' (digital, repetition, summary or hcalcul)");
+    std::optional<int32_t> interval;
+    if (!args.intValue("--interval", interval))
+        return cliUsageError(command, args.error());
+    const bool byInterval = report == ListReport::Digital || report == ListReport::Repetition;
+    if (interval && !byInterval)
+        return cliUsageError(command, "--interval applies to the digital and repetition reports");
+    if (interval && *interval < 1)
+        return cliUsageError(command, "--interval must be at least 1");
+
+    std::string message;
+    if (!kindFromOption(args.value("--kind"), path, out.test->kind, message))
+        return cliUsageError(command, message);
+    const FileResult loaded = LoadTestFile(path, out.subject, *out.test);
+    if (!loaded.ok)
+        return cliFailure(command, loaded.message);
+
+    // The program has the whole-record series of a power test as soon as it is opened. Doing
+    // it here too keeps the reports right whether or not the loader has already done it; the
+    // computation gives the same series every time.
+    if (out.test->kind == 1)
+        ComputeKinematics(*out.test, 0, out.test->sampleCount, true);
+
+    const TestRecord& test = *out.test;
+    switch (report) {
+    case ListReport::Digital:
+        FillIntervalReport(out.table, test, interval.value_or(1), false, style);
+        break;
+    case ListReport::Repetition:
+        if (test.repetitions.count < 1)
+            return cliFailure(command, "the file holds no repetitions");
+        FillIntervalReport(out.table, test, interval.value_or(1), true, style);
+        break;
+    case ListReport::Summary:
+    case ListReport::HCalcul:
+        if (test.kind != 1)
+            return cliFailure(command, "the " + reportName +
+                                           " report needs a power test (a .v42 file or "
+                                           "--kind power)");
+        if (report == ListReport::Summary)
+            FillSummaryReport(out.table, test, style);
+        else
+            FillHCalculReport(out.table, test, AppSettings{}, style);
+        break;
+    }
+    return 0;
+}

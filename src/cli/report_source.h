@@ -1,0 +1,38 @@
+#pragma once
+
+// What the report commands share: a data file loaded as the program opens it, and one of the
+// four list reports built from it as the program's report list shows it.
+
+#include "acquisition/state.h"
+#include "cli/cli_util.h"
+#include "reports/number_text.h"
+#include "reports/report_table.h"
+
+#include <memory>
+#include <string>
+
+enum class ListReport
+{
+    Digital,
+    Repetition,
+    Summary,
+    HCalcul
+};
+
+struct LoadedReport
+{
+    SubjectInfo subject;
+    std::unique_ptr<TestRecord> test = std::make_unique<TestRecord>();
+    ReportTable table;
+};
+
+// Reads the options --kind and --interval (K >= 1, only for digital and repetition), loads
+// the file and fills the report with the given decimal separator. Returns 0 on success,
+// otherwise the exit status after printing the reason. Power reports need a power test and
+// the repetition report a file with repetitions, as the program's enabling rules ask.
+int LoadListReport(const char* command, CliArgs& args, const std::string& path,
+                   const std::string& reportName, const NumberStyle& style, LoadedReport& out);
+
+// The report names of the command line, in order: "digital", "repetition", "summary",
+// "hcalcul".
+bool ParseListReport(const std::string& name, ListReport& report);
