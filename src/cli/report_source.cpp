@@ -1,6 +1,5 @@
 #include "cli/report_source.h"
 
-#include "analysis/kinematics.h"
 #include "datafiles/test_file.h"
 #include "reports/report_lists.h"
 
@@ -43,12 +42,6 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
     const FileResult loaded = LoadTestFile(path, out.subject, *out.test);
     if (!loaded.ok)
         return cliFailure(command, loaded.message);
-
-    // The program has the whole-record series of a power test as soon as it is opened. Doing
-    // it here too keeps the reports right whether or not the loader has already done it; the
-    // computation gives the same series every time.
-    if (out.test->kind == 1)
-        ComputeKinematics(*out.test, 0, out.test->sampleCount, true);
 
     const TestRecord& test = *out.test;
     switch (report) {
