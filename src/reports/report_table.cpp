@@ -1,12 +1,9 @@
 #include "reports/report_table.h"
 
-namespace {
-const std::string emptyText;
-}
-
 void ReportTable::ClearReport()
 {
     cells_.clear();
+    text_.clear();
     rows_ = 0;
     table_ = ColumnTable{};
 }
@@ -14,38 +11,46 @@ void ReportTable::ClearReport()
 void ReportTable::SetColumns(const ColumnTable& table)
 {
     cells_.clear();
+    text_.clear();
     rows_ = 0;
     table_ = table;
 }
 
-int32_t ReportTable::AppendRow(std::string firstCell)
+int32_t ReportTable::AppendRow(std::string_view firstCell)
 {
     const int32_t columns = columnCount();
     if (columns == 0)
         return -1;
     cells_.resize(cells_.size() + static_cast<size_t>(columns));
-    cells_[static_cast<size_t>(rows_) * static_cast<size_t>(columns)] = std::move(firstCell);
-    return rows_++;
+    SetCell(rows_++, 0, firstCell);
+    return rows_ - 1;
 }
 
 void ReportTable::ReserveRows(int32_t rows)
 {
-    if (rows > 0)
-        cells_.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columnCount()));
+    if (rows <= 0)
+        return;
+    const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(columnCount());
+    cells_.reserve(cells);
+    text_.reserve(cells * 8);
 }
 
-void ReportTable::SetCell(int32_t row, int32_t column, std::string text)
+void ReportTable::SetCell(int32_t row, int32_t column, std::string_view text)
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return;
-    cells_[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) +
-           static_cast<size_t>(column)] = std::move(text);
+    CellSpan& cell = cells_[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) +
+                            static_cast<size_t>(column)];
+    cell.offset = static_cast<uint32_t>(text_.size());
+    cell.length = static_cast<uint32_t>(text.size());
+    text_.append(text);
 }
 
-const std::string& ReportTable::Cell(int32_t row, int32_t column) const
+std::string_view ReportTable::Cell(int32_t row, int32_t column) const
 {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
-        return emptyText;
-    return cells_[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) +
-                  static_cast<size_t>(column)];
+        return {};
+    const CellSpan& cell = cells_[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) +
+                                  static_cast<size_t>(column)];
+    return std::string_view(text_).substr(cell.offset, cell.length);
 }

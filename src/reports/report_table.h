@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ReportTable
@@ -25,16 +26,26 @@ class ReportTable
     int32_t rowCount() const { return rows_; }
 
     // Appends a row whose first cell is given; the other cells stay empty until set.
-    // Returns the new row's index.
-    int32_t AppendRow(std::string firstCell);
+    // Returns the new row's index, or -1 while there are no columns.
+    int32_t AppendRow(std::string_view firstCell);
     void ReserveRows(int32_t rows);
 
-    // Out-of-range rows or columns are ignored on writing and read as an empty text.
-    void SetCell(int32_t row, int32_t column, std::string text);
-    const std::string& Cell(int32_t row, int32_t column) const;
+    // Out-of-range rows or columns are ignored on writing and read as an empty text. A text
+    // read stays valid until the report is next changed.
+    void SetCell(int32_t row, int32_t column, std::string_view text);
+    std::string_view Cell(int32_t row, int32_t column) const;
 
   private:
+    struct CellSpan
+    {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+
+    // All cell texts live in one buffer, so a report of 61000 rows costs no allocation per
+    // cell and a rebuild reuses the memory of the last one.
     ColumnTable table_;
     int32_t rows_ = 0;
-    std::vector<std::string> cells_; // row-major, columnCount() per row
+    std::vector<CellSpan> cells_; // row-major, columnCount() per row
+    std::string text_;
 };

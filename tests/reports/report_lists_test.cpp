@@ -16,7 +16,7 @@ std::vector<std::vector<std::string>> rowsOf(const ReportTable& report)
     for (int32_t r = 0; r < report.rowCount(); ++r) {
         rows.emplace_back();
         for (int32_t c = 0; c < report.columnCount(); ++c)
-            rows.back().push_back(report.Cell(r, c));
+            rows.back().emplace_back(report.Cell(r, c));
     }
     return rows;
 }

@@ -55,12 +55,12 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text)
     return records;
 }
 
-std::string exportedCell(const std::string& text)
+std::string exportedCell(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" ");
-    std::string out = first == std::string::npos
+    std::string out = first == std::string_view::npos
                           ? std::string()
-                          : text.substr(first, text.find_last_not_of(" ") - first + 1);
+                          : std::string(text.substr(first, text.find_last_not_of(" ") - first + 1));
     for (char& c : out) {
         if (c == ',')
             c = '.';
