@@ -25,15 +25,9 @@ std::unique_ptr<TestRecord> fullRecord()
 
 void BM_FinishPowerRecording(benchmark::State& state)
 {
-    auto source = fullRecord();
-    auto test = std::make_unique<TestRecord>();
+    // Smoothing an already smoothed record costs the same, so the record is not restored.
+    auto test = fullRecord();
     for (auto _ : state) {
-        state.PauseTiming();
-        test->samples = source->samples;
-        test->sampleCount = source->sampleCount;
-        test->bodyMass = source->bodyMass;
-        test->calibration = source->calibration;
-        state.ResumeTiming();
         FinishPowerRecording(*test);
         benchmark::DoNotOptimize(test->series.velocity[kMaxSamples]);
     }

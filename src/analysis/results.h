@@ -11,5 +11,7 @@ void ComputeResults(TestRecord& test, int32_t start, int32_t end, int32_t g);
 float ImpulseHeight(TestRecord& test, int32_t start, int32_t end);
 
 // Largest force rise per sample over any G samples inside start … end − 1; sets
-// results.gradientSlope and results.gradientIntercept.
+// results.gradientSlope and results.gradientIntercept. When no window fits (end − start ≤ G, or
+// G < 1) it returns −9999 and the line is the chord from F(start) to F(end), flat for an empty
+// interval, so the line drawn always belongs to the test in memory.
 float SteepestRise(TestRecord& test, int32_t start, int32_t end, int32_t g);

@@ -263,3 +263,24 @@ TEST(ComputeResults, OnePassEqualsTheStepsInTurn)
 }
 
 } // namespace
+
+namespace {
+
+// Indices beyond the record (a damaged count, cursors past the end) never reach past the tables.
+TEST(Analysis, IntervalsBeyondTheRecordStayInsideTheTables)
+{
+    PowerRecord r(0.1f, 70.0f);
+    r.fill(kMaxSamples, [](int32_t i) { return 6867 + (i % 1000 < 300 ? 3000 : 0); });
+    r->sampleCount = kMaxSamples + 500;
+    ComputeKinematics(*r, -5, kMaxSamples + 400, true);
+    ComputeResults(*r, 0, kMaxSamples + 400, 10);
+    EXPECT_TRUE(std::isfinite(r->results.impulseHeight));
+    EXPECT_EQ(r->results.timeToForceMax, 0.0f);
+    EXPECT_EQ(SteepestRise(*r, kMaxSamples - 5, kMaxSamples + 400, 0), -9999.0f);
+    // A start before the record reads no force, hence no mass.
+    EXPECT_FALSE(std::isfinite(ImpulseHeight(*r, -100, kSampleCells + 100)));
+    FinishPowerRecording(*r);
+    EXPECT_EQ(QuantityAt(*r, kSampleCells, Quantity::v), 0.0f);
+}
+
+} // namespace
