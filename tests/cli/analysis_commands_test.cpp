@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,9 +45,11 @@ class AnalysisCommands : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // The process id keeps builds that run the same test at once apart.
         dir = fs::temp_directory_path() /
               (std::string("tensa42-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

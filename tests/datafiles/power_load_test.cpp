@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +16,8 @@ namespace fs = std::filesystem;
 // A loaded power file gets its whole-record series at once; a force file does not.
 TEST(PowerFileLoad, ComputesTheWholeRecordSeriesOnlyForAPowerTest)
 {
-    const fs::path path = fs::temp_directory_path() / "tensa42-power-load.v42";
+    const fs::path path =
+        fs::temp_directory_path() / ("tensa42-power-load-" + std::to_string(::getpid()) + ".v42");
     auto saved = std::make_unique<TestRecord>();
     saved->kind = 1;
     saved->bodyMass = 60.0f;
