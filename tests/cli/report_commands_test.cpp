@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdlib.h>
 
 namespace {
 
@@ -21,11 +22,10 @@ class ReportCommands : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              (std::string("tensa42-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of its own: other test programs may run at the same time.
+        std::string pattern = (fs::temp_directory_path() / "tensa42-report-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
 
         // A force test of 25 samples (means 45, 145, 220 at interval 10) with repetitions.
         auto force = std::make_unique<TestRecord>();

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
 
 inline const char* DecimalCommaLocale()
@@ -20,11 +21,12 @@ inline const char* DecimalCommaLocale()
                 return candidate;
             }
         }
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / "tensa42-test-locales";
-        std::filesystem::create_directories(dir);
+        std::string dir =
+            (std::filesystem::temp_directory_path() / "tensa42-locales-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr)
+            return static_cast<const char*>(nullptr);
         const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + dir.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
+            "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return static_cast<const char*>(nullptr);
         setenv("LOCPATH", dir.c_str(), 1);
