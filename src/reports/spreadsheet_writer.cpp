@@ -213,6 +213,15 @@ std::string SpreadsheetBody(const ReportTable& report, std::string_view subjectN
     return body;
 }
 
+std::string SpreadsheetBytes(const ReportTable& report, std::string_view subjectName,
+                             int32_t startTime)
+{
+    std::string bytes(kWorkbookHeader);
+    bytes += SpreadsheetBody(report, subjectName, startTime);
+    bytes += kWorkbookFooter;
+    return bytes;
+}
+
 bool WriteWorkbook(const std::string& path, std::string_view body)
 {
     const std::string partial = path + ".part" + std::to_string(::getpid());

@@ -43,6 +43,10 @@ std::string TableEnd();
 std::string SpreadsheetBody(const ReportTable& report, std::string_view subjectName,
                             int32_t startTime);
 
+// The whole file: the fixed header, SpreadsheetBody and the fixed footer.
+std::string SpreadsheetBytes(const ReportTable& report, std::string_view subjectName,
+                             int32_t startTime);
+
 // Writes header, body and footer to path. The file is written beside its place and renamed
 // over it once complete, so a failed write never leaves half a file. False when the file
 // cannot be written.

@@ -181,6 +181,7 @@ TEST(SpreadsheetWriter, ExportWritesNonameXmlInTheDataDirectory)
     ASSERT_TRUE(ExportSpreadsheetFile(dir.path().string(), report, "Bob", kStart));
     EXPECT_EQ(ReadFile(dir.path() / "noname.xml"),
               kHeader + SpreadsheetBody(report, "Bob", kStart) + kFooter);
+    EXPECT_EQ(ReadFile(dir.path() / "noname.xml"), SpreadsheetBytes(report, "Bob", kStart));
 }
 
 } // namespace
