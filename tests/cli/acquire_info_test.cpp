@@ -3,6 +3,8 @@
 #include "acquisition/state.h"
 #include "datafiles/test_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,11 +21,7 @@ class AcquireAndInfo : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              (std::string("tensa42-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tmp.path();
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -41,6 +39,7 @@ class AcquireAndInfo : public ::testing::Test
     }
     std::string file(const char* name) const { return (dir / name).string(); }
 
+    TempDir tmp;
     fs::path dir;
 };
 

@@ -4,6 +4,8 @@
 #include "analysis/results.h"
 #include "datafiles/test_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,13 +46,7 @@ class AnalysisCommands : public ::testing::Test
   protected:
     void SetUp() override
     {
-        // The process id keeps builds that run the same test at once apart.
-        dir = fs::temp_directory_path() /
-              (std::string("tensa42-cli-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tmp.path();
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -82,6 +77,7 @@ class AnalysisCommands : public ::testing::Test
         return t;
     }
 
+    TempDir tmp;
     fs::path dir;
 };
 

@@ -5,13 +5,14 @@
 #include "datafiles/test_file.h"
 #include "reports/spreadsheet_writer.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdlib.h>
 
 namespace {
 
@@ -22,10 +23,7 @@ class ReportCommands : public ::testing::Test
   protected:
     void SetUp() override
     {
-        // A folder of its own: other test programs may run at the same time.
-        std::string pattern = (fs::temp_directory_path() / "tensa42-report-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = tmp.path();
 
         // A force test of 25 samples (means 45, 145, 220 at interval 10) with repetitions.
         auto force = std::make_unique<TestRecord>();
@@ -71,6 +69,7 @@ class ReportCommands : public ::testing::Test
             std::string("TZ=UTC LC_ALL=") + locale + " '" + cliPath() + "' " + arguments, false);
     }
 
+    TempDir tmp;
     fs::path dir;
 };
 

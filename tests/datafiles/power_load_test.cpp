@@ -1,13 +1,13 @@
 #include "analysis/kinematics.h"
 #include "datafiles/test_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 // A loaded power file gets its whole-record series at once; a force file does not.
 TEST(PowerFileLoad, ComputesTheWholeRecordSeriesOnlyForAPowerTest)
 {
-    const fs::path path =
-        fs::temp_directory_path() / ("tensa42-power-load-" + std::to_string(::getpid()) + ".v42");
+    const TempDir tmp;
+    const fs::path path = tmp.file("power.v42");
     auto saved = std::make_unique<TestRecord>();
     saved->kind = 1;
     saved->bodyMass = 60.0f;
@@ -51,7 +51,6 @@ TEST(PowerFileLoad, ComputesTheWholeRecordSeriesOnlyForAPowerTest)
             EXPECT_EQ(loaded->series.peakVelocityIndex, -7);
         }
     }
-    fs::remove(path);
 }
 
 } // namespace

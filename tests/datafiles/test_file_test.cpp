@@ -1,6 +1,8 @@
 #include "datafiles/byte_io.h"
 #include "datafiles/test_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,11 +22,7 @@ class DataFile : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              (std::string("tensa42-file-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tmp.path();
         path = (dir / "test.t42").string();
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -36,6 +34,7 @@ class DataFile : public ::testing::Test
     }
     void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
 
+    TempDir tmp;
     fs::path dir;
     std::string path;
 };

@@ -3,6 +3,8 @@
 
 #include "datafiles/byte_io.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,11 +39,7 @@ class ConfigurationFile : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("tensa42-cfg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = tmp.path();
         path = (dir / "tensa42.cfg").string();
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -53,6 +51,7 @@ class ConfigurationFile : public ::testing::Test
     }
     void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
 
+    TempDir tmp;
     fs::path dir;
     std::string path;
 };
