@@ -3,6 +3,7 @@
 // A fresh directory of its own for one test, removed afterwards. Unique per process, so tests
 // running in parallel never share files.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,3 +34,24 @@ class TempDir
   private:
     std::filesystem::path path_;
 };
+
+inline std::string readFileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+inline void writeFileBytes(const std::string& path, const std::string& bytes)
+{
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}

@@ -25,14 +25,9 @@ class DataFile : public ::testing::Test
         dir = tmp.path();
         path = (dir / "test.t42").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::string read() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string read() const { return readFileBytes(path); }
+    void write(const std::string& bytes) const { writeFileBytes(path, bytes); }
 
     TempDir tmp;
     fs::path dir;

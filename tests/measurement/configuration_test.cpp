@@ -42,14 +42,9 @@ class ConfigurationFile : public ::testing::Test
         dir = tmp.path();
         path = (dir / "tensa42.cfg").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::string read() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    void write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string read() const { return readFileBytes(path); }
+    void write(const std::string& bytes) const { writeFileBytes(path, bytes); }
 
     TempDir tmp;
     fs::path dir;
