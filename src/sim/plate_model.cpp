@@ -16,13 +16,13 @@ double smoothstep(double s)
     return s * s * (3.0 - 2.0 * s);
 }
 
-// The slow sway of a person standing still: about half a percent of the body weight.
+// The slow sway of a person standing still: a few tenths of a percent of the body weight.
 double sway(int64_t sample, double mass, double phase)
 {
     const double t = static_cast<double>(sample) / 1000.0;
     return mass * kG *
-           (0.004 * std::sin(2.0 * kPi * 0.23 * t + phase) +
-            0.0025 * std::sin(2.0 * kPi * 0.87 * t + 1.7 * phase));
+           (0.003 * std::sin(2.0 * kPi * 0.6 * t + phase) +
+            0.0015 * std::sin(2.0 * kPi * 1.3 * t + 1.7 * phase));
 }
 
 // Empty plate, a weight or a person standing: a smooth change from the previous force.

@@ -1,0 +1,218 @@
+// tensa42-cli record: one recording from the plate itself, saved as a data file.
+
+#include "acquisition/device_link.h"
+#include "acquisition/port_map.h"
+#include "acquisition/sample_decoder.h"
+#include "cli/cli_command.h"
+#include "cli/cli_util.h"
+#include "datafiles/cp1252.h"
+#include "datafiles/test_file.h"
+#include "measurement/test_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const char kHelp[] =
+    "usage: tensa42-cli record --mode fill|timed|repetitions --limit N -o FILE\n"
+    "                          [--start-force NEWTONS] [--offset COUNTS] [--gain N_PER_COUNT]\n"
+    "                          [--kind force|power] [--body-mass KG] [--name TEXT]\n"
+    "                          [--port-map COMn=DEVICE[,...]] [--timeout SECONDS]\n\n"
+    "Opens the plate as the program does (the USB plate \"Kavro tensa42\" if present, else\n"
+    "the serial port COM1), records one run prepared as a test start prepares it, ends the\n"
+    "test as its normal end does and saves it as a data file.\n\n"
+    "  --mode         fill, timed (notes the force peaks) or repetitions\n"
+    "  --limit        samples to store (fill, timed; 1 ms each) or repetitions to capture\n"
+    "  --start-force  wait until the force reaches this many newtons; the reading that\n"
+    "                 reaches it starts the recording, storing begins with the next one\n"
+    "  --offset       calibration offset in raw counts (default 100; truncated for the run)\n"
+    "  --gain         calibration gain in newtons per count (default 1)\n"
+    "  --kind         force or power (default by the extension of FILE: .v42 is power); a\n"
+    "                 power recording is smoothed and its velocity and height computed\n"
+    "  --body-mass    body mass in kg stored with the test (default 0)\n"
+    "  --name         the subject's name (at most 66 characters)\n"
+    "  --port-map     the device a serial port name stands for, e.g. COM1=/dev/ttyUSB0\n"
+    "                 (also from the environment variable TENSA42_PORT_MAP; the option wins)\n"
+    "  --timeout      give up waiting after this many seconds\n\n"
+    "Ctrl-C ends the recording early and saves what was recorded, as STOP does. Exit status:\n"
+    "0 recorded and saved; 1 no plate (\"Error in communication\"), plate lost, or the file\n"
+    "could not be saved; 2 bad options; 3 the time-out came first (what was recorded is\n"
+    "saved as STOP would).\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Restores the previous handlers when the recording is over.
+struct InterruptGuard
+{
+    using Handler = void (*)(int);
+    Handler previousInt, previousTerm;
+    InterruptGuard()
+    {
+        interrupted = 0;
+        previousInt = std::signal(SIGINT, onInterrupt);
+        previousTerm = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptGuard()
+    {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+    }
+};
+
+int run(const std::vector<std::string>& args)
+{
+    CliArgs a({"--mode", "--limit", "--start-force", "--offset", "--gain", "--kind", "--body-mass",
+               "--name", "--port-map", "--timeout", "-o"},
+              {});
+    if (!a.parse(args))
+        return cliUsageError("record", a.error());
+    if (a.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (!a.positional().empty())
+        return cliUsageError("record", "unexpected argument '" + a.positional()[0] + "'");
+
+    TestStart start;
+    const auto mode = a.value("--mode");
+    if (!mode)
+        return cliUsageError("record", "--mode is required");
+    if (*mode == "fill")
+        start.mode = AcqMode::Fill;
+    else if (*mode == "timed")
+        start.mode = AcqMode::Timed;
+    else if (*mode == "repetitions")
+        start.mode = AcqMode::Repetitions;
+    else
+        return cliUsageError("record", "--mode must be fill, timed or repetitions");
+
+    std::optional<int32_t> limit, startForce;
+    std::optional<double> offset, gain, bodyMass, timeout;
+    if (!a.intValue("--limit", limit) || !a.intValue("--start-force", startForce) ||
+        !a.floatValue("--offset", offset) || !a.floatValue("--gain", gain) ||
+        !a.floatValue("--body-mass", bodyMass) || !a.floatValue("--timeout", timeout))
+        return cliUsageError("record", a.error());
+    if (!limit || *limit < 1)
+        return cliUsageError("record", "--limit must be a whole number of at least 1");
+    if (timeout && !(*timeout > 0.0 && *timeout < 1e7))
+        return cliUsageError("record", "--timeout must be a positive number of seconds");
+    const auto output = a.value("-o");
+    if (!output)
+        return cliUsageError("record", "-o FILE is required");
+
+    PortMap ports;
+    std::string message;
+    if (!ports.assignFromEnvironment(&message))
+        return cliUsageError("record", std::string(kPortMapVariable) + ": " + message);
+    if (const auto map = a.value("--port-map"); map && !ports.assign(*map, &message))
+        return cliUsageError("record", message);
+
+    auto test = std::make_unique<TestRecord>();
+    SubjectInfo subject;
+    if (!kindFromOption(a.value("--kind"), *output, start.kind, message))
+        return cliUsageError("record", message);
+    if (const auto name = a.value("--name")) {
+        subject.name = cp1252FromUtf8(*name);
+        if (subject.name.size() > 66)
+            return cliUsageError("record", "--name takes at most 66 characters");
+    }
+
+    Calibration calibration;
+    if (offset)
+        calibration.offset = static_cast<float>(*offset);
+    if (gain)
+        calibration.gain = static_cast<float>(*gain);
+    start.limit = *limit;
+    start.waitForStart = startForce.has_value();
+    start.startForce = startForce.value_or(0);
+    start.startTime = currentStartTime();
+    if (bodyMass)
+        test->bodyMass = static_cast<float>(*bodyMass);
+
+    AcqRun acqRun;
+    prepareTestRun(acqRun, *test, calibration, start);
+    SampleDecoder decoder(*test, calibration);
+    DeviceLink link(decoder);
+    link.setPortMap(ports);
+
+    InterruptGuard guard;
+    if (!link.open(acqRun))
+        return cliFailure("record", "Error in communication");
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeout ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(*timeout))
+                                  : Clock::time_point::max();
+    enum class End
+    {
+        Done,
+        Interrupted,
+        TimedOut,
+        Lost
+    } end = End::Done;
+    while (true) {
+        if (acqRun.done != 0) {
+            end = End::Done;
+            break;
+        }
+        if (interrupted != 0) {
+            end = End::Interrupted;
+            break;
+        }
+        if (link.deviceLost()) {
+            end = End::Lost;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            end = End::TimedOut;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    link.close();
+
+    if (end == End::Done)
+        finishTestRun(acqRun, *test);
+    else
+        stopTestRun(acqRun, *test);
+    const FileResult saved = SaveTestFile(*output, subject, *test);
+    if (!saved.ok)
+        return cliFailure("record", saved.message + ": " + *output);
+
+    std::printf("received: %d\n", acqRun.received.load());
+    std::printf("count: %d\n", acqRun.count.load());
+    std::printf("waiting_for_start: %d\n", acqRun.waitingForStart.load());
+    if (start.mode == AcqMode::Timed)
+        std::printf("peak_count: %d\n", test->peakCount.load());
+    std::printf("repetition_count: %d\n", test->repetitions.count.load());
+    switch (end) {
+    case End::Done:
+        std::printf("end: done\n");
+        return 0;
+    case End::Interrupted:
+        std::printf("end: stopped\n");
+        return 0;
+    case End::TimedOut:
+        std::printf("end: timed out\n");
+        std::fprintf(stderr, "tensa42-cli record: timed out; what was recorded is saved\n");
+        return 3;
+    case End::Lost:
+        std::printf("end: plate lost\n");
+        return cliFailure("record", "Error in communication: the plate went away; what was "
+                                    "recorded is saved");
+    }
+    return 0;
+}
+
+const CliRegistrar registrar({"record", "record one test from the plate into a data file", &run});
+
+} // namespace

@@ -1,0 +1,143 @@
+// tensa42-plate-sim as a user runs it.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct SimRun
+{
+    int status = -1;
+    std::string out;
+};
+
+std::string simPath()
+{
+    const char* path = std::getenv("TENSA42_PLATE_SIM");
+    return path != nullptr ? path : "tensa42-plate-sim";
+}
+
+SimRun sim(const std::string& arguments, const char* redirect = "2>&1")
+{
+    SimRun r;
+    const std::string cmd = "'" + simPath() + "' " + arguments + " " + redirect;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
+        r.out.append(buffer.data(), n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct TempDir
+{
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/tensa42-sim-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+double field(const std::string& json, const std::string& name)
+{
+    const auto at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? -1.0 : std::atof(json.c_str() + at + name.size() + 3);
+}
+
+TEST(PlateSimTool, WritesARepeatableStreamAndTheTruthOfEachJump)
+{
+    TempDir dir;
+    const std::string script =
+        "'empty 0.5 s, stand 70 kg 1 s, countermovement jump 0.25 m, squat jump 20 cm'";
+    const SimRun a = sim("--seed 9 -o " + dir.path + "/a.raw " + script);
+    const SimRun b = sim("--seed 9 -o " + dir.path + "/b.raw " + script);
+    const SimRun c = sim("--seed 10 -o " + dir.path + "/c.raw " + script);
+    ASSERT_EQ(a.status, 0) << a.out;
+    const std::string bytesA = slurp(dir.path + "/a.raw");
+    EXPECT_EQ(bytesA, slurp(dir.path + "/b.raw"));
+    EXPECT_NE(bytesA, slurp(dir.path + "/c.raw"));
+    EXPECT_EQ(a.out, b.out);
+
+    // One JSON line per jump; the stream holds every sample up to the end of the last one.
+    const auto newline = a.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    const std::string cmj = a.out.substr(0, newline);
+    const std::string sj = a.out.substr(newline + 1);
+    EXPECT_NE(cmj.find("\"jump\":\"countermovement\""), std::string::npos) << cmj;
+    EXPECT_NE(sj.find("\"jump\":\"squat\""), std::string::npos) << sj;
+    EXPECT_NEAR(field(cmj, "height_m"), 0.25, 1e-6);
+    EXPECT_NEAR(field(cmj, "takeoff_velocity_m_s"), 2.21472, 1e-5);
+    EXPECT_NEAR(field(cmj, "flight_time_s"), 0.452, 1e-9);
+    EXPECT_NEAR(field(sj, "height_m"), 0.20, 1e-6);
+    EXPECT_EQ(field(cmj, "body_mass_kg"), 70.0);
+    EXPECT_EQ(field(cmj, "start_sample"), 1500.0);
+    ASSERT_EQ(bytesA.size() % 2, 0u);
+    EXPECT_GT(static_cast<double>(bytesA.size()) / 2, field(sj, "landing_sample"));
+
+    // Every byte fits the plate's pairs: tag 00 then tag 01.
+    for (size_t i = 0; i < bytesA.size(); i += 2) {
+        ASSERT_EQ(static_cast<uint8_t>(bytesA[i]) & 0xC0, 0x00) << i;
+        ASSERT_EQ(static_cast<uint8_t>(bytesA[i + 1]) & 0xC0, 0x40) << i;
+    }
+}
+
+TEST(PlateSimTool, StandardOutputCarriesTheStreamAndUnplugCutsIt)
+{
+    TempDir dir;
+    const SimRun r =
+        sim("--unplug-after 0.25 -o - 'empty 1 s'", ("2>" + dir.path + "/err").c_str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.size(), 500u);
+    const SimRun corrupt = sim("--corrupt 0.5 -o - 'empty 1 s'", "2>/dev/null");
+    int bad = 0;
+    for (char ch : corrupt.out)
+        bad += (static_cast<uint8_t>(ch) & 0x80) != 0;
+    EXPECT_GT(bad, 300);
+    EXPECT_LT(bad, 700);
+}
+
+TEST(PlateSimTool, ReadsAScriptFileAndExplainsItself)
+{
+    TempDir dir;
+    {
+        std::ofstream script(dir.path + "/demo.txt");
+        script << "# a demonstration\nempty 0.2 s\nweight 20 kg 0.3 s\n";
+    }
+    const SimRun r = sim("-f " + dir.path + "/demo.txt -o " + dir.path + "/out.raw");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(slurp(dir.path + "/out.raw").size(), 1000u);
+
+    const SimRun help = sim("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"empty", "weight", "stand", "countermovement jump", "squat jump",
+                             "repetitions", "step off", "unplug", "--seed", "--link"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+
+    const SimRun bad = sim("'empty 1 s, fly 2 s'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("fly"), std::string::npos) << bad.out;
+    EXPECT_EQ(sim("--bogus 'empty 1 s'").status, 2);
+    EXPECT_EQ(sim("").status, 2);
+}
+
+} // namespace
