@@ -75,7 +75,11 @@ struct Background
 std::string simPath()
 {
     const char* path = std::getenv("TENSA42_PLATE_SIM");
+#ifdef TENSA42_PLATE_SIM_PATH
+    return path != nullptr ? path : TENSA42_PLATE_SIM_PATH;
+#else
     return path != nullptr ? path : "tensa42-plate-sim";
+#endif
 }
 
 struct TempDir

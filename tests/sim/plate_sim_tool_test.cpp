@@ -22,7 +22,11 @@ struct SimRun
 std::string simPath()
 {
     const char* path = std::getenv("TENSA42_PLATE_SIM");
+#ifdef TENSA42_PLATE_SIM_PATH
+    return path != nullptr ? path : TENSA42_PLATE_SIM_PATH;
+#else
     return path != nullptr ? path : "tensa42-plate-sim";
+#endif
 }
 
 SimRun sim(const std::string& arguments, const char* redirect = "2>&1")
