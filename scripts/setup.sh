@@ -9,7 +9,7 @@ packages=(
   qt6-qpa-plugins libxkbcommon-dev
   libftdi1-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick poppler-utils
+  xvfb xauth x11-utils imagemagick poppler-utils xdotool openbox
   fonts-dejavu-core fonts-liberation
   libreoffice-calc-nogui
   locales

@@ -1,0 +1,42 @@
+#include "app/command_enabling.h"
+
+#include "app/resources.h"
+
+bool commandEnabled(int id, const TestRecord& test)
+{
+    const bool idle = test.idle == 1;
+    const bool present = test.dataPresent == 1;
+    const bool forceTest = test.kind == 0;
+    const bool powerTest = test.kind == 1;
+    const bool repetitions = test.repetitions.count >= 1;
+    switch (id) {
+    case cmd::SubjectInfo:
+    case cmd::About:
+    case cmd::Calibration:
+    case cmd::OpenForce:
+    case cmd::OpenPower:
+    case cmd::Save:
+    case cmd::Print:
+    case cmd::Perform:
+    case cmd::PowerExer:
+    case cmd::Check:
+    case cmd::Setup:
+    case cmd::GraphSetup:
+        return idle;
+    case cmd::Digital:
+    case cmd::CurveGraph:
+        return idle && present;
+    case cmd::BarGraph:
+        return idle && forceTest && repetitions && present;
+    case cmd::DigitalRepetition:
+        return idle && repetitions && present;
+    case cmd::Summary:
+    case cmd::HCalcul:
+        return idle && powerTest && present;
+    case cmd::PrintPreview:
+    case cmd::PrintSetup:
+    case cmd::Exit:
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,301 @@
+#include "app/main_frame.h"
+
+#include "acquisition/device_link.h"
+#include "app/about_dlg.h"
+#include "app/comm_dlg.h"
+#include "app/command_enabling.h"
+#include "app/resources.h"
+#include "app/subject_dlg.h"
+#include "app/tensa42_view.h"
+#include "app/yaxes_dlg.h"
+#include "measurement/configuration.h"
+#include "measurement/ui/calib_dlg.h"
+#include "platform/command_table.h"
+#include "platform/dialog_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QToolBar>
+
+CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent)
+    : QMainWindow(parent), state_(state), paths_(paths), link_(link)
+{
+    initAppResources();
+    // The caption: the document title, a dash, the window title.
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kDocumentTitle),
+                                                 QString::fromLatin1(kWindowTitle)));
+    setWindowIcon(QIcon(QStringLiteral(":/app/tensa42.svg")));
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    view_ = new CTensa42View(state_, link_, *this, this);
+    view_->setObjectName(QStringLiteral("view"));
+    setCentralWidget(view_);
+    commands_->refresh();
+    commands_->startIdleRefresh();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+}
+
+void CMainFrame::createActions()
+{
+    commands_ = new CommandTable(this);
+    for (const CommandResource& c : commandResources()) {
+        QString text = QString::fromLatin1(c.text);
+        QString shortcut;
+        if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+            shortcut = text.mid(tab + 1);
+            text.truncate(tab);
+        }
+        QAction* action =
+            commands_->add(c.id, text, QString::fromLatin1(c.status), QString::fromLatin1(c.tip));
+        if (!shortcut.isEmpty())
+            action->setShortcut(QKeySequence(shortcut));
+        if (c.icon)
+            action->setIcon(QIcon(QString::fromLatin1(c.icon)));
+        action->setIconVisibleInMenu(false);
+        addAction(action); // accelerators work wherever the focus is in the frame
+    }
+    commands_->setEnabler([this](int id) { return commandEnabled(id, state_.test); });
+    connect(commands_, &CommandTable::commandTriggered, this, &CMainFrame::routeCommand);
+}
+
+void CMainFrame::createMenus()
+{
+    for (const MenuResource& m : menuResource()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.title));
+        commands_->watchMenu(menu);
+        for (int id : m.items) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(commands_->action(id));
+        }
+    }
+}
+
+void CMainFrame::createToolBar()
+{
+    toolBar_ = new QToolBar(QStringLiteral("Standard"), this);
+    toolBar_->setObjectName(QStringLiteral("toolbar"));
+    toolBar_->setIconSize(QSize(20, 18));
+    toolBar_->setFloatable(true);
+    toolBar_->setMovable(true);
+    for (int id : toolbarResource()) {
+        if (id == 0)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(commands_->action(id));
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+}
+
+void CMainFrame::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    auto makeIndicator = [bar](const char* text) {
+        auto* label = new QLabel(QString::fromLatin1(text), bar);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    capsIndicator_ = makeIndicator("CAP");
+    numIndicator_ = makeIndicator("NUM");
+    scrollIndicator_ = makeIndicator("SCRL");
+    updateIndicators();
+    // The idle text comes back whenever a status text is withdrawn.
+    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& message) {
+        if (message.isEmpty())
+            bar->showMessage(QString::fromLatin1(kIdleStatusText));
+    });
+    bar->showMessage(QString::fromLatin1(kIdleStatusText));
+}
+
+void CMainFrame::updateIndicators()
+{
+    // An indicator shows its text while its lock key is on.
+    capsIndicator_->setEnabled(capsLock_);
+    numIndicator_->setEnabled(numLock_);
+    scrollIndicator_->setEnabled(scrollLock_);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            if (key->key() == Qt::Key_CapsLock)
+                capsLock_ = !capsLock_;
+            else if (key->key() == Qt::Key_NumLock)
+                numLock_ = !numLock_;
+            else if (key->key() == Qt::Key_ScrollLock)
+                scrollLock_ = !scrollLock_;
+            updateIndicators();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::runCommand(int id)
+{
+    commands_->refresh();
+    if (QAction* action = commands_->action(id)) {
+        if (action->isEnabled())
+            action->trigger();
+        return;
+    }
+    routeCommand(id);
+}
+
+void CMainFrame::routeCommand(int id)
+{
+    if (!view_->onCommand(id) && !onFrameCommand(id) && appHandler_)
+        appHandler_(id);
+    commands_->refresh();
+}
+
+bool CMainFrame::onFrameCommand(int id)
+{
+    switch (id) {
+    case cmd::SubjectInfo: {
+        CSubjectDlg dlg(state_.subject, this);
+        dlg.doModal();
+        return true;
+    }
+    case cmd::Setup: {
+        CCommDlg dlg(state_.settings, this);
+        dlg.doModal();
+        return true;
+    }
+    case cmd::GraphSetup: {
+        CYaxesDlg dlg(state_.settings, this);
+        dlg.doModal();
+        view_->invalidate();
+        return true;
+    }
+    case cmd::Calibration: {
+        CCalibDlg dlg(state_, link_, this);
+        if (dlg.doModal() == kIdOk)
+            (void)saveConfiguration(paths_.configPath.toStdString(), state_.settings,
+                                    state_.calibration);
+        return true;
+    }
+    case cmd::PrintSetup: {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPageSetupDialog dlg(printer_.get(), this);
+        dlg.exec();
+        return true;
+    }
+    case cmd::About: {
+        CAboutDlg dlg(this);
+        dlg.doModal();
+        return true;
+    }
+    case cmd::Exit:
+        close();
+        return true;
+    case cmd::OpenForce:
+    case cmd::OpenPower:
+    case cmd::Save:
+    case cmd::Print:
+    case cmd::PrintPreview:
+        // The file and printing commands come with the data files and the printed reports.
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CMainFrame::ShowDialogBar(int templateId)
+{
+    const DialogTemplate* tpl = dialogTemplate(templateId);
+    if (!tpl)
+        return -1;
+    if (!barHost_) {
+        addToolBarBreak(Qt::TopToolBarArea);
+        barHost_ = new QToolBar(QStringLiteral("Dialog bar"), this);
+        barHost_->setObjectName(QStringLiteral("dialogBarHost"));
+        barHost_->setMovable(false);
+        barHost_->setFloatable(false);
+        barHost_->toggleViewAction()->setVisible(false);
+        addToolBar(Qt::TopToolBarArea, barHost_);
+    }
+    dialogBar_ = new DialogBar(*tpl, barHost_);
+    dialogBar_->setObjectName(QStringLiteral("dialogBar%1").arg(templateId));
+    connect(dialogBar_, &DialogBar::command, this, [this](int id) { routeCommand(id); });
+    barHost_->addWidget(dialogBar_);
+    barHost_->show();
+    return 0;
+}
+
+void CMainFrame::HideDialogBar()
+{
+    if (!dialogBar_)
+        return;
+    QPointer<DialogBar> old = dialogBar_;
+    dialogBar_ = nullptr;
+    old->hide();
+    barHost_->clear();
+    barHost_->hide();
+    delete old.data(); // its controls lose their state; null if the toolbar took it along
+}
+
+void CMainFrame::FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts)
+{
+    if (dialogBar_)
+        dialogBar_->fillCombo(controlId, selection, texts);
+}
+
+int CMainFrame::GetBarComboSelection(int controlId) const
+{
+    return dialogBar_ ? dialogBar_->comboSelection(controlId) : -1;
+}
+
+void CMainFrame::showCurveBar(bool powerTest)
+{
+    HideDialogBar();
+    if (ShowDialogBar(bar::Curve) != 0)
+        return;
+    static const std::vector<std::string> quantities{"F (N)", "a (m/s2)", "v (m/s)", "h (m)",
+                                                     "P (W)"};
+    if (powerTest) {
+        FillBarCombo(bar::Y1Combo, state_.settings.y1Quantity, quantities);
+        FillBarCombo(bar::Y2Combo, state_.settings.y2Quantity, quantities);
+    } else {
+        FillBarCombo(bar::Y1Combo, -1, quantities);
+        FillBarCombo(bar::Y2Combo, -1, quantities);
+        for (int id : {bar::Y1Combo, bar::Y1Label, bar::Y2Label, bar::Y2Combo})
+            if (QWidget* w = dialogBar_->item(id))
+                w->hide();
+    }
+    dialogBar_->setItemText(bar::GInterval, QString::number(10));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // Closing during a measurement ends the run and the link before anything else.
+    if (state_.test.idle == 0)
+        view_->abortRunningTest();
+    link_.close();
+    event->accept();
+}

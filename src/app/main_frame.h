@@ -1,0 +1,84 @@
+#pragma once
+
+// The main window: menu, toolbar, status bar, the one dialog bar under the toolbar and the view.
+// Commands go to the view first, then to the frame, then to the application.
+
+#include "acquisition/state.h"
+#include "app/paths.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CommandTable;
+class CTensa42View;
+class DeviceLink;
+class DialogBar;
+class QLabel;
+class QPrinter;
+class QToolBar;
+
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+  public:
+    CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CTensa42View* view() const { return view_; }
+    CommandTable* commands() const { return commands_; }
+    AppState& state() { return state_; }
+    AppPaths& paths() { return paths_; }
+    DeviceLink& link() { return link_; }
+
+    // Runs a command as if chosen from the menu (disabled commands do nothing).
+    void runCommand(int id);
+
+    // The dialog bar: at most one, rebuilt from its template at every switch.
+    int ShowDialogBar(int templateId);
+    void HideDialogBar();
+    void FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts);
+    int GetBarComboSelection(int controlId) const;
+    DialogBar* dialogBar() const { return dialogBar_; }
+    // The curve bar: quantities selected for a power test, hidden for a force test, G = 10.
+    void showCurveBar(bool powerTest);
+
+    // Commands the view and frame do not handle (About, Exit) go here.
+    void setApplicationHandler(std::function<bool(int)> handler)
+    {
+        appHandler_ = std::move(handler);
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void routeCommand(int id);
+    bool onFrameCommand(int id);
+    void updateIndicators();
+
+    AppState& state_;
+    AppPaths& paths_;
+    DeviceLink& link_;
+    CommandTable* commands_ = nullptr;
+    CTensa42View* view_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolBar* barHost_ = nullptr;
+    DialogBar* dialogBar_ = nullptr;
+    QLabel* capsIndicator_ = nullptr;
+    QLabel* numIndicator_ = nullptr;
+    QLabel* scrollIndicator_ = nullptr;
+    bool capsLock_ = false;
+    bool numLock_ = false;
+    bool scrollLock_ = false;
+    std::unique_ptr<QPrinter> printer_;
+    std::function<bool(int)> appHandler_;
+};

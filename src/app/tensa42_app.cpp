@@ -1,0 +1,121 @@
+#include "app/tensa42_app.h"
+
+#include "acquisition/port_map.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+#include "measurement/configuration.h"
+#include "platform/message_box.h"
+#include "sim/plate_simulator.h"
+#include "sim/ui/plate_sim_window.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <clocale>
+
+bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        auto value = [&](const QString& name, QString& out) {
+            if (a.startsWith(name + QLatin1Char('='))) {
+                out = a.mid(name.size() + 1);
+                return true;
+            }
+            if (a == name && i + 1 < arguments.size()) {
+                out = arguments.at(++i);
+                return true;
+            }
+            return false;
+        };
+        if (a == QLatin1String("--simulate"))
+            options.simulate = true;
+        else if (value(QStringLiteral("--home"), options.home))
+            continue;
+        else if (value(QStringLiteral("--port-map"), options.portMap))
+            continue;
+        else if (a.startsWith(QLatin1String("--"))) {
+            if (error)
+                *error = QStringLiteral("unknown or incomplete option: %1").arg(a);
+            return false;
+        }
+        // Anything else names a file, which the program does not load.
+    }
+    return true;
+}
+
+CTensa42App::CTensa42App(AppState& state)
+    : state_(state), decoder_(state.test, state.calibration), link_(decoder_)
+{
+}
+
+CTensa42App::~CTensa42App()
+{
+    // The window goes first, then the link (its reader thread), then the simulated plate.
+    simulatorWindow_.reset();
+    frame_.reset();
+    link_.close();
+    simulator_.reset();
+}
+
+bool CTensa42App::initInstance(const StartOptions& options, const QString& executableDirectory)
+{
+    paths_ = computePaths(executableDirectory, options.home);
+
+    // The configuration's messages come before the window.
+    const ConfigLoadResult loaded =
+        loadConfiguration(paths_.configPath.toStdString(), state_.settings, state_.calibration);
+    for (const std::string& message : loaded.messages)
+        messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
+
+    // Numbers follow the user's decimal separator from here on.
+    std::setlocale(LC_NUMERIC, "");
+
+    QDir().mkpath(paths_.dataDirectory); // a failure shows later as the default save folder
+
+    PortMap ports;
+    std::string error;
+    if (!ports.assignFromEnvironment(&error) ||
+        (!options.portMap.isEmpty() && !ports.assign(options.portMap.toStdString(), &error))) {
+        messageBox(nullptr, QString::fromStdString(error), MessageIcon::Warning);
+        return false;
+    }
+    if (options.simulate) {
+        simulator_ = std::make_unique<PlateSimulator>();
+        if (simulator_->start(&error)) {
+            (void)ports.assign("COM1=" + simulator_->devicePath());
+        } else {
+            messageBox(nullptr, QStringLiteral("The plate simulator could not start: %1")
+                                    .arg(QString::fromStdString(error)));
+            simulator_.reset();
+        }
+    }
+    link_.setPortMap(ports);
+
+    frame_ = std::make_unique<CMainFrame>(state_, paths_, link_);
+    frame_->setApplicationHandler([this](int id) { return onAppCommand(id); });
+    frame_->resize(800, 600);
+    frame_->show();
+
+    if (simulator_) {
+        simulatorWindow_ = std::make_unique<PlateSimulatorWindow>(*simulator_, frame_.get());
+        // Beside the main window, where it does not hide the dialogs.
+        const QRect main = frame_->frameGeometry();
+        simulatorWindow_->move(main.right() + 8, main.top());
+        simulatorWindow_->show();
+    }
+    return true;
+}
+
+void CTensa42App::exitInstance()
+{
+    link_.close();
+    (void)saveConfiguration(paths_.configPath.toStdString(), state_.settings, state_.calibration);
+}
+
+bool CTensa42App::onAppCommand(int id)
+{
+    (void)id;
+    return false;
+}

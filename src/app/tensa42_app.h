@@ -1,0 +1,62 @@
+#pragma once
+
+// The application: start-up in its fixed order (paths, configuration messages, numeric locale,
+// "DATA", the main window) and exit (the link closed, the configuration written).
+
+#include "acquisition/device_link.h"
+#include "acquisition/sample_decoder.h"
+#include "acquisition/state.h"
+#include "app/paths.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+class PlateSimulator;
+class PlateSimulatorWindow;
+
+struct StartOptions
+{
+    QString home; // --home DIR: replaces the program's directory
+    bool simulate = false;
+    QString portMap; // --port-map COM1=/dev/ttyUSB0,...
+};
+
+// Parses the command line (arguments after the program name). A file named on it is accepted
+// and ignored, as the program never loads test data from the command line. False with a
+// message for an unknown option.
+bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error);
+
+class CTensa42App
+{
+  public:
+    explicit CTensa42App(AppState& state);
+    ~CTensa42App();
+
+    CTensa42App(const CTensa42App&) = delete;
+    CTensa42App& operator=(const CTensa42App&) = delete;
+
+    // False when start-up fails; the program then ends.
+    bool initInstance(const StartOptions& options, const QString& executableDirectory);
+    // Closes the link and writes the configuration file.
+    void exitInstance();
+
+    AppPaths& paths() { return paths_; }
+    CMainFrame* frame() const { return frame_.get(); }
+    DeviceLink& link() { return link_; }
+    PlateSimulator* simulator() const { return simulator_.get(); }
+    PlateSimulatorWindow* simulatorWindow() const { return simulatorWindow_.get(); }
+
+  private:
+    bool onAppCommand(int id);
+
+    AppState& state_;
+    AppPaths paths_;
+    SampleDecoder decoder_;
+    DeviceLink link_;
+    std::unique_ptr<PlateSimulator> simulator_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<PlateSimulatorWindow> simulatorWindow_;
+};

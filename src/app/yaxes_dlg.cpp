@@ -1,0 +1,41 @@
+#include "app/yaxes_dlg.h"
+
+#include "app/resources.h"
+
+CYaxesDlg::CYaxesDlg(AppSettings& settings, QWidget* parent)
+    : TemplateDialog(*dialogTemplate(dlg::Yaxes), parent), settings_(settings)
+{
+}
+
+bool CYaxesDlg::onInitDialog()
+{
+    axes_ = settings_.axes;
+    return TemplateDialog::onInitDialog();
+}
+
+void CYaxesDlg::doDataExchange(DataExchange& dx)
+{
+    // Edits 1002 … 1016 run row by row (MIN, MAX, STEP); the a row's STEP (1007) is checked
+    // last, as the dialog always has.
+    auto edit = [](int row, int column) { return 1002 + row * 3 + column; };
+    for (int row = 0; row < kQuantityCount; ++row) {
+        const auto q = static_cast<size_t>(row);
+        dx.integer(edit(row, 0), axes_.min[q]);
+        if (row == 1) {
+            dx.integer(edit(row, 1), axes_.max[q]);
+            continue;
+        }
+        dx.integer(edit(row, 1), axes_.max[q]);
+        dx.integer(edit(row, 2), axes_.step[q]);
+    }
+    dx.integer(edit(1, 2), axes_.step[1]);
+}
+
+void CYaxesDlg::onOK()
+{
+    if (!updateData(true))
+        return;
+    settings_.axes = axes_;
+    if (updateData(true))
+        endDialog(kIdOk);
+}

@@ -1,0 +1,156 @@
+#include "measurement/ui/calib_dlg.h"
+
+#include "acquisition/device_link.h"
+#include "app/resources.h"
+#include "measurement/calibration.h"
+#include "platform/message_box.h"
+
+#include <QProgressBar>
+
+namespace {
+constexpr int kSamplesNeeded = 39; // samples 10 … 29 are averaged once count reaches this
+constexpr int kRunLength = 40;
+} // namespace
+
+CCalibDlg::CCalibDlg(AppState& state, DeviceLink& link, QWidget* parent)
+    : TemplateDialog(*dialogTemplate(dlg::Calib), parent), state_(state), link_(link)
+{
+}
+
+bool CCalibDlg::onInitDialog()
+{
+    state_.measuredOffset = state_.calibration.offset;
+    enableItem(kIdOk, false);
+    measureState_ = -1;
+    updateData(false);
+    return true;
+}
+
+void CCalibDlg::doDataExchange(DataExchange& dx)
+{
+    dx.number(kWeightEdit, weight_, -200.0f, 200.0f);
+    dx.text(kOffsetStatus, offsetStatus_);
+    dx.text(kWeightStatus, weightStatus_);
+}
+
+void CCalibDlg::onCommand(int id)
+{
+    if (id == kOffsetGo)
+        startOffset();
+    else if (id == kWeightGo)
+        startWeight();
+}
+
+bool CCalibDlg::openCalibrationRun(int32_t offset)
+{
+    AcqRun& run = state_.calibrationRun;
+    run.startMode = 0;
+    run.mode = AcqMode::Fill;
+    run.limit = kRunLength;
+    run.buffer = state_.calibrationBuffer.data();
+    run.bufferCells = static_cast<int32_t>(state_.calibrationBuffer.size());
+    run.clampNegative = 1;
+    run.offset = offset;
+    run.portIndex = 0;
+    run.serialOnly = 0;
+    if (link_.open(run))
+        return true;
+    messageBox(this, QString::fromLatin1(kErrorInCommunication));
+    return false;
+}
+
+void CCalibDlg::startOffset()
+{
+    setProgressRange(kRunLength);
+    if (!openCalibrationRun(0))
+        return;
+    offsetStatus_ = QStringLiteral("In progress");
+    updateData(false);
+    ticks_ = 0;
+    setTimer(kOffsetTimer, 50);
+}
+
+void CCalibDlg::startWeight()
+{
+    if (!updateData(true))
+        return;
+    setProgressRange(kRunLength);
+    if (!openCalibrationRun(static_cast<int32_t>(state_.measuredOffset)))
+        return;
+    weightStatus_ = QStringLiteral("In progress");
+    updateData(false);
+    ticks_ = 0;
+    setTimer(kWeightTimer, 50);
+    enableItem(kWeightGo, false);
+}
+
+void CCalibDlg::onTimer(int id)
+{
+    if (id != kOffsetTimer && id != kWeightTimer)
+        return;
+    AcqRun& run = state_.calibrationRun;
+    ++ticks_;
+    const int32_t count = run.count;
+    setProgress(count);
+    if (count >= kSamplesNeeded) {
+        // count is loaded with acquire order, so samples 10 … 29 are complete here.
+        const float mean = calibrationMean(state_.calibrationBuffer.data());
+        killTimer(id);
+        link_.close();
+        setProgress(0);
+        if (id == kOffsetTimer) {
+            state_.measuredOffset = mean;
+            // In force at once, also if the dialog is cancelled later.
+            state_.calibration.offset = mean;
+            measureState_ = 0;
+            enableItem(kOffsetGo, false);
+            enableItem(kWeightGo, true);
+            offsetStatus_ = QStringLiteral("Done");
+        } else {
+            state_.measuredGain = gainFromWeight(weight_, mean, state_.calibration.gain);
+            enableItem(kWeightGo, false);
+            weightStatus_ = QStringLiteral("Done");
+            measureState_ = 1;
+        }
+        enableItem(kIdOk, true);
+        run.count = 0;
+        updateData(false);
+        return;
+    }
+    if (ticks_ > kTimeoutTicks) {
+        link_.close();
+        killTimer(id);
+        (id == kOffsetTimer ? offsetStatus_ : weightStatus_) = QStringLiteral("Error");
+        updateData(false);
+    }
+}
+
+void CCalibDlg::onOK()
+{
+    link_.close();
+    if (measureState_ >= 1)
+        state_.calibration.gain = state_.measuredGain;
+    if (measureState_ >= 0)
+        state_.calibration.offset = state_.measuredOffset;
+    TemplateDialog::onOK();
+}
+
+void CCalibDlg::onCancel()
+{
+    link_.close();
+    killTimer(kOffsetTimer);
+    killTimer(kWeightTimer);
+    endDialog(kIdCancel);
+}
+
+void CCalibDlg::setProgress(int value)
+{
+    if (auto* bar = itemAs<QProgressBar>(kProgress))
+        bar->setValue(value);
+}
+
+void CCalibDlg::setProgressRange(int max)
+{
+    if (auto* bar = itemAs<QProgressBar>(kProgress))
+        bar->setRange(0, max);
+}

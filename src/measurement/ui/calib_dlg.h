@@ -1,0 +1,54 @@
+#pragma once
+
+// The calibration dialog: the offset with the plate empty, then the gain with a known weight.
+// Each measurement opens the link for the calibration run and polls it every 50 ms.
+
+#include "acquisition/state.h"
+#include "platform/dialog.h"
+
+class DeviceLink;
+
+class CCalibDlg : public TemplateDialog
+{
+    Q_OBJECT
+
+  public:
+    CCalibDlg(AppState& state, DeviceLink& link, QWidget* parent = nullptr);
+
+    // -1 nothing measured, 0 offset measured, 1 weight measured.
+    int32_t measureState() const { return measureState_; }
+
+    static constexpr int kOffsetGo = 1050;
+    static constexpr int kWeightGo = 1051;
+    static constexpr int kWeightEdit = 1002;
+    static constexpr int kOffsetStatus = 1003;
+    static constexpr int kWeightStatus = 1004;
+    static constexpr int kProgress = 1063;
+    static constexpr int kOffsetTimer = 1;
+    static constexpr int kWeightTimer = 3;
+    // Ticks of 50 ms without a complete measurement before it counts as failed.
+    static constexpr int kTimeoutTicks = 50;
+
+  protected:
+    bool onInitDialog() override;
+    void doDataExchange(DataExchange& dx) override;
+    void onOK() override;
+    void onCancel() override;
+    void onTimer(int id) override;
+    void onCommand(int id) override;
+
+  private:
+    bool openCalibrationRun(int32_t offset);
+    void startOffset();
+    void startWeight();
+    void setProgress(int value);
+    void setProgressRange(int max);
+
+    AppState& state_;
+    DeviceLink& link_;
+    float weight_ = 25.0f;
+    int32_t measureState_ = -1;
+    QString offsetStatus_ = QStringLiteral("Not done");
+    QString weightStatus_ = QStringLiteral("Not done");
+    int ticks_ = 0;
+};

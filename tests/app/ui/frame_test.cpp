@@ -1,0 +1,206 @@
+// The main window: commands enabled by the test state, the dialog bar, the report states.
+
+#include "acquisition/device_link.h"
+#include "acquisition/sample_decoder.h"
+#include "app/command_enabling.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+#include "app/tensa42_view.h"
+#include "platform/command_table.h"
+#include "platform/dialog_bar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+enum class TestState
+{
+    Start,
+    Running,
+    ForceWithRepetitions,
+    ForceInTime,
+    Power
+};
+
+void setState(TestRecord& t, TestState s)
+{
+    t.idle = 1;
+    t.dataPresent = 0;
+    t.kind = 0;
+    t.repetitions.count = 0;
+    switch (s) {
+    case TestState::Start:
+        break;
+    case TestState::Running:
+        t.idle = 0;
+        break;
+    case TestState::ForceWithRepetitions:
+        t.dataPresent = 1;
+        t.repetitions.count = 3;
+        break;
+    case TestState::ForceInTime:
+        t.dataPresent = 1;
+        break;
+    case TestState::Power:
+        t.dataPresent = 1;
+        t.kind = 1;
+        break;
+    }
+}
+
+struct Fixture
+{
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    AppPaths paths;
+    SampleDecoder decoder{state->test, state->calibration};
+    DeviceLink link{decoder};
+    CMainFrame frame{*state, paths, link};
+};
+
+const std::vector<int> kIdleGroup{cmd::SubjectInfo, cmd::About, cmd::Calibration, cmd::OpenForce,
+                                  cmd::OpenPower,   cmd::Save,  cmd::Print,       cmd::Perform,
+                                  cmd::PowerExer,   cmd::Check, cmd::Setup,       cmd::GraphSetup};
+const std::vector<int> kAlways{cmd::PrintPreview, cmd::PrintSetup, cmd::Exit};
+
+} // namespace
+
+TEST(CommandEnabling, FollowsTheTestStateInMenuAndToolbar)
+{
+    Fixture f;
+    // Expected state of the report commands per test state.
+    struct Row
+    {
+        TestState state;
+        bool digital, curve, bars, digitalRep, summary, hcalcul;
+    };
+    const Row rows[] = {
+        {TestState::Start, false, false, false, false, false, false},
+        {TestState::Running, false, false, false, false, false, false},
+        {TestState::ForceWithRepetitions, true, true, true, true, false, false},
+        {TestState::ForceInTime, true, true, false, false, false, false},
+        {TestState::Power, true, true, false, false, true, true},
+    };
+    for (const Row& r : rows) {
+        setState(f.state->test, r.state);
+        f.frame.commands()->refresh();
+        auto enabled = [&](int id) { return f.frame.commands()->action(id)->isEnabled(); };
+        const bool idle = r.state != TestState::Running;
+        for (int id : kIdleGroup)
+            EXPECT_EQ(enabled(id), idle) << id;
+        for (int id : kAlways)
+            EXPECT_TRUE(enabled(id)) << id;
+        EXPECT_EQ(enabled(cmd::Digital), r.digital);
+        EXPECT_EQ(enabled(cmd::CurveGraph), r.curve);
+        EXPECT_EQ(enabled(cmd::BarGraph), r.bars);
+        EXPECT_EQ(enabled(cmd::DigitalRepetition), r.digitalRep);
+        EXPECT_EQ(enabled(cmd::Summary), r.summary);
+        EXPECT_EQ(enabled(cmd::HCalcul), r.hcalcul);
+    }
+    // A power test with repetitions left over still offers no bar graph.
+    setState(f.state->test, TestState::Power);
+    f.state->test.repetitions.count = 2;
+    EXPECT_FALSE(commandEnabled(cmd::BarGraph, f.state->test));
+    EXPECT_TRUE(commandEnabled(cmd::DigitalRepetition, f.state->test));
+}
+
+TEST(MainFrame, MenuToolbarAndStatusBarAsTheResourcesSay)
+{
+    Fixture f;
+    QStringList menus;
+    for (QAction* a : f.frame.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "Subject", "Exercise", "Report", "Setup", "Calibration",
+                                  "About"}));
+    QAction* open = f.frame.commands()->action(cmd::OpenForce);
+    EXPECT_EQ(open->text(), "&Open Force");
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(open->statusTip(), "Open an tensa42 file");
+    EXPECT_EQ(open->toolTip(), "Open Force");
+    EXPECT_EQ(f.frame.commands()->action(cmd::Print)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_FALSE(open->icon().isNull());
+    auto* toolbar = f.frame.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    int buttons = 0;
+    for (QAction* a : toolbar->actions())
+        if (!a->isSeparator())
+            ++buttons;
+    EXPECT_EQ(buttons, 16);
+    EXPECT_EQ(f.frame.statusBar()->currentMessage(), "Ready");
+}
+
+TEST(MainFrame, DialogBarsAreRebuiltAtEverySwitch)
+{
+    Fixture f;
+    EXPECT_EQ(f.frame.ShowDialogBar(bar::Interval), 0);
+    f.frame.FillBarCombo(bar::IntervalCombo, 0, {"Time (ms) 1", "Time (ms) 2", "Time (ms) 3"});
+    EXPECT_EQ(f.frame.GetBarComboSelection(bar::IntervalCombo), 0);
+    f.frame.dialogBar()->itemAs<QComboBox>(bar::IntervalCombo)->setCurrentIndex(2);
+    EXPECT_EQ(f.frame.GetBarComboSelection(bar::IntervalCombo), 2);
+    f.frame.HideDialogBar();
+    EXPECT_EQ(f.frame.dialogBar(), nullptr);
+    EXPECT_EQ(f.frame.GetBarComboSelection(bar::IntervalCombo), -1);
+    EXPECT_EQ(f.frame.ShowDialogBar(12345), -1);
+
+    // The curve bar of a force test hides the quantity choices; a power test gets them back.
+    f.frame.showCurveBar(false);
+    ASSERT_NE(f.frame.dialogBar(), nullptr);
+    EXPECT_TRUE(f.frame.dialogBar()->item(bar::Y1Combo)->isHidden());
+    EXPECT_EQ(f.frame.dialogBar()->itemText(bar::GInterval), "10");
+    f.state->settings.y2Quantity = 4;
+    f.frame.showCurveBar(true);
+    EXPECT_FALSE(f.frame.dialogBar()->item(bar::Y1Combo)->isHidden());
+    EXPECT_EQ(f.frame.GetBarComboSelection(bar::Y2Combo), 4);
+    EXPECT_EQ(f.frame.GetBarComboSelection(bar::Y1Combo), 0);
+}
+
+TEST(MainView, ReportStatesAndTheirBars)
+{
+    Fixture f;
+    CTensa42View* view = f.frame.view();
+    setState(f.state->test, TestState::ForceWithRepetitions);
+    EXPECT_EQ(view->reportKind(), ReportKind::None);
+
+    f.frame.runCommand(cmd::BarGraph);
+    EXPECT_EQ(view->reportKind(), ReportKind::BarGraph);
+    ASSERT_NE(f.frame.dialogBar(), nullptr);
+    EXPECT_EQ(f.frame.dialogBar()->templateId(), bar::BarGraph);
+
+    f.frame.runCommand(cmd::Digital);
+    EXPECT_EQ(view->reportKind(), ReportKind::Digital);
+    DialogBar* digitalBar = f.frame.dialogBar();
+    ASSERT_NE(digitalBar, nullptr);
+    EXPECT_EQ(digitalBar->templateId(), bar::Interval);
+    // Choosing the report that is shown does nothing, so the bar is the same one.
+    f.frame.runCommand(cmd::Digital);
+    EXPECT_EQ(f.frame.dialogBar(), digitalBar);
+
+    f.frame.runCommand(cmd::CurveGraph);
+    EXPECT_EQ(view->reportKind(), ReportKind::CurveGraph);
+    EXPECT_EQ(f.frame.dialogBar()->templateId(), bar::Curve);
+
+    // Summary belongs to power tests: disabled here, so nothing happens.
+    f.frame.runCommand(cmd::Summary);
+    EXPECT_EQ(view->reportKind(), ReportKind::CurveGraph);
+
+    view->display().cursorLeft = 100;
+    view->display().cursorRight = 200;
+    f.frame.runCommand(cmd::ResetView);
+    EXPECT_EQ(view->reportKind(), ReportKind::None);
+    EXPECT_EQ(f.frame.dialogBar(), nullptr);
+    EXPECT_EQ(view->display().cursorLeft, 0);
+    EXPECT_EQ(view->display().cursorRight, 0);
+
+    setState(f.state->test, TestState::Power);
+    f.frame.runCommand(cmd::Summary);
+    EXPECT_EQ(view->reportKind(), ReportKind::Summary);
+    EXPECT_EQ(f.frame.dialogBar(), nullptr);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// Answers the message boxes that pop up during a widget test and keeps their texts, so that a
+// test can drive a modal dialog and check what the operator was told.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class MessageBoxAnswerer : public QObject
+{
+  public:
+    // button: the standard button to press (OK, Yes, No).
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton button = QMessageBox::Ok)
+        : button_(button)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(10);
+    }
+
+    QStringList texts;
+    QStringList captions;
+
+  private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        texts << box->text();
+        captions << box->windowTitle();
+        QAbstractButton* b = box->button(button_);
+        if (!b)
+            b = box->buttons().value(0);
+        b->click();
+    }
+
+    QMessageBox::StandardButton button_;
+    QTimer timer_;
+};
+
+// Runs step on the modal dialog once it is up (polling, as the dialog opens inside exec()).
+inline void whenModal(std::function<void(QWidget*)> step)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || qobject_cast<QMessageBox*>(w) || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(w);
+    });
+    timer->start(10);
+}
+
+// Processes events until done() holds or about ten seconds have passed.
+inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}

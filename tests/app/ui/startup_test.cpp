@@ -1,0 +1,100 @@
+// Start-up and exit of the program in a home directory of its own.
+
+#include "acquisition/device_link.h"
+#include "app/main_frame.h"
+#include "app/tensa42_app.h"
+#include "measurement/configuration.h"
+#include "modal_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kNoFile = QStringLiteral("Error opening file 'tensa42.cfg' make new calibration!");
+const QString kWarning = QStringLiteral("Warning - make new calibration!");
+
+struct Started
+{
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    std::unique_ptr<CTensa42App> app;
+    QStringList messages;
+};
+
+std::unique_ptr<Started> start(const QString& home)
+{
+    auto s = std::make_unique<Started>();
+    s->app = std::make_unique<CTensa42App>(*s->state);
+    MessageBoxAnswerer answerer;
+    StartOptions options;
+    options.home = home;
+    EXPECT_TRUE(s->app->initInstance(options, QDir::tempPath()));
+    s->messages = answerer.texts;
+    return s;
+}
+
+} // namespace
+
+TEST(StartUp, FirstStartSecondStartAndTheFileWrittenAtExit)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        auto first = start(home.path());
+        EXPECT_EQ(first->messages, QStringList{kNoFile});
+        EXPECT_TRUE(QDir(home.filePath(QStringLiteral("DATA"))).exists());
+        EXPECT_EQ(first->state->calibration, Calibration{});
+        ASSERT_NE(first->app->frame(), nullptr);
+        EXPECT_EQ(first->app->frame()->windowTitle(), "Sarvatek - tensa42");
+        EXPECT_EQ(first->app->paths().configPath, home.filePath(QStringLiteral("tensa42.cfg")));
+        first->state->settings.forceGradientGraphics = 1;
+        first->state->settings.displayPeakValues = 0;
+        first->app->exitInstance();
+    }
+    EXPECT_EQ(QFile(home.filePath(QStringLiteral("tensa42.cfg"))).size(), 132);
+    {
+        // Gain 1.0 is still the uncalibrated default.
+        auto second = start(home.path());
+        EXPECT_EQ(second->messages, QStringList{kWarning});
+        EXPECT_EQ(second->state->settings.forceGradientGraphics, 1);
+        EXPECT_EQ(second->state->settings.displayPeakValues, 1); // not kept in the file
+        second->state->calibration.gain = 1.25f;
+        second->app->exitInstance();
+    }
+    auto third = start(home.path());
+    EXPECT_TRUE(third->messages.isEmpty());
+    EXPECT_FLOAT_EQ(third->state->calibration.gain, 1.25f);
+}
+
+TEST(StartUp, AnIncompatibleFileWarnsTwiceAndKeepsTheDefaults)
+{
+    QTemporaryDir home;
+    QFile file(home.filePath(QStringLiteral("tensa42.cfg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(132, '\x7f');
+    bytes.replace(0, 12, "Other_V9.9xx");
+    file.write(bytes);
+    file.close();
+    auto s = start(home.path());
+    EXPECT_EQ(s->messages, (QStringList{kWarning, QStringLiteral("Incompatible data")}));
+    EXPECT_EQ(s->state->settings, AppSettings{});
+    EXPECT_EQ(s->state->calibration, Calibration{});
+}
+
+TEST(StartUp, CommandLineOptions)
+{
+    StartOptions o;
+    QString error;
+    EXPECT_TRUE(parseStartOptions({"--home", "/x", "--simulate", "data.t42"}, o, &error));
+    EXPECT_EQ(o.home, "/x");
+    EXPECT_TRUE(o.simulate);
+    StartOptions p;
+    EXPECT_TRUE(parseStartOptions({"--port-map=COM1=/dev/ttyUSB0"}, p, &error));
+    EXPECT_EQ(p.portMap, "COM1=/dev/ttyUSB0");
+    EXPECT_FALSE(parseStartOptions({"--bogus"}, p, &error));
+    EXPECT_FALSE(parseStartOptions({"--home"}, p, &error));
+}
