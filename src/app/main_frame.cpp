@@ -11,6 +11,7 @@
 #include "measurement/configuration.h"
 #include "measurement/ui/calib_dlg.h"
 #include "platform/command_table.h"
+#include "platform/control_builder.h"
 #include "platform/dialog_bar.h"
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent)
     : QMainWindow(parent), state_(state), paths_(paths), link_(link)
@@ -50,6 +53,14 @@ CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+}
+
+QSize CMainFrame::sizeHint() const
+{
+    const QSize curveBar =
+        DialogUnits::of(dialogFont())
+            .toPixels(dialogTemplate(bar::Curve)->width, dialogTemplate(bar::Curve)->height);
+    return QSize(std::max(820, curveBar.width() + 40), 680);
 }
 
 void CMainFrame::createActions()

@@ -28,6 +28,9 @@ class CMainFrame : public QMainWindow
     CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
+    // Wide enough for the widest dialog bar.
+    QSize sizeHint() const override;
+
     CTensa42View* view() const { return view_; }
     CommandTable* commands() const { return commands_; }
     AppState& state() { return state_; }

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <clocale>
 
@@ -95,15 +98,23 @@ bool CTensa42App::initInstance(const StartOptions& options, const QString& execu
 
     frame_ = std::make_unique<CMainFrame>(state_, paths_, link_);
     frame_->setApplicationHandler([this](int id) { return onAppCommand(id); });
-    frame_->resize(800, 600);
+    frame_->resize(frame_->sizeHint().expandedTo(QSize(800, 600)));
     frame_->show();
 
     if (simulator_) {
         simulatorWindow_ = std::make_unique<PlateSimulatorWindow>(*simulator_, frame_.get());
-        // Beside the main window, where it does not hide the dialogs.
-        const QRect main = frame_->frameGeometry();
-        simulatorWindow_->move(main.right() + 8, main.top());
         simulatorWindow_->show();
+        // Beside the main window once the window manager has placed it, where it does not
+        // hide the dialogs; inside the screen in any case.
+        QTimer::singleShot(200, simulatorWindow_.get(), [this] {
+            const QRect main = frame_->frameGeometry();
+            const QRect screen = frame_->screen()->availableGeometry();
+            const QSize size = simulatorWindow_->frameGeometry().size();
+            int x = main.right() + 8;
+            if (x + size.width() > screen.right())
+                x = screen.right() - size.width();
+            simulatorWindow_->move(std::max(screen.left(), x), main.top());
+        });
     }
     return true;
 }

@@ -53,8 +53,16 @@ QWidget* makeControl(QWidget* parent, const ControlTemplate& c)
 {
     const QString text = QString::fromLatin1(c.text ? c.text : "");
     switch (c.kind) {
-    case ControlKind::GroupBox:
-        return new QGroupBox(text, parent);
+    case ControlKind::GroupBox: {
+        // The frame runs through the middle of the title, so that controls placed just below
+        // the title stay inside the frame as the layouts expect.
+        auto* box = new QGroupBox(text, parent);
+        box->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 6px; padding: 0px 2px; top: 0px; }"));
+        return box;
+    }
     case ControlKind::Text:
     case ControlKind::CenteredText: {
         auto* label = new QLabel(text, parent);

@@ -1,6 +1,7 @@
 // The main window: commands enabled by the test state, the dialog bar, the report states.
 
 #include "acquisition/device_link.h"
+#include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "app/command_enabling.h"
 #include "app/main_frame.h"
@@ -8,6 +9,7 @@
 #include "app/tensa42_view.h"
 #include "platform/command_table.h"
 #include "platform/dialog_bar.h"
+#include "sim/plate_simulator.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -203,4 +205,37 @@ TEST(MainView, ReportStatesAndTheirBars)
     f.frame.runCommand(cmd::Summary);
     EXPECT_EQ(view->reportKind(), ReportKind::Summary);
     EXPECT_EQ(f.frame.dialogBar(), nullptr);
+}
+
+TEST(MainFrame, ClosingDuringATestEndsTheRunAndClosesTheLink)
+{
+    Fixture f;
+    PlateSimulator sim;
+    ASSERT_TRUE(sim.start());
+    PortMap ports;
+    ASSERT_TRUE(ports.assign("COM1=" + sim.devicePath()));
+    f.link.setPortMap(ports);
+    AcqRun& run = f.state->testRun;
+    run.mode = AcqMode::Timed;
+    run.limit = 60000;
+    run.buffer = f.state->test.samples.data();
+    run.bufferCells = kSampleCells;
+    ASSERT_TRUE(f.link.open(run));
+    f.state->test.idle = 0;
+    f.frame.view()->startTestTimer(1);
+    f.frame.show();
+    f.frame.close();
+    EXPECT_FALSE(f.link.isOpen());
+    EXPECT_EQ(run.done, 1);
+    EXPECT_EQ(f.state->test.idle, 1);
+    EXPECT_EQ(f.frame.view()->display().testTimer, 0);
+}
+
+TEST(Paths, AHomeDirectoryHoldsTheConfigurationAndTheData)
+{
+    const AppPaths p = computePaths(QStringLiteral("/opt/tensa42/bin"), QStringLiteral("/tmp/h/"));
+    EXPECT_EQ(p.programDirectory, "/tmp/h");
+    EXPECT_EQ(p.configPath, "/tmp/h/tensa42.cfg");
+    EXPECT_EQ(p.dataDirectory, "/tmp/h/DATA");
+    EXPECT_TRUE(p.currentDataPath.isEmpty());
 }

@@ -1,0 +1,89 @@
+// Pictures of the main window and of every dialog for a person to look at. Runs only when
+// TENSA42_SHOT_DIR names a folder and a real X server is there (xvfb-run with a window
+// manager); skipped otherwise.
+
+#include "acquisition/device_link.h"
+#include "acquisition/sample_decoder.h"
+#include "app/about_dlg.h"
+#include "app/comm_dlg.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+#include "app/subject_dlg.h"
+#include "app/yaxes_dlg.h"
+#include "measurement/ui/calib_dlg.h"
+#include "modal_helpers.h"
+#include "platform/command_table.h"
+#include "sim/plate_simulator.h"
+#include "sim/ui/plate_sim_window.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void shoot(const QString& name)
+{
+    waitUntil([] { return false; }, 700);
+    const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR");
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 dir + "/" + name + ".png"});
+}
+
+} // namespace
+
+TEST(Screenshots, MainWindowAndDialogs)
+{
+    if (qEnvironmentVariableIsEmpty("TENSA42_SHOT_DIR") ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "set TENSA42_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+
+    auto state = std::make_unique<AppState>();
+    AppPaths paths;
+    SampleDecoder decoder(state->test, state->calibration);
+    DeviceLink link(decoder);
+    CMainFrame frame(*state, paths, link);
+    frame.resize(frame.sizeHint());
+    frame.move(40, 40);
+    frame.show();
+    PlateSimulator sim;
+    ASSERT_TRUE(sim.start());
+    PlateSimulatorWindow simWindow(sim, &frame);
+    simWindow.move(40 + frame.width() + 20, 40);
+    simWindow.show();
+    shoot(QStringLiteral("main_window"));
+
+    state->test.dataPresent = 1;
+    state->test.kind = 1;
+    frame.runCommand(cmd::CurveGraph);
+    shoot(QStringLiteral("main_window_curve_bar"));
+    frame.runCommand(cmd::Digital);
+    shoot(QStringLiteral("main_window_interval_bar"));
+    frame.runCommand(cmd::ResetView);
+    frame.ShowDialogBar(bar::Stop);
+    state->test.idle = 0;
+    frame.commands()->refresh();
+    shoot(QStringLiteral("main_window_running"));
+    state->test.idle = 1;
+    frame.HideDialogBar();
+
+    auto show = [&](TemplateDialog& dlg, const char* name) {
+        whenModal([&dlg, name](QWidget*) {
+            shoot(QString::fromLatin1(name));
+            dlg.endDialog(kIdCancel);
+        });
+        dlg.doModal();
+    };
+    CSubjectDlg subject(state->subject, &frame);
+    show(subject, "subject_dlg");
+    CCommDlg comm(state->settings, &frame);
+    show(comm, "setup_dlg");
+    CYaxesDlg yaxes(state->settings, &frame);
+    show(yaxes, "graph_setup_dlg");
+    CAboutDlg about(&frame);
+    show(about, "about_dlg");
+    CCalibDlg calib(*state, link, &frame);
+    show(calib, "calibration_dlg");
+}
