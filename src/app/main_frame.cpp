@@ -13,19 +13,20 @@
 #include "platform/command_table.h"
 #include "platform/control_builder.h"
 #include "platform/dialog_bar.h"
+#include "platform/lock_keys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -34,9 +35,6 @@ CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
     : QMainWindow(parent), state_(state), paths_(paths), link_(link)
 {
     initAppResources();
-    // The caption: the document title, a dash, the window title.
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kDocumentTitle),
-                                                 QString::fromLatin1(kWindowTitle)));
     setWindowIcon(QIcon(QStringLiteral(":/app/tensa42.svg")));
     createActions();
     createMenus();
@@ -45,6 +43,10 @@ CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
     view_ = new CTensa42View(state_, link_, *this, this);
     view_->setObjectName(QStringLiteral("view"));
     setCentralWidget(view_);
+    // The caption: the document title, a dash, the window title.
+    document_.OnNewDocument();
+    setWindowTitle(
+        QStringLiteral("%1 - %2").arg(document_.title(), QString::fromLatin1(kWindowTitle)));
     commands_->refresh();
     commands_->startIdleRefresh();
     qApp->installEventFilter(this);
@@ -144,26 +146,10 @@ void CMainFrame::createStatusBar()
 void CMainFrame::updateIndicators()
 {
     // An indicator shows its text while its lock key is on.
-    capsIndicator_->setEnabled(capsLock_);
-    numIndicator_->setEnabled(numLock_);
-    scrollIndicator_->setEnabled(scrollLock_);
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) {
-            if (key->key() == Qt::Key_CapsLock)
-                capsLock_ = !capsLock_;
-            else if (key->key() == Qt::Key_NumLock)
-                numLock_ = !numLock_;
-            else if (key->key() == Qt::Key_ScrollLock)
-                scrollLock_ = !scrollLock_;
-            updateIndicators();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    const LockKeys keys = currentLockKeys();
+    capsIndicator_->setEnabled(keys.caps);
+    numIndicator_->setEnabled(keys.num);
+    scrollIndicator_->setEnabled(keys.scroll);
 }
 
 void CMainFrame::runCommand(int id)

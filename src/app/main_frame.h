@@ -5,6 +5,7 @@
 
 #include "acquisition/state.h"
 #include "app/paths.h"
+#include "app/tensa42_doc.h"
 
 #include <QMainWindow>
 
@@ -32,6 +33,7 @@ class CMainFrame : public QMainWindow
     QSize sizeHint() const override;
 
     CTensa42View* view() const { return view_; }
+    CTensa42Doc& document() { return document_; }
     CommandTable* commands() const { return commands_; }
     AppState& state() { return state_; }
     AppPaths& paths() { return paths_; }
@@ -57,7 +59,6 @@ class CMainFrame : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createActions();
@@ -71,6 +72,7 @@ class CMainFrame : public QMainWindow
     AppState& state_;
     AppPaths& paths_;
     DeviceLink& link_;
+    CTensa42Doc document_;
     CommandTable* commands_ = nullptr;
     CTensa42View* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;
@@ -79,9 +81,6 @@ class CMainFrame : public QMainWindow
     QLabel* capsIndicator_ = nullptr;
     QLabel* numIndicator_ = nullptr;
     QLabel* scrollIndicator_ = nullptr;
-    bool capsLock_ = false;
-    bool numLock_ = false;
-    bool scrollLock_ = false;
     std::unique_ptr<QPrinter> printer_;
     std::function<bool(int)> appHandler_;
 };

@@ -99,6 +99,11 @@ bool CTensa42App::initInstance(const StartOptions& options, const QString& execu
     frame_ = std::make_unique<CMainFrame>(state_, paths_, link_);
     frame_->setApplicationHandler([this](int id) { return onAppCommand(id); });
     frame_->resize(frame_->sizeHint().expandedTo(QSize(800, 600)));
+    if (simulator_) {
+        // Room on the right for the simulator's window.
+        const QRect screen = frame_->screen()->availableGeometry();
+        frame_->move(screen.left() + 10, screen.top() + 10);
+    }
     frame_->show();
 
     if (simulator_) {
