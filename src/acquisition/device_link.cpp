@@ -49,10 +49,11 @@ bool DeviceLink::startReader(std::unique_ptr<Transport> transport)
     lost_.store(false, std::memory_order_release);
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
+    transport_ = std::move(transport);
     try {
         // The transport is opened, read and closed on the reader thread: a libftdi context
-        // must stay on one thread.
-        reader_ = std::thread([this, t = std::move(transport), p = std::move(opened)]() mutable {
+        // must stay on one thread. It is owned here, so that close can interrupt a read.
+        reader_ = std::thread([this, t = transport_.get(), p = std::move(opened)]() mutable {
             const bool ok = t->open();
             p.set_value(ok);
             if (ok) {
@@ -61,11 +62,14 @@ bool DeviceLink::startReader(std::unique_ptr<Transport> transport)
             }
         });
     } catch (const std::system_error&) {
+        transport_.reset();
         return false;
     }
     const bool ok = result.get();
-    if (!ok)
+    if (!ok) {
         reader_.join();
+        transport_.reset();
+    }
     return ok;
 }
 
@@ -88,8 +92,11 @@ void DeviceLink::close()
     if (!isOpen())
         return;
     stop_.store(true, std::memory_order_release);
+    if (transport_)
+        transport_->interrupt();
     if (reader_.joinable())
         reader_.join();
+    transport_.reset();
     usbOpen_ = false;
     serialOpen_ = false;
 }

@@ -15,9 +15,10 @@
 // run.portIndex, or goes straight to the serial port when run.serialOnly is set.
 //
 // Threads: open, close and the setters are for the UI thread. While open, one reader thread
-// owns the transport and is the only caller of decoder.feedByte. close sets the stop flag and
-// joins the thread; reads wait at most about 10 ms, so close returns promptly whether the plate
-// streams, is silent or has been unplugged.
+// uses the transport and is the only caller of decoder.feedByte. close sets the stop flag,
+// interrupts a waiting read and joins the thread; reads that cannot be interrupted (USB) wait at
+// most about 10 ms, so close returns promptly whether the plate streams, is silent or has been
+// unplugged.
 
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
@@ -64,5 +65,6 @@ class DeviceLink
     bool serialOpen_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
+    std::unique_ptr<Transport> transport_; // read by the reader thread while it runs
     std::thread reader_;
 };

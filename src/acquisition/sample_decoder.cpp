@@ -44,8 +44,8 @@ void SampleDecoder::processReading(int32_t value)
 
     if (run.waitingForStart != 0) {
         // The product is truncated straight from double: no rounding to float first.
-        const auto f = static_cast<int32_t>(static_cast<double>(v) *
-                                            static_cast<double>(calibration_.gain));
+        const auto f =
+            static_cast<int32_t>(static_cast<double>(v) * static_cast<double>(calibration_.gain));
         if (f < run.startThreshold)
             return;
         run.waitingForStart = 0;

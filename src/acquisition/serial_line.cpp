@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <sys/ioctl.h>
 
-bool setRawLine(int fd, uint32_t baud)
+bool setRawLine(int fd, uint32_t baud, uint8_t wakeBytes)
 {
     struct termios2 t
     {
@@ -20,7 +20,7 @@ bool setRawLine(int fd, uint32_t baud)
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CREAD | CLOCAL;
-    t.c_cc[VMIN] = 0;
+    t.c_cc[VMIN] = wakeBytes;
     t.c_cc[VTIME] = 0;
 
     // The speed in baud, for both directions.
@@ -66,6 +66,7 @@ bool readSerialLine(int fd, SerialLineSettings& s)
     s.signalChars = (t.c_lflag & ISIG) != 0;
     s.inputTranslation = (t.c_iflag & (INLCR | IGNCR | ICRNL | ISTRIP | BRKINT | PARMRK)) != 0;
     s.outputProcessing = (t.c_oflag & OPOST) != 0;
+    s.wakeBytes = t.c_cc[VMIN];
     return true;
 }
 

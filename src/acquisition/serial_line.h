@@ -25,10 +25,13 @@ struct SerialLineSettings
     bool signalChars = false;
     bool inputTranslation = false; // CR/NL mapping, stripping, break handling
     bool outputProcessing = false;
+    int wakeBytes = 0; // VMIN
 };
 
-// Raw 8N1 at the given speed, receiver on, no flow control, reads return whatever is there.
-[[nodiscard]] bool setRawLine(int fd, uint32_t baud);
+// Raw 8N1 at the given speed, receiver on, no flow control. poll reports the port readable
+// once wakeBytes bytes are queued (0 or 1: every byte); a non-blocking read always returns
+// whatever is there.
+[[nodiscard]] bool setRawLine(int fd, uint32_t baud, uint8_t wakeBytes = 0);
 
 [[nodiscard]] bool readSerialLine(int fd, SerialLineSettings& settings);
 

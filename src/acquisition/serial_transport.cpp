@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,36 @@
 namespace {
 
 constexpr int kReadChunk = 512;
-constexpr int kPollMilliseconds = 10;
+// The reader collects what has come every 10 ms instead of waiting on the port: a thread that
+// polls a tty is woken by every chunk the driver receives, which costs far more at 2000 bytes
+// per second. The port's queue holds seconds of the stream.
+constexpr int kPeriodMilliseconds = 10;
 
 } // namespace
 
+SerialTransport::SerialTransport(std::string devicePath)
+    : path_(std::move(devicePath)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+SerialTransport::~SerialTransport()
+{
+    close();
+    if (wake_ >= 0)
+        ::close(wake_);
+}
+
+void SerialTransport::interrupt()
+{
+    if (wake_ >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+    }
+}
+
 bool SerialTransport::open()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 || wake_ < 0)
         return false;
     const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -31,7 +55,7 @@ bool SerialTransport::open()
     {
     };
     const bool ok = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd) &&
-                    ioctl(fd, TIOCEXCL) == 0 && setRawLine(fd, kPlateBaudRate);
+                    ioctl(fd, TIOCEXCL) == 0 && setRawLine(fd, kPlateBaudRate, 1);
     if (!ok) {
         ::close(fd);
         return false;
@@ -52,20 +76,21 @@ int SerialTransport::read(uint8_t* buffer, int size)
 {
     if (fd_ < 0)
         return -1;
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMilliseconds);
+    pollfd wake{wake_, POLLIN, 0};
+    const int ready = ::poll(&wake, 1, kPeriodMilliseconds);
     if (ready < 0)
         return errno == EINTR ? 0 : -1;
-    if (ready == 0)
+    if (ready > 0) {
+        uint64_t count;
+        (void)!::read(wake_, &count, sizeof count);
         return 0;
-    if ((p.revents & POLLIN) == 0)
-        return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? -1 : 0;
+    }
 
     const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(std::min(size, kReadChunk)));
     if (n > 0)
         return static_cast<int>(n);
     if (n == 0)
-        return -1; // hang-up: the other end is gone
+        return -1; // end of file: the port has hung up
     return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
 }
 

@@ -25,7 +25,14 @@ inline constexpr int32_t kMaxRepetitions = 25;
 // g as the program uses it everywhere: the single-precision value of 9.81.
 inline constexpr float kGravity = 9.81f;
 
-enum class Quantity : int32_t { F = 0, a = 1, v = 2, h = 3, P = 4 };
+enum class Quantity : int32_t
+{
+    F = 0,
+    a = 1,
+    v = 2,
+    h = 3,
+    P = 4
+};
 inline constexpr int32_t kQuantityCount = 5;
 
 struct AxisRange
@@ -82,7 +89,13 @@ struct Calibration
     bool operator==(const Calibration&) const = default;
 };
 
-enum class AcqMode : int32_t { Fill = 1, Timed = 2, Repetitions = 3, Live = 4 };
+enum class AcqMode : int32_t
+{
+    Fill = 1,
+    Timed = 2,
+    Repetitions = 3,
+    Live = 4
+};
 
 struct AcqRun
 {

@@ -3,8 +3,8 @@
 // A byte source the device link reads the plate through: the USB device or a serial port.
 //
 // Threads: a transport is opened, read and closed on the link's reader thread only (a libftdi
-// context has no locking). The link creates it on the UI thread and hands it over before the
-// reader thread starts.
+// context has no locking); only interrupt comes from the UI thread. The link creates and
+// destroys it on the UI thread, before the reader thread starts and after it has ended.
 
 #include <cstdint>
 #include <memory>
@@ -19,10 +19,14 @@ class Transport
     // the transport is then closed.
     [[nodiscard]] virtual bool open() = 0;
 
-    // Waits at most about 10 ms for bytes, so that the reader sees its stop flag promptly.
-    // Returns the number of bytes stored (0 when none came), or -1 when the device has gone
-    // away or failed for good.
+    // Waits a short while for bytes (at most about 10 ms, or until interrupt for transports
+    // that support it). Returns the number of bytes stored (0 when none came), or -1 when the
+    // device has gone away or failed for good.
     virtual int read(uint8_t* buffer, int size) = 0;
+
+    // Makes a waiting read return at once, so that the reader sees its stop flag. Called from
+    // the UI thread while the reader thread reads; the object outlives both.
+    virtual void interrupt() {}
 
     // Safe when not open.
     virtual void close() = 0;
