@@ -239,3 +239,27 @@ TEST(Paths, AHomeDirectoryHoldsTheConfigurationAndTheData)
     EXPECT_EQ(p.dataDirectory, "/tmp/h/DATA");
     EXPECT_TRUE(p.currentDataPath.isEmpty());
 }
+
+TEST(MainView, DrawsIntoItsCanvasAndTicksPostTheTimerCommands)
+{
+    Fixture f;
+    f.frame.resize(f.frame.sizeHint());
+    f.frame.show();
+    CTensa42View* view = f.frame.view();
+    ASSERT_FALSE(view->canvas().isNull());
+    view->drawOnCanvas([](DrawSurface& s) {
+        s.selectPen(kRed);
+        s.moveTo(10, 10);
+        s.lineTo(100, 10);
+    });
+    EXPECT_EQ(view->canvas().pixelColor(50, 10), QColor(Qt::red));
+    EXPECT_EQ(view->grab().toImage().pixelColor(50, 10), QColor(Qt::red));
+    // A full repaint runs the drawing dispatch on a white canvas again.
+    view->invalidate();
+    EXPECT_EQ(view->canvas().pixelColor(50, 10), QColor(Qt::white));
+
+    view->startTestTimer(1);
+    EXPECT_EQ(view->display().testTimer, 1);
+    view->killTestTimer();
+    EXPECT_EQ(view->display().testTimer, 0);
+}
