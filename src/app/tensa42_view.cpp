@@ -172,13 +172,19 @@ void CTensa42View::drawOnCanvas(const std::function<void(DrawSurface&)>& draw)
 void CTensa42View::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), canvas_, event->rect());
+    const QRectF target(event->rect());
+    const qreal ratio = canvas_.devicePixelRatio();
+    painter.drawImage(target, canvas_, QRectF(target.topLeft() * ratio, target.size() * ratio));
 }
 
 void CTensa42View::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    canvas_ = QImage(size(), QImage::Format_RGB32);
+    // Sharp on scaled screens: the canvas has the screen's pixels, drawing stays in the
+    // view's logical pixels.
+    const qreal ratio = devicePixelRatioF();
+    canvas_ = QImage(size() * ratio, QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(ratio);
     canvas_.fill(Qt::white);
     invalidate();
 }

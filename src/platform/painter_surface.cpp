@@ -35,6 +35,14 @@ int alignFlags(TextAlign align, TextLayout layout)
 
 } // namespace
 
+QFont defaultPrintFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(10);
+    return font;
+}
+
 PainterSurface::PainterSurface(QPainter& painter, const QFont& font)
     : PainterSurface(painter, font, false, QTransform())
 {

@@ -18,6 +18,9 @@
 
 class QPainter;
 
+// The font of printed text: a printer's own default is small (9 pt), so print gives its size.
+QFont defaultPrintFont();
+
 class PainterSurface : public DrawSurface
 {
   public:
