@@ -6,6 +6,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+bool isSystemLocation(const QString& directory)
+{
+    // An installed program keeps no files beside itself, even when run by an administrator
+    // who could write there.
+    const QString dir = QDir::cleanPath(directory) + QLatin1Char('/');
+    return dir.startsWith(QLatin1String("/usr/")) || dir.startsWith(QLatin1String("/opt/")) ||
+           dir == QLatin1String("/bin/") || dir == QLatin1String("/sbin/");
+}
+
 AppPaths pathsForHome(const QString& directory)
 {
     QString dir = QDir::cleanPath(QDir(directory).absolutePath());
@@ -22,10 +31,10 @@ AppPaths computePaths(const QString& executableDirectory, const QString& home)
     if (!home.isEmpty())
         return pathsForHome(home);
     const QFileInfo exe(executableDirectory);
-    if (exe.isDir() && exe.isWritable())
+    if (exe.isDir() && exe.isWritable() && !isSystemLocation(exe.absoluteFilePath()))
         return pathsForHome(executableDirectory);
     // Installed where the user may not write: keep configuration and data per user.
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(perUser);
+    // Created with "DATA" at start-up.
     return pathsForHome(perUser);
 }

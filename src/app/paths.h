@@ -13,8 +13,12 @@ struct AppPaths
 };
 
 // The program's home: home when given (--home), otherwise the executable's directory when it is
-// writable, otherwise the per-user data location (a system-wide install).
+// writable and not a system folder, otherwise the per-user data location (an installed
+// program).
 AppPaths computePaths(const QString& executableDirectory, const QString& home);
+
+// Folders of installed programs (/usr, /opt), where the program writes nothing.
+bool isSystemLocation(const QString& directory);
 
 // The paths of one home directory.
 AppPaths pathsForHome(const QString& directory);

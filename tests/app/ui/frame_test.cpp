@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -262,4 +263,17 @@ TEST(MainView, DrawsIntoItsCanvasAndTicksPostTheTimerCommands)
     EXPECT_EQ(view->display().testTimer, 1);
     view->killTestTimer();
     EXPECT_EQ(view->display().testTimer, 0);
+}
+
+TEST(Paths, AnInstalledProgramKeepsItsFilesPerUser)
+{
+    EXPECT_TRUE(isSystemLocation(QStringLiteral("/usr/local/bin")));
+    EXPECT_TRUE(isSystemLocation(QStringLiteral("/opt/tensa42")));
+    EXPECT_FALSE(isSystemLocation(QStringLiteral("/home/lab/tensa42/build")));
+    EXPECT_FALSE(isSystemLocation(QStringLiteral("/usrdata/x")));
+    const AppPaths p = computePaths(QStringLiteral("/usr/local/bin"), QString());
+    EXPECT_NE(p.programDirectory, "/usr/local/bin");
+    EXPECT_TRUE(p.configPath.endsWith(QStringLiteral("/tensa42.cfg")));
+    const QString here = QDir::tempPath();
+    EXPECT_EQ(computePaths(here, QString()).programDirectory, QDir::cleanPath(here));
 }
