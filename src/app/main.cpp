@@ -4,9 +4,46 @@
 #include "app/tensa42_app.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    (void)!write(signalPipe[1], &byte, 1);
+}
+
+// Ctrl+C in the terminal and a polite kill end the program like its Exit command, so the link
+// is closed and the configuration written.
+void quitOnTerminationSignals()
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        (void)!read(signalPipe[0], &byte, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +71,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    quitOnTerminationSignals();
     CTensa42App app(appState());
     if (!app.initInstance(options, QApplication::applicationDirPath()))
         return 1;
