@@ -3,6 +3,7 @@
 // manager); skipped otherwise.
 
 #include "acquisition/device_link.h"
+#include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "app/about_dlg.h"
 #include "app/comm_dlg.h"
@@ -16,6 +17,7 @@
 #include "sim/plate_simulator.h"
 #include "sim/ui/plate_sim_window.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -86,4 +88,22 @@ TEST(Screenshots, MainWindowAndDialogs)
     show(about, "about_dlg");
     CCalibDlg calib(*state, link, &frame);
     show(calib, "calibration_dlg");
+
+    // The calibration dialog after both measurements on the simulated plate.
+    PortMap ports;
+    ASSERT_TRUE(ports.assign("COM1=" + sim.devicePath()));
+    link.setPortMap(ports);
+    CCalibDlg measured(*state, link, &frame);
+    whenModal([&](QWidget* w) {
+        auto* dlg = static_cast<TemplateDialog*>(w);
+        dlg->itemAs<QAbstractButton>(CCalibDlg::kOffsetGo)->click();
+        waitUntil([&] { return dlg->itemText(CCalibDlg::kOffsetStatus) == "Done"; });
+        sim.placeWeight(25.0);
+        waitUntil([] { return false; }, 300);
+        dlg->itemAs<QAbstractButton>(CCalibDlg::kWeightGo)->click();
+        waitUntil([&] { return dlg->itemText(CCalibDlg::kWeightStatus) == "Done"; });
+        shoot(QStringLiteral("calibration_dlg_done"));
+        dlg->endDialog(kIdCancel);
+    });
+    measured.doModal();
 }

@@ -4,11 +4,15 @@
 #include "acquisition/device_link.h"
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+#include "measurement/configuration.h"
 #include "measurement/ui/calib_dlg.h"
 #include "sim/plate_simulator.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -167,4 +171,29 @@ TEST(CalibDlg, NoPlateAtAllIsAnErrorInCommunication)
     });
     EXPECT_EQ(dlg.doModal(), kIdCancel);
     EXPECT_EQ(answerer.texts, QStringList{"Error in communication"});
+}
+
+TEST(CalibrationCommand, OkWritesTheConfigurationFile)
+{
+    QTemporaryDir home;
+    Bench b;
+    PlateSimulator sim;
+    ASSERT_TRUE(sim.start());
+    b.pointCom1At(sim.devicePath());
+    AppPaths paths = pathsForHome(home.path());
+    CMainFrame frame(*b.state, paths, b.link);
+    whenModal([&](QWidget* w) {
+        button(w, CCalibDlg::kOffsetGo)->click();
+        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kOffsetStatus, "Done"));
+        button(w, kIdOk)->click();
+    });
+    frame.runCommand(cmd::Calibration);
+    AppSettings settings;
+    Calibration stored;
+    const ConfigLoadResult loaded =
+        loadConfiguration(paths.configPath.toStdString(), settings, stored);
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_FLOAT_EQ(stored.offset, b.state->calibration.offset);
+    EXPECT_NEAR(stored.offset, PlateElectronics{}.offset, 1.0);
+    EXPECT_FLOAT_EQ(stored.gain, 1.0f);
 }
