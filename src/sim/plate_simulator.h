@@ -14,7 +14,8 @@
 //     sim.stop();                               // also done by the destructor
 //
 // Threads: start, stop and the activity setters are for one controlling thread (the UI); the
-// stream is written by the simulator's own thread. The jump listener is called on that thread.
+// stream is written by the simulator's own thread. The jump listener is called on that thread
+// with the model locked: it must not call back into the simulator (post to the UI instead).
 
 #include "sim/plate_model.h"
 
