@@ -105,6 +105,56 @@ TEST(PlateSimTool, WritesARepeatableStreamAndTheTruthOfEachJump)
     }
 }
 
+std::string cliPath()
+{
+    const char* path = std::getenv("TENSA42_CLI");
+#ifdef TENSA42_CLI_PATH
+    return path != nullptr ? path : TENSA42_CLI_PATH;
+#else
+    return path != nullptr ? path : "tensa42-cli";
+#endif
+}
+
+// The program's results held against the simulator's truth: the height from the net impulse
+// between the start of the movement and the take-off.
+TEST(PlateSimTool, TheProgramFindsTheTrueJumpHeight)
+{
+    TempDir dir;
+    // The interval starts while the person stands still (before a countermovement, or in the
+    // held squat 1.2 s after a squat jump's start); its first force is taken as body weight,
+    // so the sway of the person costs some accuracy.
+    const struct
+    {
+        const char* jump;
+        long fromStart;
+    } cases[] = {{"countermovement jump 0.30 m", -200}, {"squat jump 0.22 m", 1300}};
+    for (const auto& [jump, fromStart] : cases) {
+        SCOPED_TRACE(jump);
+        const SimRun truth =
+            sim("--seed 4 -o " + dir.path + "/j.raw 'stand 75 kg 2 s, " + jump + ", stand 1 s'",
+                "2>/dev/null");
+        ASSERT_EQ(truth.status, 0);
+        const std::string cli = "'" + cliPath() + "' ";
+        const SimRun acquired =
+            sim("", ("> /dev/null; " + cli + "acquire --mode fill --limit 6000 --kind power " +
+                     "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.path + "/j.raw -o " +
+                     dir.path + "/j.v42 2>&1")
+                        .c_str());
+        ASSERT_EQ(acquired.status, 0) << acquired.out;
+        const long from = static_cast<long>(field(truth.out, "start_sample")) + fromStart;
+        const auto to = static_cast<long>(field(truth.out, "takeoff_sample"));
+        const SimRun results =
+            sim("", ("> /dev/null; LC_ALL=C " + cli + "results " + dir.path + "/j.v42 --from " +
+                     std::to_string(from) + " --to " + std::to_string(to) + " 2>&1")
+                        .c_str());
+        ASSERT_EQ(results.status, 0) << results.out;
+        const auto at = results.out.find("impulseHeight=");
+        ASSERT_NE(at, std::string::npos) << results.out;
+        const double heightCm = std::atof(results.out.c_str() + at + 14);
+        EXPECT_NEAR(heightCm, field(truth.out, "height_m") * 100.0, 2.0) << results.out;
+    }
+}
+
 TEST(PlateSimTool, StandardOutputCarriesTheStreamAndUnplugCutsIt)
 {
     TempDir dir;
