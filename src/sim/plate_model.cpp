@@ -132,6 +132,16 @@ void PlateModel::replace(const Activity& activity)
     begin(activity);
 }
 
+void PlateModel::replug()
+{
+    if (!unplugged_)
+        return;
+    unplugged_ = false;
+    queue_.clear();
+    lastForce_ = 0.0;
+    begin(Activity::empty());
+}
+
 bool PlateModel::finished() const
 {
     if (unplugged_)

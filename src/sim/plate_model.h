@@ -127,6 +127,8 @@ class PlateModel
     // then stays). Also true once unplugged.
     bool finished() const;
     bool unplugged() const { return unplugged_; }
+    // Plugged in again after an unplug: an empty plate, nothing queued.
+    void replug();
 
     // Fraction of readings that get one byte corrupted (a tag no pair has).
     void setCorruptRate(double rate) { corruptRate_ = rate; }

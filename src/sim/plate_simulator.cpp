@@ -40,6 +40,11 @@ bool PlateSimulator::start(std::string* error)
     };
     if (running())
         return true;
+    stop(); // an unplugged plate's finished thread and old port
+    {
+        std::lock_guard lock(mutex_);
+        model_.replug();
+    }
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0)
         return fail("cannot create a pseudo-terminal");
@@ -66,6 +71,7 @@ bool PlateSimulator::start(std::string* error)
     }
 
     stop_.store(false);
+    ended_.store(false);
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -156,4 +162,5 @@ void PlateSimulator::run()
     }
     if (unplugged)
         closeTerminal();
+    ended_.store(true);
 }

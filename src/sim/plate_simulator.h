@@ -44,11 +44,13 @@ class PlateSimulator
     PlateSimulator& operator=(const PlateSimulator&) = delete;
 
     // Creates the pseudo-terminal and starts streaming (an empty plate unless something was
-    // queued). False with a message when that fails.
+    // queued). False with a message when that fails. After an unplug it plugs the plate in
+    // again, as a new pseudo-terminal: give a linkPath for a path that stays the same.
     [[nodiscard]] bool start(std::string* error = nullptr);
     // Ends the stream and closes the pseudo-terminal; the port disappears. Safe to repeat.
     void stop();
-    bool running() const { return thread_.joinable(); }
+    // Streaming: started, not stopped and not unplugged.
+    bool running() const { return thread_.joinable() && !ended_.load(); }
 
     // The pseudo-terminal's device, e.g. "/dev/pts/3" (empty before start).
     const std::string& devicePath() const { return devicePath_; }
@@ -83,6 +85,7 @@ class PlateSimulator
     mutable std::mutex mutex_; // guards model_
     PlateModel model_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false}; // the stream thread has ended by itself (unplug)
     std::thread thread_;
     int master_ = -1;
     std::string devicePath_;

@@ -245,7 +245,26 @@ TEST(PlateSimulator, StreamsIntoTheSerialLinkInRealTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(link.deviceLost());
     link.close();
+    const auto limit4 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim.running() && std::chrono::steady_clock::now() < limit4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(sim.running());
+
+    // Plugged in again: a new port, an empty plate.
+    ASSERT_TRUE(sim.start(&error)) << error;
+    EXPECT_TRUE(sim.running());
+    ASSERT_TRUE(ports.assign("COM1=" + sim.devicePath()));
+    link.setPortMap(ports);
+    run.limit = 50;
+    ASSERT_TRUE(link.open(run));
+    const auto limit3 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (run.done == 0 && std::chrono::steady_clock::now() < limit3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    link.close();
+    EXPECT_EQ(run.count.load(), 50);
+    EXPECT_LT(test->samples[49], 5);
     sim.stop();
+    EXPECT_FALSE(sim.running());
 }
 
 } // namespace
