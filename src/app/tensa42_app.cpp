@@ -107,7 +107,11 @@ bool CTensa42App::initInstance(const StartOptions& options, const QString& execu
     frame_->show();
 
     if (simulator_) {
-        simulatorWindow_ = std::make_unique<PlateSimulatorWindow>(*simulator_, frame_.get());
+        simulatorWindow_ = std::make_unique<PlateSimulatorWindow>(
+            *simulator_, frame_.get(), [this, ports](const std::string& device) mutable {
+                (void)ports.assign("COM1=" + device);
+                link_.setPortMap(ports);
+            });
         simulatorWindow_->show();
         // Beside the main window once the window manager has placed it, where it does not
         // hide the dialogs; inside the screen in any case.

@@ -12,8 +12,9 @@
 
 #include <vector>
 
-PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent)
-    : QWidget(parent, Qt::Tool), simulator_(simulator)
+PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent,
+                                           std::function<void(const std::string&)> deviceChanged)
+    : QWidget(parent, Qt::Tool), simulator_(simulator), deviceChanged_(std::move(deviceChanged))
 {
     setWindowTitle(QStringLiteral("Plate simulator"));
 
@@ -35,23 +36,37 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
     auto* box = new QGroupBox(QStringLiteral("On the plate"), this);
     auto* grid = new QGridLayout(box);
     int row = 0;
-    auto addRow = [&](const char* text, QWidget* parameter, std::function<void()> action) {
+    auto addRow = [&](const char* text, QWidget* parameter, std::function<bool()> action) {
         auto* button = new QPushButton(QString::fromLatin1(text), box);
         connect(button, &QPushButton::clicked, this, [this, text, action] {
-            action();
-            report(QString::fromLatin1(text));
+            if (action())
+                report(QString::fromLatin1(text));
         });
         grid->addWidget(button, row, 0);
         if (parameter)
             grid->addWidget(parameter, row, 1);
         ++row;
     };
-    addRow("Empty plate", nullptr, [this] { simulator_.setEmpty(); });
-    addRow("Calibration weight", weightKg_, [this] { simulator_.placeWeight(weightKg_->value()); });
-    addRow("Person standing", personKg_, [this] { simulator_.stand(personKg_->value()); });
-    addRow("Countermovement jump", jumpCm_,
-           [this] { simulator_.countermovementJump(jumpCm_->value() / 100.0); });
-    addRow("Squat jump", nullptr, [this] { simulator_.squatJump(jumpCm_->value() / 100.0); });
+    addRow("Empty plate", nullptr, [this] {
+        simulator_.setEmpty();
+        return true;
+    });
+    addRow("Calibration weight", weightKg_, [this] {
+        simulator_.placeWeight(weightKg_->value());
+        return true;
+    });
+    addRow("Person standing", personKg_, [this] {
+        simulator_.stand(personKg_->value());
+        return true;
+    });
+    addRow("Countermovement jump", jumpCm_, [this] {
+        simulator_.countermovementJump(jumpCm_->value() / 100.0);
+        return true;
+    });
+    addRow("Squat jump", nullptr, [this] {
+        simulator_.squatJump(jumpCm_->value() / 100.0);
+        return true;
+    });
     addRow("Repetitions (N)", peaks_, [this] {
         std::vector<double> peaks;
         for (const QString& part : peaks_->text().split(
@@ -62,8 +77,27 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
                 peaks.push_back(v);
         }
         simulator_.repetitions(peaks);
+        return true;
     });
-    addRow("Step off", nullptr, [this] { simulator_.stepOff(); });
+    addRow("Step off", nullptr, [this] {
+        simulator_.stepOff();
+        return true;
+    });
+    // Pulling the cable: the stream stops and the port disappears until plugged in again.
+    addRow("Unplug", nullptr, [this] {
+        simulator_.unplug();
+        return true;
+    });
+    addRow("Plug in", nullptr, [this] {
+        std::string error;
+        if (!simulator_.start(&error)) {
+            status_->setText(QString::fromStdString(error));
+            return false;
+        }
+        if (deviceChanged_)
+            deviceChanged_(simulator_.devicePath());
+        return true;
+    });
     grid->setColumnStretch(1, 1);
 
     status_ = new QLabel(this);

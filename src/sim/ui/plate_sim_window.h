@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
 class PlateSimulator;
 class QDoubleSpinBox;
 class QLabel;
@@ -15,12 +18,15 @@ class PlateSimulatorWindow : public QWidget
     Q_OBJECT
 
   public:
-    explicit PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent = nullptr);
+    // deviceChanged is told the new port device after the plate was plugged in again.
+    explicit PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent = nullptr,
+                                  std::function<void(const std::string&)> deviceChanged = {});
 
   private:
     void report(const QString& what);
 
     PlateSimulator& simulator_;
+    std::function<void(const std::string&)> deviceChanged_;
     QDoubleSpinBox* weightKg_ = nullptr;
     QDoubleSpinBox* personKg_ = nullptr;
     QDoubleSpinBox* jumpCm_ = nullptr;
