@@ -27,8 +27,9 @@ const char kHelp[] =
     "                 reaches it starts the recording, storing begins with the next one\n"
     "  --offset       calibration offset in raw counts (default 100; truncated for the run)\n"
     "  --gain         calibration gain in newtons per count (default 1)\n"
-    "  --kind         force (default) or power; a power recording is smoothed and its\n"
-    "                 velocity and height computed before saving\n"
+    "  --kind         force or power (default: power for a .v42 output, else force); a\n"
+    "                 power recording is smoothed and its velocity and height computed\n"
+    "                 before saving\n"
     "  --body-mass    body mass in kg stored with the test (default 0)\n"
     "  --start-time   start time in seconds since 1970 (default now)\n"
     "  --name         the subject's name (at most 66 characters)\n\n"
@@ -77,8 +78,7 @@ int run(const std::vector<std::string>& args)
     auto test = std::make_unique<TestRecord>();
     SubjectInfo subject;
     std::string message;
-    const auto kind = a.value("--kind");
-    if (!kindFromOption(kind ? kind : std::optional<std::string>("force"), "", start.kind, message))
+    if (!kindFromOption(a.value("--kind"), *output, start.kind, message))
         return cliUsageError("acquire", message);
     if (const auto name = a.value("--name")) {
         subject.name = cp1252FromUtf8(*name);

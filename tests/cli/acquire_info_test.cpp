@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 class AcquireAndInfo : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        dir = tmp.path();
-    }
+    void SetUp() override { dir = tmp.path(); }
     void TearDown() override { fs::remove_all(dir); }
 
     // Writes readings as the plate sends them.
@@ -94,6 +91,21 @@ TEST_F(AcquireAndInfo, RepetitionsFromStandardInput)
     EXPECT_NE(info.out.find("repetition_count: 2\nrepetition 1: peak=100 mean=90\n"),
               std::string::npos)
         << info.out;
+}
+
+TEST_F(AcquireAndInfo, APowerFileNameMakesAPowerRecording)
+{
+    // Power recordings are smoothed when they end; force recordings are kept as read.
+    const std::string raw = rawStream({100, 100, 400, 100, 100, 100, 100});
+    for (const char* name : {"j.v42", "j.t42"}) {
+        const CliOutput r =
+            runCli("acquire --mode fill --limit 6 --offset 100 -i " + raw + " -o " + file(name));
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto test = std::make_unique<TestRecord>();
+        SubjectInfo subject;
+        ASSERT_TRUE(LoadTestFile(file(name), subject, *test).ok);
+        EXPECT_EQ(test->samples[2], std::string(name) == "j.v42" ? 100 : 300) << name;
+    }
 }
 
 TEST_F(AcquireAndInfo, ErrorsAreClearAndFail)

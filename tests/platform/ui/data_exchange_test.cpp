@@ -30,8 +30,9 @@ TEST(DialogParsing, IntegersAsTheStandardExchangeReadsThem)
     for (const Case& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(parseDialogInteger(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 
