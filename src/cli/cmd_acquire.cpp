@@ -2,10 +2,8 @@
 
 #include "acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
-#include "cli/cli_util.h"
-#include "datafiles/cp1252.h"
+#include "cli/cli_recording.h"
 #include "datafiles/test_file.h"
-#include "measurement/test_run.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +35,9 @@ const char kHelp[] =
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--mode", "--limit", "--start-force", "--offset", "--gain", "--kind", "--body-mass",
-               "--start-time", "--name", "-i", "-o"},
-              {});
+    std::set<std::string> options = recordingOptions();
+    options.insert({"--start-time", "-i"});
+    CliArgs a(options, {});
     if (!a.parse(args))
         return cliUsageError("acquire", a.error());
     if (a.helpRequested()) {
@@ -49,62 +47,28 @@ int run(const std::vector<std::string>& args)
     if (!a.positional().empty())
         return cliUsageError("acquire", "unexpected argument '" + a.positional()[0] + "'");
 
-    TestStart start;
-    const auto mode = a.value("--mode");
-    if (!mode)
-        return cliUsageError("acquire", "--mode is required");
-    if (*mode == "fill")
-        start.mode = AcqMode::Fill;
-    else if (*mode == "timed")
-        start.mode = AcqMode::Timed;
-    else if (*mode == "repetitions")
-        start.mode = AcqMode::Repetitions;
-    else
-        return cliUsageError("acquire", "--mode must be fill, timed or repetitions");
-
-    std::optional<int32_t> limit, startForce, startTime;
-    std::optional<double> offset, gain, bodyMass;
-    if (!a.intValue("--limit", limit) || !a.intValue("--start-force", startForce) ||
-        !a.intValue("--start-time", startTime) || !a.floatValue("--offset", offset) ||
-        !a.floatValue("--gain", gain) || !a.floatValue("--body-mass", bodyMass))
-        return cliUsageError("acquire", a.error());
-    if (!limit || *limit < 1)
-        return cliUsageError("acquire", "--limit must be a whole number of at least 1");
-    const auto input = a.value("-i");
-    const auto output = a.value("-o");
-    if (!input || !output)
-        return cliUsageError("acquire", "both -i RAW and -o FILE are required");
-
-    auto test = std::make_unique<TestRecord>();
-    SubjectInfo subject;
+    RecordingSetup setup;
     std::string message;
-    if (!kindFromOption(a.value("--kind"), *output, start.kind, message))
+    if (!parseRecordingSetup(a, setup, message))
         return cliUsageError("acquire", message);
-    if (const auto name = a.value("--name")) {
-        subject.name = cp1252FromUtf8(*name);
-        if (subject.name.size() > 66)
-            return cliUsageError("acquire", "--name takes at most 66 characters");
-    }
-
-    Calibration calibration;
-    if (offset)
-        calibration.offset = static_cast<float>(*offset);
-    if (gain)
-        calibration.gain = static_cast<float>(*gain);
-    start.limit = *limit;
-    start.waitForStart = startForce.has_value();
-    start.startForce = startForce.value_or(0);
-    start.startTime = startTime.value_or(currentStartTime());
-    if (bodyMass)
-        test->bodyMass = static_cast<float>(*bodyMass);
+    std::optional<int32_t> startTime;
+    if (!a.intValue("--start-time", startTime))
+        return cliUsageError("acquire", a.error());
+    if (startTime)
+        setup.start.startTime = *startTime;
+    const auto input = a.value("-i");
+    if (!input)
+        return cliUsageError("acquire", "-i RAW is required");
 
     std::FILE* in = *input == "-" ? stdin : std::fopen(input->c_str(), "rb");
     if (in == nullptr)
         return cliFailure("acquire", "cannot read " + *input + ": " + std::strerror(errno));
 
+    auto test = std::make_unique<TestRecord>();
+    test->bodyMass = setup.bodyMass;
     AcqRun acqRun;
-    prepareTestRun(acqRun, *test, calibration, start);
-    SampleDecoder decoder(*test, calibration);
+    prepareTestRun(acqRun, *test, setup.calibration, setup.start);
+    SampleDecoder decoder(*test, setup.calibration);
     decoder.attachRun(acqRun);
     uint8_t buffer[65536];
     size_t n;
@@ -117,28 +81,10 @@ int run(const std::vector<std::string>& args)
         return cliFailure("acquire", "error reading " + *input);
 
     finishTestRun(acqRun, *test);
-    const FileResult saved = SaveTestFile(*output, subject, *test);
+    const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok)
-        return cliFailure("acquire", saved.message + ": " + *output);
-
-    std::printf("received: %d\n", acqRun.received.load());
-    std::printf("count: %d\n", acqRun.count.load());
-    std::printf("done: %d\n", acqRun.done.load());
-    std::printf("waiting_for_start: %d\n", acqRun.waitingForStart.load());
-    if (start.mode == AcqMode::Timed) {
-        const int32_t peaks = test->peakCount;
-        std::printf("peak_count: %d\n", peaks);
-        std::printf("peak_index:");
-        for (int32_t i = 0; i < peaks; ++i)
-            std::printf(" %d", test->peakIndex[static_cast<size_t>(i)].load());
-        std::printf("\n");
-    }
-    std::printf("repetition_count: %d\n", test->repetitions.count.load());
-    for (int32_t i = 0; i < test->repetitions.count; ++i) {
-        const auto k = static_cast<size_t>(i);
-        std::printf("repetition %d: peak=%d mean=%d\n", i + 1, test->repetitions.peak[k].load(),
-                    test->repetitions.mean[k].load());
-    }
+        return cliFailure("acquire", saved.message + ": " + setup.output);
+    printRunSummary(acqRun, *test, setup.start.mode);
     return 0;
 }
 

@@ -4,10 +4,8 @@
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
-#include "cli/cli_util.h"
-#include "datafiles/cp1252.h"
+#include "cli/cli_recording.h"
 #include "datafiles/test_file.h"
-#include "measurement/test_run.h"
 
 #include <chrono>
 #include <csignal>
@@ -70,9 +68,9 @@ struct InterruptGuard
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--mode", "--limit", "--start-force", "--offset", "--gain", "--kind", "--body-mass",
-               "--name", "--port-map", "--timeout", "-o"},
-              {});
+    std::set<std::string> options = recordingOptions();
+    options.insert({"--port-map", "--timeout"});
+    CliArgs a(options, {});
     if (!a.parse(args))
         return cliUsageError("record", a.error());
     if (a.helpRequested()) {
@@ -82,65 +80,27 @@ int run(const std::vector<std::string>& args)
     if (!a.positional().empty())
         return cliUsageError("record", "unexpected argument '" + a.positional()[0] + "'");
 
-    TestStart start;
-    const auto mode = a.value("--mode");
-    if (!mode)
-        return cliUsageError("record", "--mode is required");
-    if (*mode == "fill")
-        start.mode = AcqMode::Fill;
-    else if (*mode == "timed")
-        start.mode = AcqMode::Timed;
-    else if (*mode == "repetitions")
-        start.mode = AcqMode::Repetitions;
-    else
-        return cliUsageError("record", "--mode must be fill, timed or repetitions");
-
-    std::optional<int32_t> limit, startForce;
-    std::optional<double> offset, gain, bodyMass, timeout;
-    if (!a.intValue("--limit", limit) || !a.intValue("--start-force", startForce) ||
-        !a.floatValue("--offset", offset) || !a.floatValue("--gain", gain) ||
-        !a.floatValue("--body-mass", bodyMass) || !a.floatValue("--timeout", timeout))
+    RecordingSetup setup;
+    std::string message;
+    if (!parseRecordingSetup(a, setup, message))
+        return cliUsageError("record", message);
+    std::optional<double> timeout;
+    if (!a.floatValue("--timeout", timeout))
         return cliUsageError("record", a.error());
-    if (!limit || *limit < 1)
-        return cliUsageError("record", "--limit must be a whole number of at least 1");
     if (timeout && !(*timeout > 0.0 && *timeout < 1e7))
         return cliUsageError("record", "--timeout must be a positive number of seconds");
-    const auto output = a.value("-o");
-    if (!output)
-        return cliUsageError("record", "-o FILE is required");
 
     PortMap ports;
-    std::string message;
     if (!ports.assignFromEnvironment(&message))
         return cliUsageError("record", std::string(kPortMapVariable) + ": " + message);
     if (const auto map = a.value("--port-map"); map && !ports.assign(*map, &message))
         return cliUsageError("record", message);
 
     auto test = std::make_unique<TestRecord>();
-    SubjectInfo subject;
-    if (!kindFromOption(a.value("--kind"), *output, start.kind, message))
-        return cliUsageError("record", message);
-    if (const auto name = a.value("--name")) {
-        subject.name = cp1252FromUtf8(*name);
-        if (subject.name.size() > 66)
-            return cliUsageError("record", "--name takes at most 66 characters");
-    }
-
-    Calibration calibration;
-    if (offset)
-        calibration.offset = static_cast<float>(*offset);
-    if (gain)
-        calibration.gain = static_cast<float>(*gain);
-    start.limit = *limit;
-    start.waitForStart = startForce.has_value();
-    start.startForce = startForce.value_or(0);
-    start.startTime = currentStartTime();
-    if (bodyMass)
-        test->bodyMass = static_cast<float>(*bodyMass);
-
+    test->bodyMass = setup.bodyMass;
     AcqRun acqRun;
-    prepareTestRun(acqRun, *test, calibration, start);
-    SampleDecoder decoder(*test, calibration);
+    prepareTestRun(acqRun, *test, setup.calibration, setup.start);
+    SampleDecoder decoder(*test, setup.calibration);
     DeviceLink link(decoder);
     link.setPortMap(ports);
 
@@ -184,16 +144,11 @@ int run(const std::vector<std::string>& args)
         finishTestRun(acqRun, *test);
     else
         stopTestRun(acqRun, *test);
-    const FileResult saved = SaveTestFile(*output, subject, *test);
+    const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok)
-        return cliFailure("record", saved.message + ": " + *output);
+        return cliFailure("record", saved.message + ": " + setup.output);
 
-    std::printf("received: %d\n", acqRun.received.load());
-    std::printf("count: %d\n", acqRun.count.load());
-    std::printf("waiting_for_start: %d\n", acqRun.waitingForStart.load());
-    if (start.mode == AcqMode::Timed)
-        std::printf("peak_count: %d\n", test->peakCount.load());
-    std::printf("repetition_count: %d\n", test->repetitions.count.load());
+    printRunSummary(acqRun, *test, setup.start.mode);
     switch (end) {
     case End::Done:
         std::printf("end: done\n");
