@@ -38,3 +38,7 @@ struct BuiltControls
 // Creates every control as a child of parent and returns them by id. Buttons are plain
 // widgets: the caller connects them.
 BuiltControls buildControls(QWidget* parent, const DialogTemplate& tpl, const DialogUnits& units);
+
+// The text of an edit, a static text or a button; other controls have none.
+void setControlText(QWidget* control, const QString& text);
+QString controlText(const QWidget* control);

@@ -45,23 +45,10 @@ int DialogBar::comboSelection(int id) const
 
 void DialogBar::setItemText(int id, const QString& text)
 {
-    QWidget* w = item(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(text);
+    setControlText(item(id), text);
 }
 
 QString DialogBar::itemText(int id) const
 {
-    QWidget* w = item(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    return {};
+    return controlText(item(id));
 }
