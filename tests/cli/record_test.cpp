@@ -2,6 +2,7 @@
 
 #include "datafiles/test_file.h"
 #include "run_cli.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -72,27 +73,6 @@ struct Background
     }
 };
 
-std::string simPath()
-{
-    const char* path = std::getenv("TENSA42_PLATE_SIM");
-#ifdef TENSA42_PLATE_SIM_PATH
-    return path != nullptr ? path : TENSA42_PLATE_SIM_PATH;
-#else
-    return path != nullptr ? path : "tensa42-plate-sim";
-#endif
-}
-
-struct TempDir
-{
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/tensa42-record-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
 struct Loaded
 {
     bool ok = false;
@@ -114,15 +94,15 @@ const std::string kCalibration = " --offset 103 --gain 1.25";
 TEST(Record, RecordsTheSimulatedPlateFromTheStartForce)
 {
     TempDir dir;
-    Background plate({simPath(), "empty 1.2 s, weight 50 kg 3 s"});
+    Background plate({plateSimPath(), "empty 1.2 s, weight 50 kg 3 s"});
     const std::string port = plate.line();
     ASSERT_FALSE(port.empty());
     const CliOutput r =
         runCli("record --mode timed --limit 800 --start-force 300" + kCalibration +
-               " --port-map COM1=" + port + " --timeout 20 -o " + dir.path + "/w.t42");
+               " --port-map COM1=" + port + " --timeout 20 -o " + dir.file("w.t42"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("end: done"), std::string::npos) << r.out;
-    const Loaded l = load(dir.path + "/w.t42", 0);
+    const Loaded l = load(dir.file("w.t42"), 0);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.test->sampleCount, 800);
     EXPECT_FLOAT_EQ(l.test->calibration.gain, 1.25f);
@@ -136,15 +116,15 @@ TEST(Record, PowerRecordingOfAJumpAndTheEnvironmentsPortMap)
     TempDir dir;
     // The recording starts when the person steps on.
     Background plate(
-        {simPath(), "empty 1.5 s, stand 70 kg 1 s, countermovement jump 0.2 m, stand 1.5 s"});
+        {plateSimPath(), "empty 1.5 s, stand 70 kg 1 s, countermovement jump 0.2 m, stand 1.5 s"});
     const std::string port = plate.line();
     ASSERT_FALSE(port.empty());
     const CliOutput e =
         runShell("TENSA42_PORT_MAP=COM1=" + port + " '" + cliPath() +
                  "' record --mode timed --limit 3000 --start-force 300 --body-mass 70" +
-                 kCalibration + " --timeout 20 -o " + dir.path + "/j.v42");
+                 kCalibration + " --timeout 20 -o " + dir.file("j.v42"));
     ASSERT_EQ(e.status, 0) << e.out;
-    const Loaded l = load(dir.path + "/j.v42", 1);
+    const Loaded l = load(dir.file("j.v42"), 1);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.test->kind, 1);
     EXPECT_EQ(l.test->sampleCount, 3000);
@@ -159,12 +139,12 @@ TEST(Record, PowerRecordingOfAJumpAndTheEnvironmentsPortMap)
 TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
 {
     TempDir dir;
-    Background plate({simPath(), "stand 60 kg 10 s"});
+    Background plate({plateSimPath(), "stand 60 kg 10 s"});
     const std::string port = plate.line();
     ASSERT_FALSE(port.empty());
     {
         Background record({cliPath(), "record", "--mode", "fill", "--limit", "60000", "--port-map",
-                           "COM1=" + port, "-o", dir.path + "/stop.t42"});
+                           "COM1=" + port, "-o", dir.file("stop.t42")});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(record.pid, SIGINT);
         EXPECT_EQ(record.wait(), 0);
@@ -173,7 +153,7 @@ TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
             all += line + "\n";
         EXPECT_NE(all.find("end: stopped"), std::string::npos) << all;
     }
-    const Loaded stopped = load(dir.path + "/stop.t42", 0);
+    const Loaded stopped = load(dir.file("stop.t42"), 0);
     ASSERT_TRUE(stopped.ok);
     EXPECT_GT(stopped.test->sampleCount, 0);
     EXPECT_LT(stopped.test->sampleCount, 60000);
@@ -181,10 +161,10 @@ TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
     // The start force is never reached.
     const CliOutput t =
         runCli("record --mode timed --limit 100 --start-force 5000" + kCalibration +
-               " --port-map COM1=" + port + " --timeout 0.3 -o " + dir.path + "/late.t42");
+               " --port-map COM1=" + port + " --timeout 0.3 -o " + dir.file("late.t42"));
     EXPECT_EQ(t.status, 3) << t.out;
     EXPECT_NE(t.out.find("timed out"), std::string::npos) << t.out;
-    const Loaded late = load(dir.path + "/late.t42", 0);
+    const Loaded late = load(dir.file("late.t42"), 0);
     ASSERT_TRUE(late.ok);
     EXPECT_EQ(late.test->sampleCount, 0);
 }
@@ -193,11 +173,11 @@ TEST(Record, WithoutAPlateItFailsWithErrorInCommunication)
 {
     TempDir dir;
     const CliOutput r =
-        runCli("record --mode fill --limit 10 --port-map COM1=/nonexistent/tty -o " + dir.path +
-               "/none.t42");
+        runCli("record --mode fill --limit 10 --port-map COM1=/nonexistent/tty -o " +
+               dir.file("none.t42"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Error in communication"), std::string::npos) << r.out;
-    EXPECT_NE(access((dir.path + "/none.t42").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file("none.t42").c_str(), F_OK), 0);
 
     for (const char* bad : {"--mode fill --limit 10 --port-map COM9=/dev/ttyUSB0 -o x.t42",
                             "--mode fill --limit 10 --timeout -1 -o x.t42",

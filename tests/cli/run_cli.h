@@ -42,3 +42,13 @@ inline CliOutput runCli(const std::string& arguments, bool mergeErrors = true)
 {
     return runShell("'" + cliPath() + "' " + arguments, mergeErrors);
 }
+
+inline std::string plateSimPath()
+{
+    const char* path = std::getenv("TENSA42_PLATE_SIM");
+#ifdef TENSA42_PLATE_SIM_PATH
+    return path != nullptr ? path : TENSA42_PLATE_SIM_PATH;
+#else
+    return path != nullptr ? path : "tensa42-plate-sim";
+#endif
+}

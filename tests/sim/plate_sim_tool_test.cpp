@@ -1,66 +1,23 @@
 // tensa42-plate-sim as a user runs it.
 
+#include "cli/run_cli.h"
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct SimRun
+CliOutput sim(const std::string& arguments, const char* redirect = "2>&1")
 {
-    int status = -1;
-    std::string out;
-};
-
-std::string simPath()
-{
-    const char* path = std::getenv("TENSA42_PLATE_SIM");
-#ifdef TENSA42_PLATE_SIM_PATH
-    return path != nullptr ? path : TENSA42_PLATE_SIM_PATH;
-#else
-    return path != nullptr ? path : "tensa42-plate-sim";
-#endif
+    return runShell("'" + plateSimPath() + "' " + arguments + " " + redirect, false);
 }
-
-SimRun sim(const std::string& arguments, const char* redirect = "2>&1")
-{
-    SimRun r;
-    const std::string cmd = "'" + simPath() + "' " + arguments + " " + redirect;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
-        r.out.append(buffer.data(), n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct TempDir
-{
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/tensa42-sim-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 double field(const std::string& json, const std::string& name)
 {
@@ -73,13 +30,13 @@ TEST(PlateSimTool, WritesARepeatableStreamAndTheTruthOfEachJump)
     TempDir dir;
     const std::string script =
         "'empty 0.5 s, stand 70 kg 1 s, countermovement jump 0.25 m, squat jump 20 cm'";
-    const SimRun a = sim("--seed 9 -o " + dir.path + "/a.raw " + script);
-    const SimRun b = sim("--seed 9 -o " + dir.path + "/b.raw " + script);
-    const SimRun c = sim("--seed 10 -o " + dir.path + "/c.raw " + script);
+    const CliOutput a = sim("--seed 9 -o " + dir.file("a.raw ") + script);
+    const CliOutput b = sim("--seed 9 -o " + dir.file("b.raw ") + script);
+    const CliOutput c = sim("--seed 10 -o " + dir.file("c.raw ") + script);
     ASSERT_EQ(a.status, 0) << a.out;
-    const std::string bytesA = slurp(dir.path + "/a.raw");
-    EXPECT_EQ(bytesA, slurp(dir.path + "/b.raw"));
-    EXPECT_NE(bytesA, slurp(dir.path + "/c.raw"));
+    const std::string bytesA = readFileBytes(dir.file("a.raw"));
+    EXPECT_EQ(bytesA, readFileBytes(dir.file("b.raw")));
+    EXPECT_NE(bytesA, readFileBytes(dir.file("c.raw")));
     EXPECT_EQ(a.out, b.out);
 
     // One JSON line per jump; the stream holds every sample up to the end of the last one.
@@ -130,21 +87,21 @@ TEST(PlateSimTool, TheProgramFindsTheTrueJumpHeight)
     } cases[] = {{"countermovement jump 0.30 m", -200}, {"squat jump 0.22 m", 1300}};
     for (const auto& [jump, fromStart] : cases) {
         SCOPED_TRACE(jump);
-        const SimRun truth =
-            sim("--seed 4 -o " + dir.path + "/j.raw 'stand 75 kg 2 s, " + jump + ", stand 1 s'",
+        const CliOutput truth =
+            sim("--seed 4 -o " + dir.file("j.raw 'stand 75 kg 2 s, ") + jump + ", stand 1 s'",
                 "2>/dev/null");
         ASSERT_EQ(truth.status, 0);
         const std::string cli = "'" + cliPath() + "' ";
-        const SimRun acquired =
+        const CliOutput acquired =
             sim("", ("> /dev/null; " + cli + "acquire --mode fill --limit 6000 --kind power " +
-                     "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.path + "/j.raw -o " +
-                     dir.path + "/j.v42 2>&1")
+                     "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.file("j.raw -o ") +
+                     dir.file("j.v42 2>&1"))
                         .c_str());
         ASSERT_EQ(acquired.status, 0) << acquired.out;
         const long from = static_cast<long>(field(truth.out, "start_sample")) + fromStart;
         const auto to = static_cast<long>(field(truth.out, "takeoff_sample"));
-        const SimRun results =
-            sim("", ("> /dev/null; LC_ALL=C " + cli + "results " + dir.path + "/j.v42 --from " +
+        const CliOutput results =
+            sim("", ("> /dev/null; LC_ALL=C " + cli + "results " + dir.file("j.v42 --from ") +
                      std::to_string(from) + " --to " + std::to_string(to) + " 2>&1")
                         .c_str());
         ASSERT_EQ(results.status, 0) << results.out;
@@ -158,11 +115,11 @@ TEST(PlateSimTool, TheProgramFindsTheTrueJumpHeight)
 TEST(PlateSimTool, StandardOutputCarriesTheStreamAndUnplugCutsIt)
 {
     TempDir dir;
-    const SimRun r =
-        sim("--unplug-after 0.25 -o - 'empty 1 s'", ("2>" + dir.path + "/err").c_str());
+    const CliOutput r =
+        sim("--unplug-after 0.25 -o - 'empty 1 s'", ("2>" + dir.file("err")).c_str());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.size(), 500u);
-    const SimRun corrupt = sim("--corrupt 0.5 -o - 'empty 1 s'", "2>/dev/null");
+    const CliOutput corrupt = sim("--corrupt 0.5 -o - 'empty 1 s'", "2>/dev/null");
     int bad = 0;
     for (char ch : corrupt.out)
         bad += (static_cast<uint8_t>(ch) & 0x80) != 0;
@@ -174,20 +131,20 @@ TEST(PlateSimTool, ReadsAScriptFileAndExplainsItself)
 {
     TempDir dir;
     {
-        std::ofstream script(dir.path + "/demo.txt");
+        std::ofstream script(dir.file("demo.txt"));
         script << "# a demonstration\nempty 0.2 s\nweight 20 kg 0.3 s\n";
     }
-    const SimRun r = sim("-f " + dir.path + "/demo.txt -o " + dir.path + "/out.raw");
+    const CliOutput r = sim("-f " + dir.file("demo.txt -o ") + dir.file("out.raw"));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(slurp(dir.path + "/out.raw").size(), 1000u);
+    EXPECT_EQ(readFileBytes(dir.file("out.raw")).size(), 1000u);
 
-    const SimRun help = sim("--help");
+    const CliOutput help = sim("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"empty", "weight", "stand", "countermovement jump", "squat jump",
                              "repetitions", "step off", "unplug", "--seed", "--link"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
-    const SimRun bad = sim("'empty 1 s, fly 2 s'");
+    const CliOutput bad = sim("'empty 1 s, fly 2 s'");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find("fly"), std::string::npos) << bad.out;
     EXPECT_EQ(sim("--bogus 'empty 1 s'").status, 2);
