@@ -62,16 +62,6 @@ TEST(PlateSimTool, WritesARepeatableStreamAndTheTruthOfEachJump)
     }
 }
 
-std::string cliPath()
-{
-    const char* path = std::getenv("TENSA42_CLI");
-#ifdef TENSA42_CLI_PATH
-    return path != nullptr ? path : TENSA42_CLI_PATH;
-#else
-    return path != nullptr ? path : "tensa42-cli";
-#endif
-}
-
 // The program's results held against the simulator's truth: the height from the net impulse
 // between the start of the movement and the take-off.
 TEST(PlateSimTool, TheProgramFindsTheTrueJumpHeight)
