@@ -8,24 +8,24 @@
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes)
+bool writeAll(int fd, std::string_view bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        done += static_cast<size_t>(n);
+        bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes)
+bool writeFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
+                         bool durable)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
@@ -37,7 +37,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
     };
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0 || errno == EPERM;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    for (std::string_view piece : pieces)
+        ok = ok && writeAll(fd, piece);
+    ok = ok && (!durable || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

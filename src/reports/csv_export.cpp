@@ -6,15 +6,6 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 void appendField(std::string& out, std::string_view field)
 {
     const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
@@ -40,8 +31,8 @@ std::string CsvText(const ReportTable& report)
     for (int32_t c = 0; c < table.count(); ++c) {
         if (c > 0)
             out += ',';
-        const std::string_view first = trimmed(TitleLine1(table[c].title));
-        const std::string_view second = trimmed(TitleLine2(table[c].title));
+        const std::string_view first = TrimmedText(TitleLine1(table[c].title));
+        const std::string_view second = TrimmedText(TitleLine2(table[c].title));
         std::string title(first);
         if (!first.empty() && !second.empty())
             title += ' ';
@@ -53,7 +44,7 @@ std::string CsvText(const ReportTable& report)
         for (int32_t c = 0; c < table.count(); ++c) {
             if (c > 0)
                 out += ',';
-            appendField(out, utf8FromCp1252(std::string(trimmed(report.Cell(r, c)))));
+            appendField(out, utf8FromCp1252(std::string(TrimmedText(report.Cell(r, c)))));
         }
         out += "\r\n";
     }

@@ -49,3 +49,13 @@ class ReportTable
     std::vector<CellSpan> cells_; // row-major, columnCount() per row
     std::string text_;
 };
+
+// A cell or title without the padding that aligns it in the list, as the exports write it.
+inline std::string_view TrimmedText(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}

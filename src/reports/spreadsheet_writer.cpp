@@ -1,12 +1,10 @@
 #include "reports/spreadsheet_writer.h"
 
 #include "datafiles/cp1252.h"
+#include "datafiles/safe_file.h"
 #include "reports/start_time_text.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 const std::string_view kWorkbookHeader =
@@ -74,29 +72,6 @@ void appendTitleRow(std::string& out, std::string_view text)
     out += "    <ss:Row ss:StyleID=\"1\"><ss:Cell><ss:Data ss:Type=\"String\">";
     appendEscaped(out, text);
     out += " </ss:Data></ss:Cell></ss:Row>\n";
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -200,7 +175,7 @@ std::string SpreadsheetBody(const ReportTable& report, std::string_view subjectN
     for (int32_t r = 0; r < report.rowCount(); ++r) {
         body += "  <ss:Row>\n";
         for (int32_t c = 0; c < table.count(); ++c) {
-            cell.assign(trimmed(report.Cell(r, c)));
+            cell.assign(TrimmedText(report.Cell(r, c)));
             for (char& ch : cell) {
                 if (ch == ',')
                     ch = '.';
@@ -224,19 +199,8 @@ std::string SpreadsheetBytes(const ReportTable& report, std::string_view subject
 
 bool WriteWorkbook(const std::string& path, std::string_view body)
 {
-    const std::string partial = path + ".part" + std::to_string(::getpid());
-    const int fd =
-        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return false;
-    const bool written =
-        writeAll(fd, kWorkbookHeader) && writeAll(fd, body) && writeAll(fd, kWorkbookFooter);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(partial.c_str(), path.c_str()) != 0) {
-        ::unlink(partial.c_str());
-        return false;
-    }
-    return true;
+    // A scratch file made again at every export: no need to wait for the disk.
+    return writeFileAtomically(path, {kWorkbookHeader, body, kWorkbookFooter}, false);
 }
 
 std::string SpreadsheetPath(const std::string& dataDirectory)
