@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<TestRecord> fullRecord()
 {
     auto test = std::make_unique<TestRecord>();
-    test->kind = 1;
+    test->kind = TestKind::Power;
     test->calibration.gain = 0.25f;
     test->bodyMass = 75.0f;
     test->sampleCount = kMaxSamples;

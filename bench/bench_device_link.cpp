@@ -87,7 +87,7 @@ struct Link
         PortMap ports;
         (void)ports.assign("COM1=" + port);
         link.setPortMap(ports);
-        run.serialOnly = 1;
+        run.serialOnly = true;
         run.mode = AcqMode::Live;
         run.buffer = test->samples.data();
         run.bufferCells = kSampleCells;

@@ -1,7 +1,7 @@
 // Decoder throughput and data-file speed.
 
 #include "acquisition/sample_decoder.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +80,7 @@ void LoadFullForceTest(benchmark::State& state)
     if (!SaveTestFile(benchPath(), subject, *test).ok)
         state.SkipWithError("save failed");
     for (auto _ : state) {
-        if (!LoadTestFile(benchPath(), subject, *test).ok)
+        if (!LoadTestFile(benchPath(), test->kind, subject, *test).ok)
             state.SkipWithError("load failed");
     }
     std::filesystem::remove(benchPath());

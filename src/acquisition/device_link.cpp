@@ -28,7 +28,7 @@ bool DeviceLink::open(AcqRun& run)
     decoder_.attachRun(run);
 
     std::unique_ptr<Transport> transport;
-    if (run.serialOnly == 0 && transports_->probeUsb()) {
+    if (run.serialOnly == false && transports_->probeUsb()) {
         usbOpen_ = true;
         transport = transports_->usb();
     } else {

@@ -37,7 +37,7 @@ void SampleDecoder::processReading(int32_t value)
         return;
 
     int32_t v;
-    if (run.clampNegative != 0)
+    if (run.clampNegative != false)
         v = value > run.offset ? value - run.offset : 0;
     else
         v = value - run.offset;

@@ -35,6 +35,12 @@ enum class Quantity : int32_t
 };
 inline constexpr int32_t kQuantityCount = 5;
 
+enum class TestKind : int32_t
+{
+    Force = 0,
+    Power = 1
+};
+
 struct AxisRange
 {
     int32_t min = 0;
@@ -100,7 +106,7 @@ enum class AcqMode : int32_t
 struct AcqRun
 {
     int32_t portIndex = 0;  // 0..4 for "COM1".."COM5"
-    int32_t serialOnly = 0; // 0 = try USB first
+    bool serialOnly = false; // false: try USB first
     SharedInt done;
     SharedInt received;
     SharedInt count;
@@ -110,7 +116,7 @@ struct AcqRun
     SharedInt waitingForStart;
     int32_t* buffer = nullptr; // storage owned elsewhere, outlives the run
     int32_t bufferCells = 0;   // cells behind buffer; nothing is stored at or past it
-    int32_t clampNegative = 1;
+    bool clampNegative = true;
     int32_t offset = 0;
     int32_t startThreshold = 0; // N
 };
@@ -147,7 +153,7 @@ struct PowerResults
 
 struct TestRecord
 {
-    int32_t kind = 0; // 0 force test, 1 power test
+    TestKind kind = TestKind::Force;
     int32_t startTime = 0;
     Calibration calibration;
     float bodyMass = 0.0f;
@@ -158,10 +164,10 @@ struct TestRecord
     RepetitionStats repetitions;
     PowerSeries series;
     PowerResults results;
-    int32_t idle = 1;
-    int32_t dataPresent = 0;
-    int32_t saved = 1;
-    int32_t resultsValid = 0;
+    bool idle = true;
+    bool dataPresent = false;
+    bool saved = true;
+    bool resultsValid = false;
 };
 
 // Texts are Windows-1252 bytes; conversion happens at the UI boundary.

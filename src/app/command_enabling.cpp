@@ -4,10 +4,10 @@
 
 bool commandEnabled(int id, const TestRecord& test)
 {
-    const bool idle = test.idle == 1;
-    const bool present = test.dataPresent == 1;
-    const bool forceTest = test.kind == 0;
-    const bool powerTest = test.kind == 1;
+    const bool idle = test.idle == true;
+    const bool present = test.dataPresent == true;
+    const bool forceTest = test.kind == TestKind::Force;
+    const bool powerTest = test.kind == TestKind::Power;
     const bool repetitions = test.repetitions.count >= 1;
     switch (id) {
     case cmd::SubjectInfo:

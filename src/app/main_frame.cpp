@@ -291,7 +291,7 @@ void CMainFrame::showCurveBar(bool powerTest)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Closing during a measurement ends the run and the link before anything else.
-    if (state_.test.idle == 0)
+    if (state_.test.idle == false)
         view_->abortRunningTest();
     link_.close();
     event->accept();

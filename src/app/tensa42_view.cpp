@@ -84,7 +84,7 @@ void CTensa42View::showReport(ReportKind kind)
         return;
     switch (kind) {
     case ReportKind::CurveGraph:
-        frame_.showCurveBar(state_.test.kind == 1);
+        frame_.showCurveBar(state_.test.kind == TestKind::Power);
         break;
     case ReportKind::BarGraph:
         display_.y1 = Quantity::F;
@@ -221,8 +221,8 @@ void CTensa42View::abortRunningTest()
     state_.testRun.done = 1;
     killTestTimer();
     link_.close();
-    if (state_.test.idle == 0) {
-        state_.test.idle = 1;
-        state_.test.dataPresent = 1;
+    if (state_.test.idle == false) {
+        state_.test.idle = true;
+        state_.test.dataPresent = true;
     }
 }

@@ -1,15 +1,14 @@
 #include "cli/cli_analysis.h"
 
 #include "cli/cli_util.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include <algorithm>
 
-bool loadForAnalysis(const std::string& path, int32_t kind, TestRecord& test, std::string& message)
+bool loadForAnalysis(const std::string& path, TestKind kind, TestRecord& test, std::string& message)
 {
-    test.kind = kind;
     SubjectInfo subject;
-    const FileResult loaded = LoadTestFile(path, subject, test);
+    const FileResult loaded = LoadTestFile(path, kind, subject, test);
     if (!loaded.ok)
         message = loaded.message;
     return loaded.ok;

@@ -5,7 +5,7 @@
 
 #include "acquisition/state.h"
 #include "cli/cli_util.h"
-#include "measurement/test_run.h"
+#include "measurement/recording.h"
 
 #include <set>
 #include <string>

@@ -142,15 +142,15 @@ int cliFailure(const char* command, const std::string& message)
 }
 
 bool kindFromOption(const std::optional<std::string>& option, const std::string& path,
-                    int32_t& kind, std::string& message)
+                    TestKind& kind, std::string& message)
 {
     if (option) {
         if (*option == "force") {
-            kind = 0;
+            kind = TestKind::Force;
             return true;
         }
         if (*option == "power") {
-            kind = 1;
+            kind = TestKind::Power;
             return true;
         }
         message = "--kind must be 'force' or 'power', not '" + *option + "'";
@@ -160,6 +160,6 @@ bool kindFromOption(const std::optional<std::string>& option, const std::string&
     std::string ext = dot == std::string::npos ? "" : path.substr(dot);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    kind = ext == ".v42" ? 1 : 0;
+    kind = ext == ".v42" ? TestKind::Power : TestKind::Force;
     return true;
 }

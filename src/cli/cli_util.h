@@ -60,4 +60,4 @@ int cliFailure(const char* command, const std::string& message);
 // The test kind from "--kind force|power", defaulting by the extension (.v42 power, else force).
 // False (with message) for an unknown kind.
 bool kindFromOption(const std::optional<std::string>& option, const std::string& path,
-                    int32_t& kind, std::string& message);
+                    TestKind& kind, std::string& message);

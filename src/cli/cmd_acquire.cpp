@@ -3,7 +3,7 @@
 #include "acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "datafiles/cp1252.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include <ctime>
 #include <memory>
@@ -40,12 +40,12 @@ int run(const std::vector<std::string>& args)
         return cliUsageError("info", message);
 
     SubjectInfo subject;
-    const FileResult loaded = LoadTestFile(path, subject, *test);
+    const FileResult loaded = LoadTestFile(path, test->kind, subject, *test);
     if (!loaded.ok)
         return cliFailure("info", loaded.message);
 
     line("file", path);
-    line("kind", test->kind == 1 ? "power" : "force");
+    line("kind", test->kind == TestKind::Power ? "power" : "force");
     line("name", utf8FromCp1252(subject.name));
     line("sex", std::to_string(subject.sex));
     line("height", std::to_string(subject.height));

@@ -5,7 +5,7 @@
 #include "acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include <chrono>
 #include <csignal>
@@ -99,13 +99,13 @@ int run(const std::vector<std::string>& args)
     auto test = std::make_unique<TestRecord>();
     test->bodyMass = setup.bodyMass;
     AcqRun acqRun;
-    prepareTestRun(acqRun, *test, setup.calibration, setup.start);
     SampleDecoder decoder(*test, setup.calibration);
     DeviceLink link(decoder);
     link.setPortMap(ports);
+    TestRecording recording(link, acqRun, *test);
 
     InterruptGuard guard;
-    if (!link.open(acqRun))
+    if (!recording.start(setup.calibration, setup.start))
         return cliFailure("record", "Error in communication");
 
     using Clock = std::chrono::steady_clock;
@@ -120,7 +120,7 @@ int run(const std::vector<std::string>& args)
         Lost
     } end = End::Done;
     while (true) {
-        if (acqRun.done != 0) {
+        if (recording.runDone()) {
             end = End::Done;
             break;
         }
@@ -138,12 +138,10 @@ int run(const std::vector<std::string>& args)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    link.close();
-
     if (end == End::Done)
-        finishTestRun(acqRun, *test);
+        recording.finish();
     else
-        stopTestRun(acqRun, *test);
+        recording.stop();
     const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok)
         return cliFailure("record", saved.message + ": " + setup.output);

@@ -46,7 +46,7 @@ int run(const std::vector<std::string>& args)
 
     const std::string& path = cli.positional()[0];
     std::string message;
-    int32_t kind = 0;
+    TestKind kind = TestKind::Force;
     if (!kindFromOption(cli.value("--kind"), path, kind, message))
         return cliUsageError(kName, message);
 
@@ -60,7 +60,7 @@ int run(const std::vector<std::string>& args)
     const int32_t g = gIntervalFrom(cli.value("--g").value_or("10"));
 
     ComputeResults(*test, xl, xr, g);
-    test->resultsValid = 1;
+    test->resultsValid = true;
 
     for (const std::string& row : ResultRowTexts(test->results, test->kind))
         std::printf("%s\n", row.c_str());

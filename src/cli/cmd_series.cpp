@@ -79,7 +79,7 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "--no-correct belongs to --recalc");
 
     const std::string& path = cli.positional()[0];
-    int32_t kind = 0;
+    TestKind kind = TestKind::Force;
     if (!kindFromOption(cli.value("--kind"), path, kind, message))
         return cliUsageError(kName, message);
 

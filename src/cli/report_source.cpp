@@ -1,6 +1,6 @@
 #include "cli/report_source.h"
 
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 #include "reports/report_lists.h"
 
 #include <optional>
@@ -39,7 +39,7 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
     std::string message;
     if (!kindFromOption(args.value("--kind"), path, out.test->kind, message))
         return cliUsageError(command, message);
-    const FileResult loaded = LoadTestFile(path, out.subject, *out.test);
+    const FileResult loaded = LoadTestFile(path, out.test->kind, out.subject, *out.test);
     if (!loaded.ok)
         return cliFailure(command, loaded.message);
 
@@ -55,7 +55,7 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
         break;
     case ListReport::Summary:
     case ListReport::HCalcul:
-        if (test.kind != 1)
+        if (test.kind != TestKind::Power)
             return cliFailure(command, "the " + reportName +
                                            " report needs a power test (a .v42 file or "
                                            "--kind power)");

@@ -30,9 +30,9 @@ constexpr Row kForceRows[kResultRows] = {
 
 } // namespace
 
-std::array<std::string, kResultRows> ResultRowTexts(const PowerResults& results, int32_t kind)
+std::array<std::string, kResultRows> ResultRowTexts(const PowerResults& results, TestKind kind)
 {
-    const Row* rows = kind == 1 ? kPowerRows : kForceRows;
+    const Row* rows = kind == TestKind::Power ? kPowerRows : kForceRows;
     std::array<std::string, kResultRows> texts;
     for (int32_t k = 0; k < kResultRows; ++k) {
         if (rows[k].format == nullptr)

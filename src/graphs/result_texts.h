@@ -10,7 +10,7 @@
 
 inline constexpr int32_t kResultRows = 6;
 
-// Rows 1 … 6 (index 0 … 5) for a test kind (0 force, 1 power); row 1 of a force test is empty.
+// Rows 1 … 6 (index 0 … 5) for a test kind ; row 1 of a force test is empty.
 // Numbers carry the decimal separator of the current numeric locale; a non-finite value (a mass
 // of 0) prints as the C library writes it.
-std::array<std::string, kResultRows> ResultRowTexts(const PowerResults& results, int32_t kind);
+std::array<std::string, kResultRows> ResultRowTexts(const PowerResults& results, TestKind kind);

@@ -56,7 +56,7 @@ std::string padded(std::string_view text, int width)
 void FillIntervalReport(ReportTable& report, const TestRecord& test, int32_t interval,
                         bool repetitions, const NumberStyle& style)
 {
-    const bool power = !repetitions && test.kind == 1;
+    const bool power = !repetitions && test.kind == TestKind::Power;
     report.SetColumns(repetitions ? RepetitionColumns
                                   : (power ? PowerDigitalColumns : ForceDigitalColumns));
     const int32_t values = repetitions ? 2 : (power ? 5 : 1);

@@ -23,7 +23,7 @@ struct Bench
         run.offset = offset;
         run.startMode = startMode;
         run.startThreshold = threshold;
-        run.clampNegative = 1;
+        run.clampNegative = true;
         run.buffer = test->samples.data();
         run.bufferCells = kSampleCells;
         decoder.attachRun(run);
@@ -85,7 +85,7 @@ TEST(AcquisitionRun, OffsetAndClamping)
 
     Bench check;
     check.attach(AcqMode::Fill, 10, 100);
-    check.run.clampNegative = 0;
+    check.run.clampNegative = false;
     check.feed({90});
     EXPECT_EQ(check.stored(), (std::vector<int32_t>{-10}));
 }
@@ -208,7 +208,7 @@ TEST(AcquisitionRun, LiveKeepsOnlyTheLatestSample)
 {
     Bench b;
     b.attach(AcqMode::Live, 0, 100);
-    b.run.clampNegative = 0;
+    b.run.clampNegative = false;
     b.feed({150, 90});
     EXPECT_EQ(b.test->samples[0], -10);
     EXPECT_EQ(b.run.count.load(), 0);

@@ -28,7 +28,7 @@ struct SerialBench
         PortMap ports;
         EXPECT_TRUE(ports.assign("COM1=" + pty.path));
         link.setPortMap(ports);
-        run.serialOnly = 1;
+        run.serialOnly = true;
         run.mode = AcqMode::Fill;
         run.limit = 1000;
         run.buffer = test->samples.data();

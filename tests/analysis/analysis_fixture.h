@@ -14,7 +14,7 @@ struct PowerRecord
 
     explicit PowerRecord(float gain = 1.0f, float bodyMass = 0.0f)
     {
-        test->kind = 1;
+        test->kind = TestKind::Power;
         test->calibration.gain = gain;
         test->bodyMass = bodyMass;
     }

@@ -2,7 +2,7 @@
 
 #include "analysis/kinematics.h"
 #include "analysis/results.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -68,12 +68,11 @@ class AnalysisCommands : public ::testing::Test
         return path;
     }
 
-    std::unique_ptr<TestRecord> load(const std::string& path, int32_t kind)
+    std::unique_ptr<TestRecord> load(const std::string& path, TestKind kind)
     {
         auto t = std::make_unique<TestRecord>();
-        t->kind = kind;
         SubjectInfo subject;
-        EXPECT_TRUE(LoadTestFile(path, subject, *t).ok);
+        EXPECT_TRUE(LoadTestFile(path, kind, subject, *t).ok);
         return t;
     }
 
@@ -87,16 +86,16 @@ TEST_F(AnalysisCommands, SeriesIsWhatTheProgramComputesWithAPointInAnyLocale)
     struct Case
     {
         const char* options;
-        int32_t kind;
+        TestKind kind;
         std::function<void(TestRecord&)> apply;
     };
     const Case cases[] = {
-        {"", 1, [](TestRecord&) {}},
-        {"--kind force", 0, [](TestRecord&) {}},
-        {"--recalc 900 1500", 1, [](TestRecord& t) { ComputeKinematics(t, 900, 1500, true); }},
-        {"--recalc 900 1500 --no-correct", 1,
+        {"", TestKind::Power, [](TestRecord&) {}},
+        {"--kind force", TestKind::Force, [](TestRecord&) {}},
+        {"--recalc 900 1500", TestKind::Power, [](TestRecord& t) { ComputeKinematics(t, 900, 1500, true); }},
+        {"--recalc 900 1500 --no-correct", TestKind::Power,
          [](TestRecord& t) { ComputeKinematics(t, 900, 1500, false); }},
-        {"--results 900 1500 abc", 1, [](TestRecord& t) { ComputeResults(t, 900, 1500, 2); }},
+        {"--results 900 1500 abc", TestKind::Power, [](TestRecord& t) { ComputeResults(t, 900, 1500, 2); }},
     };
     for (const Case& c : cases) {
         auto expected = load(path, c.kind);
@@ -110,13 +109,13 @@ TEST_F(AnalysisCommands, SeriesIsWhatTheProgramComputesWithAPointInAnyLocale)
     const std::string csvPath = (dir / "out.csv").string();
     ASSERT_EQ(runCli("series " + path + " -o " + csvPath).status, 0);
     std::ifstream in(csvPath);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csvOf(*load(path, 1)));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csvOf(*load(path, TestKind::Power)));
 }
 
 TEST_F(AnalysisCommands, ResultsPrintTheGraphRowsThenEveryValue)
 {
     const std::string path = saveJump("jump.v42");
-    auto t = load(path, 1);
+    auto t = load(path, TestKind::Power);
     ComputeResults(*t, 900, 1600, 10);
     const PowerResults& r = t->results;
 
@@ -155,7 +154,7 @@ TEST_F(AnalysisCommands, GIntervalIsReadAsTheResultsButtonReadsIt)
     };
     for (const Case c : {Case{"", 10}, Case{"--g 150", 100}, Case{"--g 1", 2}, Case{"--g abc", 2},
                          Case{"--g -5", 2}, Case{"--g 37", 37}}) {
-        auto t = load(path, 1);
+        auto t = load(path, TestKind::Power);
         const float rise = SteepestRise(*t, 900, 1600, c.g);
         const CliOutput out =
             runCli("results " + path + " --from 900 --to 1600 " + c.option, false);
@@ -225,7 +224,7 @@ TEST_F(AnalysisCommands, AcquiredPowerRecordingIsSmoothedBeforeSaving)
                                      "--body-mass 80 -i " +
                                      raw + " -o " + path);
         ASSERT_EQ(out.status, 0) << out.out;
-        auto t = load(path, 0);
+        auto t = load(path, TestKind::Force);
         ASSERT_EQ(t->sampleCount, 8);
         const std::vector<int32_t> stored(t->samples.begin(), t->samples.begin() + 8);
         // Samples 0, 30, 12, 60, 600, 900, 1500, 800; the power test smooths 1 … n − 3.

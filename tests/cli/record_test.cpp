@@ -1,6 +1,6 @@
 // tensa42-cli record against the simulated plate on a pseudo-terminal.
 
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 #include "run_cli.h"
 #include "temp_dir.h"
 
@@ -80,11 +80,10 @@ struct Loaded
     std::unique_ptr<TestRecord> test = std::make_unique<TestRecord>();
 };
 
-Loaded load(const std::string& path, int32_t kind)
+Loaded load(const std::string& path, TestKind kind)
 {
     Loaded l;
-    l.test->kind = kind;
-    l.ok = LoadTestFile(path, l.subject, *l.test).ok;
+    l.ok = LoadTestFile(path, kind, l.subject, *l.test).ok;
     return l;
 }
 
@@ -102,7 +101,7 @@ TEST(Record, RecordsTheSimulatedPlateFromTheStartForce)
                " --port-map COM1=" + port + " --timeout 20 -o " + dir.file("w.t42"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("end: done"), std::string::npos) << r.out;
-    const Loaded l = load(dir.file("w.t42"), 0);
+    const Loaded l = load(dir.file("w.t42"), TestKind::Force);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.test->sampleCount, 800);
     EXPECT_FLOAT_EQ(l.test->calibration.gain, 1.25f);
@@ -124,9 +123,9 @@ TEST(Record, PowerRecordingOfAJumpAndTheEnvironmentsPortMap)
                  "' record --mode timed --limit 3000 --start-force 300 --body-mass 70" +
                  kCalibration + " --timeout 20 -o " + dir.file("j.v42"));
     ASSERT_EQ(e.status, 0) << e.out;
-    const Loaded l = load(dir.file("j.v42"), 1);
+    const Loaded l = load(dir.file("j.v42"), TestKind::Power);
     ASSERT_TRUE(l.ok);
-    EXPECT_EQ(l.test->kind, 1);
+    EXPECT_EQ(l.test->kind, TestKind::Power);
     EXPECT_EQ(l.test->sampleCount, 3000);
     EXPECT_FLOAT_EQ(l.test->bodyMass, 70.0f);
     // The flight is in the record: readings at the offset, so samples of 0.
@@ -153,7 +152,7 @@ TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
             all += line + "\n";
         EXPECT_NE(all.find("end: stopped"), std::string::npos) << all;
     }
-    const Loaded stopped = load(dir.file("stop.t42"), 0);
+    const Loaded stopped = load(dir.file("stop.t42"), TestKind::Force);
     ASSERT_TRUE(stopped.ok);
     EXPECT_GT(stopped.test->sampleCount, 0);
     EXPECT_LT(stopped.test->sampleCount, 60000);
@@ -164,7 +163,7 @@ TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
                " --port-map COM1=" + port + " --timeout 0.3 -o " + dir.file("late.t42"));
     EXPECT_EQ(t.status, 3) << t.out;
     EXPECT_NE(t.out.find("timed out"), std::string::npos) << t.out;
-    const Loaded late = load(dir.file("late.t42"), 0);
+    const Loaded late = load(dir.file("late.t42"), TestKind::Force);
     ASSERT_TRUE(late.ok);
     EXPECT_EQ(late.test->sampleCount, 0);
 }

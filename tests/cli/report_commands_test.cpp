@@ -2,7 +2,7 @@
 
 #include "../reports/locale_support.h"
 #include "acquisition/state.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 #include "reports/spreadsheet_writer.h"
 
 #include "temp_dir.h"
@@ -42,7 +42,7 @@ class ReportCommands : public ::testing::Test
 
         // A jump of a 50 kg person: standing, a dip, the push, 350 ms of flight, landing.
         auto power = std::make_unique<TestRecord>();
-        power->kind = 1;
+        power->kind = TestKind::Power;
         power->bodyMass = 50.0f;
         const std::pair<int32_t, int32_t> phases[] = {
             {1200, 490}, {100, 300}, {150, 1200}, {350, 0}, {400, 800}};

@@ -1,5 +1,5 @@
 #include "analysis/kinematics.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -19,7 +19,7 @@ TEST(PowerFileLoad, ComputesTheWholeRecordSeriesOnlyForAPowerTest)
     const TempDir tmp;
     const fs::path path = tmp.file("power.v42");
     auto saved = std::make_unique<TestRecord>();
-    saved->kind = 1;
+    saved->kind = TestKind::Power;
     saved->bodyMass = 60.0f;
     saved->calibration.gain = 0.1f;
     saved->sampleCount = 3000;
@@ -31,13 +31,12 @@ TEST(PowerFileLoad, ComputesTheWholeRecordSeriesOnlyForAPowerTest)
     auto expected = std::make_unique<TestRecord>(*saved);
     ComputeKinematics(*expected, 0, 3000, true);
 
-    for (int32_t kind : {0, 1}) {
+    for (TestKind kind : {TestKind::Force, TestKind::Power}) {
         auto loaded = std::make_unique<TestRecord>();
-        loaded->kind = kind;
         loaded->series.velocity.fill(9.0f);
         loaded->series.peakVelocityIndex = -7;
-        ASSERT_TRUE(LoadTestFile(path.string(), subject, *loaded).ok);
-        if (kind == 1) {
+        ASSERT_TRUE(LoadTestFile(path.string(), kind, subject, *loaded).ok);
+        if (kind == TestKind::Power) {
             EXPECT_EQ(loaded->series.analysisMass, 60.0f);
             EXPECT_EQ(loaded->series.peakVelocityIndex, expected->series.peakVelocityIndex);
             EXPECT_GT(loaded->series.peakVelocityIndex, 0);

@@ -26,7 +26,7 @@ PowerResults sampleResults()
 
 TEST(ResultRowTexts, RowsOfEachKind)
 {
-    const auto power = ResultRowTexts(sampleResults(), 1);
+    const auto power = ResultRowTexts(sampleResults(), TestKind::Power);
     EXPECT_EQ(power[0], "h (from impulse): 41.8 cm");
     EXPECT_EQ(power[1], "P_max: 3456.8 (W)");
     EXPECT_EQ(power[2], "P_max/kg:  49.4 (W/kg)");
@@ -34,7 +34,7 @@ TEST(ResultRowTexts, RowsOfEachKind)
     EXPECT_EQ(power[4], "F_Gradient max:  11.0 (N/ms)");
     EXPECT_EQ(power[5], "F_Gradient mean:   3.5 (N/ms)");
 
-    const auto force = ResultRowTexts(sampleResults(), 0);
+    const auto force = ResultRowTexts(sampleResults(), TestKind::Force);
     EXPECT_EQ(force[0], "");
     EXPECT_EQ(force[1], "F_max: 1737.2 (N)");
     EXPECT_EQ(force[2], "t_Fmax:   152 (ms)");
@@ -49,7 +49,7 @@ TEST(ResultRowTexts, NonFiniteAndHugeValuesPrintWhole)
     r.impulseHeight = std::numeric_limits<float>::infinity();
     r.powerMaxPerKg = std::numeric_limits<float>::quiet_NaN();
     r.powerMax = std::numeric_limits<float>::max();
-    const auto power = ResultRowTexts(r, 1);
+    const auto power = ResultRowTexts(r, TestKind::Power);
     EXPECT_EQ(power[0], "h (from impulse):  inf cm");
     EXPECT_EQ(power[2], "P_max/kg:   nan (W/kg)");
     EXPECT_EQ(power[1].size(), std::string("P_max:  (W)").size() + 41);
@@ -60,7 +60,7 @@ TEST(ResultRowTexts, FollowTheNumericLocale)
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    const auto power = ResultRowTexts(sampleResults(), 1);
+    const auto power = ResultRowTexts(sampleResults(), TestKind::Power);
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(power[0], "h (from impulse): 41,8 cm");
     EXPECT_EQ(power[3], "v_max:   2,9 (m/s)");

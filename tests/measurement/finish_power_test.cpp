@@ -1,5 +1,5 @@
 #include "analysis/kinematics.h"
-#include "measurement/test_run.h"
+#include "measurement/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 namespace {
 
 // A recording of `count` samples as the reader thread leaves it.
-struct Recording
+struct FinishedRecording
 {
     std::unique_ptr<TestRecord> test = std::make_unique<TestRecord>();
     AcqRun run;
 
-    Recording(int32_t kind, int32_t count)
+    FinishedRecording(TestKind kind, int32_t count)
     {
         Calibration current{100.0f, 0.1f};
         TestStart start;
@@ -32,7 +32,7 @@ struct Recording
 TEST(FinishTestRun, PowerRecordingIsSmoothedAndComputedOnEitherEnd)
 {
     for (bool stopped : {false, true}) {
-        Recording rec(1, 3000);
+        FinishedRecording rec(TestKind::Power, 3000);
         auto expected = std::make_unique<TestRecord>(*rec.test);
         const int32_t raw = rec.test->samples[500];
         expected->sampleCount = 3000;
@@ -53,7 +53,7 @@ TEST(FinishTestRun, PowerRecordingIsSmoothedAndComputedOnEitherEnd)
 
 TEST(FinishTestRun, ForceRecordingIsLeftAsRecorded)
 {
-    Recording rec(0, 3000);
+    FinishedRecording rec(TestKind::Force, 3000);
     auto before = std::make_unique<TestRecord>(*rec.test);
     finishTestRun(rec.run, *rec.test);
     EXPECT_EQ(rec.test->samples, before->samples);

@@ -24,7 +24,7 @@ std::vector<std::vector<std::string>> rowsOf(const ReportTable& report)
 std::unique_ptr<TestRecord> forceTest(const std::vector<int32_t>& samples, float gain = 1.0f)
 {
     auto test = std::make_unique<TestRecord>();
-    test->kind = 0;
+    test->kind = TestKind::Force;
     test->calibration.gain = gain;
     test->sampleCount = static_cast<int32_t>(samples.size());
     std::copy(samples.begin(), samples.end(), test->samples.begin());
@@ -99,7 +99,7 @@ TEST(DigitalReport, NothingRecordedGivesColumnsWithoutRows)
 std::unique_ptr<TestRecord> powerTest()
 {
     auto test = forceTest({100, 200, 300, 400}, 2.0f);
-    test->kind = 1;
+    test->kind = TestKind::Power;
     test->bodyMass = 50.0f;
     test->series.analysisMass = 50.0f;
     const float velocity[] = {0.0f, 0.5f, 1.0f, 1.5f};
@@ -142,7 +142,7 @@ TEST(DigitalReport, NumbersFollowTheUsersDecimalSeparator)
 
 TEST(DigitalRepetitionReport, PeakAndMeanPerGroupOfRepetitions)
 {
-    for (int32_t kind : {0, 1}) { // a power-test file may carry repetitions too
+    for (TestKind kind : {TestKind::Force, TestKind::Power}) { // a power-test file may carry repetitions too
         const auto test = forceTest({});
         test->kind = kind;
         test->repetitions.count = 3;
@@ -158,7 +158,7 @@ TEST(DigitalRepetitionReport, PeakAndMeanPerGroupOfRepetitions)
                                        "(#)  (N)  (N)  \r\n"
                                        "       1 -       2   850   550\r\n"
                                        "       3 -       3  1000   700\r\n")
-            << "kind " << kind;
+            << "kind " << static_cast<int>(kind);
     }
 }
 
@@ -179,7 +179,7 @@ std::unique_ptr<TestRecord> summaryTest(const std::vector<float>& velocity,
                                         const std::vector<float>& displacement)
 {
     auto test = forceTest({500, 800, 1000, 0, 0, 900});
-    test->kind = 1;
+    test->kind = TestKind::Power;
     test->bodyMass = 50.0f;
     test->series.analysisMass = 50.0f;
     test->series.peakVelocityIndex = 2;
@@ -242,7 +242,7 @@ std::unique_ptr<TestRecord> jump(int32_t takeoff, int32_t landing, int32_t n)
             samples[static_cast<size_t>(i)] = 600;
     }
     auto test = forceTest(samples);
-    test->kind = 1;
+    test->kind = TestKind::Power;
     test->bodyMass = 50.0f;
     return test;
 }

@@ -80,7 +80,7 @@ TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
 
     // A power test's Digital report shown with decimal commas.
     auto test = std::make_unique<TestRecord>();
-    test->kind = 1;
+    test->kind = TestKind::Power;
     test->calibration.gain = 1.5f;
     test->sampleCount = 7;
     test->series.analysisMass = 60.0f;

@@ -218,7 +218,7 @@ TEST(PlateSimulator, StreamsIntoTheSerialLinkInRealTime)
     ASSERT_TRUE(ports.assign("COM1=" + sim.devicePath()));
     link.setPortMap(ports);
     AcqRun run;
-    run.serialOnly = 1;
+    run.serialOnly = true;
     run.mode = AcqMode::Fill;
     run.limit = 300;
     run.offset = 103;

@@ -49,10 +49,10 @@ bool CCalibDlg::openCalibrationRun(int32_t offset)
     run.limit = kRunLength;
     run.buffer = state_.calibrationBuffer.data();
     run.bufferCells = static_cast<int32_t>(state_.calibrationBuffer.size());
-    run.clampNegative = 1;
+    run.clampNegative = true;
     run.offset = offset;
     run.portIndex = 0;
-    run.serialOnly = 0;
+    run.serialOnly = false;
     if (link_.open(run))
         return true;
     messageBox(this, QString::fromLatin1(kErrorInCommunication));

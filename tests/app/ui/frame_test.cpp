@@ -35,26 +35,26 @@ enum class TestState
 
 void setState(TestRecord& t, TestState s)
 {
-    t.idle = 1;
-    t.dataPresent = 0;
-    t.kind = 0;
+    t.idle = true;
+    t.dataPresent = false;
+    t.kind = TestKind::Force;
     t.repetitions.count = 0;
     switch (s) {
     case TestState::Start:
         break;
     case TestState::Running:
-        t.idle = 0;
+        t.idle = false;
         break;
     case TestState::ForceWithRepetitions:
-        t.dataPresent = 1;
+        t.dataPresent = true;
         t.repetitions.count = 3;
         break;
     case TestState::ForceInTime:
-        t.dataPresent = 1;
+        t.dataPresent = true;
         break;
     case TestState::Power:
-        t.dataPresent = 1;
-        t.kind = 1;
+        t.dataPresent = true;
+        t.kind = TestKind::Power;
         break;
     }
 }
@@ -222,13 +222,13 @@ TEST(MainFrame, ClosingDuringATestEndsTheRunAndClosesTheLink)
     run.buffer = f.state->test.samples.data();
     run.bufferCells = kSampleCells;
     ASSERT_TRUE(f.link.open(run));
-    f.state->test.idle = 0;
+    f.state->test.idle = false;
     f.frame.view()->startTestTimer(1);
     f.frame.show();
     f.frame.close();
     EXPECT_FALSE(f.link.isOpen());
     EXPECT_EQ(run.done, 1);
-    EXPECT_EQ(f.state->test.idle, 1);
+    EXPECT_EQ(f.state->test.idle, true);
     EXPECT_EQ(f.frame.view()->display().testTimer, 0);
 }
 

@@ -57,18 +57,18 @@ TEST(Screenshots, MainWindowAndDialogs)
     simWindow.show();
     shoot(QStringLiteral("main_window"));
 
-    state->test.dataPresent = 1;
-    state->test.kind = 1;
+    state->test.dataPresent = true;
+    state->test.kind = TestKind::Power;
     frame.runCommand(cmd::CurveGraph);
     shoot(QStringLiteral("main_window_curve_bar"));
     frame.runCommand(cmd::Digital);
     shoot(QStringLiteral("main_window_interval_bar"));
     frame.runCommand(cmd::ResetView);
     frame.ShowDialogBar(bar::Stop);
-    state->test.idle = 0;
+    state->test.idle = false;
     frame.commands()->refresh();
     shoot(QStringLiteral("main_window_running"));
-    state->test.idle = 1;
+    state->test.idle = true;
     frame.HideDialogBar();
 
     auto show = [&](TemplateDialog& dlg, const char* name) {

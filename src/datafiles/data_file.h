@@ -18,7 +18,8 @@ struct FileResult
 [[nodiscard]] FileResult SaveTestFile(const std::string& path, const SubjectInfo& subject,
                                       TestRecord& test);
 
-// Reads a file into subject and test. test.kind must be set by the caller beforehand (0 force,
-// 1 power). A refused file leaves subject and test exactly as they were.
-[[nodiscard]] FileResult LoadTestFile(const std::string& path, SubjectInfo& subject,
-                                      TestRecord& test);
+// Reads a file into subject and test as Open Force or Open Power does: on success the test
+// takes the given kind, is present and saved, and a power test gets its whole-record series.
+// A refused file leaves subject and test, kind included, exactly as they were.
+[[nodiscard]] FileResult LoadTestFile(const std::string& path, TestKind kind,
+                                      SubjectInfo& subject, TestRecord& test);

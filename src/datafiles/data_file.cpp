@@ -1,4 +1,4 @@
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include "analysis/kinematics.h"
 #include "datafiles/byte_io.h"
@@ -183,11 +183,12 @@ FileResult SaveTestFile(const std::string& path, const SubjectInfo& subject, Tes
 
     if (!writeFileAtomically(path, out))
         return failure("File Save Error");
-    test.saved = 1;
+    test.saved = true;
     return {true, {}};
 }
 
-FileResult LoadTestFile(const std::string& path, SubjectInfo& subject, TestRecord& test)
+FileResult LoadTestFile(const std::string& path, TestKind kind, SubjectInfo& subject,
+                        TestRecord& test)
 {
     std::string bytes;
     if (!readWholeFile(path, bytes))
@@ -239,6 +240,7 @@ FileResult LoadTestFile(const std::string& path, SubjectInfo& subject, TestRecor
     s.comment3 = std::move(*c3);
     subject = std::move(s);
 
+    test.kind = kind;
     test.bodyMass = *bodyMass;
     test.calibration = {*offset, *gain};
     test.sampleCount = *n;
@@ -250,11 +252,11 @@ FileResult LoadTestFile(const std::string& path, SubjectInfo& subject, TestRecor
         test.repetitions.mean[static_cast<size_t>(i)] = getInt32(repetitionBytes + 8 * i + 4);
     }
     test.startTime = *startTime;
-    test.dataPresent = 1;
-    test.saved = 1;
-    test.resultsValid = 0;
+    test.dataPresent = true;
+    test.saved = true;
+    test.resultsValid = false;
     // A power test in memory always has its whole-record series.
-    if (test.kind == 1)
+    if (test.kind == TestKind::Power)
         ComputeKinematics(test, 0, test.sampleCount, true);
     return {true, {}};
 }

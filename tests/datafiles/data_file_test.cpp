@@ -1,5 +1,5 @@
 #include "datafiles/byte_io.h"
-#include "datafiles/test_file.h"
+#include "datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -48,7 +48,7 @@ std::unique_ptr<TestRecord> forceTest(int32_t n, int32_t r)
     t->bodyMass = 71.25f;
     t->calibration = {103.5f, 0.4905f};
     t->startTime = 1765800000;
-    t->saved = 0;
+    t->saved = false;
     return t;
 }
 
@@ -68,7 +68,7 @@ TEST_F(DataFile, SizesOfTheLayout)
         auto t = forceTest(c.n, c.r);
         ASSERT_TRUE(SaveTestFile(path, SubjectInfo{}, *t).ok);
         EXPECT_EQ(read().size(), c.size);
-        EXPECT_EQ(t->saved, 1);
+        EXPECT_EQ(t->saved, true);
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(DataFile, RoundTripKeepsEverythingButTheAge)
     auto loaded = std::make_unique<TestRecord>();
     SubjectInfo subject;
     subject.age = 52;
-    const FileResult r = LoadTestFile(path, subject, *loaded);
+    const FileResult r = LoadTestFile(path, loaded->kind, subject, *loaded);
     ASSERT_TRUE(r.ok) << r.message;
     SubjectInfo expected = someone();
     expected.age = 52;
@@ -110,9 +110,9 @@ TEST_F(DataFile, RoundTripKeepsEverythingButTheAge)
     EXPECT_EQ(loaded->bodyMass, 71.25f);
     EXPECT_EQ(loaded->calibration, (Calibration{103.5f, 0.4905f}));
     EXPECT_EQ(loaded->startTime, 1765800000);
-    EXPECT_EQ(loaded->dataPresent, 1);
-    EXPECT_EQ(loaded->saved, 1);
-    EXPECT_EQ(loaded->resultsValid, 0);
+    EXPECT_EQ(loaded->dataPresent, true);
+    EXPECT_EQ(loaded->saved, true);
+    EXPECT_EQ(loaded->resultsValid, false);
 }
 
 TEST_F(DataFile, AFullRecordingKeepsTheValueAtIndexN)
@@ -122,7 +122,7 @@ TEST_F(DataFile, AFullRecordingKeepsTheValueAtIndexN)
     EXPECT_EQ(read().size(), 57u + 4u * kMaxSamples);
     auto loaded = std::make_unique<TestRecord>();
     SubjectInfo subject;
-    ASSERT_TRUE(LoadTestFile(path, subject, *loaded).ok);
+    ASSERT_TRUE(LoadTestFile(path, loaded->kind, subject, *loaded).ok);
     EXPECT_EQ(loaded->samples[kMaxSamples], kMaxSamples * 7 - 3);
 }
 
@@ -147,7 +147,7 @@ TEST_F(DataFile, CountedStringPrefixes)
         const std::string bytes = read();
         EXPECT_EQ(bytes.substr(13, c.prefix.size()), c.prefix) << c.length;
         SubjectInfo back;
-        ASSERT_TRUE(LoadTestFile(path, back, *t).ok) << c.length;
+        ASSERT_TRUE(LoadTestFile(path, t->kind, back, *t).ok) << c.length;
         EXPECT_EQ(back.name, s.name) << c.length;
     }
 }
@@ -197,7 +197,7 @@ TEST_F(DataFile, ReaderAcceptsTheWideAndTheLongForms)
         write(c.magic + c.name + afterName());
         auto t = std::make_unique<TestRecord>();
         SubjectInfo s;
-        const FileResult r = LoadTestFile(path, s, *t);
+        const FileResult r = LoadTestFile(path, t->kind, s, *t);
         EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.message;
         if (c.ok) {
             EXPECT_EQ(s.name, c.expectedName) << c.what;
@@ -242,7 +242,7 @@ TEST_F(DataFile, RefusedFilesLeaveTheTestInMemoryAsItWas)
         t->samples[kMaxSamples] = 4242;
         SubjectInfo s;
         s.name = "before";
-        const FileResult r = LoadTestFile(path, s, *t);
+        const FileResult r = LoadTestFile(path, t->kind, s, *t);
         EXPECT_FALSE(r.ok) << c.what;
         if (!c.message.empty()) {
             EXPECT_EQ(r.message, c.message) << c.what;
@@ -254,13 +254,13 @@ TEST_F(DataFile, RefusedFilesLeaveTheTestInMemoryAsItWas)
         EXPECT_EQ(t->samples[50], 347) << c.what;
         EXPECT_EQ(t->samples[kMaxSamples], 4242) << c.what;
         EXPECT_EQ(t->repetitions.count.load(), 1) << c.what;
-        EXPECT_EQ(t->saved, 0) << c.what;
+        EXPECT_EQ(t->saved, false) << c.what;
     }
 
     auto t = forceTest(50, 1);
     SubjectInfo s;
-    EXPECT_EQ(LoadTestFile((dir / "missing.t42").string(), s, *t).message, "Error opening file");
-    EXPECT_EQ(LoadTestFile(dir.string(), s, *t).message, "Error opening file");
+    EXPECT_EQ(LoadTestFile((dir / "missing.t42").string(), t->kind, s, *t).message, "Error opening file");
+    EXPECT_EQ(LoadTestFile(dir.string(), t->kind, s, *t).message, "Error opening file");
 }
 
 TEST_F(DataFile, EveryTruncationIsRefused)
@@ -272,7 +272,7 @@ TEST_F(DataFile, EveryTruncationIsRefused)
         write(good.substr(0, size));
         auto t = std::make_unique<TestRecord>();
         SubjectInfo s;
-        EXPECT_FALSE(LoadTestFile(path, s, *t).ok) << size;
+        EXPECT_FALSE(LoadTestFile(path, t->kind, s, *t).ok) << size;
         EXPECT_EQ(s, SubjectInfo{}) << size;
     }
 }
@@ -295,7 +295,7 @@ TEST_F(DataFile, MutatedFilesNeverReachBeyondTheTables)
             bytes.resize(random() % bytes.size());
         write(bytes);
         SubjectInfo s;
-        const FileResult r = LoadTestFile(path, s, *t);
+        const FileResult r = LoadTestFile(path, t->kind, s, *t);
         if (r.ok) {
             EXPECT_GE(t->sampleCount, 0);
             EXPECT_LE(t->sampleCount, kMaxSamples);
@@ -309,7 +309,7 @@ TEST_F(DataFile, AFailedSaveKeepsThePreviousFileAndTheFlag)
     auto t = forceTest(5000, 0);
     ASSERT_TRUE(SaveTestFile(path, someone(), *t).ok);
     const std::string before = read();
-    t->saved = 0;
+    t->saved = false;
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -320,7 +320,7 @@ TEST_F(DataFile, AFailedSaveKeepsThePreviousFileAndTheFlag)
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "File Save Error");
-    EXPECT_EQ(t->saved, 0);
+    EXPECT_EQ(t->saved, false);
     EXPECT_EQ(read(), before);
 
     EXPECT_EQ(SaveTestFile((dir / "no-such-dir" / "x.t42").string(), SubjectInfo{}, *t).message,
