@@ -2,11 +2,6 @@
 
 #include "app/resources.h"
 
-namespace {
-constexpr int kGradientOn = 1020;
-constexpr int kDisplayPeaks = 1025;
-} // namespace
-
 CCommDlg::CCommDlg(AppSettings& settings, QWidget* parent)
     : TemplateDialog(*dialogTemplate(dlg::Comm), parent), settings_(settings)
 {
@@ -21,8 +16,8 @@ bool CCommDlg::onInitDialog()
 
 void CCommDlg::doDataExchange(DataExchange& dx)
 {
-    dx.radio(kGradientOn, gradient_);
-    dx.radio(kDisplayPeaks, peakDisplay_);
+    dx.radio(ctl::comm::GradientOn, gradient_);
+    dx.radio(ctl::comm::DisplayPeaks, peakDisplay_);
 }
 
 void CCommDlg::onOK()

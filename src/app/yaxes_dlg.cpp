@@ -15,9 +15,8 @@ bool CYaxesDlg::onInitDialog()
 
 void CYaxesDlg::doDataExchange(DataExchange& dx)
 {
-    // Edits 1002 … 1016 run row by row (MIN, MAX, STEP); the a row's STEP (1007) is checked
-    // last, as the dialog always has.
-    auto edit = [](int row, int column) { return 1002 + row * 3 + column; };
+    // The a row's STEP is checked last, as the dialog always has.
+    using ctl::yaxes::edit;
     for (int row = 0; row < kQuantityCount; ++row) {
         const auto q = static_cast<size_t>(row);
         dx.integer(edit(row, 0), axes_.min[q]);

@@ -1,7 +1,8 @@
 #include "measurement/ui/calib_dlg.h"
 
 #include "acquisition/device_link.h"
-#include "app/resources.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
 #include "measurement/calibration.h"
 #include "platform/message_box.h"
 
@@ -28,16 +29,16 @@ bool CCalibDlg::onInitDialog()
 
 void CCalibDlg::doDataExchange(DataExchange& dx)
 {
-    dx.number(kWeightEdit, weight_, -200.0f, 200.0f);
-    dx.text(kOffsetStatus, offsetStatus_);
-    dx.text(kWeightStatus, weightStatus_);
+    dx.number(ctl::calib::Weight, weight_, -200.0f, 200.0f);
+    dx.text(ctl::calib::Offset, offsetStatus_);
+    dx.text(ctl::calib::Gain, weightStatus_);
 }
 
 void CCalibDlg::onCommand(int id)
 {
-    if (id == kOffsetGo)
+    if (id == ctl::calib::OffsetGo)
         startOffset();
-    else if (id == kWeightGo)
+    else if (id == ctl::calib::WeightGo)
         startWeight();
 }
 
@@ -81,7 +82,7 @@ void CCalibDlg::startWeight()
     updateData(false);
     ticks_ = 0;
     setTimer(kWeightTimer, 50);
-    enableItem(kWeightGo, false);
+    enableItem(ctl::calib::WeightGo, false);
 }
 
 void CCalibDlg::onTimer(int id)
@@ -103,12 +104,12 @@ void CCalibDlg::onTimer(int id)
             // In force at once, also if the dialog is cancelled later.
             state_.calibration.offset = mean;
             measureState_ = 0;
-            enableItem(kOffsetGo, false);
-            enableItem(kWeightGo, true);
+            enableItem(ctl::calib::OffsetGo, false);
+            enableItem(ctl::calib::WeightGo, true);
             offsetStatus_ = QStringLiteral("Done");
         } else {
             state_.measuredGain = gainFromWeight(weight_, mean, state_.calibration.gain);
-            enableItem(kWeightGo, false);
+            enableItem(ctl::calib::WeightGo, false);
             weightStatus_ = QStringLiteral("Done");
             measureState_ = 1;
         }
@@ -145,12 +146,12 @@ void CCalibDlg::onCancel()
 
 void CCalibDlg::setProgress(int value)
 {
-    if (auto* bar = itemAs<QProgressBar>(kProgress))
+    if (auto* bar = itemAs<QProgressBar>(ctl::calib::Progress))
         bar->setValue(value);
 }
 
 void CCalibDlg::setProgressRange(int max)
 {
-    if (auto* bar = itemAs<QProgressBar>(kProgress))
+    if (auto* bar = itemAs<QProgressBar>(ctl::calib::Progress))
         bar->setRange(0, max);
 }

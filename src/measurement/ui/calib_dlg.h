@@ -18,12 +18,6 @@ class CCalibDlg : public TemplateDialog
     // -1 nothing measured, 0 offset measured, 1 weight measured.
     int32_t measureState() const { return measureState_; }
 
-    static constexpr int kOffsetGo = 1050;
-    static constexpr int kWeightGo = 1051;
-    static constexpr int kWeightEdit = 1002;
-    static constexpr int kOffsetStatus = 1003;
-    static constexpr int kWeightStatus = 1004;
-    static constexpr int kProgress = 1063;
     static constexpr int kOffsetTimer = 1;
     static constexpr int kWeightTimer = 3;
     // Ticks of 50 ms without a complete measurement before it counts as failed.

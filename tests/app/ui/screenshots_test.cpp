@@ -96,12 +96,12 @@ TEST(Screenshots, MainWindowAndDialogs)
     CCalibDlg measured(*state, link, &frame);
     whenModal([&](QWidget* w) {
         auto* dlg = static_cast<TemplateDialog*>(w);
-        dlg->itemAs<QAbstractButton>(CCalibDlg::kOffsetGo)->click();
-        waitUntil([&] { return dlg->itemText(CCalibDlg::kOffsetStatus) == "Done"; });
+        dlg->itemAs<QAbstractButton>(ctl::calib::OffsetGo)->click();
+        waitUntil([&] { return dlg->itemText(ctl::calib::Offset) == "Done"; });
         sim.placeWeight(25.0);
         waitUntil([] { return false; }, 300);
-        dlg->itemAs<QAbstractButton>(CCalibDlg::kWeightGo)->click();
-        waitUntil([&] { return dlg->itemText(CCalibDlg::kWeightStatus) == "Done"; });
+        dlg->itemAs<QAbstractButton>(ctl::calib::WeightGo)->click();
+        waitUntil([&] { return dlg->itemText(ctl::calib::Gain) == "Done"; });
         shoot(QStringLiteral("calibration_dlg_done"));
         dlg->endDialog(kIdCancel);
     });

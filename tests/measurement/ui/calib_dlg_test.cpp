@@ -5,7 +5,7 @@
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "app/main_frame.h"
-#include "app/resources.h"
+#include "resources/resource_ids.h"
 #include "measurement/configuration.h"
 #include "measurement/ui/calib_dlg.h"
 #include "sim/plate_simulator.h"
@@ -74,23 +74,23 @@ TEST(CalibDlg, MeasuresTheSimulatedPlatesOffsetAndGain)
     QString offsetStatus, weightStatus;
     whenModal([&](QWidget* w) {
         okAtStart = button(w, kIdOk)->isEnabled();
-        EXPECT_EQ(text(w, CCalibDlg::kOffsetStatus), "Not done");
-        EXPECT_EQ(text(w, CCalibDlg::kWeightEdit), "25");
-        button(w, CCalibDlg::kOffsetGo)->click();
-        EXPECT_EQ(text(w, CCalibDlg::kOffsetStatus), "In progress");
-        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kOffsetStatus, "Done"));
-        EXPECT_FALSE(button(w, CCalibDlg::kOffsetGo)->isEnabled());
+        EXPECT_EQ(text(w, ctl::calib::Offset), "Not done");
+        EXPECT_EQ(text(w, ctl::calib::Weight), "25");
+        button(w, ctl::calib::OffsetGo)->click();
+        EXPECT_EQ(text(w, ctl::calib::Offset), "In progress");
+        EXPECT_TRUE(waitForStatus(w, ctl::calib::Offset, "Done"));
+        EXPECT_FALSE(button(w, ctl::calib::OffsetGo)->isEnabled());
         EXPECT_TRUE(button(w, kIdOk)->isEnabled());
         EXPECT_FALSE(b.link.isOpen());
 
         sim.placeWeight(20.0);
         settle();
-        static_cast<TemplateDialog*>(w)->itemAs<QLineEdit>(CCalibDlg::kWeightEdit)->setText("20");
-        button(w, CCalibDlg::kWeightGo)->click();
-        EXPECT_FALSE(button(w, CCalibDlg::kWeightGo)->isEnabled());
-        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kWeightStatus, "Done"));
-        offsetStatus = text(w, CCalibDlg::kOffsetStatus);
-        weightStatus = text(w, CCalibDlg::kWeightStatus);
+        static_cast<TemplateDialog*>(w)->itemAs<QLineEdit>(ctl::calib::Weight)->setText("20");
+        button(w, ctl::calib::WeightGo)->click();
+        EXPECT_FALSE(button(w, ctl::calib::WeightGo)->isEnabled());
+        EXPECT_TRUE(waitForStatus(w, ctl::calib::Gain, "Done"));
+        offsetStatus = text(w, ctl::calib::Offset);
+        weightStatus = text(w, ctl::calib::Gain);
         button(w, kIdOk)->click();
     });
     EXPECT_EQ(dlg.doModal(), kIdOk);
@@ -111,11 +111,11 @@ TEST(CalibDlg, CancelAfterTheOffsetKeepsTheOffsetAndTheGain)
 
     CCalibDlg dlg(*b.state, b.link);
     whenModal([&](QWidget* w) {
-        button(w, CCalibDlg::kOffsetGo)->click();
-        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kOffsetStatus, "Done"));
+        button(w, ctl::calib::OffsetGo)->click();
+        EXPECT_TRUE(waitForStatus(w, ctl::calib::Offset, "Done"));
         sim.placeWeight(25.0);
         settle();
-        button(w, CCalibDlg::kWeightGo)->click();
+        button(w, ctl::calib::WeightGo)->click();
         // Cancel while the weight is being measured: the link closes, the gain stays.
         button(w, kIdCancel)->click();
     });
@@ -138,16 +138,16 @@ TEST(CalibDlg, ASilentPlateTimesOutAndAnInvalidWeightStartsNothing)
     CCalibDlg dlg(*b.state, b.link);
     MessageBoxAnswerer answerer;
     whenModal([&](QWidget* w) {
-        static_cast<TemplateDialog*>(w)->itemAs<QLineEdit>(CCalibDlg::kWeightEdit)->setText("250");
-        button(w, CCalibDlg::kWeightGo)->click();
-        EXPECT_EQ(text(w, CCalibDlg::kWeightStatus), "Not done");
+        static_cast<TemplateDialog*>(w)->itemAs<QLineEdit>(ctl::calib::Weight)->setText("250");
+        button(w, ctl::calib::WeightGo)->click();
+        EXPECT_EQ(text(w, ctl::calib::Gain), "Not done");
         EXPECT_FALSE(b.link.isOpen());
 
-        button(w, CCalibDlg::kOffsetGo)->click();
+        button(w, ctl::calib::OffsetGo)->click();
         EXPECT_TRUE(b.link.isOpen());
-        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kOffsetStatus, "Error"));
+        EXPECT_TRUE(waitForStatus(w, ctl::calib::Offset, "Error"));
         EXPECT_FALSE(b.link.isOpen());
-        EXPECT_TRUE(button(w, CCalibDlg::kOffsetGo)->isEnabled()); // another attempt is allowed
+        EXPECT_TRUE(button(w, ctl::calib::OffsetGo)->isEnabled()); // another attempt is allowed
         EXPECT_FALSE(button(w, kIdOk)->isEnabled());
         button(w, kIdCancel)->click();
     });
@@ -165,8 +165,8 @@ TEST(CalibDlg, NoPlateAtAllIsAnErrorInCommunication)
     CCalibDlg dlg(*b.state, b.link);
     MessageBoxAnswerer answerer;
     whenModal([&](QWidget* w) {
-        button(w, CCalibDlg::kOffsetGo)->click();
-        EXPECT_EQ(text(w, CCalibDlg::kOffsetStatus), "Not done");
+        button(w, ctl::calib::OffsetGo)->click();
+        EXPECT_EQ(text(w, ctl::calib::Offset), "Not done");
         button(w, kIdCancel)->click();
     });
     EXPECT_EQ(dlg.doModal(), kIdCancel);
@@ -183,8 +183,8 @@ TEST(CalibrationCommand, OkWritesTheConfigurationFile)
     AppPaths paths = pathsForHome(home.path());
     CMainFrame frame(*b.state, paths, b.link);
     whenModal([&](QWidget* w) {
-        button(w, CCalibDlg::kOffsetGo)->click();
-        EXPECT_TRUE(waitForStatus(w, CCalibDlg::kOffsetStatus, "Done"));
+        button(w, ctl::calib::OffsetGo)->click();
+        EXPECT_TRUE(waitForStatus(w, ctl::calib::Offset, "Done"));
         button(w, kIdOk)->click();
     });
     frame.runCommand(cmd::Calibration);
