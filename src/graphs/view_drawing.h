@@ -1,0 +1,33 @@
+#pragma once
+
+// The main view's drawing dispatch on screen: the subject band once a test is present, then the
+// graph of the state shown (cursor panel and curve graph, the bar graph, or the running test's
+// graph). List reports draw nothing here; their list draws itself. Returns the layouts drawn,
+// which the view keeps for the mouse and the online display.
+
+#include "acquisition/state.h"
+#include "graphs/bar_graph.h"
+#include "graphs/curve_graph.h"
+#include "graphs/draw_surface.h"
+#include "graphs/view_state.h"
+
+#include <optional>
+
+struct ViewLayout
+{
+    std::optional<CurveGraphLayout> curve;
+    std::optional<BarGraphLayout> bars;
+};
+
+struct ViewContents
+{
+    const ViewState* view = nullptr;
+    const TestRecord* test = nullptr;
+    const AppSettings* settings = nullptr;
+    const SubjectInfo* subject = nullptr;
+};
+
+ViewLayout DrawView(DrawSurface& surface, const ViewContents& contents);
+
+// Keeps the layouts of a screen drawing in the view state.
+void keepLayout(ViewState& view, const ViewLayout& layout);

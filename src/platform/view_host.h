@@ -1,0 +1,35 @@
+#pragma once
+
+// What the main view offers the features it owns (graphs, online display, report list, printing,
+// file commands, test commands): repaints, drawing onto the canvas between repaints, posted
+// commands, the test timer, the dialog bar and a parent for dialogs. UI thread only.
+
+#include "graphs/draw_surface.h"
+
+#include <functional>
+
+class DialogBarHost;
+class QWidget;
+
+class ViewHost
+{
+  public:
+    virtual ~ViewHost() = default;
+
+    // Redraws the whole view, or the rectangle r of it, through the view's drawing dispatch.
+    virtual void invalidate() = 0;
+    virtual void invalidateRect(const SurfaceRect& r) = 0;
+    // Draws straight onto the canvas, on top of what the last repaint drew.
+    virtual void drawOnCanvas(const std::function<void(DrawSurface&)>& draw) = 0;
+
+    // Runs the command later, from the event loop, as if it had been chosen.
+    virtual void postCommand(int id) = 0;
+
+    // The 100 ms display timer of a running test: id 1 posts the curve tick, 3 the bar tick.
+    virtual void startTestTimer(int id) = 0;
+    virtual void killTestTimer() = 0;
+
+    virtual DialogBarHost& bars() = 0;
+    // The parent of the features' dialogs and message boxes.
+    virtual QWidget* widget() = 0;
+};
