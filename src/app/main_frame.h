@@ -46,8 +46,7 @@ class CMainFrame : public QMainWindow, public DialogBarHost
     int ShowDialogBar(int templateId) override;
     void HideDialogBar() override;
     int shownDialogBar() const override;
-    void FillBarCombo(int controlId, int selection,
-                      const std::vector<std::string>& texts) override;
+    void FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts) override;
     int GetBarComboSelection(int controlId) const override;
     QString barItemText(int controlId) const override;
     void setBarItemText(int controlId, const QString& text) override;

@@ -26,10 +26,10 @@ QFont viewFont()
     return font;
 }
 
-CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link,
-                           DialogBarHost& bars, QWidget* parent)
-    : QWidget(parent), state_(state), bars_(bars),
-      recording_(link, state.testRun, state.test), testTimer_([this](int id) {
+CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
+                           QWidget* parent)
+    : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
+      testTimer_([this](int id) {
           // The display timer posts its tick, so a tick never runs inside another handler.
           postCommand(id == 1 ? cmd::CurveTick : cmd::BarTick);
       })

@@ -1,10 +1,10 @@
 #include "measurement/ui/calib_dlg.h"
 
 #include "acquisition/device_link.h"
-#include "resources/dialog_templates.h"
-#include "resources/resource_ids.h"
 #include "measurement/calibration.h"
 #include "platform/message_box.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
 
 #include <QProgressBar>
 
