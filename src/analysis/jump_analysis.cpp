@@ -11,6 +11,7 @@ constexpr double kG = kGravity;
 constexpr int32_t kMinWeighingSamples = 20;
 constexpr int32_t kFlightNoiseMargin = 10; // samples kept off both ends of the flight
 constexpr int32_t kWeighingPasses = 5;
+constexpr double kCoarseMovement = 0.1; // of body weight
 
 std::string format(const char* pattern, auto... values)
 {
@@ -140,7 +141,25 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     // and the limit of that movement depends on the window's own spread.
     const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.n;
     const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
-    int32_t windowEnd = std::clamp(kQuietWindowMs, std::min(kMinWeighingSamples, searchEnd), searchEnd);
+    // A coarse look first: a movement of a tenth of the body weight from the median of the
+    // first second ends the window, so that neither a jump early in the recording nor a slow
+    // sway misleads the spread that the onset limit is made from.
+    const int32_t longest = std::min(kQuietWindowMs, searchEnd);
+    int32_t windowEnd = longest;
+    {
+        std::vector<double> first(static_cast<size_t>(longest));
+        for (int32_t i = 0; i < longest; ++i)
+            first[static_cast<size_t>(i)] = f(i);
+        std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
+        const double median = first[static_cast<size_t>(longest / 2)];
+        const double coarse = std::max(kCoarseMovement * median, floor);
+        for (int32_t i = 0; i < longest; ++i)
+            if (std::abs(f(i) - median) > coarse) {
+                windowEnd = std::max(excursionStart(f, i, median, coarse / 2.0),
+                                     std::min(kMinWeighingSamples, longest));
+                break;
+            }
+    }
     MeanSd weight;
     double limit = 0.0;
     int32_t firstMove = searchEnd;
@@ -153,7 +172,7 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
                 firstMove = excursionStart(f, i, weight.mean, limit / 2.0);
                 break;
             }
-        const int32_t shorter = std::max(firstMove, kMinWeighingSamples);
+        const int32_t shorter = std::max(firstMove, std::min(kMinWeighingSamples, longest));
         if (shorter >= windowEnd)
             break;
         windowEnd = shorter;
