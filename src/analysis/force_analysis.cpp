@@ -1,6 +1,7 @@
 #include "analysis/force_analysis.h"
 
 #include "analysis/jump_analysis.h"
+#include "analysis/quiet_standing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,8 @@
 namespace {
 
 constexpr int32_t kMinBaselineMs = 50;
-constexpr int32_t kBaselinePasses = 5;
+constexpr int32_t kMinRepetitionMs = 50;
+constexpr int32_t kMinRepetitionGapMs = 50;
 
 struct Forces
 {
@@ -53,41 +55,27 @@ ForceEffort wholeEffort(const Forces& f, double floor)
 {
     ForceEffort e;
     e.end = f.n;
-    int32_t windowEnd = std::min(kQuietWindowMs, f.n);
-    double mean = 0.0, limit = 0.0;
-    int32_t firstRise = f.n;
-    for (int pass = 0; pass < kBaselinePasses && windowEnd > 0; ++pass) {
-        double sum = 0.0, squares = 0.0;
-        for (int32_t i = 0; i < windowEnd; ++i)
-            sum += f(i);
-        mean = sum / windowEnd;
-        for (int32_t i = 0; i < windowEnd; ++i)
-            squares += (f(i) - mean) * (f(i) - mean);
-        const double sd = windowEnd > 1 ? std::sqrt(squares / (windowEnd - 1)) : 0.0;
-        limit = std::max(kOnsetSds * sd, floor);
-        firstRise = f.n;
-        for (int32_t i = 0; i < f.n; ++i)
-            if (f(i) > mean + limit) {
-                firstRise = i;
-                while (firstRise > 0 && f(firstRise - 1) > mean)
-                    --firstRise;
-                break;
-            }
-        if (firstRise >= windowEnd || firstRise < kMinBaselineMs)
-            break;
-        windowEnd = firstRise;
-    }
-    if (firstRise < kMinBaselineMs) {
+    const QuietStart quiet = FindQuietStart(f.samples, f.gain, f.n, floor);
+    if (quiet.firstMove < kMinBaselineMs) {
         e.baseline = 0.0;
         e.onset = 0;
     } else {
-        e.baseline = mean;
-        e.onset = std::min(firstRise, f.n - 1);
+        e.baseline = quiet.mean;
+        // The first rise above the baseline, back to where it left the baseline.
+        e.onset = f.n - 1;
+        for (int32_t i = quiet.firstMove; i < f.n; ++i)
+            if (f(i) > quiet.mean + quiet.limit) {
+                e.onset = ExcursionStart(f.samples, f.gain, i, quiet.mean, quiet.limit / 2.0);
+                break;
+            }
     }
     measureFrom(f, e);
     return e;
 }
 
+// Repetitions as the stretches above the repetition threshold. Unlike the plate's counter,
+// a dip under the threshold shorter than kMinRepetitionGapMs does not end a repetition and a
+// stretch shorter than kMinRepetitionMs is not one: noise on a slow crossing makes both.
 std::vector<ForceEffort> repetitionEfforts(const Forces& f, int32_t threshold, double floor)
 {
     std::vector<ForceEffort> out;
@@ -99,8 +87,20 @@ std::vector<ForceEffort> repetitionEfforts(const Forces& f, int32_t threshold, d
             continue;
         }
         int32_t end = i;
-        while (end < f.n && f.samples[end] > threshold)
-            ++end;
+        for (;;) {
+            while (end < f.n && f.samples[end] > threshold)
+                ++end;
+            int32_t next = end;
+            while (next < f.n && next - end < kMinRepetitionGapMs && f.samples[next] <= threshold)
+                ++next;
+            if (next >= f.n || next - end >= kMinRepetitionGapMs)
+                break;
+            end = next;
+        }
+        if (end - i < kMinRepetitionMs) {
+            i = end;
+            continue;
+        }
         // The rise begins where the force leaves the trough before the repetition.
         double trough = f(i);
         for (int32_t k = previousEnd; k < i; ++k)

@@ -1,5 +1,7 @@
 #include "analysis/jump_analysis.h"
 
+#include "analysis/quiet_standing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,6 @@ namespace {
 constexpr double kG = kGravity;
 constexpr int32_t kMinWeighingSamples = 20;
 constexpr int32_t kFlightNoiseMargin = 10; // samples kept off both ends of the flight
-constexpr int32_t kWeighingPasses = 5;
-constexpr double kCoarseMovement = 0.1; // of body weight
 
 std::string format(const char* pattern, auto... values)
 {
@@ -46,17 +46,6 @@ MeanSd meanSd(const Forces& f, int32_t from, int32_t to)
     for (int32_t i = from; i < to; ++i)
         squares += (f(i) - mean) * (f(i) - mean);
     return {mean, to - from > 1 ? std::sqrt(squares / (to - from - 1)) : 0.0};
-}
-
-// First sample of the excursion that contains i: back to the last crossing of the level, where
-// a sample within the tolerance of it (the standing's own spread) counts as a crossing, so that
-// a slow sway does not pull the onset back by hundreds of milliseconds.
-int32_t excursionStart(const Forces& f, int32_t i, double level, double tolerance)
-{
-    const bool above = f(i) > level;
-    while (i > 0 && (above ? f(i - 1) > level + tolerance : f(i - 1) < level - tolerance))
-        --i;
-    return i;
 }
 
 struct Gap
@@ -141,47 +130,10 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     // and the limit of that movement depends on the window's own spread.
     const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.n;
     const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
-    // A coarse look first: a movement of a tenth of the body weight from the median of the
-    // first second ends the window, so that neither a jump early in the recording nor a slow
-    // sway misleads the spread that the onset limit is made from.
-    const int32_t longest = std::min(kQuietWindowMs, searchEnd);
-    int32_t windowEnd = longest;
-    {
-        std::vector<double> first(static_cast<size_t>(longest));
-        for (int32_t i = 0; i < longest; ++i)
-            first[static_cast<size_t>(i)] = f(i);
-        std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
-        const double median = first[static_cast<size_t>(longest / 2)];
-        const double coarse = std::max(kCoarseMovement * median, floor);
-        for (int32_t i = 0; i < longest; ++i)
-            if (std::abs(f(i) - median) > coarse) {
-                windowEnd = std::max(excursionStart(f, i, median, coarse / 2.0),
-                                     std::min(kMinWeighingSamples, longest));
-                break;
-            }
-    }
-    MeanSd weight;
-    double limit = 0.0;
-    int32_t firstMove = searchEnd;
-    for (int pass = 0; pass < kWeighingPasses; ++pass) {
-        weight = meanSd(f, 0, windowEnd);
-        limit = std::max(kOnsetSds * weight.sd, floor);
-        firstMove = searchEnd;
-        for (int32_t i = 0; i < searchEnd; ++i)
-            if (std::abs(f(i) - weight.mean) > limit) {
-                firstMove = excursionStart(f, i, weight.mean, limit / 2.0);
-                break;
-            }
-        const int32_t shorter = std::max(firstMove, std::min(kMinWeighingSamples, longest));
-        if (shorter >= windowEnd)
-            break;
-        windowEnd = shorter;
-    }
-    // All of the quiet standing counts: a longer window averages out more of the sway.
-    if (firstMove > windowEnd) {
-        weight = meanSd(f, 0, firstMove);
-        limit = std::max(kOnsetSds * weight.sd, floor);
-    }
+    const QuietStart quiet = FindQuietStart(f.samples, f.gain, searchEnd, floor);
+    const MeanSd weight{quiet.mean, quiet.sd};
+    const double limit = quiet.limit;
+    const int32_t firstMove = quiet.firstMove;
     p.quietEnd = firstMove;
     r.quietStanding = firstMove;
     r.bodyWeight = weight.mean;
@@ -222,7 +174,7 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     if (exit == kNoIndex)
         exit = firstExit;
     if (exit != kNoIndex) {
-        p.onset = excursionStart(f, exit, weight.mean, limit / 2.0);
+        p.onset = ExcursionStart(f.samples, f.gain, exit, weight.mean, limit / 2.0);
         if (options.type == JumpType::Squat && f(exit) < weight.mean) {
             double lowestForce = f(exit);
             for (int32_t i = exit; i < searchEnd && f(i) < weight.mean; ++i)

@@ -1,0 +1,94 @@
+#include "analysis/quiet_standing.h"
+
+#include "analysis/jump_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMinWindow = 20;
+constexpr int32_t kPasses = 5;
+constexpr double kCoarseMovement = 0.1; // of the median force
+
+struct MeanSd
+{
+    double mean = 0.0;
+    double sd = 0.0;
+};
+
+MeanSd meanSd(const int32_t* s, double gain, int32_t to)
+{
+    double sum = 0.0;
+    for (int32_t i = 0; i < to; ++i)
+        sum += s[i] * gain;
+    const double mean = sum / to;
+    double squares = 0.0;
+    for (int32_t i = 0; i < to; ++i)
+        squares += (s[i] * gain - mean) * (s[i] * gain - mean);
+    return {mean, to > 1 ? std::sqrt(squares / (to - 1)) : 0.0};
+}
+
+} // namespace
+
+int32_t ExcursionStart(const int32_t* s, double gain, int32_t i, double level, double tolerance)
+{
+    const bool above = s[i] * gain > level;
+    while (i > 0 && (above ? s[i - 1] * gain > level + tolerance
+                           : s[i - 1] * gain < level - tolerance))
+        --i;
+    return i;
+}
+
+QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, double floor)
+{
+    QuietStart q;
+    q.firstMove = searchEnd;
+    if (searchEnd < 1)
+        return q;
+    // A coarse look first: a movement of a tenth of the median force of the first second ends
+    // the window, so that neither a movement early in the recording nor a slow sway misleads the
+    // spread that the limit is made from.
+    const int32_t longest = std::min(kQuietWindowMs, searchEnd);
+    const int32_t shortest = std::min(kMinWindow, longest);
+    int32_t windowEnd = longest;
+    {
+        std::vector<double> first(static_cast<size_t>(longest));
+        for (int32_t i = 0; i < longest; ++i)
+            first[static_cast<size_t>(i)] = s[i] * gain;
+        std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
+        const double median = first[static_cast<size_t>(longest / 2)];
+        const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
+        for (int32_t i = 0; i < longest; ++i)
+            if (std::abs(s[i] * gain - median) > coarse) {
+                windowEnd = std::max(ExcursionStart(s, gain, i, median, coarse / 2.0), shortest);
+                break;
+            }
+    }
+    MeanSd weight;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        weight = meanSd(s, gain, windowEnd);
+        q.limit = std::max(kOnsetSds * weight.sd, floor);
+        q.firstMove = searchEnd;
+        for (int32_t i = 0; i < searchEnd; ++i)
+            if (std::abs(s[i] * gain - weight.mean) > q.limit) {
+                // Within half the limit counts as back at the level, so that a slow sway does
+                // not pull the start of a movement back by hundreds of milliseconds.
+                q.firstMove = ExcursionStart(s, gain, i, weight.mean, q.limit / 2.0);
+                break;
+            }
+        const int32_t shorter = std::max(q.firstMove, shortest);
+        if (shorter >= windowEnd)
+            break;
+        windowEnd = shorter;
+    }
+    // All of the quiet stretch counts: a longer window averages out more of the sway.
+    if (q.firstMove > windowEnd) {
+        weight = meanSd(s, gain, q.firstMove);
+        q.limit = std::max(kOnsetSds * weight.sd, floor);
+    }
+    q.mean = weight.mean;
+    q.sd = weight.sd;
+    return q;
+}

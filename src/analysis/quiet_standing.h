@@ -1,0 +1,23 @@
+#pragma once
+
+// The still stretch at the start of a recording that the jump and force analyses measure their
+// baseline on, and the first movement that ends it.
+
+#include <cstdint>
+
+struct QuietStart
+{
+    double mean = 0.0;  // N
+    double sd = 0.0;    // N
+    double limit = 0.0; // N from the mean that counts as movement: 5 SD, at least the floor
+    int32_t firstMove = 0; // first sample of the first movement, or the search end
+};
+
+// Samples 0 … searchEnd − 1 of forces[i] × gain. floor: the smallest limit, in N.
+[[nodiscard]] QuietStart FindQuietStart(const int32_t* samples, double gain, int32_t searchEnd,
+                                        double floor);
+
+// First sample of the excursion from the level that contains sample i: back to the last
+// sample within the tolerance of the level.
+[[nodiscard]] int32_t ExcursionStart(const int32_t* samples, double gain, int32_t i, double level,
+                                     double tolerance);
