@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kMinWindow = 20;
 constexpr int32_t kPasses = 5;
-constexpr double kCoarseMovement = 0.1; // of the median force
+constexpr double kCoarseMovement = 0.1;     // of the median force
+constexpr double kMinOnsetFraction = 0.01; // of the still force
 
 struct MeanSd
 {
@@ -30,14 +31,26 @@ MeanSd meanSd(const int32_t* s, double gain, int32_t to)
     return {mean, to > 1 ? std::sqrt(squares / (to - 1)) : 0.0};
 }
 
+// 5 SD of the still stretch, but never less than a hundredth of the force itself: a window of a
+// second or so can catch a slow sway at its flattest, and its SD then makes the sway a movement.
+double limitOf(const MeanSd& weight, double floor)
+{
+    return std::max({kOnsetSds * weight.sd, kMinOnsetFraction * std::abs(weight.mean), floor});
+}
+
 } // namespace
 
 int32_t ExcursionStart(const int32_t* s, double gain, int32_t i, double level, double tolerance)
 {
-    const bool above = s[i] * gain > level;
-    while (i > 0 && (above ? s[i - 1] * gain > level + tolerance
-                           : s[i - 1] * gain < level - tolerance))
+    // Back while the force keeps approaching the level: a slow sway on the same side of it is
+    // not part of the movement, and the force there is its own level, not the mean.
+    const double side = s[i] * gain > level ? 1.0 : -1.0;
+    while (i > 0) {
+        const double before = (s[i - 1] * gain - level) * side;
+        if (before <= tolerance || before >= (s[i] * gain - level) * side)
+            break;
         --i;
+    }
     return i;
 }
 
@@ -69,7 +82,7 @@ QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, doub
     MeanSd weight;
     for (int pass = 0; pass < kPasses; ++pass) {
         weight = meanSd(s, gain, windowEnd);
-        q.limit = std::max(kOnsetSds * weight.sd, floor);
+        q.limit = limitOf(weight, floor);
         q.firstMove = searchEnd;
         for (int32_t i = 0; i < searchEnd; ++i)
             if (std::abs(s[i] * gain - weight.mean) > q.limit) {
@@ -86,7 +99,7 @@ QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, doub
     // All of the quiet stretch counts: a longer window averages out more of the sway.
     if (q.firstMove > windowEnd) {
         weight = meanSd(s, gain, q.firstMove);
-        q.limit = std::max(kOnsetSds * weight.sd, floor);
+        q.limit = limitOf(weight, floor);
     }
     q.mean = weight.mean;
     q.sd = weight.sd;

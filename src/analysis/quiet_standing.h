@@ -18,6 +18,7 @@ struct QuietStart
                                         double floor);
 
 // First sample of the excursion from the level that contains sample i: back to the last
-// sample within the tolerance of the level.
+// crossing of the level, a sample within the tolerance of it, or where the force stopped
+// approaching it.
 [[nodiscard]] int32_t ExcursionStart(const int32_t* samples, double gain, int32_t i, double level,
                                      double tolerance);
