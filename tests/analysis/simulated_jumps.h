@@ -27,10 +27,11 @@ inline std::vector<Activity> JumpActivities(const JumpTrial& t)
             Activity::stand(0.0, 1.5)};
 }
 
-inline SimulatedTest SimulateJump(const JumpTrial& t)
+inline SimulatedTest SimulateJump(const JumpTrial& t, double noise = 0.8)
 {
     SimulatedTestOptions options;
     options.seed = t.seed;
+    options.electronics.noise = noise;
     options.limit = 10000;
     return SimulateTest(JumpActivities(t), options);
 }
