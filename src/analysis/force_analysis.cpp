@@ -55,7 +55,7 @@ ForceEffort wholeEffort(const Forces& f, double floor)
 {
     ForceEffort e;
     e.end = f.n;
-    const QuietStart quiet = FindQuietStart(f.samples, f.gain, f.n, floor);
+    const QuietStart quiet = FindQuietStart(f.samples, f.gain, f.n, floor, false);
     if (quiet.firstMove < kMinBaselineMs) {
         e.baseline = 0.0;
         e.onset = 0;

@@ -130,12 +130,13 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     // and the limit of that movement depends on the window's own spread.
     const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.n;
     const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
-    const QuietStart quiet = FindQuietStart(f.samples, f.gain, searchEnd, floor);
+    const QuietStart quiet = FindQuietStart(f.samples, f.gain, searchEnd, floor, true);
     const MeanSd weight{quiet.mean, quiet.sd};
     const double limit = quiet.limit;
     const int32_t firstMove = quiet.firstMove;
+    p.quietStart = quiet.begin;
     p.quietEnd = firstMove;
-    r.quietStanding = firstMove;
+    r.quietStanding = firstMove - quiet.begin;
     r.bodyWeight = weight.mean;
     r.bodyWeightSd = weight.sd;
     r.mass = weight.mean / kG;
@@ -151,18 +152,18 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
                            format("weight from the weighing (%.1f kg) and at the start of the "
                                   "recording (%.1f kg) differ by more than 2 %%",
                                   static_cast<double>(test.bodyMass), r.mass)});
-    if (firstMove < kMinQuietStandingMs)
+    if (r.quietStanding < kMinQuietStandingMs)
         r.flags.push_back({QualityFlagKind::ShortQuietStanding,
                            format("only %d ms of quiet standing before the movement, less than "
                                   "%d ms",
-                                  firstMove, kMinQuietStandingMs)});
+                                  r.quietStanding, kMinQuietStandingMs)});
 
     // Onset: the movement that follows the last still stretch before take-off (the squat held
     // in a squat jump, the standing in a countermovement jump).
-    int32_t runStart = 0;
+    int32_t runStart = quiet.begin;
     int32_t exit = kNoIndex;
     int32_t firstExit = kNoIndex;
-    for (int32_t i = 0; i < searchEnd; ++i) {
+    for (int32_t i = quiet.begin; i < searchEnd; ++i) {
         if (std::abs(f(i) - weight.mean) <= limit)
             continue;
         if (firstExit == kNoIndex)

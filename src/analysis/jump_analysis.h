@@ -41,7 +41,8 @@ inline constexpr int32_t kLandingWindowMs = 1000;
 
 struct JumpPhases
 {
-    int32_t quietEnd = kNoIndex;    // end of the quiet standing at the start (first movement)
+    int32_t quietStart = kNoIndex;  // the quiet standing at the start, once stepped on
+    int32_t quietEnd = kNoIndex;    // its end: the first movement
     int32_t onset = kNoIndex;       // last crossing of body weight before the movement
     int32_t minVelocity = kNoIndex; // end of the unweighting, start of the braking
     int32_t lowest = kNoIndex;      // zero velocity: end of the braking, start of the propulsion
@@ -58,7 +59,7 @@ struct JumpAnalysis
     double bodyWeight = kNotAvailable;   // N, quiet standing at the start of the recording
     double bodyWeightSd = kNotAvailable; // N
     double mass = kNotAvailable;         // kg, bodyWeight / g
-    int32_t quietStanding = 0;           // ms before the first movement
+    int32_t quietStanding = 0;           // ms of standing still before the first movement
     double takeoffThreshold = kNotAvailable; // N, as derived from the empty plate
 
     double takeoffVelocity = kNotAvailable;        // m/s

@@ -12,6 +12,7 @@ constexpr int32_t kMinWindow = 20;
 constexpr int32_t kPasses = 5;
 constexpr double kCoarseMovement = 0.1;     // of the median force
 constexpr double kMinOnsetFraction = 0.01; // of the still force
+constexpr int32_t kSettleMs = 100; // after the force has reached the level on stepping on
 
 struct MeanSd
 {
@@ -54,7 +55,19 @@ int32_t ExcursionStart(const int32_t* s, double gain, int32_t i, double level, d
     return i;
 }
 
-QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, double floor)
+namespace {
+
+double medianOfFirstSecond(const int32_t* s, double gain, int32_t end)
+{
+    const int32_t longest = std::min(kQuietWindowMs, end);
+    std::vector<double> first(static_cast<size_t>(longest));
+    for (int32_t i = 0; i < longest; ++i)
+        first[static_cast<size_t>(i)] = s[i] * gain;
+    std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
+    return first[static_cast<size_t>(longest / 2)];
+}
+
+QuietStart quietFrom(const int32_t* s, double gain, int32_t searchEnd, double floor)
 {
     QuietStart q;
     q.firstMove = searchEnd;
@@ -66,19 +79,13 @@ QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, doub
     const int32_t longest = std::min(kQuietWindowMs, searchEnd);
     const int32_t shortest = std::min(kMinWindow, longest);
     int32_t windowEnd = longest;
-    {
-        std::vector<double> first(static_cast<size_t>(longest));
-        for (int32_t i = 0; i < longest; ++i)
-            first[static_cast<size_t>(i)] = s[i] * gain;
-        std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
-        const double median = first[static_cast<size_t>(longest / 2)];
-        const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
-        for (int32_t i = 0; i < longest; ++i)
-            if (std::abs(s[i] * gain - median) > coarse) {
-                windowEnd = std::max(ExcursionStart(s, gain, i, median, coarse / 2.0), shortest);
-                break;
-            }
-    }
+    const double median = medianOfFirstSecond(s, gain, searchEnd);
+    const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
+    for (int32_t i = 0; i < longest; ++i)
+        if (std::abs(s[i] * gain - median) > coarse) {
+            windowEnd = std::max(ExcursionStart(s, gain, i, median, coarse / 2.0), shortest);
+            break;
+        }
     MeanSd weight;
     for (int pass = 0; pass < kPasses; ++pass) {
         weight = meanSd(s, gain, windowEnd);
@@ -103,5 +110,28 @@ QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, doub
     }
     q.mean = weight.mean;
     q.sd = weight.sd;
+    return q;
+}
+
+} // namespace
+
+QuietStart FindQuietStart(const int32_t* s, double gain, int32_t searchEnd, double floor,
+                          bool afterSettling)
+{
+    int32_t begin = 0;
+    if (afterSettling && searchEnd > 0) {
+        // A recording that starts away from the level of its first second starts while the
+        // person steps on: the still stretch begins once the force has reached that level.
+        const double median = medianOfFirstSecond(s, gain, searchEnd);
+        const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
+        if (std::abs(s[0] * gain - median) > coarse) {
+            while (begin < searchEnd && std::abs(s[begin] * gain - median) > coarse)
+                ++begin;
+            begin = std::min(begin + kSettleMs, searchEnd);
+        }
+    }
+    QuietStart q = quietFrom(s + begin, gain, searchEnd - begin, floor);
+    q.begin = begin;
+    q.firstMove += begin;
     return q;
 }

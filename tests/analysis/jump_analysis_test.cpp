@@ -221,3 +221,30 @@ TEST(AnalyzeJump, EmptyAndTinyRecordsAreFlaggedNotRead)
 }
 
 } // namespace
+
+namespace {
+
+// A recording that begins while the person steps on (as one acquired from a stream that starts
+// with an empty plate): the quiet standing is measured once the force has settled.
+TEST(AnalyzeJump, SteppingOnAtTheStartIsNotQuietStanding)
+{
+    SimulatedTestOptions options;
+    options.kind = TestKind::Force; // no weighing: the recording starts at the start force
+    options.settle = 0;
+    options.limit = 9000;
+    options.seed = 5;
+    SimulatedTest sim = SimulateTest(
+        {Activity::stand(75.0, 3.0), Activity::countermovementJump(0.3), Activity::stand(0.0, 2.0)},
+        options);
+    sim.test->bodyMass = 75.0f;
+    ASSERT_EQ(sim.jumps.size(), 1u);
+    const JumpAnalysis a = AnalyzeJump(*sim.test);
+    EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
+    EXPECT_GT(a.phases.quietStart, 250);
+    EXPECT_LT(a.phases.quietStart, 500);
+    EXPECT_NEAR(a.bodyWeight, 75.0 * 9.81, 2.0);
+    EXPECT_NEAR(a.heightTakeoffVelocity, 30.0, 0.5);
+    EXPECT_NEAR(a.phases.onset, sim.jumps[0].onsetSample, 5);
+}
+
+} // namespace
