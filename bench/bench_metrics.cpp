@@ -48,9 +48,8 @@ void BM_AnalyzeForceTest(benchmark::State& state)
     options.limit = kMaxRepetitions;
     options.settle = 0;
     std::vector<double> peaks(25, 900.0);
-    const SimulatedTest sim = SimulateTest({Activity::empty(0.5), Activity::repetitions(peaks),
-                                            Activity::empty(20.0)},
-                                           options);
+    const SimulatedTest sim = SimulateTest(
+        {Activity::empty(0.5), Activity::repetitions(peaks), Activity::empty(20.0)}, options);
     for (auto _ : state) {
         ForceAnalysis a = AnalyzeForceTest(*sim.test);
         benchmark::DoNotOptimize(a.whole.peakForce);
@@ -63,8 +62,8 @@ BENCHMARK(BM_AnalyzeForceTest)->Unit(benchmark::kMicrosecond);
 // The command as a user runs it, over 900 jumps and 100 force tests.
 void BM_MetricsCommand1000Files(benchmark::State& state)
 {
-    const fs::path dir = fs::temp_directory_path() / ("tensa42-bench-metrics-" +
-                                                      std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tensa42-bench-metrics-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     SubjectInfo subject;
     for (int k = 0; k < 1000; ++k) {
@@ -75,7 +74,8 @@ void BM_MetricsCommand1000Files(benchmark::State& state)
         if (k < 900) {
             options.limit = 7000;
             activities = {Activity::stand(60.0 + k % 40, 5.0),
-                          Activity::countermovementJump(0.2 + 0.0003 * k), Activity::stand(0.0, 2.0)};
+                          Activity::countermovementJump(0.2 + 0.0003 * k),
+                          Activity::stand(0.0, 2.0)};
             name = "jump" + std::to_string(k) + ".v42";
         } else {
             options.kind = TestKind::Force;
@@ -91,9 +91,8 @@ void BM_MetricsCommand1000Files(benchmark::State& state)
             break;
         }
     }
-    const std::string command = std::string("'") + TENSA42_CLI_PATH + "' metrics '" +
-                                dir.string() + "' --format csv -o '" + (dir / "out.csv").string() +
-                                "'";
+    const std::string command = std::string("'") + TENSA42_CLI_PATH + "' metrics '" + dir.string() +
+                                "' --format csv -o '" + (dir / "out.csv").string() + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the command failed");

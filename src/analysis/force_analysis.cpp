@@ -134,7 +134,7 @@ ForceAnalysis AnalyzeForceTest(const TestRecord& test)
                       clipped);
         r.flags.push_back({QualityFlagKind::Clipped, reason});
     }
-    if (f.n < 1)
+    if (f.n < 1 || !std::isfinite(f.gain))
         return r;
     const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
     r.whole = wholeEffort(f, floor);

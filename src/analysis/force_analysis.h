@@ -17,15 +17,15 @@ struct ForceEffort
 {
     int32_t onset = kNoIndex;
     int32_t peak = kNoIndex;
-    int32_t end = kNoIndex;              // first sample after the effort
-    double baseline = kNotAvailable;     // N, the force before the onset
-    double peakForce = kNotAvailable;    // N
-    double timeToPeak = kNotAvailable;   // ms
-    double rfd50 = kNotAvailable;        // N/s over 0 … 50 ms
-    double rfd100 = kNotAvailable;       // N/s over 0 … 100 ms
-    double rfd200 = kNotAvailable;       // N/s over 0 … 200 ms
-    double impulse100 = kNotAvailable;   // N s above the baseline over 0 … 100 ms
-    double impulse200 = kNotAvailable;   // N s above the baseline over 0 … 200 ms
+    int32_t end = kNoIndex;            // first sample after the effort
+    double baseline = kNotAvailable;   // N, the force before the onset
+    double peakForce = kNotAvailable;  // N
+    double timeToPeak = kNotAvailable; // ms
+    double rfd50 = kNotAvailable;      // N/s over 0 … 50 ms
+    double rfd100 = kNotAvailable;     // N/s over 0 … 100 ms
+    double rfd200 = kNotAvailable;     // N/s over 0 … 200 ms
+    double impulse100 = kNotAvailable; // N s above the baseline over 0 … 100 ms
+    double impulse200 = kNotAvailable; // N s above the baseline over 0 … 200 ms
 
     [[nodiscard]] std::vector<MetricRow> rows() const;
 };

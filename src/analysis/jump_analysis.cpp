@@ -104,6 +104,11 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
         r.flags.push_back({QualityFlagKind::NoFlight, "no flight: the recording is too short"});
         return r;
     }
+    if (!std::isfinite(f.gain)) {
+        r.flags.push_back(
+            {QualityFlagKind::NoFlight, "no flight: the calibration's gain gives no forces"});
+        return r;
+    }
 
     // Flight: first found with the fixed threshold, then take-off and landing again with a
     // threshold from the noise of the empty plate in its middle.
@@ -111,9 +116,11 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     double threshold = options.takeoffThreshold;
     if (gap.from != kNoIndex) {
         if (gap.to < f.n && gap.to - gap.from >= 4 * kFlightNoiseMargin) {
-            const MeanSd empty = meanSd(f, gap.from + kFlightNoiseMargin, gap.to - kFlightNoiseMargin);
-            threshold = std::clamp(empty.mean + kEmptyPlateSds * empty.sd, kMinEmptyThreshold,
-                                   options.takeoffThreshold);
+            const MeanSd empty =
+                meanSd(f, gap.from + kFlightNoiseMargin, gap.to - kFlightNoiseMargin);
+            threshold =
+                std::min(std::max(empty.mean + kEmptyPlateSds * empty.sd, kMinEmptyThreshold),
+                         options.takeoffThreshold);
         }
         p.takeoff = gap.from;
         while (p.takeoff + 1 < gap.to && f(p.takeoff) >= threshold)
@@ -147,7 +154,7 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
                                   "(SD), more than %.1f N (1 %% of body weight)",
                                   weight.sd, kWeighingSdLimit * weight.mean)});
     const double weighed = static_cast<double>(test.bodyMass) * kG;
-    if (std::abs(weighed - weight.mean) > kWeightMismatchLimit * weight.mean)
+    if (!(std::abs(weighed - weight.mean) <= kWeightMismatchLimit * weight.mean))
         r.flags.push_back({QualityFlagKind::WeightMismatch,
                            format("weight from the weighing (%.1f kg) and at the start of the "
                                   "recording (%.1f kg) differ by more than 2 %%",
@@ -210,8 +217,8 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
                                       flight, kMinFlightMs)});
         if (flight > kMaxFlightMs)
             r.flags.push_back({QualityFlagKind::LongFlight,
-                               format("flight of %d ms is too long for a jump (over %d ms)",
-                                      flight, kMaxFlightMs)});
+                               format("flight of %d ms is too long for a jump (over %d ms)", flight,
+                                      kMaxFlightMs)});
         const Gap again = findGap(f, p.landing, options.takeoffThreshold, kMinFlightRunMs);
         int32_t landingEnd = std::min(f.n, p.landing + kLandingWindowMs);
         if (again.from != kNoIndex) {
@@ -262,7 +269,8 @@ JumpAnalysis AnalyzeJump(const TestRecord& test, const JumpOptions& options)
     if (p.takeoff - 2 >= p.onset) {
         const double f1 = f(p.takeoff - 2), f2 = f(p.takeoff - 1);
         if (f1 > f2)
-            instant = std::clamp(p.takeoff - 1 + f2 / (f1 - f2), p.takeoff - 1.0, double(p.takeoff));
+            instant =
+                std::clamp(p.takeoff - 1 + f2 / (f1 - f2), p.takeoff - 1.0, double(p.takeoff));
     }
     const int32_t spillEnd = std::min(p.takeoff + 2, p.landing != kNoIndex ? p.landing : f.n);
     for (int32_t i = p.takeoff; i < spillEnd; ++i)

@@ -26,11 +26,11 @@ struct JumpOptions
 };
 
 // Limits of the analysis, shared with the tests and the help texts.
-inline constexpr int32_t kQuietWindowMs = 1000;     // weighing window at the start
+inline constexpr int32_t kQuietWindowMs = 1000;      // weighing window at the start
 inline constexpr int32_t kMinQuietStandingMs = 1000; // quiet standing wanted before moving
-inline constexpr int32_t kQuietStretchMs = 250;     // stillness that precedes a movement
-inline constexpr double kOnsetSds = 5.0;            // onset: force leaves body weight by this
-inline constexpr double kWeighingSdLimit = 0.01;    // of body weight
+inline constexpr int32_t kQuietStretchMs = 250;      // stillness that precedes a movement
+inline constexpr double kOnsetSds = 5.0;             // onset: force leaves body weight by this
+inline constexpr double kWeighingSdLimit = 0.01;     // of body weight
 inline constexpr double kWeightMismatchLimit = 0.02;
 inline constexpr int32_t kMinFlightMs = 100;
 inline constexpr int32_t kMaxFlightMs = 1000;
@@ -56,27 +56,27 @@ struct JumpAnalysis
     JumpType type = JumpType::Countermovement;
     JumpPhases phases;
 
-    double bodyWeight = kNotAvailable;   // N, quiet standing at the start of the recording
-    double bodyWeightSd = kNotAvailable; // N
-    double mass = kNotAvailable;         // kg, bodyWeight / g
-    int32_t quietStanding = 0;           // ms of standing still before the first movement
+    double bodyWeight = kNotAvailable;       // N, quiet standing at the start of the recording
+    double bodyWeightSd = kNotAvailable;     // N
+    double mass = kNotAvailable;             // kg, bodyWeight / g
+    int32_t quietStanding = 0;               // ms of standing still before the first movement
     double takeoffThreshold = kNotAvailable; // N, as derived from the empty plate
 
-    double takeoffVelocity = kNotAvailable;        // m/s
-    double heightTakeoffVelocity = kNotAvailable;  // cm
-    double heightFlightTime = kNotAvailable;       // cm
-    double flightTime = kNotAvailable;             // ms
-    double timeToTakeoff = kNotAvailable;          // ms
-    double rsiModified = kNotAvailable;            // m/s: height over time to take-off
-    double depth = kNotAvailable;                  // cm the centre of gravity sinks
-    double peakPropulsiveForce = kNotAvailable;    // N
-    double meanPropulsiveForce = kNotAvailable;    // N
-    double peakPower = kNotAvailable;              // W
-    double peakPowerPerKg = kNotAvailable;         // W/kg
-    double brakingImpulse = kNotAvailable;         // N s, net of body weight
-    double propulsiveImpulse = kNotAvailable;      // N s, net of body weight
-    double meanBrakingRfd = kNotAvailable;         // N/s
-    double peakLandingForce = kNotAvailable;       // N
+    double takeoffVelocity = kNotAvailable;       // m/s
+    double heightTakeoffVelocity = kNotAvailable; // cm
+    double heightFlightTime = kNotAvailable;      // cm
+    double flightTime = kNotAvailable;            // ms
+    double timeToTakeoff = kNotAvailable;         // ms
+    double rsiModified = kNotAvailable;           // m/s: height over time to take-off
+    double depth = kNotAvailable;                 // cm the centre of gravity sinks
+    double peakPropulsiveForce = kNotAvailable;   // N
+    double meanPropulsiveForce = kNotAvailable;   // N
+    double peakPower = kNotAvailable;             // W
+    double peakPowerPerKg = kNotAvailable;        // W/kg
+    double brakingImpulse = kNotAvailable;        // N s, net of body weight
+    double propulsiveImpulse = kNotAvailable;     // N s, net of body weight
+    double meanBrakingRfd = kNotAvailable;        // N/s
+    double peakLandingForce = kNotAvailable;      // N
 
     std::vector<QualityFlag> flags;
 

@@ -10,9 +10,9 @@ namespace {
 
 constexpr int32_t kMinWindow = 20;
 constexpr int32_t kPasses = 5;
-constexpr double kCoarseMovement = 0.1;     // of the median force
+constexpr double kCoarseMovement = 0.1;    // of the median force
 constexpr double kMinOnsetFraction = 0.01; // of the still force
-constexpr int32_t kSettleMs = 100; // after the force has reached the level on stepping on
+constexpr int32_t kSettleMs = 100;         // after the force has reached the level on stepping on
 
 struct MeanSd
 {

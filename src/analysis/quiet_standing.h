@@ -7,9 +7,9 @@
 
 struct QuietStart
 {
-    double mean = 0.0;  // N
-    double sd = 0.0;    // N
-    double limit = 0.0; // N from the mean that counts as movement: 5 SD, at least the floor
+    double mean = 0.0;     // N
+    double sd = 0.0;       // N
+    double limit = 0.0;    // N from the mean that counts as movement: 5 SD, at least the floor
     int32_t begin = 0;     // first sample of the still stretch
     int32_t firstMove = 0; // first sample of the first movement, or the search end
 };

@@ -112,8 +112,8 @@ void collectFiles(const std::vector<std::string>& args, std::vector<std::string>
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
             std::vector<std::string> found;
-            fs::recursive_directory_iterator it(
-                arg, fs::directory_options::skip_permission_denied, ec);
+            fs::recursive_directory_iterator it(arg, fs::directory_options::skip_permission_denied,
+                                                ec);
             for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                 std::error_code typeError;
                 if (it->is_regular_file(typeError) && hasDataExtension(it->path()))
@@ -462,8 +462,8 @@ int run(const std::vector<std::string>& args)
         if (*type == "squat")
             jump.type = JumpType::Squat;
         else if (*type != "countermovement")
-            return cliUsageError(kName,
-                                 "--jump must be 'countermovement' or 'squat', not '" + *type + "'");
+            return cliUsageError(kName, "--jump must be 'countermovement' or 'squat', not '" +
+                                            *type + "'");
     }
     std::optional<double> threshold;
     if (!cli.floatValue("--threshold", threshold))
@@ -480,7 +480,8 @@ int run(const std::vector<std::string>& args)
         else if (*f == "json")
             format = Format::Json;
         else if (*f != "table")
-            return cliUsageError(kName, "--format must be 'table', 'csv' or 'json', not '" + *f + "'");
+            return cliUsageError(kName,
+                                 "--format must be 'table', 'csv' or 'json', not '" + *f + "'");
     }
     const auto out = cli.value("-o");
 
@@ -513,8 +514,8 @@ int run(const std::vector<std::string>& args)
                std::fflush(stdout) != 0) {
         return cliFailure(kName, "cannot write the output");
     }
-    const auto failed = std::count_if(rows.begin(), rows.end(),
-                                      [](const Row& r) { return !r.error.empty(); });
+    const auto failed =
+        std::count_if(rows.begin(), rows.end(), [](const Row& r) { return !r.error.empty(); });
     if (failed > 0) {
         std::fprintf(stderr, "tensa42-cli %s: %ld of %zu files could not be read\n", kName,
                      static_cast<long>(failed), rows.size());

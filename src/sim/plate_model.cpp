@@ -233,9 +233,9 @@ void PlateModel::begin(const Activity& a)
     }
     const int64_t start = sample_ + static_cast<int64_t>(b.forces.size());
 
-    double vLow = 0.0;    // velocity when the push starts
-    double xLow = 0.0;    // displacement then, from where the push's target is measured
-    double xTarget = 0.0; // height of the centre of gravity at take-off above the push's start
+    double vLow = 0.0;     // velocity when the push starts
+    double xLow = 0.0;     // displacement then, from where the push's target is measured
+    double xTarget = 0.0;  // height of the centre of gravity at take-off above the push's start
     int64_t onset = start; // a squat jump's own movement is the push from the held squat
     if (countermovement) {
         // Unweighting and fall: force down to half the body weight and back in 0.45 s.

@@ -88,7 +88,7 @@ struct Activity
 // readings from the start of the stream.
 struct JumpTruth
 {
-    std::string kind; // "countermovement" or "squat"
+    std::string kind;          // "countermovement" or "squat"
     int64_t startSample = 0;   // first sample of the movement (into the squat for a squat jump)
     int64_t onsetSample = 0;   // first sample of the jump: the countermovement or the push
     int64_t lowestSample = 0;  // first sample that starts with the velocity back at zero or up

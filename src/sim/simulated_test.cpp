@@ -65,8 +65,8 @@ SimulatedTest SimulateTest(const std::vector<Activity>& activities,
     for (JumpTruth t : truths) {
         if (first < 0)
             break;
-        for (int64_t* index : {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample,
-                               &t.landingSample})
+        for (int64_t* index :
+             {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample, &t.landingSample})
             *index -= first;
         result.jumps.push_back(t);
     }

@@ -40,8 +40,10 @@ TEST(AnalyzeJump, SimulatedJumpsMatchTheTruth)
         EXPECT_NEAR(a.phases.landing, truth.landingSample, 2);
         EXPECT_NEAR(a.depth, truth.depth * 100.0, 1.0);
         worstHeight = std::max(worstHeight, std::abs(a.heightTakeoffVelocity - truth.height * 100));
-        worstTakeoff = std::max(worstTakeoff, std::abs(double(a.phases.takeoff - truth.takeoffSample)));
-        worstLanding = std::max(worstLanding, std::abs(double(a.phases.landing - truth.landingSample)));
+        worstTakeoff =
+            std::max(worstTakeoff, std::abs(double(a.phases.takeoff - truth.takeoffSample)));
+        worstLanding =
+            std::max(worstLanding, std::abs(double(a.phases.landing - truth.landingSample)));
         worstDepth = std::max(worstDepth, std::abs(a.depth - truth.depth * 100));
     }
     std::printf("worst of %zu jumps: height %.3f cm, take-off %.0f ms, landing %.0f ms, "
@@ -105,8 +107,7 @@ const FlagCase kFlagCases[] = {
      JumpType::Countermovement, [] { return SimulateJump(trial(true, 0.3, 400)); }},
     {"standing only", QualityFlagKind::NoFlight, JumpType::Countermovement,
      [] { return simulate({Activity::stand(70.0, 7.0)}); }},
-    {"a recording that ends in the flight", QualityFlagKind::NoLanding,
-     JumpType::Countermovement,
+    {"a recording that ends in the flight", QualityFlagKind::NoLanding, JumpType::Countermovement,
      [] {
          SimulatedTest sim = SimulateJump(trial(true, 0.3));
          sim.test->sampleCount = static_cast<int32_t>(sim.jumps[0].takeoffSample) + 100;
@@ -114,14 +115,12 @@ const FlagCase kFlagCases[] = {
      }},
     {"a hop of 1 cm", QualityFlagKind::ShortFlight, JumpType::Countermovement,
      [] { return SimulateJump(trial(true, 0.01)); }},
-    {"stepping off the plate and on again", QualityFlagKind::LongFlight,
-     JumpType::Countermovement,
+    {"stepping off the plate and on again", QualityFlagKind::LongFlight, JumpType::Countermovement,
      [] {
          return simulate({Activity::stand(70.0, 5.0), Activity::stepOff(), Activity::empty(0.5),
                           Activity::stand(70.0, 2.0)});
      }},
-    {"a second jump after the landing", QualityFlagKind::SecondTakeoff,
-     JumpType::Countermovement,
+    {"a second jump after the landing", QualityFlagKind::SecondTakeoff, JumpType::Countermovement,
      [] {
          return simulate({Activity::stand(70.0, 4.5), Activity::countermovementJump(0.3),
                           Activity::stand(0.0, 0.5), Activity::countermovementJump(0.2),
@@ -218,6 +217,23 @@ TEST(AnalyzeJump, EmptyAndTinyRecordsAreFlaggedNotRead)
     test->sampleCount = kMaxSamples + 1000;
     a = AnalyzeJump(*test);
     EXPECT_TRUE(HasFlag(a.flags, QualityFlagKind::NoFlight));
+}
+
+// Values a damaged file can carry: they are flagged, never trusted.
+TEST(AnalyzeJump, NotANumberInTheFileIsFlagged)
+{
+    SimulatedTest sim = SimulateJump(JumpTrial{});
+    sim.test->bodyMass = std::nanf("");
+    JumpAnalysis a = AnalyzeJump(*sim.test);
+    ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
+    EXPECT_EQ(a.flags[0].kind, QualityFlagKind::WeightMismatch);
+    EXPECT_NEAR(a.heightTakeoffVelocity, sim.jumps[0].height * 100, 0.5);
+
+    sim.test->calibration.gain = std::nanf("");
+    a = AnalyzeJump(*sim.test);
+    ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
+    EXPECT_EQ(a.flags[0].kind, QualityFlagKind::NoFlight);
+    EXPECT_TRUE(std::isnan(a.heightTakeoffVelocity));
 }
 
 } // namespace

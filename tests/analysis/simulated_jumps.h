@@ -11,8 +11,8 @@
 struct JumpTrial
 {
     bool countermovement = true;
-    double height = 0.3;   // m
-    double mass = 75.0;    // kg
+    double height = 0.3;    // m
+    double mass = 75.0;     // kg
     int32_t quietMs = 1500; // standing in the recording before the jump
     uint64_t seed = 1;
 };

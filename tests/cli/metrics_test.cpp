@@ -128,10 +128,10 @@ class MetricsFolder : public ::testing::Test
                 options.mode = AcqMode::Repetitions;
                 options.limit = kMaxRepetitions;
             }
-            SimulatedTest sim = SimulateTest({Activity::empty(0.3),
-                                              Activity::repetitions({600.0 + 10 * k, 900.0}),
-                                              Activity::empty(0.5)},
-                                             options);
+            SimulatedTest sim =
+                SimulateTest({Activity::empty(0.3), Activity::repetitions({600.0 + 10 * k, 900.0}),
+                              Activity::empty(0.5)},
+                             options);
             save((d / ("press" + std::to_string(k) + ".t42")).string(), *sim.test);
         }
         std::ofstream(d / "broken.v42") << "not a data file";
@@ -154,16 +154,16 @@ std::map<std::string, JumpTruth> MetricsFolder::truths_;
 TEST_F(MetricsFolder, CsvHasOneRowPerFileAndHoldsAgainstTheTruth)
 {
     const std::string out = dir_->file("out.csv");
-    const CliOutput r = runCli("metrics '" + dir_->path().string() + "' --format csv -o '" + out + "'");
+    const CliOutput r =
+        runCli("metrics '" + dir_->path().string() + "' --format csv -o '" + out + "'");
     EXPECT_EQ(r.status, 1) << r.out; // two files cannot be read
     EXPECT_NE(r.out.find("2 of 200 files could not be read"), std::string::npos) << r.out;
     const Csv csv = parseCsv(readFileBytes(out));
-    for (const char* name : {"file", "onset_index", "takeoff_index", "landing_index",
-                             "height_takeoff_velocity_cm", "height_flight_time_cm", "depth_cm",
-                             "flags", "peak_force_n", "rfd_0_50_n_s", "impulse_0_200_n_s",
-                             "repetition", "error"})
-        EXPECT_NE(std::find(csv.header.begin(), csv.header.end(), name), csv.header.end())
-            << name;
+    for (const char* name :
+         {"file", "onset_index", "takeoff_index", "landing_index", "height_takeoff_velocity_cm",
+          "height_flight_time_cm", "depth_cm", "flags", "peak_force_n", "rfd_0_50_n_s",
+          "impulse_0_200_n_s", "repetition", "error"})
+        EXPECT_NE(std::find(csv.header.begin(), csv.header.end(), name), csv.header.end()) << name;
 
     int files = 0, jumps = 0, heavy = 0, repetitions = 0, broken = 0;
     for (const auto& row : csv.rows) {
@@ -260,8 +260,8 @@ TEST_F(MetricsFolder, ProgressBarOnATerminalWhenTheOutputGoesToAFile)
     EXPECT_NE(terminal.find("[#"), std::string::npos) << terminal;
 
     // Standard error that is not a terminal gets no bar.
-    const CliOutput quiet = runCli("metrics " + folder + " --format csv -o '" +
-                                   dir_->file("team2.csv") + "'");
+    const CliOutput quiet =
+        runCli("metrics " + folder + " --format csv -o '" + dir_->file("team2.csv") + "'");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out, "");
 }

@@ -118,15 +118,15 @@ TEST(PlateSimTool, MetricsFindTheTruePhasesOfAJump)
                  {"squat jump 0.25 m", "squat"}};
     for (const auto& [jump, type] : cases) {
         SCOPED_TRACE(jump);
-        const CliOutput truth = sim("--seed 6 -o " + dir.file("j.raw 'stand 75 kg 3 s, ") + jump +
-                                        ", stand 2 s'",
-                                    "2>/dev/null");
+        const CliOutput truth =
+            sim("--seed 6 -o " + dir.file("j.raw 'stand 75 kg 3 s, ") + jump + ", stand 2 s'",
+                "2>/dev/null");
         ASSERT_EQ(truth.status, 0);
         const std::string cli = "'" + cliPath() + "' ";
-        const CliOutput acquired = runShell(
-            cli + "acquire --mode timed --limit 9000 --start-force 20 --kind power " +
-            "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.file("j.raw -o ") +
-            dir.file("j.v42"));
+        const CliOutput acquired =
+            runShell(cli + "acquire --mode timed --limit 9000 --start-force 20 --kind power " +
+                     "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.file("j.raw -o ") +
+                     dir.file("j.v42"));
         ASSERT_EQ(acquired.status, 0) << acquired.out;
         const CliOutput metrics =
             runShell(cli + "metrics --format csv --jump " + type + " " + dir.file("j.v42"), false);
