@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -96,7 +97,7 @@ class MetricsFolder : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        dir_ = new TempDir("tensa42-metrics");
+        dir_ = std::make_unique<TempDir>("tensa42-metrics");
         const fs::path& d = dir_->path();
         fs::create_directories(d / "team" / "b");
         for (int k = 0; k < 150; ++k) {
@@ -140,15 +141,14 @@ class MetricsFolder : public ::testing::Test
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        dir_.reset();
     }
 
-    static TempDir* dir_;
+    static std::unique_ptr<TempDir> dir_;
     static std::map<std::string, JumpTruth> truths_;
 };
 
-TempDir* MetricsFolder::dir_ = nullptr;
+std::unique_ptr<TempDir> MetricsFolder::dir_;
 std::map<std::string, JumpTruth> MetricsFolder::truths_;
 
 TEST_F(MetricsFolder, CsvHasOneRowPerFileAndHoldsAgainstTheTruth)
