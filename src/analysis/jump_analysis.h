@@ -25,8 +25,8 @@ struct JumpOptions
     double takeoffThreshold = 20.0; // N
 };
 
-// Limits of the analysis, shared with the tests and the help texts.
-inline constexpr int32_t kQuietWindowMs = 1000;      // weighing window at the start
+// Limits of the analysis (the metrics command's help repeats them).
+inline constexpr int32_t kQuietWindowMs = 1000;      // first look at the standing; then all of it
 inline constexpr int32_t kMinQuietStandingMs = 1000; // quiet standing wanted before moving
 inline constexpr int32_t kQuietStretchMs = 250;      // stillness that precedes a movement
 inline constexpr double kOnsetSds = 5.0;             // onset: force leaves body weight by this
