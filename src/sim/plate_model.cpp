@@ -104,12 +104,14 @@ std::string jumpTruthJson(const JumpTruth& t)
 {
     char line[512];
     std::snprintf(line, sizeof line,
-                  "{\"jump\":\"%s\",\"start_sample\":%lld,\"takeoff_sample\":%lld,"
-                  "\"landing_sample\":%lld,\"body_mass_kg\":%.3f,\"takeoff_velocity_m_s\":%.5f,"
+                  "{\"jump\":\"%s\",\"start_sample\":%lld,\"onset_sample\":%lld,"
+                  "\"lowest_sample\":%lld,\"takeoff_sample\":%lld,\"landing_sample\":%lld,"
+                  "\"depth_m\":%.5f,\"body_mass_kg\":%.3f,\"takeoff_velocity_m_s\":%.5f,"
                   "\"flight_time_s\":%.3f,\"height_m\":%.5f}",
                   t.kind.c_str(), static_cast<long long>(t.startSample),
+                  static_cast<long long>(t.onsetSample), static_cast<long long>(t.lowestSample),
                   static_cast<long long>(t.takeoffSample), static_cast<long long>(t.landingSample),
-                  t.bodyMass, t.takeoffVelocity, t.flightTime, t.height);
+                  t.depth, t.bodyMass, t.takeoffVelocity, t.flightTime, t.height);
     return line;
 }
 
@@ -231,9 +233,10 @@ void PlateModel::begin(const Activity& a)
     }
     const int64_t start = sample_ + static_cast<int64_t>(b.forces.size());
 
-    double vLow = 0.0;    // velocity when the push starts
-    double xLow = 0.0;    // displacement then, from where the push's target is measured
-    double xTarget = 0.0; // height of the centre of gravity at take-off above the push's start
+    double vLow = 0.0;     // velocity when the push starts
+    double xLow = 0.0;     // displacement then, from where the push's target is measured
+    double xTarget = 0.0;  // height of the centre of gravity at take-off above the push's start
+    int64_t onset = start; // a squat jump's own movement is the push from the held squat
     if (countermovement) {
         // Unweighting and fall: force down to half the body weight and back in 0.45 s.
         const double tu = 0.45, au = 0.5 * kG;
@@ -247,6 +250,7 @@ void PlateModel::begin(const Activity& a)
         const double ad = depth * 2.0 * kPi / (td * td);
         b.add(samplesOf(td), [&](double t, double) { return -ad * std::sin(2.0 * kPi * t / td); });
         b.add(500, [](double, double) { return 0.0; });
+        onset = sample_ + static_cast<int64_t>(b.forces.size());
         xTarget = depth + 0.05;
     }
 
@@ -258,6 +262,25 @@ void PlateModel::begin(const Activity& a)
     const double bAmp = kPi / 2.0 * ((v0 - vLow) / tp + kG / 2.0);
     b.add(np, [&](double, double s) { return bAmp * std::sin(kPi * s) - kG * smoothstep(s); });
     const int64_t takeoff = sample_ + static_cast<int64_t>(b.forces.size());
+
+    // The lowest point and the depth from the samples themselves, as an analysis of the force
+    // would find them: velocity summed per sample, position by the trapezoid rule.
+    int64_t lowest = onset;
+    double lowestX = 0.0;
+    {
+        double v = 0.0, x = 0.0, vMin = 0.0;
+        for (int64_t k = onset; k < takeoff; ++k) {
+            const double before = v;
+            v += (b.forces[static_cast<size_t>(k - sample_)] / m - kG) / 1000.0;
+            x += (before + v) / 2000.0;
+            vMin = std::min(vMin, v);
+            if (vMin < 0.0 && v >= 0.0) {
+                lowest = k + 1;
+                lowestX = x;
+                break;
+            }
+        }
+    }
 
     // Flight: nothing on the plate.
     const int64_t nf = samplesOf(2.0 * v0 / kG);
@@ -283,6 +306,9 @@ void PlateModel::begin(const Activity& a)
         JumpTruth truth;
         truth.kind = countermovement ? "countermovement" : "squat";
         truth.startSample = start;
+        truth.onsetSample = onset;
+        truth.lowestSample = lowest;
+        truth.depth = 0.0 - lowestX;
         truth.takeoffSample = takeoff;
         truth.landingSample = landing;
         truth.bodyMass = m;

@@ -88,10 +88,13 @@ struct Activity
 // readings from the start of the stream.
 struct JumpTruth
 {
-    std::string kind; // "countermovement" or "squat"
-    int64_t startSample = 0;
+    std::string kind;          // "countermovement" or "squat"
+    int64_t startSample = 0;   // first sample of the movement (into the squat for a squat jump)
+    int64_t onsetSample = 0;   // first sample of the jump: the countermovement or the push
+    int64_t lowestSample = 0;  // first sample that starts with the velocity back at zero or up
     int64_t takeoffSample = 0; // first sample of the flight
     int64_t landingSample = 0; // first sample after the flight
+    double depth = 0.0;        // m the centre of gravity sinks from the onset to its lowest point
     double bodyMass = 0.0;
     double takeoffVelocity = 0.0; // m/s
     double flightTime = 0.0;      // s

@@ -139,6 +139,29 @@ TEST(PlateModel, JumpsAreConsistentWithTheirTruth)
             v += (f[static_cast<size_t>(k)] / c.mass - kG) / 1000.0;
             vMin = std::min(vMin, v);
         }
+        // From the onset the centre of gravity sinks by the depth until the lowest point, where
+        // the velocity is back at zero; a squat jump pushes straight up from its held squat.
+        ASSERT_LE(t.startSample, t.onsetSample);
+        ASSERT_LE(t.onsetSample, t.lowestSample);
+        ASSERT_LT(t.lowestSample, t.takeoffSample);
+        double vo = 0, x = 0, xMin = 0;
+        for (int64_t k = t.onsetSample; k < t.lowestSample; ++k) {
+            const double before = vo;
+            vo += (f[static_cast<size_t>(k)] / c.mass - kG) / 1000.0;
+            x += (before + vo) / 2000.0;
+            xMin = std::min(xMin, x);
+        }
+        EXPECT_NEAR(vo, 0.0, 0.01);
+        EXPECT_NEAR(t.depth, -xMin, 1e-4);
+        if (c.jump.kind == ActivityKind::CountermovementJump) {
+            EXPECT_EQ(t.onsetSample, t.startSample);
+            EXPECT_GT(t.depth, 0.3);
+        } else {
+            EXPECT_EQ(t.onsetSample - t.startSample, 1700); // 1.2 s down, 0.5 s held
+            EXPECT_EQ(t.lowestSample, t.onsetSample);
+            EXPECT_EQ(t.depth, 0.0);
+            EXPECT_GT(f[static_cast<size_t>(t.onsetSample + 20)], c.mass * kG);
+        }
         EXPECT_NEAR(v, t.takeoffVelocity, 0.005);
         for (int64_t k = t.takeoffSample; k < t.landingSample; ++k)
             ASSERT_EQ(f[static_cast<size_t>(k)], 0.0) << k;

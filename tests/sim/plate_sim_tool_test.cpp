@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +101,57 @@ TEST(PlateSimTool, TheProgramFindsTheTrueJumpHeight)
         ASSERT_NE(at, std::string::npos) << results.out;
         const double heightCm = std::atof(results.out.c_str() + at + 14);
         EXPECT_NEAR(heightCm, field(truth.out, "height_m") * 100.0, 2.0) << results.out;
+    }
+}
+
+// The phase analysis of the metrics command held against the truth, through the real tools:
+// the simulator's stream, acquired as a power test that starts at the start force while the
+// person steps on, then analysed.
+TEST(PlateSimTool, MetricsFindTheTruePhasesOfAJump)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* jump;
+        const char* type;
+    } cases[] = {{"countermovement jump 0.30 m", "countermovement"},
+                 {"squat jump 0.25 m", "squat"}};
+    for (const auto& [jump, type] : cases) {
+        SCOPED_TRACE(jump);
+        const CliOutput truth =
+            sim("--seed 6 -o " + dir.file("j.raw 'stand 75 kg 3 s, ") + jump + ", stand 2 s'",
+                "2>/dev/null");
+        ASSERT_EQ(truth.status, 0);
+        const std::string cli = "'" + cliPath() + "' ";
+        const CliOutput acquired =
+            runShell(cli + "acquire --mode timed --limit 9000 --start-force 20 --kind power " +
+                     "--body-mass 75 --offset 103 --gain 1.25 -i " + dir.file("j.raw -o ") +
+                     dir.file("j.v42"));
+        ASSERT_EQ(acquired.status, 0) << acquired.out;
+        const CliOutput metrics =
+            runShell(cli + "metrics --format csv --jump " + type + " " + dir.file("j.v42"), false);
+        ASSERT_EQ(metrics.status, 0) << metrics.out;
+
+        std::istringstream lines(metrics.out);
+        std::string header, row;
+        std::getline(lines, header);
+        std::getline(lines, row);
+        std::map<std::string, std::string> cells;
+        std::istringstream names(header), values(row);
+        std::string name, value;
+        while (std::getline(names, name, ',') && std::getline(values, value, ','))
+            cells[name] = value;
+        auto number = [&](const char* key) { return std::atof(cells[key].c_str()); };
+        EXPECT_EQ(cells["flags"], "") << metrics.out;
+        EXPECT_NEAR(number("height_takeoff_velocity_cm"), field(truth.out, "height_m") * 100, 0.5);
+        EXPECT_NEAR(number("height_flight_time_cm"), field(truth.out, "height_m") * 100, 1.0);
+        EXPECT_NEAR(number("depth_cm"), field(truth.out, "depth_m") * 100, 1.0);
+        EXPECT_NEAR(number("flight_time_ms"),
+                    field(truth.out, "landing_sample") - field(truth.out, "takeoff_sample"), 2);
+        EXPECT_NEAR(number("time_to_takeoff_ms"),
+                    field(truth.out, "takeoff_sample") - field(truth.out, "onset_sample"), 10);
+        EXPECT_NEAR(number("landing_index") - number("lowest_index"),
+                    field(truth.out, "landing_sample") - field(truth.out, "lowest_sample"), 3);
     }
 }
 

@@ -1,0 +1,297 @@
+#include "run_cli.h"
+
+#include "analysis/simulated_jumps.h"
+#include "datafiles/data_file.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A CSV of the metrics command: the header's names and the records as name → cell.
+struct Csv
+{
+    std::vector<std::string> header;
+    std::vector<std::map<std::string, std::string>> rows;
+};
+
+std::vector<std::string> splitRecord(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quoted) {
+            if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else if (ch == '"')
+                quoted = false;
+            else
+                fields.back() += ch;
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += ch;
+        }
+    }
+    return fields;
+}
+
+Csv parseCsv(const std::string& text)
+{
+    Csv csv;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_FALSE(line.empty() || line.back() != '\r') << "lines end in \\r\\n: " << line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::vector<std::string> fields = splitRecord(line);
+        if (csv.header.empty()) {
+            csv.header = fields;
+            continue;
+        }
+        EXPECT_EQ(fields.size(), csv.header.size()) << line;
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < fields.size() && i < csv.header.size(); ++i)
+            row[csv.header[i]] = fields[i];
+        csv.rows.push_back(row);
+    }
+    return csv;
+}
+
+double cell(const std::map<std::string, std::string>& row, const std::string& name)
+{
+    const auto it = row.find(name);
+    return it == row.end() || it->second.empty() ? std::nan("") : std::atof(it->second.c_str());
+}
+
+void save(const std::string& path, TestRecord& test)
+{
+    SubjectInfo subject;
+    subject.name = "Squad";
+    ASSERT_TRUE(SaveTestFile(path, subject, test).ok) << path;
+}
+
+// A squad's folder: 150 countermovement jumps with their truth, 40 force tests (10 of them in
+// repetition mode), 8 jumps with a weighing 5 % off, and 2 files that are not data files.
+class MetricsFolder : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = std::make_unique<TempDir>("tensa42-metrics");
+        const fs::path& d = dir_->path();
+        fs::create_directories(d / "team" / "b");
+        for (int k = 0; k < 150; ++k) {
+            JumpTrial t;
+            t.height = 0.12 + 0.003 * k;
+            t.mass = 55.0 + 0.25 * k;
+            t.quietMs = 1200 + 5 * k;
+            t.seed = 500 + static_cast<uint64_t>(k);
+            SimulatedTest sim = SimulateJump(t);
+            char name[32];
+            std::snprintf(name, sizeof name, "jump%03d.v42", k);
+            const fs::path path = d / (k < 75 ? "team" : "team/b") / name;
+            save(path.string(), *sim.test);
+            truths_[path.string()] = sim.jumps[0];
+        }
+        for (int k = 0; k < 8; ++k) {
+            JumpTrial t;
+            t.seed = 900 + static_cast<uint64_t>(k);
+            SimulatedTest sim = SimulateJump(t);
+            sim.test->bodyMass *= 1.05f;
+            save((d / ("heavy" + std::to_string(k) + ".V42")).string(), *sim.test);
+        }
+        for (int k = 0; k < 40; ++k) {
+            SimulatedTestOptions options;
+            options.kind = TestKind::Force;
+            options.settle = 0;
+            options.seed = 700 + static_cast<uint64_t>(k);
+            if (k < 10) {
+                options.mode = AcqMode::Repetitions;
+                options.limit = kMaxRepetitions;
+            }
+            SimulatedTest sim =
+                SimulateTest({Activity::empty(0.3), Activity::repetitions({600.0 + 10 * k, 900.0}),
+                              Activity::empty(0.5)},
+                             options);
+            save((d / ("press" + std::to_string(k) + ".t42")).string(), *sim.test);
+        }
+        std::ofstream(d / "broken.v42") << "not a data file";
+        std::ofstream(d / "team" / "notes.txt") << "ignored: not .t42 or .v42";
+        std::ofstream(d / "empty.t42");
+    }
+    static void TearDownTestSuite()
+    {
+        dir_.reset();
+    }
+
+    static std::unique_ptr<TempDir> dir_;
+    static std::map<std::string, JumpTruth> truths_;
+};
+
+std::unique_ptr<TempDir> MetricsFolder::dir_;
+std::map<std::string, JumpTruth> MetricsFolder::truths_;
+
+TEST_F(MetricsFolder, CsvHasOneRowPerFileAndHoldsAgainstTheTruth)
+{
+    const std::string out = dir_->file("out.csv");
+    const CliOutput r =
+        runCli("metrics '" + dir_->path().string() + "' --format csv -o '" + out + "'");
+    EXPECT_EQ(r.status, 1) << r.out; // two files cannot be read
+    EXPECT_NE(r.out.find("2 of 200 files could not be read"), std::string::npos) << r.out;
+    const Csv csv = parseCsv(readFileBytes(out));
+    for (const char* name :
+         {"file", "onset_index", "takeoff_index", "landing_index", "height_takeoff_velocity_cm",
+          "height_flight_time_cm", "depth_cm", "flags", "peak_force_n", "rfd_0_50_n_s",
+          "impulse_0_200_n_s", "repetition", "error"})
+        EXPECT_NE(std::find(csv.header.begin(), csv.header.end(), name), csv.header.end()) << name;
+
+    int files = 0, jumps = 0, heavy = 0, repetitions = 0, broken = 0;
+    for (const auto& row : csv.rows) {
+        const std::string& file = row.at("file");
+        if (!row.at("repetition").empty()) {
+            ++repetitions;
+            continue;
+        }
+        ++files;
+        if (!row.at("error").empty()) {
+            ++broken;
+            EXPECT_TRUE(file.ends_with("broken.v42") || file.ends_with("empty.t42")) << file;
+            continue;
+        }
+        if (file.find("heavy") != std::string::npos) {
+            ++heavy;
+            EXPECT_EQ(row.at("flags"), "weight_mismatch") << file;
+            EXPECT_NE(row.at("flag_reasons").find("2 %"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(row.at("flags"), "") << file << ": " << row.at("flag_reasons");
+        const auto truth = truths_.find(file);
+        if (truth == truths_.end()) {
+            EXPECT_EQ(row.at("kind"), "force") << file;
+            EXPECT_GT(cell(row, "peak_force_n"), 500.0) << file;
+            continue;
+        }
+        ++jumps;
+        const JumpTruth& t = truth->second;
+        EXPECT_EQ(row.at("kind"), "power");
+        EXPECT_NEAR(cell(row, "takeoff_index"), t.takeoffSample, 2) << file;
+        EXPECT_NEAR(cell(row, "landing_index"), t.landingSample, 2) << file;
+        EXPECT_NEAR(cell(row, "onset_index"), t.onsetSample, 20) << file;
+        EXPECT_NEAR(cell(row, "height_takeoff_velocity_cm"), t.height * 100, 0.5) << file;
+        EXPECT_NEAR(cell(row, "height_flight_time_cm"), t.height * 100, 1.0) << file;
+        EXPECT_NEAR(cell(row, "depth_cm"), t.depth * 100, 1.0) << file;
+    }
+    EXPECT_EQ(files, 200);
+    EXPECT_EQ(jumps, 150);
+    EXPECT_EQ(heavy, 8);
+    EXPECT_EQ(broken, 2);
+    EXPECT_GE(repetitions, 20); // two presses in each of the ten repetition-mode tests
+}
+
+TEST_F(MetricsFolder, JsonAndTableCarryTheFlagsAndTheFailures)
+{
+    const std::string heavy = dir_->file("heavy0.V42");
+    const std::string broken = dir_->file("broken.v42");
+    const CliOutput json = runCli("metrics --format json '" + heavy + "' '" + broken + "'", false);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.front(), '[');
+    EXPECT_NE(json.out.find("\"name\": \"weight_mismatch\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"height_takeoff_velocity_cm\": "), std::string::npos);
+    EXPECT_NE(json.out.find("\"error\": \""), std::string::npos);
+
+    const CliOutput table = runCli("metrics '" + heavy + "' '" + broken + "'", false);
+    EXPECT_EQ(table.status, 1);
+    EXPECT_NE(table.out.find(heavy + ": weight_mismatch: weight from the weighing"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find(broken + ": error: "), std::string::npos) << table.out;
+
+    // The same file as a force test: its own columns, no jump flags.
+    const CliOutput asForce = runCli("metrics --kind force --format csv '" + heavy + "'", false);
+    EXPECT_EQ(asForce.status, 0);
+    const Csv csv = parseCsv(asForce.out);
+    ASSERT_EQ(csv.rows.size(), 1u);
+    EXPECT_EQ(csv.rows[0].at("kind"), "force");
+    EXPECT_EQ(csv.rows[0].count("takeoff_index"), 0u);
+}
+
+TEST_F(MetricsFolder, ProgressBarOnATerminalWhenTheOutputGoesToAFile)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char slave[128] = {};
+    ASSERT_EQ(::ptsname_r(master, slave, sizeof slave), 0);
+
+    const std::string folder = "'" + (dir_->path() / "team").string() + "'";
+    const CliOutput r = runShell("'" + cliPath() + "' metrics " + folder + " --format csv -o '" +
+                                     dir_->file("team.csv") + "' 2>" + slave,
+                                 false);
+    EXPECT_EQ(r.status, 0);
+    std::string terminal;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+        terminal.append(buffer, static_cast<size_t>(n));
+    ::close(master);
+    EXPECT_NE(terminal.find("150/150 files"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("[#"), std::string::npos) << terminal;
+
+    // Standard error that is not a terminal gets no bar.
+    const CliOutput quiet =
+        runCli("metrics " + folder + " --format csv -o '" + dir_->file("team2.csv") + "'");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+}
+
+TEST(Metrics, UsageErrors)
+{
+    struct Case
+    {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"", "at least one"},
+        {"x.v42 --format xml", "--format"},
+        {"x.v42 --kind jump", "--kind"},
+        {"x.v42 --jump drop", "--jump"},
+        {"x.v42 --threshold -3", "--threshold"},
+        {"x.v42 --bogus", "--bogus"},
+    };
+    for (const Case& c : cases) {
+        const CliOutput r = runCli(std::string("metrics ") + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+    const CliOutput help = runCli("metrics --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--format"), std::string::npos);
+    TempDir empty;
+    const CliOutput none = runCli("metrics '" + empty.path().string() + "'");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("no .t42 or .v42 files"), std::string::npos) << none.out;
+}
+
+} // namespace
