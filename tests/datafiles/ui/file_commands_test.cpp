@@ -12,6 +12,7 @@
 #include "../../app/ui/modal_helpers.h"
 #include "temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <gtest/gtest.h>
@@ -123,6 +124,12 @@ TEST(FileCommands, SaveThenOpenForceThroughTheDialogs)
     // The view is reset: nothing but the subject band, no dialog bar.
     EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::None);
     EXPECT_EQ(w.frame.shownDialogBar(), 0);
+    w.frame.commands()->refresh();
+    auto enabled = [&](int id) { return w.frame.commands()->action(id)->isEnabled(); };
+    EXPECT_TRUE(enabled(cmd::Digital));
+    EXPECT_TRUE(enabled(cmd::CurveGraph));
+    EXPECT_FALSE(enabled(cmd::Summary));
+    EXPECT_FALSE(enabled(cmd::DigitalRepetition));
 
     // Saving now proposes the opened file.
     DialogSeen again;

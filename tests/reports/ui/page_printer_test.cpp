@@ -4,6 +4,7 @@
 #include "acquisition/sample_decoder.h"
 #include "app/main_frame.h"
 #include "app/tensa42_view.h"
+#include "datafiles/data_file.h"
 #include "resources/resource_ids.h"
 
 #include "../../app/ui/modal_helpers.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,62 @@ TEST(Print, DigitalPageToAPdfFile)
     EXPECT_NE(text.find("1 - 1 300\n"), std::string::npos) << text;
     // Only what fits on the paper.
     EXPECT_EQ(text.find("500 - 500"), std::string::npos) << text;
+}
+
+TEST(Print, EveryKindOfPageCarriesItsTitleAndSubject)
+{
+    // A jump of a 50 kg person, loaded as a power test; a force test with repetitions.
+    auto jump = std::make_unique<TestRecord>();
+    jump->kind = TestKind::Power;
+    jump->bodyMass = 50.0f;
+    jump->startTime = 1704164645;
+    const std::pair<int32_t, int32_t> phases[] = {
+        {1200, 490}, {100, 300}, {150, 1200}, {350, 0}, {400, 800}};
+    for (const auto& [length, value] : phases)
+        for (int32_t k = 0; k < length; ++k)
+            jump->samples[static_cast<size_t>(jump->sampleCount++)] = value;
+    struct Case
+    {
+        const char* what;
+        bool power;
+        int command;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"summary",
+         true,
+         cmd::Summary,
+         {"Kavro Power - Digital report", "PHASE", "TAKE OFF", "TOUCH DOWN",
+          "Fmax:", "Center of gravity dip before take off:"}},
+        {"h-calcul", true, cmd::HCalcul, {"Kavro Power - Digital report", "h - TAKE OFF IMPULSE:"}},
+        {"curve graph", true, cmd::CurveGraph, {"Kavro Power - Graph report"}},
+        {"bar graph", false, cmd::BarGraph, {"Kavro - Graph report"}},
+        {"digital repetition",
+         false,
+         cmd::DigitalRepetition,
+         {"Kavro - Digital report", "Repetition\n(#)", "Max Force\n(N)", "1 - 1 812 505\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.state->subject.name = "Mira";
+        if (c.power) {
+            SubjectInfo subject;
+            ASSERT_TRUE(SaveTestFile(w.tmp.file("jump.v42"), subject, *jump).ok);
+            ASSERT_TRUE(
+                LoadTestFile(w.tmp.file("jump.v42"), TestKind::Power, subject, w.state->test).ok);
+        } else {
+            recordForceTest(w.state->test, 3000);
+            w.state->test.repetitions.count = 2;
+            w.state->test.repetitions.peak[0] = 812;
+            w.state->test.repetitions.mean[0] = 505;
+        }
+        w.frame.runCommand(c.command);
+        const std::string text = printToPdf(w, w.tmp.file("page.pdf"));
+        EXPECT_NE(text.find("Name: Mira"), std::string::npos) << text;
+        for (const std::string& expected : c.texts)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
 }
 
 TEST(Print, NothingShownPrintsABlankPage)
