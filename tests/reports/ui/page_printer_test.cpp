@@ -10,6 +10,8 @@
 #include "../../app/ui/modal_helpers.h"
 #include "temp_dir.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -61,7 +63,8 @@ void recordForceTest(TestRecord& test, int32_t n)
     test.dataPresent = true;
 }
 
-// Prints through the print dialog into a PDF file, as "Print to File (PDF)" does.
+// Prints through the print dialog into a PDF file: "Print to File (PDF)" and a file name, as
+// the user chooses them.
 std::string printToPdf(Window& w, const std::string& pdf)
 {
     bool asked = false;
@@ -70,9 +73,15 @@ std::string printToPdf(Window& w, const std::string& pdf)
         ASSERT_NE(dlg, nullptr);
         asked = true;
         EXPECT_EQ(dlg->maxPage(), 1);
-        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-        dlg->printer()->setOutputFileName(QString::fromStdString(pdf));
-        dlg->done(QDialog::Accepted);
+        auto* printers = dlg->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(printers, nullptr);
+        ASSERT_NE(file, nullptr);
+        const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+        ASSERT_GE(toFile, 0);
+        printers->setCurrentIndex(toFile);
+        file->setText(QString::fromStdString(pdf));
+        static_cast<QDialog*>(dlg)->accept();
     });
     w.frame.runCommand(cmd::Print);
     EXPECT_TRUE(asked);
