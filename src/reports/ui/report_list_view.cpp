@@ -87,7 +87,7 @@ void ReportListView::showIntervalReport(ReportKind kind)
     } else {
         std::vector<std::string> texts;
         for (int i = 0; i < intervals_->count(); ++i)
-            texts.push_back(intervals_->index(i).data().toString().toStdString());
+            texts.push_back(toCp1252(intervals_->index(i).data().toString()));
         bars.FillBarCombo(bar::IntervalCombo, 0, texts);
     }
     intervalIndex_ = 0;
@@ -119,8 +119,7 @@ void ReportListView::intervalChanged()
         list_->FillIntervalReport(ctx_.state.test, std::max(intervalIndex_, 0) + 1,
                                   kind == ReportKind::DigitalRepetition);
     else
-        messageBox(ctx_.host.widget(), QString::fromLatin1(kIntervalErrorMessage),
-                   MessageIcon::None);
+        messageBox(ctx_.host.widget(), QString::fromLatin1(kIntervalErrorMessage));
     ctx_.host.invalidate();
 }
 
@@ -133,8 +132,7 @@ void ReportListView::copy(bool all)
         const std::vector<int32_t> rows = list_->selectedRows();
         const auto selected = CopySelectedText(list_->report(), rows);
         if (!selected) {
-            messageBox(ctx_.host.widget(), QString::fromLatin1(kNoItemsSelectedMessage),
-                       MessageIcon::None);
+            messageBox(ctx_.host.widget(), QString::fromLatin1(kNoItemsSelectedMessage));
             return;
         }
         text = *selected;

@@ -167,6 +167,14 @@ TEST(FileCommands, UnsavedDataQuestionYesThenACancelledSaveStillOpens)
     w.frame.commands()->refresh();
     EXPECT_TRUE(w.frame.commands()->action(cmd::Summary)->isEnabled());
 
+    // Save proposes the opened power file, as a power file.
+    DialogSeen save2;
+    answerFileDialog(save2, QString());
+    w.frame.runCommand(cmd::Save);
+    EXPECT_EQ(save2.filters, QStringList{QStringLiteral("Vigor42 Files (*.v42)")});
+    ASSERT_EQ(save2.proposed.size(), 1);
+    EXPECT_EQ(save2.proposed.front().toStdString(), w.data("jump.v42"));
+
     // Saved by the load: the next Open asks nothing.
     MessageBoxAnswerer none;
     DialogSeen cancelled;
