@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -65,6 +66,23 @@ void BM_DigitalCommandToListShown(benchmark::State& s)
     s.counters["rows"] = listOf(w).model()->rowCount();
 }
 BENCHMARK(BM_DigitalCommandToListShown)->Unit(benchmark::kMillisecond);
+
+// Opening the interval combo box's list of 61000 items.
+void BM_IntervalListDropsDown(benchmark::State& s)
+{
+    Window w;
+    w.frame.runCommand(cmd::Digital);
+    auto* combo = w.frame.dialogBar()->itemAs<QComboBox>(bar::IntervalCombo);
+    for (auto _ : s) {
+        combo->showPopup();
+        QApplication::processEvents();
+        s.PauseTiming();
+        combo->hidePopup();
+        QApplication::processEvents();
+        s.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IntervalListDropsDown)->Unit(benchmark::kMillisecond);
 
 // "Export xml" of the same report: the workbook written; no spreadsheet program is on PATH.
 void BM_ExportXmlCommand(benchmark::State& s)

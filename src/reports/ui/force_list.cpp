@@ -5,11 +5,43 @@
 #include "reports/list_header.h"
 #include "reports/report_lists.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <algorithm>
+
+namespace {
+
+// The list drops down under the box, as a drop-down list does. The popup kind that some styles
+// use instead measures every item for its width first, which takes most of a second for 61000.
+class DropDownListStyle : public QProxyStyle
+{
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// One for every combo box; the application owns it and outlives the widgets.
+QStyle* dropDownListStyle()
+{
+    static QPointer<DropDownListStyle> style;
+    if (!style) {
+        style = new DropDownListStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 ReportTableModel::ReportTableModel(const ReportTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table)
@@ -74,6 +106,8 @@ void SetComboItems(QComboBox& combo, IntervalComboModel& model, int selection)
     const QSignalBlocker block(&combo);
     // Measuring every item for the box's width would read all 61000 of them.
     combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (combo.style() != dropDownListStyle())
+        combo.setStyle(dropDownListStyle());
     if (combo.model() != &model)
         combo.setModel(&model);
     if (auto* popup = qobject_cast<QListView*>(combo.view()))

@@ -63,8 +63,8 @@ class IntervalComboModel : public QAbstractListModel
     int32_t count_ = 0;
 };
 
-// Puts the model behind the combo box and selects selection. The popup lays the items out as
-// equal rows and the box does not measure them all for its width.
+// Puts the model behind the combo box and selects selection. The list drops down under the box
+// and lays the items out as equal rows; nothing measures all of them.
 void SetComboItems(QComboBox& combo, IntervalComboModel& model, int selection);
 
 // The list's header: 48 pixels high, each title drawn by DrawHeaderTitle. Clicks sort nothing.
