@@ -274,6 +274,11 @@ void CMainFrame::showBarItem(int controlId, bool visible)
         w->setVisible(visible);
 }
 
+QWidget* CMainFrame::barItem(int controlId) const
+{
+    return dialogBar_ ? dialogBar_->item(controlId) : nullptr;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

@@ -51,6 +51,7 @@ class CMainFrame : public QMainWindow, public DialogBarHost
     QString barItemText(int controlId) const override;
     void setBarItemText(int controlId, const QString& text) override;
     void showBarItem(int controlId, bool visible) override;
+    QWidget* barItem(int controlId) const override;
     DialogBar* dialogBar() const { return dialogBar_; }
 
     // Commands the view and frame do not handle (About, Exit) go here.

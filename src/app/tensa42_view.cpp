@@ -43,8 +43,11 @@ CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, D
     features_.push_back(std::make_unique<OnlineDisplay>(context));
     features_.push_back(std::make_unique<CurveAnalysisView>(context));
     features_.push_back(std::make_unique<BarGraphView>(context));
-    features_.push_back(std::make_unique<ReportListView>(context));
-    features_.push_back(std::make_unique<PagePrinter>(context));
+    auto reports = std::make_unique<ReportListView>(context);
+    const ReportListView* list = reports.get();
+    features_.push_back(std::move(reports));
+    // The page prints the rows the list shows.
+    features_.push_back(std::make_unique<PagePrinter>(context, [list] { return &list->report(); }));
     features_.push_back(std::make_unique<FileCommands>(context));
 }
 

@@ -23,7 +23,8 @@ void printUsage(std::FILE* out)
         return std::strcmp(a.name, b.name) < 0;
     });
     for (const CliCommand& c : commands)
-        std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+        if (c.summary != nullptr) // commands without a summary are not offered
+            std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
     std::fprintf(out, "\n'tensa42-cli COMMAND --help' describes a command.\n");
 }
 

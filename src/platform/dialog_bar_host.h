@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <string>
 #include <vector>
 
@@ -29,4 +31,12 @@ class DialogBarHost
     virtual QString barItemText(int controlId) const = 0;
     virtual void setBarItemText(int controlId, const QString& text) = 0;
     virtual void showBarItem(int controlId, bool visible) = 0;
+
+    // The control itself, for what the calls above do not cover (a combo box whose items come
+    // from a model); nullptr when there is none, as with a host that has no widgets.
+    virtual QWidget* barItem(int controlId) const
+    {
+        (void)controlId;
+        return nullptr;
+    }
 };

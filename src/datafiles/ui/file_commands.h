@@ -1,8 +1,24 @@
 #pragma once
 
-// Open Force, Open Power and Save with their file dialogs and the unsaved-data question.
+// Open Force, Open Power and Save with their file dialogs and the unsaved-data question. A
+// cancelled dialog or a refused file leaves the test in memory, its kind and the current data
+// path as they were. UI thread only, while no test runs.
 
 #include "platform/view_feature.h"
+
+#include <QString>
+
+// Filters and default suffixes of the two kinds of data file.
+struct DataFileType
+{
+    const char* filter; // in the desktop's form: description, then the pattern in brackets
+    const char* suffix; // appended to a typed name without one
+};
+inline constexpr DataFileType kForceFileType{"Tensa42 Files (*.t42)", "t42"};
+inline constexpr DataFileType kPowerFileType{"Vigor42 Files (*.v42)", "v42"};
+inline constexpr char kDataNotSavedQuestion[] = "Data not saved. Save?";
+
+const DataFileType& dataFileType(TestKind kind);
 
 class FileCommands : public ViewFeature
 {
@@ -10,4 +26,8 @@ class FileCommands : public ViewFeature
     using ViewFeature::ViewFeature;
 
     bool onCommand(int id) override;
+
+  private:
+    void save();
+    void open(TestKind kind);
 };

@@ -1,19 +1,51 @@
 #include "reports/ui/page_printer.h"
 
+#include "platform/painter_surface.h"
 #include "resources/resource_ids.h"
 
+#include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
-PagePrinter::PagePrinter(const ViewContext& context) : ViewFeature(context) {}
+void PaintPrintedPage(QPrinter& printer, const PrintedPageInput& input)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QPageLayout layout = printer.pageLayout();
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    const SurfaceRect printable{0, 0, static_cast<int32_t>(mm.width() * 10.0),
+                                -static_cast<int32_t>(mm.height() * 10.0)};
+    painter.setClipRect(QRect(QPoint(0, 0), layout.paintRectPixels(printer.resolution()).size()));
+    {
+        PainterSurface surface = PainterSurface::forPrint(
+            painter, defaultPrintFont(), printer.resolution(), printer.resolution());
+        (void)PrintPage(surface, printable, input);
+    }
+    painter.end();
+}
+
+PagePrinter::PagePrinter(const ViewContext& context, std::function<const ReportTable*()> report)
+    : ViewFeature(context), report_(std::move(report))
+{
+}
 
 PagePrinter::~PagePrinter() = default;
 
 QPrinter& PagePrinter::printer()
 {
-    if (!printer_)
+    if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setFromTo(1, 1);
+    }
     return *printer_;
+}
+
+PrintedPageInput PagePrinter::pageInput() const
+{
+    return {&ctx_.view, &ctx_.state.test, &ctx_.state.settings, &ctx_.state.subject,
+            report_ ? report_() : nullptr};
 }
 
 bool PagePrinter::onCommand(int id)
@@ -27,9 +59,21 @@ bool PagePrinter::onCommand(int id)
         dlg.exec();
         return true;
     }
-    case cmd::Print:
-    case cmd::PrintPreview:
+    case cmd::Print: {
+        QPrintDialog dlg(&printer(), ctx_.host.widget());
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+        dlg.setMinMax(1, 1); // the report is one page
+        if (dlg.exec() == QDialog::Accepted)
+            PaintPrintedPage(printer(), pageInput());
         return true;
+    }
+    case cmd::PrintPreview: {
+        QPrintPreviewDialog dlg(&printer(), ctx_.host.widget());
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
+                         [this](QPrinter* p) { PaintPrintedPage(*p, pageInput()); });
+        dlg.exec();
+        return true;
+    }
     default:
         return false;
     }
