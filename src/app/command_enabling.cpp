@@ -32,7 +32,10 @@ bool commandEnabled(int id, const TestRecord& test)
         return idle && repetitions && present;
     case cmd::Summary:
     case cmd::HCalcul:
+    case cmd::JumpAnalysis:
         return idle && powerTest && present;
+    case cmd::ForceAnalysis:
+        return idle && forceTest && present;
     case cmd::PrintPreview:
     case cmd::PrintSetup:
     case cmd::Exit:

@@ -90,6 +90,8 @@ void CTensa42View::resetView()
     bars_.HideDialogBar();
     display_.cursorLeft = 0;
     display_.cursorRight = 0;
+    // A new test or file: its phases are not known yet.
+    display_.showPhases = false;
     showReport(ReportKind::None);
 }
 

@@ -39,6 +39,8 @@ ViewLayout DrawView(DrawSurface& surface, const ViewContents& c)
     case ReportKind::Summary:
     case ReportKind::HCalcul:
     case ReportKind::DigitalRepetition:
+    case ReportKind::JumpAnalysis:
+    case ReportKind::ForceAnalysis:
         break;
     }
     return layout;

@@ -21,7 +21,17 @@ enum class ReportKind : int32_t
     Summary = 6,
     HCalcul = 7,
     DigitalRepetition = 8,
+    JumpAnalysis = 9,
+    ForceAnalysis = 10,
 };
+
+// The reports the report list shows.
+constexpr bool isListReport(ReportKind kind)
+{
+    return kind == ReportKind::Digital || kind == ReportKind::DigitalRepetition ||
+           kind == ReportKind::Summary || kind == ReportKind::HCalcul ||
+           kind == ReportKind::JumpAnalysis || kind == ReportKind::ForceAnalysis;
+}
 
 // Fixed rectangles of the view, in pixels.
 inline constexpr SurfaceRect kGraphRect{60, 150, 680, 350};
@@ -46,5 +56,6 @@ struct ViewState
     double forceScale = 0.0;
     double barScale = 0.0;
     int32_t selectedRepetition = 0;
+    bool showPhases = false; // the curve graph marks the phases of the analysis
     std::array<SurfaceRect, kMaxRepetitions> barRects{};
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-// The fixed column layouts of the four list reports. Every title holds exactly one "\n": the
+// The fixed column layouts of the list reports. Every title holds exactly one "\n": the
 // list header, the printed page, the clipboard text and the exports show it on two lines.
 
 #include <cstdint>
@@ -57,6 +57,12 @@ inline constexpr ReportColumn hCalcul[] = {
     {" \n ", 110, 280},
     {" \n ", 60, 120},
 };
+// The phase analyses: one metric a row, the flags with their reasons last.
+inline constexpr ReportColumn analysis[] = {
+    {"Metric\n ", 330, 1000, ColumnAlignment::Left},
+    {"Value\n ", 110, 400},
+    {"Unit\n ", 70, 300, ColumnAlignment::Left},
+};
 } // namespace column_detail
 
 inline constexpr ColumnTable ForceDigitalColumns{column_detail::forceDigital};
@@ -64,6 +70,7 @@ inline constexpr ColumnTable PowerDigitalColumns{column_detail::powerDigital};
 inline constexpr ColumnTable RepetitionColumns{column_detail::repetition};
 inline constexpr ColumnTable SummaryColumns{column_detail::summary};
 inline constexpr ColumnTable HCalculColumns{column_detail::hCalcul};
+inline constexpr ColumnTable AnalysisColumns{column_detail::analysis};
 
 // The header lines of a title: before and after its first "\n". A title without one is all
 // first line.

@@ -8,12 +8,6 @@
 
 namespace {
 
-bool isListReport(ReportKind kind)
-{
-    return kind == ReportKind::Digital || kind == ReportKind::DigitalRepetition ||
-           kind == ReportKind::Summary || kind == ReportKind::HCalcul;
-}
-
 // A closed outline through the four corners, as lines (a rectangle would fill).
 void outline(DrawSurface& surface, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -64,6 +58,8 @@ std::string PageTitle(ReportKind kind, TestKind test)
     const std::string word = test == TestKind::Power ? "Power" : "";
     if (kind == ReportKind::CurveGraph || kind == ReportKind::BarGraph)
         return "Kavro " + word + " - Graph report";
+    if (kind == ReportKind::JumpAnalysis || kind == ReportKind::ForceAnalysis)
+        return "Kavro " + word + " - Analysis report";
     if (isListReport(kind))
         return "Kavro " + word + " - Digital report";
     return {};

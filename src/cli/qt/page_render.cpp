@@ -1,6 +1,7 @@
 #include "cli/qt/page_render.h"
 
 #include "platform/painter_surface.h"
+#include "reports/analysis_report.h"
 #include "reports/report_lists.h"
 
 #include <QImage>
@@ -119,6 +120,14 @@ bool FillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
             FillSummaryReport(report, test);
         else
             FillHCalculReport(report, test, settings);
+        return true;
+    case ReportKind::JumpAnalysis:
+    case ReportKind::ForceAnalysis:
+        if ((kind == ReportKind::JumpAnalysis) != (test.kind == TestKind::Power)) {
+            error = "the jump analysis needs a power test, the force analysis a force test";
+            return false;
+        }
+        FillAnalysisReport(report, test);
         return true;
     default:
         return true; // graph pages have no list

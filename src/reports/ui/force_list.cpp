@@ -2,6 +2,7 @@
 
 #include "platform/painter_surface.h"
 #include "platform/text_codec.h"
+#include "reports/analysis_report.h"
 #include "reports/list_header.h"
 #include "reports/report_lists.h"
 
@@ -191,6 +192,11 @@ void CforceList::FillSummaryReport(const TestRecord& test)
 void CforceList::FillHCalculReport(const TestRecord& test, const AppSettings& settings)
 {
     rebuild([&] { ::FillHCalculReport(report_, test, settings); });
+}
+
+void CforceList::FillAnalysisReport(const TestRecord& test)
+{
+    rebuild([&] { ::FillAnalysisReport(report_, test); });
 }
 
 std::vector<int32_t> CforceList::selectedRows() const

@@ -96,6 +96,8 @@ class CforceList : public QTreeView
     void FillIntervalReport(const TestRecord& test, int32_t interval, bool repetitions);
     void FillSummaryReport(const TestRecord& test);
     void FillHCalculReport(const TestRecord& test, const AppSettings& settings);
+    // The phase analysis of the test's kind.
+    void FillAnalysisReport(const TestRecord& test);
 
     // The selected rows in ascending order.
     std::vector<int32_t> selectedRows() const;

@@ -46,6 +46,11 @@ bool ReportListView::onCommand(int id)
     case cmd::HCalcul:
         showPowerReport(ReportKind::HCalcul);
         return true;
+    case cmd::JumpAnalysis:
+    case cmd::ForceAnalysis:
+        showAnalysis(id == cmd::JumpAnalysis ? ReportKind::JumpAnalysis
+                                             : ReportKind::ForceAnalysis);
+        return true;
     case bar::IntervalCombo:
         intervalChanged();
         return true;
@@ -66,8 +71,7 @@ bool ReportListView::onCommand(int id)
 void ReportListView::onReportShown(ReportKind kind)
 {
     // The graphs, the running tests and the reset only empty the list.
-    if (kind != ReportKind::Digital && kind != ReportKind::DigitalRepetition &&
-        kind != ReportKind::Summary && kind != ReportKind::HCalcul) {
+    if (!isListReport(kind)) {
         list_->ClearReport();
         placeList(false);
     }
@@ -106,6 +110,20 @@ void ReportListView::showPowerReport(ReportKind kind)
     else
         list_->FillHCalculReport(ctx_.state.test, ctx_.state.settings);
     placeList(true);
+    ctx_.host.invalidate();
+}
+
+void ReportListView::showAnalysis(ReportKind kind)
+{
+    // Copy, Copy All and Export xml as for the other lists; no interval to choose.
+    if (!ctx_.host.switchReport(kind, bar::Interval))
+        return;
+    ctx_.host.bars().showBarItem(bar::IntervalCombo, false);
+    list_->ClearReport();
+    list_->FillAnalysisReport(ctx_.state.test);
+    placeList(true);
+    // The curve graph marks the phases found from now on.
+    ctx_.view.showPhases = true;
     ctx_.host.invalidate();
 }
 

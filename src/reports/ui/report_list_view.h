@@ -34,6 +34,7 @@ class ReportListView : public ViewFeature
   private:
     void showIntervalReport(ReportKind kind);
     void showPowerReport(ReportKind kind);
+    void showAnalysis(ReportKind kind);
     void intervalChanged();
     void copy(bool all);
     void exportSpreadsheet();

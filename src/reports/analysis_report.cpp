@@ -1,0 +1,71 @@
+#include "reports/analysis_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string valueText(const MetricRow& row, const NumberStyle& style)
+{
+    if (!std::isfinite(row.value))
+        return "n/a";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", row.decimals, row.value);
+    std::string text = buffer;
+    if (const size_t point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, style.decimalPoint);
+    return text;
+}
+
+void appendRows(ReportTable& report, const std::vector<MetricRow>& rows, const NumberStyle& style,
+                const std::string& prefix = {})
+{
+    for (const MetricRow& row : rows) {
+        const int32_t r = report.AppendRow(prefix + row.label);
+        report.SetCell(r, 1, valueText(row, style));
+        report.SetCell(r, 2, row.unit);
+    }
+}
+
+void appendQuality(ReportTable& report, const std::vector<QualityFlag>& flags)
+{
+    if (flags.empty()) {
+        report.SetCell(report.AppendRow("Quality"), 1, "clean");
+        return;
+    }
+    for (const QualityFlag& flag : flags) {
+        // The reason is what the operator reads; the flag's name is in the exports of metrics.
+        report.SetCell(report.AppendRow(flag.reason), 1, "flag");
+    }
+}
+
+} // namespace
+
+void FillJumpAnalysisReport(ReportTable& report, const JumpAnalysis& analysis,
+                            const NumberStyle& style)
+{
+    report.SetColumns(AnalysisColumns);
+    appendRows(report, analysis.rows(), style);
+    appendQuality(report, analysis.flags);
+}
+
+void FillAnalysisReport(ReportTable& report, const TestRecord& test)
+{
+    const NumberStyle style = NumberStyle::FromLocale();
+    if (test.kind == TestKind::Power)
+        FillJumpAnalysisReport(report, AnalyzeJump(test), style);
+    else
+        FillForceAnalysisReport(report, AnalyzeForceTest(test), style);
+}
+
+void FillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,
+                             const NumberStyle& style)
+{
+    report.SetColumns(AnalysisColumns);
+    appendRows(report, analysis.whole.rows(), style);
+    for (size_t k = 0; k < analysis.repetitions.size(); ++k)
+        appendRows(report, analysis.repetitions[k].rows(), style,
+                   "Repetition " + std::to_string(k + 1) + ": ");
+    appendQuality(report, analysis.flags);
+}
