@@ -39,7 +39,7 @@ TEST(OnlineCurve, DrawsFromTheLastDrawnSampleToTheRunsCountAndClampsToTheAxis)
     Online o;
     for (int32_t i = 0; i < 10; ++i)
         o.test->samples[static_cast<size_t>(i)] = 100 * i; // 0, 200, … 1800 N
-    o.test->samples[10] = 2500;                             // 5000 N, above the axis
+    o.test->samples[10] = 2500;                            // 5000 N, above the axis
     o.count = 5;
     RecordingSurface s;
     EXPECT_EQ(o.curve(s, 0), 5);
@@ -110,7 +110,8 @@ TEST(OnlineCurve, ScalesNotYetSetDrawOnTheCorner)
 {
     Online o;
     o.view.xScale = 0.0;
-    o.view.y1Scale = std::numeric_limits<double>::infinity(); // no drawing of the background has set them
+    o.view.y1Scale =
+        std::numeric_limits<double>::infinity(); // no drawing of the background has set them
     o.test->samples[1] = 50;
     o.count = 2;
     RecordingSurface s;

@@ -26,11 +26,14 @@ void OnlineDisplay::onlineCurveTick()
         return;
     TestRecord& test = ctx_.state.test;
     const AcqRun& run = recording.run();
+    // Without a canvas yet (a window never shown) the samples count as drawn all the same.
+    int32_t drawn = run.count;
     ctx_.host.drawOnCanvas([&](DrawSurface& surface) {
         const OnlineCurveInput in{&test, &ctx_.state.settings, &ctx_.view, &run.count,
                                   test.sampleCount};
-        test.sampleCount = DrawOnlineCurve(surface, in);
+        drawn = DrawOnlineCurve(surface, in);
     });
+    test.sampleCount = drawn;
     if (recording.runDone()) {
         ctx_.host.killTestTimer();
         recording.finish();

@@ -67,8 +67,9 @@ TEST(Screenshots, RunningTestsAndTheirEndViews)
     };
     auto perform = [&](int mode, const char* value) {
         whenModal([=](QWidget* w) {
-            dialog(w)->itemAs<QAbstractButton>(mode == 1 ? ctl::perform::Repetitions
-                                                         : ctl::perform::Time)
+            dialog(w)
+                ->itemAs<QAbstractButton>(mode == 1 ? ctl::perform::Repetitions
+                                                    : ctl::perform::Time)
                 ->click();
             dialog(w)->itemAs<QLineEdit>(ctl::perform::TestValue)->setText(value);
             shoot(mode == 1 ? QStringLiteral("perform_dialog_repetitions")

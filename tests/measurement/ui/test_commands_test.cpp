@@ -21,14 +21,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pty.h>
@@ -38,6 +42,21 @@ namespace {
 
 // The simulated plate's electronics, so that forces come out as the simulator made them.
 constexpr Calibration kTrueCalibration{103.0f, 1.25f};
+
+// Waits for what other threads do without spinning: on a busy machine a spinning test thread
+// would starve the plate's and the reader's threads it waits for.
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 SimulatorOptions atPace(double pace)
 {
@@ -68,7 +87,7 @@ struct Bench
     const AcqRun& run() { return state->testRun; }
     bool waitForReport(ReportKind kind, int ms = 20000)
     {
-        return waitUntil([&] { return shown() == kind; }, ms);
+        return waitFor([&] { return shown() == kind; }, ms);
     }
     void clickStop()
     {
@@ -113,7 +132,7 @@ void type(QWidget* w, int id, const QString& text)
 // Lets what was put on the simulated plate settle.
 void settle(int ms = 400)
 {
-    waitUntil([] { return false; }, ms);
+    waitFor([] { return false; }, ms);
 }
 
 // Fills the Perform dialog and confirms it.
@@ -138,7 +157,7 @@ void answerPower(const QString& seconds, bool* measured = nullptr)
         EXPECT_EQ(dialog(w)->itemText(ctl::weight::BodyMass), "In progress");
         EXPECT_FALSE(button(w, ctl::weight::Go)->isEnabled());
         const bool done =
-            waitUntil([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; });
+            waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; });
         if (measured)
             *measured = done;
         EXPECT_EQ(dialog(w)->itemText(ctl::weight::Prompt), "Press OK to start test");
@@ -201,7 +220,7 @@ TEST(ForceTest, ThreeRepetitionsEndAfterTheThirdWithTheSimulatorsPeaksInTheBarGr
     plate.sim.repetitions({800.0, 1000.0, 1200.0, 900.0});
 
     // The bars appear one by one while the test runs.
-    EXPECT_TRUE(waitUntil([&] { return b.view().shownRepetitions == 1; }));
+    EXPECT_TRUE(waitFor([&] { return b.view().shownRepetitions == 1; }));
     ASSERT_TRUE(b.waitForReport(ReportKind::BarGraph));
     const TestRecord& t = b.state->test;
     ASSERT_EQ(t.repetitions.count, 3);
@@ -242,7 +261,7 @@ TEST(PowerTest, MeasuresTheBodyMassAndACountermovementJumpOfTheTrueHeight)
     EXPECT_EQ(b.view().visibleEnd, 4000);
     EXPECT_NEAR(b.state->test.bodyMass, 80.0, 0.5);
 
-    ASSERT_TRUE(waitUntil([&] { return b.run().count > 300; }));
+    ASSERT_TRUE(waitFor([&] { return b.run().count > 300; }));
     plate.sim.countermovementJump(0.30);
     ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));
     ASSERT_TRUE(jumped.load());
@@ -271,7 +290,7 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     b.state->test.saved = true;
     answerPerform(false, "10");
     b.frame.runCommand(cmd::Perform);
-    ASSERT_TRUE(waitUntil([&] { return b.state->test.sampleCount > 500; }));
+    ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 500; }));
     b.clickStop();
 
     const TestRecord& t = b.state->test;
@@ -280,7 +299,7 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     EXPECT_FALSE(b.link.isOpen());
     EXPECT_TRUE(t.idle);
     EXPECT_TRUE(t.dataPresent);
-    EXPECT_TRUE(t.saved); // STOP leaves it as it was
+    EXPECT_TRUE(t.saved);                    // STOP leaves it as it was
     EXPECT_EQ(t.sampleCount, b.run().count); // every sample stored before STOP
     EXPECT_GT(t.sampleCount, 500);
     EXPECT_NEAR(t.samples[200] * t.calibration.gain, 294.3, 5.0);
@@ -301,7 +320,7 @@ TEST(Stop, APowerTestOpensTheCurveGraph)
     answerPower("20");
     b.frame.runCommand(cmd::PowerExer);
     ASSERT_EQ(b.shown(), ReportKind::PowerRunning);
-    ASSERT_TRUE(waitUntil([&] { return b.state->test.sampleCount > 500; }));
+    ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 500; }));
     b.clickStop();
     ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph, 5000));
     const TestRecord& t = b.state->test;
@@ -369,7 +388,7 @@ TEST(PowerTest, CancelAfterTheBodyWeightLeavesTheTestInMemoryUntouched)
     whenModal([&](QWidget* w) {
         type(w, ctl::weight::Time, "9");
         button(w, ctl::weight::Go)->click();
-        EXPECT_TRUE(waitUntil([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; }));
+        EXPECT_TRUE(waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; }));
         EXPECT_TRUE(button(w, kIdOk)->isEnabled());
         button(w, kIdCancel)->click();
     });
@@ -420,7 +439,7 @@ TEST(PowerDialog, RefusesARecordingTimeOfZeroOrLessAndAllowsOneAboveTheBuffer)
         whenModal([&](QWidget* w) {
             button(w, ctl::weight::Go)->click();
             EXPECT_TRUE(
-                waitUntil([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; }));
+                waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; }));
             type(w, ctl::weight::Time, c.typed);
             button(w, kIdOk)->click();
             if (w->isVisible())
@@ -469,7 +488,7 @@ TEST(Measurement, EveryFailedOpenIsAnErrorInCommunication)
     // The check dialog opens anyway and shows what its buffer holds.
     QString shownForce;
     whenModal([&](QWidget* w) {
-        waitUntil([&] { return !dialog(w)->itemText(ctl::check::Force).isEmpty(); });
+        waitFor([&] { return !dialog(w)->itemText(ctl::check::Force).isEmpty(); });
         shownForce = dialog(w)->itemText(ctl::check::Force);
         button(w, kIdOk)->click();
     });
@@ -489,7 +508,7 @@ TEST(Check, ShowsTheSimulatedForceInKilopondsAndClosesTheLinkOnEscape)
     double shown = 0.0;
     whenModal([&](QWidget* w) {
         EXPECT_TRUE(b.link.isOpen());
-        EXPECT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(waitFor([&] {
             const QString text = dialog(w)->itemText(ctl::check::Force);
             shown = text.toDouble();
             return text.size() == 6 && std::abs(shown - 20.0) < 0.3;
@@ -521,9 +540,9 @@ TEST(Stop, UnpluggingThePlateDuringATestWaitsForStopWhichClosesTheLink)
     settle();
     answerPerform(false, "10");
     b.frame.runCommand(cmd::Perform);
-    ASSERT_TRUE(waitUntil([&] { return b.state->test.sampleCount > 200; }));
+    ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 200; }));
     plate.sim.unplug();
-    ASSERT_TRUE(waitUntil([&] { return b.link.deviceLost(); }));
+    ASSERT_TRUE(waitFor([&] { return b.link.deviceLost(); }));
     settle(300);
     EXPECT_EQ(b.shown(), ReportKind::ForceRunning);
     b.clickStop();
@@ -549,7 +568,7 @@ TEST(Stop, ClosingTheProgramDuringATestClosesTheLinkAndKeepsTheSamples)
     settle();
     answerPerform(false, "10");
     b.frame.runCommand(cmd::Perform);
-    ASSERT_TRUE(waitUntil([&] { return b.state->test.sampleCount > 200; }));
+    ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 200; }));
     b.frame.close();
     EXPECT_FALSE(b.link.isOpen());
     EXPECT_TRUE(b.state->test.idle);
