@@ -7,6 +7,7 @@
 #include "modal_helpers.h"
 #include "platform/dialog.h"
 #include "resources/resource_ids.h"
+#include "sim/ui/plate_sim_window.h"
 #include "temp_dir.h"
 
 #include <QPushButton>
