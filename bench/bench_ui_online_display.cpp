@@ -17,9 +17,11 @@
 #include "sim/plate_simulator.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -163,7 +165,16 @@ void BM_ProgramCpuDuring30sForceTest(benchmark::State& state)
         frame.runCommand(cmd::Perform);
         const double cpu0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        waitUntil([&] { return frame.view()->reportKind() == ReportKind::CurveGraph; }, 60000);
+        // The program's own event loop, as when an operator watches: no polling of ours.
+        QEventLoop loop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (frame.view()->reportKind() == ReportKind::CurveGraph)
+                loop.quit();
+        });
+        watch.start(500);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double cpu = cpuSeconds() - cpu0;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
