@@ -26,7 +26,8 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
     test.kind = start.kind;
     test.startTime = start.startTime;
     test.calibration = current;
-    test.repetitions.count = 0;
+    // The whole table: the live bar of a repetition shows its slot's peak before it has one.
+    test.repetitions = RepetitionStats{};
     test.sampleCount = 0;
     if (start.kind == TestKind::Force)
         test.peakCount = 0;
@@ -55,7 +56,7 @@ struct RecordHeader
     int32_t startTime;
     Calibration calibration;
     int32_t sampleCount;
-    int32_t repetitionCount;
+    RepetitionStats repetitions;
     int32_t peakCount;
     bool idle;
     bool dataPresent;
@@ -64,7 +65,7 @@ struct RecordHeader
 
 RecordHeader headerOf(const TestRecord& t)
 {
-    return {t.kind,      t.startTime, t.calibration, t.sampleCount, t.repetitions.count,
+    return {t.kind,      t.startTime, t.calibration, t.sampleCount, t.repetitions,
             t.peakCount, t.idle,      t.dataPresent, t.resultsValid};
 }
 
@@ -74,7 +75,7 @@ void restoreHeader(TestRecord& t, const RecordHeader& h)
     t.startTime = h.startTime;
     t.calibration = h.calibration;
     t.sampleCount = h.sampleCount;
-    t.repetitions.count = h.repetitionCount;
+    t.repetitions = h.repetitions;
     t.peakCount = h.peakCount;
     t.idle = h.idle;
     t.dataPresent = h.dataPresent;

@@ -199,12 +199,14 @@ void PlateModel::begin(const Activity& a)
                                                    length, sample_, swayPhase_);
         return;
     case ActivityKind::Repetitions: {
-        // Each press rises and falls in 1.2 s and is followed by 0.8 s of rest.
+        // Each press lasts 1.2 s and is followed by 0.8 s of rest. It leaves and reaches the
+        // resting force steeply, as a real press does: on a slow foot the noise would cross the
+        // program's repetition threshold back and forth and split one press into several.
         const double base = lastForce_;
         std::vector<double> forces;
         for (double peak : a.peaks) {
             for (int k = 0; k < 1200; ++k) {
-                const double s = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 0.5) / 1200.0));
+                const double s = std::sqrt(std::sin(kPi * (k + 0.5) / 1200.0));
                 forces.push_back(std::max(0.0, base + (peak - base) * s));
             }
             forces.insert(forces.end(), 800, base);

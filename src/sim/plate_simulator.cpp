@@ -131,13 +131,15 @@ void PlateSimulator::run()
     std::vector<uint8_t> bytes;
     uint8_t discard[256];
     bool unplugged = false;
+    const double pace = options_.pace > 0.0 ? options_.pace : 1.0;
+    const auto maxBacklog = static_cast<int64_t>(static_cast<double>(kMaxBacklog) * pace);
     while (!stop_.load() && !unplugged) {
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
-        int64_t due = elapsed - written;
-        if (due > kMaxBacklog) {
-            written += due - kMaxBacklog;
-            due = kMaxBacklog;
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
+        int64_t due = static_cast<int64_t>(static_cast<double>(elapsed) * pace / 1000.0) - written;
+        if (due > maxBacklog) {
+            written += due - maxBacklog;
+            due = maxBacklog;
         }
         bytes.clear();
         {

@@ -32,6 +32,8 @@ struct SimulatorOptions
     uint64_t seed = 1;
     double corruptRate = 0.0; // fraction of readings with a corrupted byte
     std::string linkPath;     // when set, a symbolic link to the pseudo-terminal
+    // Readings per millisecond of the clock: 1 is the plate's own pace; tests may run faster.
+    double pace = 1.0;
 };
 
 class PlateSimulator

@@ -55,6 +55,7 @@ TEST(TestRecording, AStartWithoutAPlateLeavesTheTestInMemoryAsItWas)
     t.kind = TestKind::Power;
     t.sampleCount = 1234;
     t.repetitions.count = 3;
+    t.repetitions.peak[2] = 900;
     t.peakCount = 5;
     t.dataPresent = true;
     t.startTime = 42;
@@ -63,6 +64,7 @@ TEST(TestRecording, AStartWithoutAPlateLeavesTheTestInMemoryAsItWas)
     EXPECT_EQ(t.kind, TestKind::Power);
     EXPECT_EQ(t.sampleCount, 1234);
     EXPECT_EQ(t.repetitions.count, 3);
+    EXPECT_EQ(t.repetitions.peak[2], 900);
     EXPECT_EQ(t.peakCount, 5);
     EXPECT_TRUE(t.dataPresent);
     EXPECT_TRUE(t.idle);
@@ -105,7 +107,10 @@ TEST(TestRecording, TheNormalEndClosesTheLinkAndLeavesTheTestUnsaved)
     PlateSimulator sim;
     ASSERT_TRUE(sim.start());
     b.pointCom1At(sim.devicePath());
+    b.state->test.repetitions.peak[0] = 1234; // of an earlier test
     ASSERT_TRUE(b.recording.start(b.state->calibration, timed(TestKind::Force, 200)));
+    // A new test starts with an empty repetition table, so no old peak shows as its own.
+    EXPECT_EQ(b.state->test.repetitions.peak[0], 0);
     for (int i = 0; i < 500 && !b.recording.runDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(b.recording.runDone());

@@ -1,7 +1,8 @@
 #pragma once
 
 // The online display of a running test: every 100 ms tick draws the new part of the force curve
-// or the bars of the finished repetitions, and the tick that sees the run done ends the test.
+// or the bar of the repetition in progress, and the tick that sees the run done ends the test.
+// UI thread; the ticks read what the reader thread appends (see graphs/online_drawing.h).
 
 #include "platform/view_feature.h"
 
@@ -11,4 +12,9 @@ class OnlineDisplay : public ViewFeature
     using ViewFeature::ViewFeature;
 
     bool onCommand(int id) override;
+
+    // Command 32790: time-mode force test and power test.
+    void onlineCurveTick();
+    // Command 32791: repetition-mode force test.
+    void onlineBarTick();
 };

@@ -5,9 +5,9 @@
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "app/main_frame.h"
-#include "resources/resource_ids.h"
 #include "measurement/configuration.h"
 #include "measurement/ui/calib_dlg.h"
+#include "resources/resource_ids.h"
 #include "sim/plate_simulator.h"
 
 #include <QAbstractButton>
