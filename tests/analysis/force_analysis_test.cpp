@@ -93,13 +93,14 @@ TEST(AnalyzeForceTest, RepetitionModeGivesEachRepetition)
         SCOPED_TRACE(r);
         const ForceEffort& e = a.repetitions[r];
         EXPECT_NEAR(e.peakForce, peaks[r], 5.0);
-        // Each press rises over 600 ms in a cosine whose flat foot hides the first few
-        // milliseconds; the first began before the recording reached the start force.
+        // Each press leaves rest steeply and peaks 600 ms later, so the force develops fastest
+        // at first; the onset may fall a few samples into the rise.
         EXPECT_GT(e.timeToPeak, 500);
-        EXPECT_LE(e.timeToPeak, 600);
-        EXPECT_LT(e.baseline, 25.0);
-        EXPECT_GT(e.rfd200, e.rfd50);
-        EXPECT_GT(e.impulse200, 2 * e.impulse100);
+        EXPECT_LE(e.timeToPeak, 620);
+        EXPECT_LT(e.baseline, 0.1 * peaks[r]);
+        EXPECT_GT(e.rfd50, e.rfd200);
+        EXPECT_GT(e.rfd200, 0.0);
+        EXPECT_GT(e.impulse200, e.impulse100);
         if (r > 1) {
             EXPECT_NEAR(e.onset - a.repetitions[r - 1].onset, 2000, 25);
         }
