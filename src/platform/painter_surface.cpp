@@ -35,6 +35,14 @@ int alignFlags(TextAlign align, TextLayout layout)
 
 } // namespace
 
+QFont defaultViewFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    return font;
+}
+
 QFont defaultPrintFont()
 {
     QFont font(QStringLiteral("Liberation Sans"));

@@ -18,6 +18,9 @@
 
 class QPainter;
 
+// The view's font, used by every text drawn on screen and in pictures of the screen.
+QFont defaultViewFont();
+
 // The font of printed text: a printer's own default is small (9 pt), so print gives its size.
 QFont defaultPrintFont();
 
