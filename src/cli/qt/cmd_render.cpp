@@ -82,6 +82,14 @@ bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t c
             return false;
         }
         const auto at = args.begin() + static_cast<ptrdiff_t>(i);
+        // A value that is an option means values are missing ("--cursors 10 -o x.png").
+        for (size_t k = 1; k <= count; ++k) {
+            const std::string& v = args[i + k];
+            if (v.size() > 1 && v[0] == '-' && !parseNumber(v)) {
+                message = "option " + name + " needs " + std::to_string(count) + " values";
+                return false;
+            }
+        }
         values = std::vector<std::string>(at + 1, at + 1 + static_cast<ptrdiff_t>(count));
         args.erase(at, at + 1 + static_cast<ptrdiff_t>(count));
         --i;
