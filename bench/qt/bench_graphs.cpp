@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -127,3 +128,60 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+namespace {
+class NullSurface : public DrawSurface
+{
+  public:
+    Rgb selectPen(Rgb c) override { return std::exchange(p_, c); }
+    Rgb selectBrush(Rgb c) override { return std::exchange(b_, c); }
+    Rgb pen() const override { return p_; }
+    Rgb brush() const override { return b_; }
+    void moveTo(int32_t x, int32_t) override { n_ += x; }
+    void lineTo(int32_t x, int32_t) override { n_ += x; }
+    void rectangle(const SurfaceRect&) override {}
+    void drawText(const std::string&, const SurfaceRect&, TextAlign, TextLayout) override {}
+    Rgb textColor() const override { return t_; }
+    Rgb setTextColor(Rgb c) override { return std::exchange(t_, c); }
+    Rgb backgroundColor() const override { return t_; }
+    Rgb setBackgroundColor(Rgb c) override { return c; }
+    BackgroundMode backgroundMode() const override { return BackgroundMode::Opaque; }
+    BackgroundMode setBackgroundMode(BackgroundMode m) override { return m; }
+    bool isPrinting() const override { return false; }
+    Rgb p_, b_, t_;
+    long n_ = 0;
+};
+void NullCompute(benchmark::State& state)
+{
+    const CurveGraphInput in = record().input();
+    for (auto _ : state) {
+        NullSurface s;
+        benchmark::DoNotOptimize(DrawCurveGraph(s, kGraphRect, in));
+        benchmark::DoNotOptimize(s.n_);
+    }
+}
+BENCHMARK(NullCompute)->Unit(benchmark::kMillisecond);
+} // namespace
+namespace {
+void TextsOnly(benchmark::State& state)
+{
+    QImage image(940, 420, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        PainterSurface surface(painter, defaultViewFont());
+        for (int k = 0; k < 45; ++k)
+            surface.drawText(std::to_string(k * 400), {10, 10 + k, 50, 30 + k}, TextAlign::Right,
+                             TextLayout::SingleLine);
+    }
+}
+BENCHMARK(TextsOnly)->Unit(benchmark::kMillisecond);
+void FillOnly(benchmark::State& state)
+{
+    QImage image(940, 420, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PainterSurface surface(painter, defaultViewFont());
+    }
+}
+BENCHMARK(FillOnly)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -180,15 +180,27 @@ CurveGraphLayout DrawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
     const int64_t last = std::min<int64_t>(running ? test.sampleCount : visibleEnd, kMaxSamples);
     const int64_t first = std::max<int64_t>(visibleStart, 0);
 
-    const auto curve = [&](Quantity q, const Axis& a, double scale, Rgb pen) {
+    const auto curve = [&](Quantity q, const Axis& axis, double scale, Rgb pen) {
         s.selectPen(pen);
-        const auto yOf = [&](int64_t i) {
+        // Locals, so the loop does not reload them after every call.
+        const Axis a = axis;
+        const double xScale = layout.xScale;
+        const int64_t start = visibleStart;
+        const int32_t x0 = left;
+        const int32_t y0 = bottom;
+        const auto pointAt = [&](int64_t i, int32_t& x, int32_t& y) {
             const double v = clampTo(QuantityAt(test, static_cast<int32_t>(i), q), a);
-            return bottom - trunc32((v - static_cast<double>(a.min)) * scale);
+            x = x0 + trunc32(static_cast<double>(i - start) * xScale);
+            y = y0 - trunc32((v - static_cast<double>(a.min)) * scale);
         };
-        s.moveTo(xOf(first), yOf(first));
-        for (int64_t i = first + 1; i <= last; ++i)
-            s.lineTo(xOf(i), yOf(i));
+        int32_t x = 0;
+        int32_t y = 0;
+        pointAt(first, x, y);
+        s.moveTo(x, y);
+        for (int64_t i = first + 1; i <= last; ++i) {
+            pointAt(i, x, y);
+            s.lineTo(x, y);
+        }
     };
     curve(y1, a1, layout.y1Scale, kBlue);
     curve(y2, a2, layout.y2Scale, kRed);
@@ -201,10 +213,18 @@ CurveGraphLayout DrawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
         const double intercept = test.results.gradientIntercept;
         const double maxF = static_cast<double>(aF.max);
         const double minF = static_cast<double>(aF.min);
-        const auto yOf = [&](double v) { return bottom - trunc32((v - minF) * layout.forceScale); };
+        const double scale = layout.forceScale;
+        const double xScale = layout.xScale;
+        const int64_t start = visibleStart;
+        const int32_t x0 = left;
+        const int32_t y0 = bottom;
+        const auto xAt = [=](int64_t i) {
+            return x0 + trunc32(static_cast<double>(i - start) * xScale);
+        };
+        const auto yAt = [=](double v) { return y0 - trunc32((v - minF) * scale); };
         double previous =
             clampTo(static_cast<float>(static_cast<double>(first) * slope + intercept), aF);
-        bool atPrevious = false; // the surface's position is the previous point
+        bool drawing = false; // the surface stands at the previous point
         for (int64_t i = first + 1; i <= last; ++i) {
             double current = static_cast<float>(static_cast<double>(i) * slope + intercept);
             if (current > maxF || current != current)
@@ -212,12 +232,12 @@ CurveGraphLayout DrawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
             else if (current < minF)
                 current = minF - 1;
             if (current <= maxF) {
-                if (!atPrevious)
-                    s.moveTo(xOf(i - 1), yOf(previous));
-                s.lineTo(xOf(i), yOf(current));
-                atPrevious = true;
+                if (!drawing)
+                    s.moveTo(xAt(i - 1), yAt(previous));
+                s.lineTo(xAt(i), yAt(current));
+                drawing = true;
             } else {
-                atPrevious = false;
+                drawing = false;
             }
             previous = current;
         }
