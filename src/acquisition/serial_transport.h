@@ -8,8 +8,6 @@
 
 #include <string>
 
-inline constexpr uint32_t kPlateBaudRate = 23040;
-
 class SerialTransport : public Transport
 {
   public:

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+// The plate's line speed, on USB and on a serial port alike.
+inline constexpr uint32_t kPlateBaudRate = 23040;
+
 class Transport
 {
   public:

@@ -1,7 +1,5 @@
 #include "acquisition/usb_transport.h"
 
-#include "acquisition/serial_transport.h"
-
 #include <algorithm>
 #include <cstring>
 #include <ftdi.h>

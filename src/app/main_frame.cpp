@@ -22,9 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -40,7 +38,7 @@ CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
     createMenus();
     createToolBar();
     createStatusBar();
-    view_ = new CTensa42View(state_, link_, *this, this);
+    view_ = new CTensa42View(state_, paths_, link_, *this, this);
     view_->setObjectName(QStringLiteral("view"));
     setCentralWidget(view_);
     // The caption: the document title, a dash, the window title.
@@ -196,13 +194,6 @@ bool CMainFrame::onFrameCommand(int id)
                                     state_.calibration);
         return true;
     }
-    case cmd::PrintSetup: {
-        if (!printer_)
-            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        QPageSetupDialog dlg(printer_.get(), this);
-        dlg.exec();
-        return true;
-    }
     case cmd::About: {
         CAboutDlg dlg(this);
         dlg.doModal();
@@ -210,13 +201,6 @@ bool CMainFrame::onFrameCommand(int id)
     }
     case cmd::Exit:
         close();
-        return true;
-    case cmd::OpenForce:
-    case cmd::OpenPower:
-    case cmd::Save:
-    case cmd::Print:
-    case cmd::PrintPreview:
-        // The file and printing commands come with the data files and the printed reports.
         return true;
     default:
         return false;
@@ -268,31 +252,48 @@ int CMainFrame::GetBarComboSelection(int controlId) const
     return dialogBar_ ? dialogBar_->comboSelection(controlId) : -1;
 }
 
-void CMainFrame::showCurveBar(bool powerTest)
+int CMainFrame::shownDialogBar() const
 {
-    HideDialogBar();
-    if (ShowDialogBar(bar::Curve) != 0)
-        return;
-    static const std::vector<std::string> quantities{"F (N)", "a (m/s2)", "v (m/s)", "h (m)",
-                                                     "P (W)"};
-    if (powerTest) {
-        FillBarCombo(bar::Y1Combo, state_.settings.y1Quantity, quantities);
-        FillBarCombo(bar::Y2Combo, state_.settings.y2Quantity, quantities);
-    } else {
-        FillBarCombo(bar::Y1Combo, -1, quantities);
-        FillBarCombo(bar::Y2Combo, -1, quantities);
-        for (int id : {bar::Y1Combo, bar::Y1Label, bar::Y2Label, bar::Y2Combo})
-            if (QWidget* w = dialogBar_->item(id))
-                w->hide();
+    return dialogBar_ ? dialogBar_->templateId() : 0;
+}
+
+QString CMainFrame::barItemText(int controlId) const
+{
+    return dialogBar_ ? dialogBar_->itemText(controlId) : QString();
+}
+
+void CMainFrame::setBarItemText(int controlId, const QString& text)
+{
+    if (dialogBar_)
+        dialogBar_->setItemText(controlId, text);
+}
+
+void CMainFrame::showBarItem(int controlId, bool visible)
+{
+    if (QWidget* w = dialogBar_ ? dialogBar_->item(controlId) : nullptr)
+        w->setVisible(visible);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ApplicationActivate:
+    case QEvent::WindowActivate:
+        // The X server changes the LED state after the key event; look once it has.
+        QTimer::singleShot(50, this, [this] { updateIndicators(); });
+        break;
+    default:
+        break;
     }
-    dialogBar_->setItemText(bar::GInterval, QString::number(10));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Closing during a measurement ends the run and the link before anything else.
-    if (state_.test.idle == false)
-        view_->abortRunningTest();
+    view_->stopRunningTest();
     link_.close();
     event->accept();
 }

@@ -4,8 +4,9 @@
 // Commands go to the view first, then to the frame, then to the application.
 
 #include "acquisition/state.h"
-#include "app/paths.h"
 #include "app/tensa42_doc.h"
+#include "platform/app_paths.h"
+#include "platform/dialog_bar_host.h"
 
 #include <QMainWindow>
 
@@ -18,10 +19,9 @@ class CTensa42View;
 class DeviceLink;
 class DialogBar;
 class QLabel;
-class QPrinter;
 class QToolBar;
 
-class CMainFrame : public QMainWindow
+class CMainFrame : public QMainWindow, public DialogBarHost
 {
     Q_OBJECT
 
@@ -42,14 +42,16 @@ class CMainFrame : public QMainWindow
     // Runs a command as if chosen from the menu (disabled commands do nothing).
     void runCommand(int id);
 
-    // The dialog bar: at most one, rebuilt from its template at every switch.
-    int ShowDialogBar(int templateId);
-    void HideDialogBar();
-    void FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts);
-    int GetBarComboSelection(int controlId) const;
+    // DialogBarHost: at most one bar, rebuilt from its template at every switch.
+    int ShowDialogBar(int templateId) override;
+    void HideDialogBar() override;
+    int shownDialogBar() const override;
+    void FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts) override;
+    int GetBarComboSelection(int controlId) const override;
+    QString barItemText(int controlId) const override;
+    void setBarItemText(int controlId, const QString& text) override;
+    void showBarItem(int controlId, bool visible) override;
     DialogBar* dialogBar() const { return dialogBar_; }
-    // The curve bar: quantities selected for a power test, hidden for a force test, G = 10.
-    void showCurveBar(bool powerTest);
 
     // Commands the view and frame do not handle (About, Exit) go here.
     void setApplicationHandler(std::function<bool(int)> handler)
@@ -59,6 +61,8 @@ class CMainFrame : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keeps the lock-key indicators current.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createActions();
@@ -81,6 +85,5 @@ class CMainFrame : public QMainWindow
     QLabel* capsIndicator_ = nullptr;
     QLabel* numIndicator_ = nullptr;
     QLabel* scrollIndicator_ = nullptr;
-    std::unique_ptr<QPrinter> printer_;
     std::function<bool(int)> appHandler_;
 };

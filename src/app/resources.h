@@ -11,7 +11,6 @@
 // The report list's child id in the view.
 inline constexpr int kReportListId = 1049;
 
-
 // One menu item or toolbar button. text: as the menu shows it, "\t" before the accelerator.
 struct CommandResource
 {

@@ -107,25 +107,39 @@ bool CTensa42App::initInstance(const StartOptions& options, const QString& execu
     frame_->show();
 
     if (simulator_) {
+        // A window of its own, outside the dialogs' modality, so it stays usable while a
+        // dialog of the program waits for the plate.
         simulatorWindow_ = std::make_unique<PlateSimulatorWindow>(
-            *simulator_, frame_.get(), [this, ports](const std::string& device) mutable {
+            *simulator_, nullptr, [this, ports](const std::string& device) mutable {
                 (void)ports.assign("COM1=" + device);
                 link_.setPortMap(ports);
             });
+        // Closing the main window ends the program even while this one is open.
+        simulatorWindow_->setAttribute(Qt::WA_QuitOnClose, false);
         simulatorWindow_->show();
-        // Beside the main window once the window manager has placed it, where it does not
-        // hide the dialogs; inside the screen in any case.
+        // Beside the main window once the window manager has placed it.
         QTimer::singleShot(200, simulatorWindow_.get(), [this] {
-            const QRect main = frame_->frameGeometry();
-            const QRect screen = frame_->screen()->availableGeometry();
-            const QSize size = simulatorWindow_->frameGeometry().size();
-            int x = main.right() + 8;
-            if (x + size.width() > screen.right())
-                x = screen.right() - size.width();
-            simulatorWindow_->move(std::max(screen.left(), x), main.top());
+            simulatorWindow_->move(placeBesideMainWindow(
+                frame_->frameGeometry(), frame_->geometry(),
+                simulatorWindow_->frameGeometry().size(), frame_->screen()->availableGeometry()));
         });
     }
     return true;
+}
+
+QPoint placeBesideMainWindow(const QRect& mainFrame, const QRect& mainClient, const QSize& size,
+                             const QRect& screen)
+{
+    constexpr int gap = 8;
+    const auto fits = [&](const QPoint& p) { return screen.contains(QRect(p, size)); };
+    for (const QPoint& p : {QPoint(mainFrame.right() + 1 + gap, mainFrame.top()),
+                            QPoint(mainFrame.left() - gap - size.width(), mainFrame.top()),
+                            QPoint(mainFrame.left(), mainFrame.bottom() + 1 + gap)})
+        if (fits(p))
+            return p;
+    const int x = std::max(screen.left(), screen.right() + 1 - size.width());
+    const int y = std::max({screen.top(), screen.bottom() + 1 - size.height(), mainClient.top()});
+    return QPoint(x, y);
 }
 
 void CTensa42App::exitInstance()

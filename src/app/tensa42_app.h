@@ -6,8 +6,10 @@
 #include "acquisition/device_link.h"
 #include "acquisition/sample_decoder.h"
 #include "acquisition/state.h"
-#include "app/paths.h"
+#include "platform/app_paths.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,12 @@ struct StartOptions
 // and ignored, as the program never loads test data from the command line. False with a
 // message for an unknown option.
 bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error);
+
+// Where the simulator's window goes: beside the main window (right, else left, else below) when
+// the screen has room, otherwise in the screen's bottom-right corner but never over the main
+// window's title bar. mainFrame includes the window manager's frame, mainClient does not.
+QPoint placeBesideMainWindow(const QRect& mainFrame, const QRect& mainClient, const QSize& size,
+                             const QRect& screen);
 
 class CTensa42App
 {

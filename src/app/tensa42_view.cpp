@@ -1,14 +1,22 @@
 #include "app/tensa42_view.h"
 
 #include "acquisition/device_link.h"
-#include "app/main_frame.h"
-#include "app/resources.h"
+#include "datafiles/ui/file_commands.h"
+#include "graphs/ui/bar_graph_view.h"
+#include "graphs/ui/curve_view.h"
+#include "graphs/ui/online_display.h"
+#include "graphs/view_drawing.h"
+#include "measurement/ui/test_commands.h"
+#include "platform/dialog_bar_host.h"
 #include "platform/painter_surface.h"
+#include "reports/ui/page_printer.h"
+#include "reports/ui/report_list_view.h"
+#include "resources/resource_ids.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimerEvent>
 
 QFont viewFont()
 {
@@ -18,58 +26,43 @@ QFont viewFont()
     return font;
 }
 
-CTensa42View::CTensa42View(AppState& state, DeviceLink& link, CMainFrame& frame, QWidget* parent)
-    : QWidget(parent), state_(state), link_(link), frame_(frame)
+CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
+                           QWidget* parent)
+    : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
+      testTimer_([this](int id) {
+          // The display timer posts its tick, so a tick never runs inside another handler.
+          postCommand(id == 1 ? cmd::CurveTick : cmd::BarTick);
+      })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(740, 420);
     setFocusPolicy(Qt::StrongFocus);
+
+    const ViewContext context{*this, display_, state, paths, link, recording_};
+    features_.push_back(std::make_unique<TestCommands>(context));
+    features_.push_back(std::make_unique<OnlineDisplay>(context));
+    features_.push_back(std::make_unique<CurveAnalysisView>(context));
+    features_.push_back(std::make_unique<BarGraphView>(context));
+    features_.push_back(std::make_unique<ReportListView>(context));
+    features_.push_back(std::make_unique<PagePrinter>(context));
+    features_.push_back(std::make_unique<FileCommands>(context));
+}
+
+CTensa42View::~CTensa42View()
+{
+    stopRunningTest();
 }
 
 bool CTensa42View::onCommand(int id)
 {
-    switch (id) {
-    case cmd::ResetView:
+    if (id == cmd::ResetView) {
         resetView();
         return true;
-    case cmd::CurveGraph:
-        showReport(ReportKind::CurveGraph);
-        return true;
-    case cmd::Digital:
-        showReport(ReportKind::Digital);
-        return true;
-    case cmd::BarGraph:
-        showReport(ReportKind::BarGraph);
-        return true;
-    case cmd::DigitalRepetition:
-        if (state_.test.repetitions.count >= 1)
-            showReport(ReportKind::DigitalRepetition);
-        return true;
-    case cmd::Summary:
-        showReport(ReportKind::Summary);
-        return true;
-    case cmd::HCalcul:
-        showReport(ReportKind::HCalcul);
-        return true;
-    case cmd::Perform:
-    case cmd::PowerExer:
-        // The test dialogs come with the measurement procedures; until then the view only
-        // resets, as it does before either dialog.
-        resetView();
-        return true;
-    case cmd::Check:
-    case cmd::CurveTick:
-    case cmd::BarTick:
-        return true;
-    case bar::StopButton:
-        abortRunningTest();
-        display_.reportKind = ReportKind::None;
-        frame_.HideDialogBar();
-        invalidate();
-        return true;
-    default:
-        return false;
     }
+    for (const auto& feature : features_)
+        if (feature->onCommand(id))
+            return true;
+    return false;
 }
 
 void CTensa42View::postCommand(int id)
@@ -78,59 +71,37 @@ void CTensa42View::postCommand(int id)
         this, [this, id] { onCommand(id); }, Qt::QueuedConnection);
 }
 
-void CTensa42View::showReport(ReportKind kind)
+bool CTensa42View::switchReport(ReportKind kind, int barTemplate)
 {
     if (display_.reportKind == kind)
-        return;
-    switch (kind) {
-    case ReportKind::CurveGraph:
-        frame_.showCurveBar(state_.test.kind == TestKind::Power);
-        break;
-    case ReportKind::BarGraph:
-        display_.y1 = Quantity::F;
-        display_.selectedRepetition = 0;
-        frame_.HideDialogBar();
-        frame_.ShowDialogBar(bar::BarGraph);
-        break;
-    case ReportKind::Digital:
-    case ReportKind::DigitalRepetition:
-        frame_.HideDialogBar();
-        frame_.ShowDialogBar(bar::Interval);
-        break;
-    default:
-        frame_.HideDialogBar();
-        break;
-    }
-    display_.reportKind = kind;
-    invalidate();
+        return false;
+    bars_.HideDialogBar();
+    if (barTemplate != 0)
+        bars_.ShowDialogBar(barTemplate);
+    showReport(kind);
+    return true;
 }
 
 void CTensa42View::resetView()
 {
-    display_.reportKind = ReportKind::None;
-    frame_.HideDialogBar();
+    bars_.HideDialogBar();
     display_.cursorLeft = 0;
     display_.cursorRight = 0;
+    showReport(ReportKind::None);
+}
+
+void CTensa42View::showReport(ReportKind kind)
+{
+    display_.reportKind = kind;
+    for (const auto& feature : features_)
+        feature->onReportShown(kind);
     invalidate();
 }
 
 void CTensa42View::onDraw(DrawSurface& surface)
 {
-    // The subject band, the graphs and the cursor panel are drawn by the graph and report code
-    // through this dispatch; each state names what it shows.
-    (void)surface;
-    switch (display_.reportKind) {
-    case ReportKind::CurveGraph:
-    case ReportKind::ForceRunning:
-    case ReportKind::PowerRunning:
-    case ReportKind::BarGraph:
-    case ReportKind::None:
-    case ReportKind::Digital:
-    case ReportKind::Summary:
-    case ReportKind::HCalcul:
-    case ReportKind::DigitalRepetition:
-        break;
-    }
+    const ViewContents contents{&display_, &state_.test, &state_.settings, &state_.subject};
+    keepLayout(display_, DrawView(surface, contents));
 }
 
 void CTensa42View::invalidate()
@@ -189,40 +160,30 @@ void CTensa42View::resizeEvent(QResizeEvent* event)
     invalidate();
 }
 
+void CTensa42View::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    for (const auto& feature : features_)
+        if (feature->onMousePress(p.x(), p.y(), event->button()))
+            return;
+    QWidget::mousePressEvent(event);
+}
+
 void CTensa42View::startTestTimer(int id)
 {
-    killTestTimer();
-    qtTestTimer_ = startTimer(100);
+    testTimer_.killAll();
+    testTimer_.set(id, 100);
     display_.testTimer = id;
 }
 
 void CTensa42View::killTestTimer()
 {
-    if (qtTestTimer_ != 0)
-        killTimer(qtTestTimer_);
-    qtTestTimer_ = 0;
+    testTimer_.killAll();
     display_.testTimer = 0;
 }
 
-void CTensa42View::timerEvent(QTimerEvent* event)
+void CTensa42View::stopRunningTest()
 {
-    if (event->timerId() != qtTestTimer_) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    if (display_.testTimer == 1)
-        postCommand(cmd::CurveTick);
-    else if (display_.testTimer == 3)
-        postCommand(cmd::BarTick);
-}
-
-void CTensa42View::abortRunningTest()
-{
-    state_.testRun.done = 1;
     killTestTimer();
-    link_.close();
-    if (state_.test.idle == false) {
-        state_.test.idle = true;
-        state_.test.dataPresent = true;
-    }
+    recording_.stop();
 }

@@ -1,29 +1,39 @@
 #pragma once
 
 // The main view: draws the report shown into an off-screen canvas that paintEvent copies, holds
-// the display state, switches between the reports and runs the view's commands and timers.
+// the display state and dispatches commands and mouse clicks to the features it owns (graph
+// views, online display, report list, printing, file and test commands).
 //
-// Threads: UI thread only. While a test runs the reader thread fills the test record; the view
-// reads it on its 100 ms timer.
+// Threads: UI thread only. While a test runs the reader thread fills the test record; the
+// features read it on the view's 100 ms timer.
 
 #include "acquisition/state.h"
 #include "graphs/draw_surface.h"
 #include "graphs/view_state.h"
+#include "measurement/recording.h"
+#include "platform/app_paths.h"
+#include "platform/view_host.h"
+#include "platform/window_timers.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
-class CMainFrame;
 class DeviceLink;
+class DialogBarHost;
+class ViewFeature;
 
-class CTensa42View : public QWidget
+class CTensa42View : public QWidget, public ViewHost
 {
     Q_OBJECT
 
   public:
-    CTensa42View(AppState& state, DeviceLink& link, CMainFrame& frame, QWidget* parent = nullptr);
+    CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
+                 QWidget* parent = nullptr);
+    ~CTensa42View() override;
 
     ViewState& display() { return display_; }
     const ViewState& display() const { return display_; }
@@ -32,45 +42,45 @@ class CTensa42View : public QWidget
     // A command of the menu, the toolbar, a dialog bar or a posted one; false when the view
     // does not handle it.
     bool onCommand(int id);
-    void postCommand(int id);
 
-    // Internal command 32822: empty view, no dialog bar, cursors at 0, report list emptied.
-    void resetView();
-
-    // Redraws the whole canvas (or the part r of it) through the drawing dispatch and shows it.
-    void invalidate();
-    void invalidateRect(const SurfaceRect& r);
-    // Draws straight onto the canvas between repaints (the online display's ticks).
-    void drawOnCanvas(const std::function<void(DrawSurface&)>& draw);
-
-    // The drawing dispatch of the view for a surface (screen, print preview, printer).
+    // The drawing dispatch on a screen surface; keeps the layouts drawn for the mouse and the
+    // online display.
     void onDraw(DrawSurface& surface);
 
-    // The 100 ms display timer of a running test: timer 1 posts the curve tick, timer 3 the
-    // bar tick.
-    void startTestTimer(int id);
-    void killTestTimer();
-
-    // A test is running: ends it and closes the link (used when the program closes).
-    void abortRunningTest();
+    // Ends a running test, keeping what it recorded, and closes the link (the program closes).
+    void stopRunningTest();
 
     const QImage& canvas() const { return canvas_; }
+    TestRecording& recording() { return recording_; }
+
+    // ViewHost
+    void invalidate() override;
+    void invalidateRect(const SurfaceRect& r) override;
+    void drawOnCanvas(const std::function<void(DrawSurface&)>& draw) override;
+    void postCommand(int id) override;
+    void startTestTimer(int id) override;
+    void killTestTimer() override;
+    bool switchReport(ReportKind kind, int barTemplate) override;
+    void resetView() override;
+    DialogBarHost& bars() override { return bars_; }
+    QWidget* widget() override { return this; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    void showReport(ReportKind kind);
     void repaintCanvas(const QRect& area);
+    void showReport(ReportKind kind);
 
     AppState& state_;
-    DeviceLink& link_;
-    CMainFrame& frame_;
+    DialogBarHost& bars_;
     ViewState display_;
+    TestRecording recording_;
+    WindowTimers testTimer_;
     QImage canvas_;
-    int qtTestTimer_ = 0;
+    std::vector<std::unique_ptr<ViewFeature>> features_;
 };
 
 // The view's default font, used by every text drawn on screen.

@@ -4,9 +4,9 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimerEvent>
 
-TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent)
+TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent)
+    : QDialog(parent), timers_([this](int id) { onTimer(id); })
 {
     const QFont font = dialogFont();
     setFont(font);
@@ -38,6 +38,9 @@ TemplateDialog::~TemplateDialog() = default;
 int TemplateDialog::doModal()
 {
     ending_ = false;
+    // Modal to the program's window only: the plate simulator's window stays usable, so a
+    // weight can be put on the simulated plate while a dialog waits for it.
+    setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
@@ -75,26 +78,9 @@ bool TemplateDialog::updateData(bool saveAndValidate)
     return !dx.failed();
 }
 
-void TemplateDialog::setTimer(int id, int milliseconds)
-{
-    killTimer(id);
-    timers_.insert(id, QObject::startTimer(milliseconds));
-}
-
-void TemplateDialog::killTimer(int id)
-{
-    auto it = timers_.find(id);
-    if (it == timers_.end())
-        return;
-    QObject::killTimer(it.value());
-    timers_.erase(it);
-}
-
 void TemplateDialog::endDialog(int result)
 {
-    for (int qtId : timers_)
-        QObject::killTimer(qtId);
-    timers_.clear();
+    timers_.killAll();
     ending_ = true;
     QDialog::done(result == kIdOk ? QDialog::Accepted : QDialog::Rejected);
 }
@@ -137,17 +123,6 @@ void TemplateDialog::showEvent(QShowEvent* event)
         }
     }
     QDialog::showEvent(event);
-}
-
-void TemplateDialog::timerEvent(QTimerEvent* event)
-{
-    for (auto it = timers_.cbegin(); it != timers_.cend(); ++it) {
-        if (it.value() == event->timerId()) {
-            onTimer(it.key());
-            return;
-        }
-    }
-    QDialog::timerEvent(event);
 }
 
 void TemplateDialog::done(int r)

@@ -7,9 +7,9 @@
 #include "platform/control_builder.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog_template.h"
+#include "platform/window_timers.h"
 
 #include <QDialog>
-#include <QMap>
 
 class TemplateDialog : public QDialog
 {
@@ -34,9 +34,9 @@ class TemplateDialog : public QDialog
     bool updateData(bool saveAndValidate = true);
 
     // Window timers: a timer id chosen by the caller, restarted if it runs already.
-    void setTimer(int id, int milliseconds);
-    void killTimer(int id);
-    bool timerRunning(int id) const { return timers_.contains(id); }
+    void setWindowTimer(int id, int milliseconds) { timers_.set(id, milliseconds); }
+    void killWindowTimer(int id) { timers_.kill(id); }
+    bool timerRunning(int id) const { return timers_.running(id); }
 
     void endDialog(int result);
 
@@ -52,12 +52,11 @@ class TemplateDialog : public QDialog
     virtual void onCommand(int id);
 
     void showEvent(QShowEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     void done(int r) override;
 
   private:
     BuiltControls controls_;
-    QMap<int, int> timers_; // our id -> Qt timer id
+    WindowTimers timers_;
     bool initialised_ = false;
     bool ending_ = false;
 };

@@ -21,7 +21,8 @@ class DialogBarHost
     virtual int shownDialogBar() const = 0;
 
     // Empties the combo box, appends the texts (Windows-1252) and selects selection (-1: none).
-    virtual void FillBarCombo(int controlId, int selection, const std::vector<std::string>& texts) = 0;
+    virtual void FillBarCombo(int controlId, int selection,
+                              const std::vector<std::string>& texts) = 0;
     // The selected index, -1 when nothing is selected or there is no such control.
     virtual int GetBarComboSelection(int controlId) const = 0;
 

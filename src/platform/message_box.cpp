@@ -1,6 +1,8 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
@@ -27,18 +29,32 @@ QWidget* ownerFor(QWidget* parent)
     return QApplication::activeWindow();
 }
 
+// Modal to its owner like the dialogs, and wide enough for its caption: a box sized to a short
+// text would cut the caption in the title bar.
+int runBox(QMessageBox& box)
+{
+    box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    // Room for the window manager's buttons beside the caption.
+    const int width = title.horizontalAdvance(box.windowTitle()) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box.exec();
+}
+
 } // namespace
 
 void messageBox(QWidget* parent, const QString& text, MessageIcon icon)
 {
     QMessageBox box(toQt(icon), QString::fromLatin1(kMessageBoxCaption), text, QMessageBox::Ok,
                     ownerFor(parent));
-    box.exec();
+    runBox(box);
 }
 
 MessageAnswer askYesNo(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageBoxCaption), text,
                     QMessageBox::Yes | QMessageBox::No, ownerFor(parent));
-    return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    return runBox(box) == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }

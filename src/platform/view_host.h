@@ -5,6 +5,7 @@
 // commands, the test timer, the dialog bar and a parent for dialogs. UI thread only.
 
 #include "graphs/draw_surface.h"
+#include "graphs/view_state.h"
 
 #include <functional>
 
@@ -28,6 +29,13 @@ class ViewHost
     // The 100 ms display timer of a running test: id 1 posts the curve tick, 3 the bar tick.
     virtual void startTestTimer(int id) = 0;
     virtual void killTestTimer() = 0;
+
+    // Shows another report: the dialog bar of barTemplate (0: none) replaces the one shown, the
+    // features hear of the switch, the view is repainted. False, doing nothing, when kind is
+    // shown already.
+    virtual bool switchReport(ReportKind kind, int barTemplate) = 0;
+    // The internal command 32822: nothing shown, no dialog bar, cursors at 0, the list emptied.
+    virtual void resetView() = 0;
 
     virtual DialogBarHost& bars() = 0;
     // The parent of the features' dialogs and message boxes.

@@ -242,8 +242,10 @@ TEST_F(DataFile, RefusedFilesLeaveTheTestInMemoryAsItWas)
         t->samples[kMaxSamples] = 4242;
         SubjectInfo s;
         s.name = "before";
-        const FileResult r = LoadTestFile(path, t->kind, s, *t);
+        // Opened as a power test: a refused file keeps the force test's kind.
+        const FileResult r = LoadTestFile(path, TestKind::Power, s, *t);
         EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(t->kind, TestKind::Force) << c.what;
         if (!c.message.empty()) {
             EXPECT_EQ(r.message, c.message) << c.what;
         } else {

@@ -1,10 +1,10 @@
 #include "measurement/ui/calib_dlg.h"
 
 #include "acquisition/device_link.h"
-#include "resources/dialog_templates.h"
-#include "resources/resource_ids.h"
 #include "measurement/calibration.h"
 #include "platform/message_box.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
 
 #include <QProgressBar>
 
@@ -68,7 +68,7 @@ void CCalibDlg::startOffset()
     offsetStatus_ = QStringLiteral("In progress");
     updateData(false);
     ticks_ = 0;
-    setTimer(kOffsetTimer, 50);
+    setWindowTimer(kOffsetTimer, 50);
 }
 
 void CCalibDlg::startWeight()
@@ -81,7 +81,7 @@ void CCalibDlg::startWeight()
     weightStatus_ = QStringLiteral("In progress");
     updateData(false);
     ticks_ = 0;
-    setTimer(kWeightTimer, 50);
+    setWindowTimer(kWeightTimer, 50);
     enableItem(ctl::calib::WeightGo, false);
 }
 
@@ -96,7 +96,7 @@ void CCalibDlg::onTimer(int id)
     if (count >= kSamplesNeeded) {
         // count is loaded with acquire order, so samples 10 … 29 are complete here.
         const float mean = calibrationMean(state_.calibrationBuffer.data());
-        killTimer(id);
+        killWindowTimer(id);
         link_.close();
         setProgress(0);
         if (id == kOffsetTimer) {
@@ -120,7 +120,7 @@ void CCalibDlg::onTimer(int id)
     }
     if (ticks_ > kTimeoutTicks) {
         link_.close();
-        killTimer(id);
+        killWindowTimer(id);
         (id == kOffsetTimer ? offsetStatus_ : weightStatus_) = QStringLiteral("Error");
         updateData(false);
     }
@@ -139,8 +139,8 @@ void CCalibDlg::onOK()
 void CCalibDlg::onCancel()
 {
     link_.close();
-    killTimer(kOffsetTimer);
-    killTimer(kWeightTimer);
+    killWindowTimer(kOffsetTimer);
+    killWindowTimer(kWeightTimer);
     endDialog(kIdCancel);
 }
 

@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "app/tensa42_view.h"
+#include "measurement/recording.h"
 #include "platform/command_table.h"
 #include "platform/dialog_bar.h"
 #include "sim/plate_simulator.h"
@@ -154,12 +155,15 @@ TEST(MainFrame, DialogBarsAreRebuiltAtEverySwitch)
     EXPECT_EQ(f.frame.ShowDialogBar(12345), -1);
 
     // The curve bar of a force test hides the quantity choices; a power test gets them back.
-    f.frame.showCurveBar(false);
+    setState(f.state->test, TestState::ForceInTime);
+    f.frame.runCommand(cmd::CurveGraph);
     ASSERT_NE(f.frame.dialogBar(), nullptr);
     EXPECT_TRUE(f.frame.dialogBar()->item(bar::Y1Combo)->isHidden());
     EXPECT_EQ(f.frame.dialogBar()->itemText(bar::GInterval), "10");
+    f.frame.runCommand(cmd::ResetView);
+    setState(f.state->test, TestState::Power);
     f.state->settings.y2Quantity = 4;
-    f.frame.showCurveBar(true);
+    f.frame.runCommand(cmd::CurveGraph);
     EXPECT_FALSE(f.frame.dialogBar()->item(bar::Y1Combo)->isHidden());
     EXPECT_EQ(f.frame.GetBarComboSelection(bar::Y2Combo), 4);
     EXPECT_EQ(f.frame.GetBarComboSelection(bar::Y1Combo), 0);
@@ -217,12 +221,10 @@ TEST(MainFrame, ClosingDuringATestEndsTheRunAndClosesTheLink)
     ASSERT_TRUE(ports.assign("COM1=" + sim.devicePath()));
     f.link.setPortMap(ports);
     AcqRun& run = f.state->testRun;
-    run.mode = AcqMode::Timed;
-    run.limit = 60000;
-    run.buffer = f.state->test.samples.data();
-    run.bufferCells = kSampleCells;
-    ASSERT_TRUE(f.link.open(run));
-    f.state->test.idle = false;
+    TestStart start;
+    start.limit = 60000;
+    start.waitForStart = false;
+    ASSERT_TRUE(f.frame.view()->recording().start(f.state->calibration, start));
     f.frame.view()->startTestTimer(1);
     f.frame.show();
     f.frame.close();

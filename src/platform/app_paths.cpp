@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "platform/app_paths.h"
 
 #include "measurement/configuration.h"
 
