@@ -15,7 +15,6 @@ void OpenBarGraph(ViewState& view)
 {
     view.y1 = Quantity::F;
     view.selectedRepetition = 0;
-    view.reportKind = ReportKind::BarGraph;
 }
 
 int32_t BarAt(const ViewState& view, int32_t count, int32_t x, int32_t y)

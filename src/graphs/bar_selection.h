@@ -7,7 +7,8 @@
 #include "graphs/curve_analysis.h"
 #include "graphs/view_state.h"
 
-// The bar-graph state of the Bar graph command: F on the axis, the first pair selected.
+// The Bar graph command's display state: F on the axis, the first pair selected. The caller
+// switches the report.
 void OpenBarGraph(ViewState& view);
 
 // The first of the count pairs whose rectangle holds (x, y), left and top edges included,

@@ -36,7 +36,6 @@ void OpenCurveGraph(ViewState& view, const TestRecord& test, const AppSettings& 
     view.cursorRight = n;
     if (test.kind == TestKind::Force)
         view.y1 = Quantity::F;
-    view.reportKind = ReportKind::CurveGraph;
 }
 
 Repaint ChooseY1(ViewState& view, AppSettings& settings, int32_t selection)

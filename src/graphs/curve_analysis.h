@@ -19,8 +19,8 @@ enum class Repaint
     Full
 };
 
-// The Curve graph command's state: the stored quantities, the whole record visible, the cursors
-// at 0 and n; a force test shows F.
+// The Curve graph command's display state: the stored quantities, the whole record visible, the
+// cursors at 0 and n; a force test shows F. The caller switches the report.
 void OpenCurveGraph(ViewState& view, const TestRecord& test, const AppSettings& settings);
 
 // A quantity chosen in the bar's combo boxes, also kept in the settings.

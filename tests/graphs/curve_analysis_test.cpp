@@ -25,6 +25,7 @@ class CurveAnalysis : public ::testing::Test
         r.test->bodyMass = 68.0f;
         FinishPowerRecording(*r.test);
         OpenCurveGraph(r.view, *r.test, r.settings);
+        r.view.reportKind = ReportKind::CurveGraph;
     }
 
     GraphRecords r;
@@ -32,7 +33,6 @@ class CurveAnalysis : public ::testing::Test
 
 TEST_F(CurveAnalysis, OpeningShowsTheWholeRecordWithTheStoredQuantities)
 {
-    EXPECT_EQ(r.view.reportKind, ReportKind::CurveGraph);
     EXPECT_EQ(r.view.visibleStart, 0);
     EXPECT_EQ(r.view.visibleEnd, 3000);
     EXPECT_EQ(r.view.cursorLeft, 0);

@@ -346,6 +346,7 @@ int run(const std::vector<std::string>& arguments)
                                      "repetition; " +
                                          path + " has none");
         OpenBarGraph(*view);
+        view->reportKind = ReportKind::BarGraph;
         if (select) {
             if (*select < 1 || *select > count)
                 return cliUsageError(kName, "--select must be 1 ... " + std::to_string(count));
@@ -359,6 +360,7 @@ int run(const std::vector<std::string>& arguments)
                 settings->y2Quantity = static_cast<int32_t>(*y2);
         }
         OpenCurveGraph(*view, *test, *settings);
+        view->reportKind = ReportKind::CurveGraph;
         if (const auto status = applyCurveOptions(curve, cli, *view, *test))
             return *status;
     }

@@ -112,6 +112,7 @@ TEST_F(Render, CurveViewIsTheViewsPicture)
     settings.y2Quantity = static_cast<int32_t>(Quantity::v);
     ViewState view;
     OpenCurveGraph(view, *test, settings);
+    view.reportKind = ReportKind::CurveGraph;
     view.cursorLeft = 900;
     view.cursorRight = 1700;
     (void)ShowResults(view, *test, "150");
@@ -155,6 +156,7 @@ TEST_F(Render, BarViewWithTheSelectedPairInRed)
     AppSettings settings;
     ViewState view;
     OpenBarGraph(view);
+    view.reportKind = ReportKind::BarGraph;
     view.selectedRepetition = 3;
     EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) ==
                 viewPicture(view, *test, settings, subject));
@@ -177,11 +179,13 @@ TEST_F(Render, ConfigurationFileGivesTheAxes)
     auto test = load(path, TestKind::Power);
     ViewState view;
     OpenCurveGraph(view, *test, settings);
+    view.reportKind = ReportKind::CurveGraph;
     EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) ==
                 viewPicture(view, *test, settings, subject));
     ViewState defaults;
     AppSettings defaultSettings;
     OpenCurveGraph(defaults, *test, defaultSettings);
+    defaults.reportKind = ReportKind::CurveGraph;
     EXPECT_FALSE(picture.convertToFormat(QImage::Format_RGB32) ==
                  viewPicture(defaults, *test, defaultSettings, subject));
 }
