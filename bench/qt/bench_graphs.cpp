@@ -116,20 +116,9 @@ BENCHMARK(WholeViewRepaint)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-namespace {
-class NullSurface : public DrawSurface
+// A surface that paints nothing: what the redraw costs before Qt paints, that is reading and
+// scaling every sample of both curves and the steepest-rise line.
+class DiscardingSurface : public DrawSurface
 {
   public:
     Rgb selectPen(Rgb c) override { return std::exchange(p_, c); }
@@ -150,38 +139,27 @@ class NullSurface : public DrawSurface
     Rgb p_, b_, t_;
     long n_ = 0;
 };
-void NullCompute(benchmark::State& state)
+
+void CurveGraphWithoutPainting(benchmark::State& state)
 {
     const CurveGraphInput in = record().input();
     for (auto _ : state) {
-        NullSurface s;
+        DiscardingSurface s;
         benchmark::DoNotOptimize(DrawCurveGraph(s, kGraphRect, in));
         benchmark::DoNotOptimize(s.n_);
     }
 }
-BENCHMARK(NullCompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurveGraphWithoutPainting)->Unit(benchmark::kMillisecond);
+
 } // namespace
-namespace {
-void TextsOnly(benchmark::State& state)
+
+int main(int argc, char** argv)
 {
-    QImage image(940, 420, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        PainterSurface surface(painter, defaultViewFont());
-        for (int k = 0; k < 45; ++k)
-            surface.drawText(std::to_string(k * 400), {10, 10 + k, 50, 30 + k}, TextAlign::Right,
-                             TextLayout::SingleLine);
-    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
-BENCHMARK(TextsOnly)->Unit(benchmark::kMillisecond);
-void FillOnly(benchmark::State& state)
-{
-    QImage image(940, 420, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        PainterSurface surface(painter, defaultViewFont());
-    }
-}
-BENCHMARK(FillOnly)->Unit(benchmark::kMillisecond);
-} // namespace
