@@ -52,7 +52,7 @@ BarGraphLayout DrawBarGraph(DrawSurface& s, const SurfaceRect& rect, const BarGr
     // Only the tables' 25 pairs exist, whatever a count says.
     const int32_t count = std::clamp<int32_t>(test.repetitions.count, 0, kMaxRepetitions);
     const int64_t slots = std::max<int64_t>(running ? settings.forceTestLimit : count, 0);
-    const int64_t labelStep = slots < 15 ? 1 : 2;
+    const int64_t labelStep = tickStep(slots, slots < 15 ? 1 : 2, int64_t{right} - left);
     // The bars always use the F row of the axis table: the command and every test start set y1
     // to F.
     const Axis a = drawnAxis(settings.axes[Quantity::F]);
@@ -97,7 +97,8 @@ BarGraphLayout DrawBarGraph(DrawSurface& s, const SurfaceRect& rect, const BarGr
     const auto yOf = [&](double value) {
         return bottom - trunc32((value - static_cast<double>(a.min)) * layout.barScale);
     };
-    for (int64_t t = a.min; t <= a.max; t += a.step) {
+    const int64_t step = tickStep(a.max - a.min, a.step, int64_t{bottom} - top);
+    for (int64_t t = a.min; t <= a.max; t += step) {
         const int32_t y = yOf(static_cast<double>(t));
         const std::string label = format("%lld", t);
         s.moveTo(left, y);

@@ -31,7 +31,8 @@ void valueAxis(DrawSurface& s, const SurfaceRect& rect, const Axis& a, double sc
     const bool print = s.isPrinting();
     const int32_t edge = leftSide ? rect.left : rect.right;
     const int32_t out = leftSide ? -1 : 1;
-    for (int64_t t = a.min; t <= a.max; t += a.step) {
+    const int64_t step = tickStep(a.max - a.min, a.step, int64_t{rect.bottom} - rect.top);
+    for (int64_t t = a.min; t <= a.max; t += step) {
         const int32_t y = rect.bottom - trunc32(static_cast<double>(t - a.min) * scale);
         s.moveTo(edge, y);
         s.lineTo(edge + out * (print ? 15 : 3), y);

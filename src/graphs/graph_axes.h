@@ -5,6 +5,7 @@
 
 #include "acquisition/state.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace graph_detail {
@@ -32,6 +33,15 @@ inline Axis drawnAxis(const AxisRange& r)
     if (a.step < 1)
         a.step = 1;
     return a;
+}
+
+// The step of an axis's ticks over a length of the given logical units: the axis's own, or
+// larger when that would put more than one tick on every unit (a setting of 0 … 2000000000 in
+// steps of 1 would otherwise keep the drawing busy for minutes).
+inline int64_t tickStep(int64_t range, int64_t step, int64_t length)
+{
+    const int64_t units = length < 0 ? -length : length;
+    return std::max<int64_t>(step, range / std::max<int64_t>(units, 1));
 }
 
 // A quantity from a setting or a file that may hold anything; outside F … P it reads as F so

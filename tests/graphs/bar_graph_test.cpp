@@ -141,6 +141,16 @@ TEST_F(BarGraph, RunningTestHasASlotPerRequestedRepetitionAndOnlyTheShownBars)
 
 TEST_F(BarGraph, StepBelowOneAndEmptyAxisStillDraw)
 {
+    // A running test asking for a huge number of repetitions still labels at most one slot
+    // per pixel.
+    repetitions(1);
+    r.settings.forceTestLimit = 2000000000;
+    r.view.reportKind = ReportKind::ForceRunning;
+    draw(screen);
+    EXPECT_LE(textsWhere(screen, repetitionLabel).size(), 621u);
+    r.view.reportKind = ReportKind::BarGraph;
+    screen.clear();
+
     repetitions(2);
     r.settings.axes.set(Quantity::F, {0, 4000, 0});
     draw(screen);

@@ -80,8 +80,11 @@ TEST_F(CurveGraph, AxesThatCannotBeDrawnAsSetStillDrawWithoutEndlessTicks)
         {{0, 4000, 0}, numbers(0, 4000, 400), 200.0 / 4000}, // step from the range
         {{0, 5, 0}, numbers(0, 5, 1), 200.0 / 5},            // range below 10: step 1
         {{0, 100, -20}, numbers(0, 100, 10), 200.0 / 100},
-        {{300, 300, 10}, {"300"}, 200.0},  // max = min: one unit
-        {{500, 100, 50}, {"500"}, 200.0}}; // max < min: one unit from min
+        {{300, 300, 10}, {"300"}, 200.0}, // max = min: one unit
+        {{500, 100, 50}, {"500"}, 200.0}, // max < min: one unit from min
+        {{0, 2000000000, 1},
+         numbers(0, 2000000000, 10000000),
+         200.0 / 2000000000}}; // a tick per pixel at most
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis.min);
         r.fill(TestKind::Force, 100, [](int32_t i) { return i * 40; });
