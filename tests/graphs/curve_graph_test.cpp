@@ -163,7 +163,8 @@ TEST_F(CurveGraph, ForceTestShowsFOnBothBlueAxesAndTheRedCurveOverTheBlue)
 
     const DrawOp* leftTitle = nullptr;
     const DrawOp* rightTitle = nullptr;
-    for (const DrawOp& op : screen.opsOf(DrawOp::Kind::Text)) {
+    const auto texts = screen.opsOf(DrawOp::Kind::Text);
+    for (const DrawOp& op : texts) {
         if (op.text == "F (N)" && op.rect.left == 30)
             leftTitle = &op;
         if (op.text == "F (N)" && op.rect.left == 650)
