@@ -20,10 +20,7 @@
 
 QFont viewFont()
 {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    return font;
+    return defaultViewFont();
 }
 
 CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,

@@ -21,6 +21,7 @@ struct BarGraphInput
 
 struct BarGraphLayout
 {
+    double xScale = 0.0; // logical units per repetition slot
     double barScale = 0.0;
     int32_t barCount = 0;
     std::array<SurfaceRect, kMaxRepetitions> barRects{};

@@ -35,6 +35,14 @@ int alignFlags(TextAlign align, TextLayout layout)
 
 } // namespace
 
+QFont defaultViewFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    return font;
+}
+
 QFont defaultPrintFont()
 {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -72,7 +80,8 @@ PainterSurface::PainterSurface(PainterSurface&& other) noexcept
       printing_(other.printing_), world_(other.world_), pen_(other.pen_), brush_(other.brush_),
       textColor_(other.textColor_), backgroundColor_(other.backgroundColor_),
       backgroundMode_(other.backgroundMode_), current_(other.current_),
-      pending_(std::move(other.pending_))
+      pending_(std::move(other.pending_)), reduceColumns_(other.reduceColumns_),
+      column_(other.column_)
 {
 }
 
@@ -94,8 +103,16 @@ void PainterSurface::applyPen()
     painter_->setPen(pen);
 }
 
+void PainterSurface::setColumnReduction(bool on)
+{
+    flush();
+    reduceColumns_ = on;
+}
+
 void PainterSurface::flush()
 {
+    if (!pending_.isEmpty())
+        column_.finish([this](int32_t x, int32_t y) { pending_.append(QPoint(x, y)); });
     if (pending_.size() >= 2)
         painter_->drawPolyline(pending_);
     pending_.clear();
@@ -126,10 +143,15 @@ void PainterSurface::moveTo(int32_t x, int32_t y)
 
 void PainterSurface::lineTo(int32_t x, int32_t y)
 {
-    if (pending_.isEmpty())
+    if (pending_.isEmpty()) {
         pending_.append(current_);
+        column_.start(current_.x(), current_.y());
+    }
     current_ = QPoint(x, y);
-    pending_.append(current_);
+    if (!reduceColumns_ || printing_)
+        pending_.append(current_);
+    else
+        column_.add(x, y, [this](int32_t px, int32_t py) { pending_.append(QPoint(px, py)); });
 }
 
 void PainterSurface::rectangle(const SurfaceRect& r)

@@ -8,15 +8,20 @@
 // transform comes out mirrored and scaled.
 //
 // Consecutive lineTo calls of one pen are collected into one polyline and drawn when anything
-// else happens (or at flush/destruction), so a 61000-segment curve is one draw call.
+// else happens (or at flush/destruction), so a 61000-segment curve is one draw call. On screen,
+// a polyline is reduced per pixel column (ColumnPolyline): the same pixels from far fewer points.
 
 #include "graphs/draw_surface.h"
+#include "platform/column_polyline.h"
 
 #include <QFont>
 #include <QPolygon>
 #include <QTransform>
 
 class QPainter;
+
+// The view's font, used by every text drawn on screen and in pictures of the screen.
+QFont defaultViewFont();
 
 // The font of printed text: a printer's own default is small (9 pt), so print gives its size.
 QFont defaultPrintFont();
@@ -56,6 +61,9 @@ class PainterSurface : public DrawSurface
     // Draws the pending polyline now.
     void flush();
 
+    // The column reduction of screen polylines; on by default, off to compare pictures.
+    void setColumnReduction(bool on);
+
   private:
     PainterSurface(QPainter& painter, const QFont& font, bool printing, const QTransform& world);
     void applyPen();
@@ -71,4 +79,7 @@ class PainterSurface : public DrawSurface
     BackgroundMode backgroundMode_ = BackgroundMode::Opaque;
     QPoint current_;
     QPolygon pending_; // polyline not drawn yet, starting at its first point
+
+    bool reduceColumns_ = true;
+    ColumnPolyline column_; // the pending polyline's last pixel column, on screen
 };

@@ -1,26 +1,33 @@
 #include "graphs/ui/bar_graph_view.h"
 
+#include "graphs/bar_selection.h"
+#include "graphs/ui/graph_repaint.h"
 #include "resources/resource_ids.h"
 
 bool BarGraphView::onCommand(int id)
 {
     switch (id) {
     case cmd::BarGraph:
-        if (ctx_.view.reportKind != ReportKind::BarGraph) {
-            ctx_.view.y1 = Quantity::F;
-            ctx_.view.selectedRepetition = 0;
-        }
+        if (ctx_.view.reportKind == ReportKind::BarGraph)
+            return true;
+        OpenBarGraph(ctx_.view);
         ctx_.host.switchReport(ReportKind::BarGraph, bar::BarGraph);
         return true;
     case bar::PreviousBar:
+        repaintView(ctx_.host, SelectPreviousBar(ctx_.view));
+        return true;
     case bar::NextBar:
+        repaintView(ctx_.host, SelectNextBar(ctx_.view, ctx_.state.test));
         return true;
     default:
         return false;
     }
 }
 
-bool BarGraphView::onMousePress(int, int, Qt::MouseButton)
+bool BarGraphView::onMousePress(int x, int y, Qt::MouseButton button)
 {
-    return false;
+    if (ctx_.view.reportKind != ReportKind::BarGraph || button != Qt::LeftButton)
+        return false;
+    repaintView(ctx_.host, SelectBarAt(ctx_.view, ctx_.state.test, x, y));
+    return true;
 }

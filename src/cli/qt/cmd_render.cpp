@@ -1,0 +1,377 @@
+// tensa42-cli render: the curve graph or the bar graph of a data file as the view shows it, into
+// a PNG, SVG or PDF picture.
+
+#include "cli/cli_analysis.h"
+#include "cli/cli_command.h"
+#include "cli/cli_util.h"
+#include "datafiles/data_file.h"
+#include "graphs/bar_selection.h"
+#include "graphs/curve_analysis.h"
+#include "graphs/view_drawing.h"
+#include "measurement/configuration.h"
+#include "platform/painter_surface.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr const char* kName = "render";
+
+// The view's drawing reaches x = 930 with the result rows right of the graph and y = 390 with
+// the time axis title; the picture holds all of it.
+constexpr int kImageWidth = 940;
+constexpr int kImageHeight = 420;
+
+void printHelp()
+{
+    std::printf(
+        "usage: tensa42-cli render FILE --view curve|bar -o OUT.png|OUT.svg|OUT.pdf\n"
+        "                          [--kind force|power] [--config FILE]\n"
+        "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
+        "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
+        "                          [--select J]\n\n"
+        "Loads FILE as the Open command of its kind does and draws the view as the program\n"
+        "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
+        "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). A PDF holds the same\n"
+        "picture. The curve view starts as the Curve graph command opens it (whole record,\n"
+        "cursors at 0 and n); the options then act as the curve bar's controls, in this order:\n\n"
+        "  --y1 Q, --y2 Q       quantities of a power test: F, a, v, h or P (a force test\n"
+        "                       always shows F, so they are ignored for it)\n"
+        "  --recalc XL XR       \"Recalculate with correction\" with the cursors at XL and XR\n"
+        "  --no-correct         with --recalc: \"Recalculate\", without drift correction\n"
+        "  --results XL XR G    \"Results\" with the cursors at XL and XR, G interval G\n"
+        "                       (not a number gives 2; kept within 2 ... 100)\n"
+        "  --cursors XL XR      the cursors, inside the visible range\n"
+        "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n\n"
+        "The bar view shows the repetitions of a force test in repetition mode:\n\n"
+        "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
+        "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
+        "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
+        "                       configuration file instead of the defaults\n"
+        "  -o OUT               the picture; its type from the extension\n",
+        kImageWidth, kImageHeight);
+}
+
+// Takes "--name V1 … Vcount" out of args: these options carry several values.
+bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t count,
+               std::optional<std::vector<std::string>>& values, std::string& message)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name)
+            continue;
+        if (values) {
+            message = "option " + name + " given twice";
+            return false;
+        }
+        if (i + count >= args.size()) {
+            message = "option " + name + " needs " + std::to_string(count) + " values";
+            return false;
+        }
+        const auto at = args.begin() + static_cast<ptrdiff_t>(i);
+        // A value that is an option means values are missing ("--cursors 10 -o x.png").
+        for (size_t k = 1; k <= count; ++k) {
+            const std::string& v = args[i + k];
+            if (v.size() > 1 && v[0] == '-' && !parseNumber(v)) {
+                message = "option " + name + " needs " + std::to_string(count) + " values";
+                return false;
+            }
+        }
+        values = std::vector<std::string>(at + 1, at + 1 + static_cast<ptrdiff_t>(count));
+        args.erase(at, at + 1 + static_cast<ptrdiff_t>(count));
+        --i;
+    }
+    return true;
+}
+
+std::optional<Quantity> quantityFromLetter(const std::string& letter)
+{
+    const char* const letters[kQuantityCount] = {"F", "a", "v", "h", "P"};
+    for (int32_t q = 0; q < kQuantityCount; ++q)
+        if (letter == letters[q])
+            return static_cast<Quantity>(q);
+    return std::nullopt;
+}
+
+enum class PictureType
+{
+    Png,
+    Svg,
+    Pdf
+};
+
+std::optional<PictureType> pictureType(const std::string& path)
+{
+    const auto endsWith = [&](const char* ext) {
+        const std::string e = ext;
+        if (path.size() <= e.size())
+            return false;
+        std::string tail = path.substr(path.size() - e.size());
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return tail == e;
+    };
+    if (endsWith(".png"))
+        return PictureType::Png;
+    if (endsWith(".svg"))
+        return PictureType::Svg;
+    if (endsWith(".pdf"))
+        return PictureType::Pdf;
+    return std::nullopt;
+}
+
+void drawView(QPainter& painter, const ViewContents& contents)
+{
+    painter.fillRect(QRect(0, 0, kImageWidth, kImageHeight), Qt::white);
+    PainterSurface surface(painter, defaultViewFont());
+    (void)DrawView(surface, contents);
+}
+
+// Writes the picture completely or not at all.
+bool writePicture(const std::string& path, PictureType type, const ViewContents& contents)
+{
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    switch (type) {
+    case PictureType::Png: {
+        QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            drawView(painter, contents);
+        }
+        if (!image.save(&file, "PNG"))
+            return false;
+        break;
+    }
+    case PictureType::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(QSize(kImageWidth, kImageHeight));
+        svg.setViewBox(QRect(0, 0, kImageWidth, kImageHeight));
+        svg.setTitle(QStringLiteral("tensa42"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        drawView(painter, contents);
+        painter.end();
+        break;
+    }
+    case PictureType::Pdf: {
+        // One page the size of the picture, one PDF point per pixel at 96 dpi.
+        QPdfWriter pdf(&file);
+        pdf.setResolution(96);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(kImageWidth * 72.0 / 96.0, kImageHeight * 72.0 / 96.0),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        pdf.setCreator(QStringLiteral("tensa42"));
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return false;
+        drawView(painter, contents);
+        painter.end();
+        break;
+    }
+    }
+    return file.commit();
+}
+
+// Text rendering needs a GUI application; without a display the offscreen platform serves.
+std::unique_ptr<QGuiApplication> guiApplication()
+{
+    if (QGuiApplication::instance() != nullptr)
+        return nullptr;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tensa42-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+struct CurveOptions
+{
+    std::optional<std::vector<std::string>> recalc;
+    std::optional<std::vector<std::string>> results;
+    std::optional<std::vector<std::string>> cursors;
+    std::optional<std::vector<std::string>> visible;
+};
+
+// Runs the curve bar's controls on the opened curve view. Returns the exit status on a bad
+// option value, nullopt when all is well.
+std::optional<int> applyCurveOptions(const CurveOptions& o, const CliArgs& cli, ViewState& view,
+                                     TestRecord& test)
+{
+    std::string message;
+    int32_t xl = 0;
+    int32_t xr = 0;
+    if (o.recalc) {
+        if (!cursorInterval((*o.recalc)[0], (*o.recalc)[1], test, xl, xr, message))
+            return cliUsageError(kName, "--recalc: " + message);
+        view.cursorLeft = xl;
+        view.cursorRight = xr;
+        (void)Recalculate(view, test, !cli.has("--no-correct"));
+    }
+    if (o.results) {
+        if (!cursorInterval((*o.results)[0], (*o.results)[1], test, xl, xr, message))
+            return cliUsageError(kName, "--results: " + message);
+        view.cursorLeft = xl;
+        view.cursorRight = xr;
+        (void)ShowResults(view, test, (*o.results)[2]);
+    }
+    if (o.visible) {
+        const auto a = parseInt((*o.visible)[0]);
+        const auto b = parseInt((*o.visible)[1]);
+        if (!a || !b || *a < 0 || *a >= *b || *b > test.sampleCount)
+            return cliUsageError(kName, "--visible " + (*o.visible)[0] + " " + (*o.visible)[1] +
+                                            ": the range must satisfy 0 <= A < B <= " +
+                                            std::to_string(test.sampleCount));
+        view.visibleStart = *a;
+        view.visibleEnd = *b;
+        if (!o.cursors) {
+            // Cursors outside the new range move to its ends, as after a zoom.
+            view.cursorLeft = std::clamp(view.cursorLeft, *a, *b);
+            view.cursorRight = std::clamp(view.cursorRight, *a, *b);
+        }
+    }
+    if (o.cursors) {
+        if (!cursorInterval((*o.cursors)[0], (*o.cursors)[1], test, xl, xr, message))
+            return cliUsageError(kName, "--cursors: " + message);
+        if (xl < view.visibleStart || xr > view.visibleEnd)
+            return cliUsageError(kName, "--cursors must lie in the visible range " +
+                                            std::to_string(view.visibleStart) + " ... " +
+                                            std::to_string(view.visibleEnd));
+        view.cursorLeft = xl;
+        view.cursorRight = xr;
+    }
+    return std::nullopt;
+}
+
+int run(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = arguments;
+    CurveOptions curve;
+    std::string message;
+    if (!takeGroup(args, "--recalc", 2, curve.recalc, message) ||
+        !takeGroup(args, "--results", 3, curve.results, message) ||
+        !takeGroup(args, "--cursors", 2, curve.cursors, message) ||
+        !takeGroup(args, "--visible", 2, curve.visible, message))
+        return cliUsageError(kName, message);
+
+    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "-o"},
+                {"--no-correct"});
+    if (!cli.parse(args))
+        return cliUsageError(kName, cli.error());
+    if (cli.helpRequested()) {
+        printHelp();
+        return 0;
+    }
+    if (cli.positional().size() != 1)
+        return cliUsageError(kName, "give exactly one data file");
+    const auto viewName = cli.value("--view");
+    if (!viewName)
+        return cliUsageError(kName, "--view curve|bar is required");
+    if (*viewName != "curve" && *viewName != "bar")
+        return cliUsageError(kName, "unknown view '" + *viewName + "' (curve or bar)");
+    const bool bars = *viewName == "bar";
+    const auto out = cli.value("-o");
+    if (!out)
+        return cliUsageError(kName, "-o OUT.png|OUT.svg|OUT.pdf is required");
+    const auto type = pictureType(*out);
+    if (!type)
+        return cliUsageError(kName, "the picture must end in .png, .svg or .pdf: " + *out);
+
+    const bool curveOptions = curve.recalc || curve.results || curve.cursors || curve.visible ||
+                              cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct");
+    if (bars && curveOptions)
+        return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors and --visible "
+                                    "belong to the curve view");
+    if (!bars && cli.has("--select"))
+        return cliUsageError(kName, "--select belongs to the bar view");
+    if (cli.has("--no-correct") && !curve.recalc)
+        return cliUsageError(kName, "--no-correct belongs to --recalc");
+    std::optional<Quantity> y1;
+    std::optional<Quantity> y2;
+    for (auto [option, target] : {std::pair{"--y1", &y1}, std::pair{"--y2", &y2}}) {
+        if (const auto letter = cli.value(option)) {
+            *target = quantityFromLetter(*letter);
+            if (!*target)
+                return cliUsageError(kName, std::string(option) + " '" + *letter +
+                                                "' is not one of F, a, v, h, P");
+        }
+    }
+    std::optional<int32_t> select;
+    if (!cli.intValue("--select", select))
+        return cliUsageError(kName, cli.error());
+
+    const std::string& path = cli.positional()[0];
+    TestKind kind = TestKind::Force;
+    if (!kindFromOption(cli.value("--kind"), path, kind, message))
+        return cliUsageError(kName, message);
+
+    auto settings = std::make_unique<AppSettings>();
+    if (const auto config = cli.value("--config")) {
+        Calibration calibration;
+        const ConfigLoadResult loaded = loadConfiguration(*config, *settings, calibration);
+        if (!loaded.ok)
+            return cliFailure(kName, "cannot read the configuration file " + *config);
+    }
+
+    auto test = std::make_unique<TestRecord>();
+    auto subject = std::make_unique<SubjectInfo>();
+    // As the Open command of the kind: the subject band shows the file's subject.
+    const FileResult loaded = LoadTestFile(path, kind, *subject, *test);
+    if (!loaded.ok)
+        return cliFailure(kName, loaded.message);
+
+    auto view = std::make_unique<ViewState>();
+    if (bars) {
+        const int32_t count = test->repetitions.count;
+        if (test->kind != TestKind::Force || count < 1)
+            return cliFailure(kName, "the bar graph needs a force test with at least one "
+                                     "repetition; " +
+                                         path + " has none");
+        OpenBarGraph(*view);
+        view->reportKind = ReportKind::BarGraph;
+        if (select) {
+            if (*select < 1 || *select > count)
+                return cliUsageError(kName, "--select must be 1 ... " + std::to_string(count));
+            view->selectedRepetition = *select - 1;
+        }
+    } else {
+        if (test->kind == TestKind::Power) {
+            if (y1)
+                settings->y1Quantity = static_cast<int32_t>(*y1);
+            if (y2)
+                settings->y2Quantity = static_cast<int32_t>(*y2);
+        }
+        OpenCurveGraph(*view, *test, *settings);
+        view->reportKind = ReportKind::CurveGraph;
+        if (const auto status = applyCurveOptions(curve, cli, *view, *test))
+            return *status;
+    }
+
+    const auto app = guiApplication();
+    const ViewContents contents{view.get(), test.get(), settings.get(), subject.get()};
+    if (!writePicture(*out, *type, contents))
+        return cliFailure(kName, "cannot write " + *out);
+    return 0;
+}
+
+const CliRegistrar registrar({kName, "the curve or bar graph of a data file as a picture", run});
+
+} // namespace
