@@ -9,14 +9,12 @@
 #include "graphs/curve_analysis.h"
 #include "graphs/view_drawing.h"
 #include "measurement/configuration.h"
+#include "cli/qt/page_render.h"
 #include "platform/painter_surface.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
 
@@ -39,15 +37,21 @@ constexpr int kImageHeight = 420;
 void printHelp()
 {
     std::printf(
-        "usage: tensa42-cli render FILE --view curve|bar -o OUT.png|OUT.svg|OUT.pdf\n"
-        "                          [--kind force|power] [--config FILE]\n"
+        "usage: tensa42-cli render FILE --view VIEW -o OUT.png|OUT.svg|OUT.pdf [--page]\n"
+        "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
         "                          [--select J]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
-        "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). A PDF holds the same\n"
-        "picture. The curve view starts as the Curve graph command opens it (whole record,\n"
+        "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
+        "for a PDF, it writes the printed page of the view instead, as the printer gets it\n"
+        "(A4, texts kept as text in a PDF; a PNG of the page at 150 dpi).\n\n"
+        "VIEW is curve or bar (the graphs), or one of the list reports, which are written as\n"
+        "their printed page: digital, repetition (--interval K averages K samples or\n"
+        "repetitions a row), summary, hcalcul (power tests), jump (the jump analysis of a\n"
+        "power test) or force (the force analysis of a force test).\n\n"
+        "The curve view starts as the Curve graph command opens it (whole record,\n"
         "cursors at 0 and n); the options then act as the curve bar's controls, in this order:\n\n"
         "  --y1 Q, --y2 Q       quantities of a power test: F, a, v, h or P (a force test\n"
         "                       always shows F, so they are ignored for it)\n"
@@ -64,6 +68,24 @@ void printHelp()
         "                       configuration file instead of the defaults\n"
         "  -o OUT               the picture; its type from the extension\n",
         kImageWidth, kImageHeight);
+}
+
+std::optional<ReportKind> viewFromName(const std::string& name)
+{
+    static const std::pair<const char*, ReportKind> views[] = {
+        {"curve", ReportKind::CurveGraph},
+        {"bar", ReportKind::BarGraph},
+        {"digital", ReportKind::Digital},
+        {"repetition", ReportKind::DigitalRepetition},
+        {"summary", ReportKind::Summary},
+        {"hcalcul", ReportKind::HCalcul},
+        {"jump", ReportKind::JumpAnalysis},
+        {"force", ReportKind::ForceAnalysis},
+    };
+    for (const auto& [text, kind] : views)
+        if (name == text)
+            return kind;
+    return std::nullopt;
 }
 
 // Takes "--name V1 … Vcount" out of args: these options carry several values.
@@ -170,22 +192,8 @@ bool writePicture(const std::string& path, PictureType type, const ViewContents&
         painter.end();
         break;
     }
-    case PictureType::Pdf: {
-        // One page the size of the picture, one PDF point per pixel at 96 dpi.
-        QPdfWriter pdf(&file);
-        pdf.setResolution(96);
-        pdf.setPageLayout(
-            QPageLayout(QPageSize(QSizeF(kImageWidth * 72.0 / 96.0, kImageHeight * 72.0 / 96.0),
-                                  QPageSize::Point, QString(), QPageSize::ExactMatch),
-                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        pdf.setCreator(QStringLiteral("tensa42"));
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            return false;
-        drawView(painter, contents);
-        painter.end();
-        break;
-    }
+    case PictureType::Pdf:
+        return false; // a PDF is always the printed page
     }
     return file.commit();
 }
@@ -272,8 +280,8 @@ int run(const std::vector<std::string>& arguments)
         !takeGroup(args, "--visible", 2, curve.visible, message))
         return cliUsageError(kName, message);
 
-    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "-o"},
-                {"--no-correct"});
+    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "-o"},
+                {"--no-correct", "--page"});
     if (!cli.parse(args))
         return cliUsageError(kName, cli.error());
     if (cli.helpRequested()) {
@@ -284,20 +292,38 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "give exactly one data file");
     const auto viewName = cli.value("--view");
     if (!viewName)
-        return cliUsageError(kName, "--view curve|bar is required");
-    if (*viewName != "curve" && *viewName != "bar")
-        return cliUsageError(kName, "unknown view '" + *viewName + "' (curve or bar)");
-    const bool bars = *viewName == "bar";
+        return cliUsageError(kName, "--view is required");
+    const std::optional<ReportKind> viewKind = viewFromName(*viewName);
+    if (!viewKind)
+        return cliUsageError(kName, "unknown view '" + *viewName + "' (curve, bar, digital, "
+                                    "repetition, summary, hcalcul, jump or force)");
+    const bool bars = *viewKind == ReportKind::BarGraph;
+    const bool list = isListReport(*viewKind);
     const auto out = cli.value("-o");
     if (!out)
         return cliUsageError(kName, "-o OUT.png|OUT.svg|OUT.pdf is required");
     const auto type = pictureType(*out);
     if (!type)
         return cliUsageError(kName, "the picture must end in .png, .svg or .pdf: " + *out);
+    const bool page = cli.has("--page") || *type == PictureType::Pdf;
+    if (page && *type == PictureType::Svg)
+        return cliUsageError(kName, "the printed page is written as .pdf or .png");
+    if (list && !page)
+        return cliUsageError(kName, "the " + *viewName +
+                                        " report is written as its printed page: add --page "
+                                        "or write a .pdf");
+    std::optional<int32_t> interval;
+    if (!cli.intValue("--interval", interval))
+        return cliUsageError(kName, cli.error());
+    if (interval && *viewKind != ReportKind::Digital &&
+        *viewKind != ReportKind::DigitalRepetition)
+        return cliUsageError(kName, "--interval belongs to the digital and repetition reports");
+    if (interval && *interval < 1)
+        return cliUsageError(kName, "--interval must be at least 1");
 
     const bool curveOptions = curve.recalc || curve.results || curve.cursors || curve.visible ||
                               cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct");
-    if (bars && curveOptions)
+    if (*viewKind != ReportKind::CurveGraph && curveOptions)
         return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors and --visible "
                                     "belong to the curve view");
     if (!bars && cli.has("--select"))
@@ -339,7 +365,9 @@ int run(const std::vector<std::string>& arguments)
         return cliFailure(kName, loaded.message);
 
     auto view = std::make_unique<ViewState>();
-    if (bars) {
+    if (list) {
+        view->reportKind = *viewKind;
+    } else if (bars) {
         const int32_t count = test->repetitions.count;
         if (test->kind != TestKind::Force || count < 1)
             return cliFailure(kName, "the bar graph needs a force test with at least one "
@@ -366,12 +394,23 @@ int run(const std::vector<std::string>& arguments)
     }
 
     const auto app = guiApplication();
+    if (page) {
+        ReportTable report;
+        if (!FillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
+                            message))
+            return cliFailure(kName, message + ": " + path);
+        if (!RenderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
+                            message))
+            return cliFailure(kName, message);
+        return 0;
+    }
     const ViewContents contents{view.get(), test.get(), settings.get(), subject.get()};
     if (!writePicture(*out, *type, contents))
         return cliFailure(kName, "cannot write " + *out);
     return 0;
 }
 
-const CliRegistrar registrar({kName, "the curve or bar graph of a data file as a picture", run});
+const CliRegistrar registrar({kName, "a graph of a data file as a picture, or any report's printed page",
+                              run});
 
 } // namespace

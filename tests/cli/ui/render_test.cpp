@@ -220,7 +220,10 @@ TEST_F(Render, BadOptionsAndFilesAreRefused)
     };
     const Case cases[] = {
         {jump + " -o " + out, 2, "--view"},
-        {jump + " --view digital -o " + out, 2, "unknown view"},
+        {jump + " --view table -o " + out, 2, "unknown view"},
+        {jump + " --view digital -o " + out, 2, "printed page"},
+        {jump + " --view curve --page -o " + tmp.file("x.svg"), 2, ".pdf or .png"},
+        {jump + " --view summary --interval 5 -o " + tmp.file("x.pdf"), 2, "--interval"},
         {jump + " --view curve", 2, "-o"},
         {jump + " --view curve -o " + tmp.file("x.bmp"), 2, ".png, .svg or .pdf"},
         {jump + " --view curve --y1 X -o " + out, 2, "F, a, v, h, P"},

@@ -12,7 +12,7 @@
 namespace {
 
 // The printed pages of the command line, read back from the PDF as text.
-class PageCommand : public ::testing::Test
+class RenderPage : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -49,7 +49,7 @@ class PageCommand : public ::testing::Test
     std::string pageText(const std::string& file, const std::string& options)
     {
         const std::string pdf = tmp.file("page.pdf");
-        const CliOutput r = runShell("TZ=UTC LC_ALL=C '" + cliPath() + "' page '" + tmp.file(file) +
+        const CliOutput r = runShell("TZ=UTC LC_ALL=C '" + cliPath() + "' render '" + tmp.file(file) +
                                      "' " + options + " -o '" + pdf + "'");
         EXPECT_EQ(r.status, 0) << r.out;
         const CliOutput text = runShell("pdftotext -raw '" + pdf + "' -", false);
@@ -60,7 +60,7 @@ class PageCommand : public ::testing::Test
     TempDir tmp{"tensa42-page"};
 };
 
-TEST_F(PageCommand, DigitalPageOfAForceTest)
+TEST_F(RenderPage, DigitalPageOfAForceTest)
 {
     const std::string text = pageText("force.t42", "--view digital --interval 10");
     EXPECT_NE(text.find("Kavro - Digital report"), std::string::npos) << text;
@@ -76,7 +76,7 @@ TEST_F(PageCommand, DigitalPageOfAForceTest)
     EXPECT_EQ(text.find("281 - 290 "), std::string::npos) << text;
 }
 
-TEST_F(PageCommand, SummaryPageOfAPowerTest)
+TEST_F(RenderPage, SummaryPageOfAPowerTest)
 {
     const std::string text = pageText("jump.v42", "--view summary");
     EXPECT_NE(text.find("Kavro Power - Digital report"), std::string::npos) << text;
@@ -87,24 +87,40 @@ TEST_F(PageCommand, SummaryPageOfAPowerTest)
     EXPECT_NE(text.find("Center of gravity dip before take off:"), std::string::npos) << text;
 }
 
-TEST_F(PageCommand, GraphPagesCarryTheGraphTitle)
+TEST_F(RenderPage, GraphPagesCarryTheGraphTitle)
 {
-    EXPECT_NE(pageText("jump.v42", "--view curve").find("Kavro Power - Graph report"),
-              std::string::npos);
+    const std::string curve = pageText("jump.v42", "--view curve");
+    EXPECT_NE(curve.find("Kavro Power - Graph report"), std::string::npos) << curve;
+    EXPECT_NE(curve.find("TIME (ms)"), std::string::npos) << curve;
     EXPECT_NE(pageText("force.t42", "--view bar").find("Kavro - Graph report"), std::string::npos);
 }
 
-TEST_F(PageCommand, RefusesWhatTheTestDoesNotHave)
+TEST_F(RenderPage, RefusesWhatTheTestDoesNotHave)
 {
     const std::string pdf = tmp.file("x.pdf");
-    EXPECT_EQ(runCli("page '" + tmp.file("force.t42") + "' --view summary -o '" + pdf + "'").status,
+    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view summary -o '" + pdf + "'").status,
               1);
     EXPECT_EQ(
-        runCli("page '" + tmp.file("force.t42") + "' --view digital -o '" + tmp.file("x.txt") + "'")
+        runCli("render '" + tmp.file("force.t42") + "' --view digital -o '" + tmp.file("x.txt") + "'")
             .status,
-        1);
-    EXPECT_EQ(runCli("page '" + tmp.file("force.t42") + "' --view table -o '" + pdf + "'").status,
+        2);
+    // A list report has no screen picture: it is its printed page.
+    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view digital -o '" +
+                     tmp.file("x.png") + "'")
+                  .status,
               2);
+    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view jump -o '" + pdf + "'").status,
+              1);
+    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view table -o '" + pdf + "'").status,
+              2);
+}
+
+TEST_F(RenderPage, JumpAnalysisPage)
+{
+    const std::string text = pageText("jump.v42", "--view jump");
+    EXPECT_NE(text.find("Kavro Power - Analysis report"), std::string::npos) << text;
+    EXPECT_NE(text.find("Jump height (flight time)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flight time 350 ms"), std::string::npos) << text;
 }
 
 } // namespace
