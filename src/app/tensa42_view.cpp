@@ -32,7 +32,8 @@ CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, D
       })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(740, 420);
+    // The result rows beside the curve graph reach x = 930.
+    setMinimumSize(940, 420);
     setFocusPolicy(Qt::StrongFocus);
 
     const ViewContext context{*this, display_, state, paths, link, recording_};

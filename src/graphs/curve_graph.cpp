@@ -1,5 +1,8 @@
 #include "graphs/curve_graph.h"
 
+#include "analysis/force_analysis.h"
+#include "analysis/jump_analysis.h"
+
 #include "analysis/kinematics.h"
 #include "graphs/graph_axes.h"
 #include "graphs/result_texts.h"
@@ -76,7 +79,30 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
     in.cursorLeft = view.cursorLeft;
     in.cursorRight = view.cursorRight;
     in.reportKind = view.reportKind;
+    if (view.showPhases && view.reportKind == ReportKind::CurveGraph)
+        in.phases = AnalysisPhaseMarks(test);
     return in;
+}
+
+std::vector<PhaseMark> AnalysisPhaseMarks(const TestRecord& test)
+{
+    std::vector<PhaseMark> marks;
+    const auto add = [&](int32_t index, const char* label) {
+        if (index != kNoIndex)
+            marks.push_back({index, label});
+    };
+    if (test.kind == TestKind::Power) {
+        const JumpPhases p = AnalyzeJump(test).phases;
+        add(p.onset, "onset");
+        add(p.lowest, "lowest");
+        add(p.takeoff, "take-off");
+        add(p.landing, "landing");
+    } else {
+        const ForceEffort e = AnalyzeForceTest(test).whole;
+        add(e.onset, "onset");
+        add(e.peak, "peak");
+    }
+    return marks;
 }
 
 void keepLayout(ViewState& view, const CurveGraphLayout& layout)
@@ -241,6 +267,25 @@ CurveGraphLayout DrawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
                 drawing = false;
             }
             previous = current;
+        }
+    }
+
+    // The analysis' phases: a green line through the graph, its name above it.
+    if (!in.phases.empty()) {
+        constexpr Rgb kPhaseGreen{0, 140, 0};
+        s.selectPen(kPhaseGreen);
+        s.setTextColor(kPhaseGreen);
+        const int32_t labelTop = print ? top + 60 : top - 14;
+        const int32_t labelBottom = print ? top + 20 : top - 2;
+        const int32_t halfWidth = print ? 150 : 30;
+        for (const PhaseMark& mark : in.phases) {
+            if (mark.index < visibleStart || mark.index > visibleEnd)
+                continue;
+            const int32_t x = xOf(mark.index);
+            s.moveTo(x, top);
+            s.lineTo(x, bottom);
+            s.drawText(mark.label, {x - halfWidth, labelTop, x + halfWidth, labelBottom},
+                       TextAlign::Center);
         }
     }
 

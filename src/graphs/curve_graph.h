@@ -9,6 +9,15 @@
 #include "graphs/draw_surface.h"
 #include "graphs/view_state.h"
 
+#include <vector>
+
+// A phase found by the analysis, marked on the curve graph.
+struct PhaseMark
+{
+    int32_t index;     // sample
+    const char* label; // short, e.g. "take-off"
+};
+
 struct CurveGraphInput
 {
     const TestRecord* test = nullptr;
@@ -20,7 +29,11 @@ struct CurveGraphInput
     int32_t cursorLeft = 0;
     int32_t cursorRight = 0;
     ReportKind reportKind = ReportKind::CurveGraph;
+    std::vector<PhaseMark> phases; // drawn in green; empty unless the analysis was shown
 };
+
+// The phases of the test's analysis (a jump for a power test, the effort of a force test).
+std::vector<PhaseMark> AnalysisPhaseMarks(const TestRecord& test);
 
 // What the drawing used: logical units per sample (x) and per unit of each quantity.
 struct CurveGraphLayout

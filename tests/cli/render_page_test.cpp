@@ -49,8 +49,8 @@ class RenderPage : public ::testing::Test
     std::string pageText(const std::string& file, const std::string& options)
     {
         const std::string pdf = tmp.file("page.pdf");
-        const CliOutput r = runShell("TZ=UTC LC_ALL=C '" + cliPath() + "' render '" + tmp.file(file) +
-                                     "' " + options + " -o '" + pdf + "'");
+        const CliOutput r = runShell("TZ=UTC LC_ALL=C '" + cliPath() + "' render '" +
+                                     tmp.file(file) + "' " + options + " -o '" + pdf + "'");
         EXPECT_EQ(r.status, 0) << r.out;
         const CliOutput text = runShell("pdftotext -raw '" + pdf + "' -", false);
         EXPECT_EQ(text.status, 0);
@@ -98,12 +98,12 @@ TEST_F(RenderPage, GraphPagesCarryTheGraphTitle)
 TEST_F(RenderPage, RefusesWhatTheTestDoesNotHave)
 {
     const std::string pdf = tmp.file("x.pdf");
-    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view summary -o '" + pdf + "'").status,
-              1);
     EXPECT_EQ(
-        runCli("render '" + tmp.file("force.t42") + "' --view digital -o '" + tmp.file("x.txt") + "'")
-            .status,
-        2);
+        runCli("render '" + tmp.file("force.t42") + "' --view summary -o '" + pdf + "'").status, 1);
+    EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view digital -o '" +
+                     tmp.file("x.txt") + "'")
+                  .status,
+              2);
     // A list report has no screen picture: it is its printed page.
     EXPECT_EQ(runCli("render '" + tmp.file("force.t42") + "' --view digital -o '" +
                      tmp.file("x.png") + "'")

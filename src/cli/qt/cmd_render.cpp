@@ -4,12 +4,12 @@
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "cli/qt/page_render.h"
 #include "datafiles/data_file.h"
 #include "graphs/bar_selection.h"
 #include "graphs/curve_analysis.h"
 #include "graphs/view_drawing.h"
 #include "measurement/configuration.h"
-#include "cli/qt/page_render.h"
 #include "platform/painter_surface.h"
 
 #include <QGuiApplication>
@@ -73,14 +73,10 @@ void printHelp()
 std::optional<ReportKind> viewFromName(const std::string& name)
 {
     static const std::pair<const char*, ReportKind> views[] = {
-        {"curve", ReportKind::CurveGraph},
-        {"bar", ReportKind::BarGraph},
-        {"digital", ReportKind::Digital},
-        {"repetition", ReportKind::DigitalRepetition},
-        {"summary", ReportKind::Summary},
-        {"hcalcul", ReportKind::HCalcul},
-        {"jump", ReportKind::JumpAnalysis},
-        {"force", ReportKind::ForceAnalysis},
+        {"curve", ReportKind::CurveGraph},  {"bar", ReportKind::BarGraph},
+        {"digital", ReportKind::Digital},   {"repetition", ReportKind::DigitalRepetition},
+        {"summary", ReportKind::Summary},   {"hcalcul", ReportKind::HCalcul},
+        {"jump", ReportKind::JumpAnalysis}, {"force", ReportKind::ForceAnalysis},
     };
     for (const auto& [text, kind] : views)
         if (name == text)
@@ -295,8 +291,9 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "--view is required");
     const std::optional<ReportKind> viewKind = viewFromName(*viewName);
     if (!viewKind)
-        return cliUsageError(kName, "unknown view '" + *viewName + "' (curve, bar, digital, "
-                                    "repetition, summary, hcalcul, jump or force)");
+        return cliUsageError(kName, "unknown view '" + *viewName +
+                                        "' (curve, bar, digital, "
+                                        "repetition, summary, hcalcul, jump or force)");
     const bool bars = *viewKind == ReportKind::BarGraph;
     const bool list = isListReport(*viewKind);
     const auto out = cli.value("-o");
@@ -315,8 +312,7 @@ int run(const std::vector<std::string>& arguments)
     std::optional<int32_t> interval;
     if (!cli.intValue("--interval", interval))
         return cliUsageError(kName, cli.error());
-    if (interval && *viewKind != ReportKind::Digital &&
-        *viewKind != ReportKind::DigitalRepetition)
+    if (interval && *viewKind != ReportKind::Digital && *viewKind != ReportKind::DigitalRepetition)
         return cliUsageError(kName, "--interval belongs to the digital and repetition reports");
     if (interval && *interval < 1)
         return cliUsageError(kName, "--interval must be at least 1");
@@ -410,7 +406,7 @@ int run(const std::vector<std::string>& arguments)
     return 0;
 }
 
-const CliRegistrar registrar({kName, "a graph of a data file as a picture, or any report's printed page",
-                              run});
+const CliRegistrar
+    registrar({kName, "a graph of a data file as a picture, or any report's printed page", run});
 
 } // namespace

@@ -135,8 +135,11 @@ TEST(ReportCommands, EnabledByTheTestInMemory)
         EXPECT_EQ(w.enabled(cmd::DigitalRepetition), c.repetition);
         EXPECT_EQ(w.enabled(cmd::Summary), c.power);
         EXPECT_EQ(w.enabled(cmd::HCalcul), c.power);
+        EXPECT_EQ(w.enabled(cmd::JumpAnalysis), c.power);
+        EXPECT_EQ(w.enabled(cmd::ForceAnalysis), !c.power);
         w.state->test.idle = false; // a test runs
-        for (int id : {cmd::Digital, cmd::DigitalRepetition, cmd::Summary, cmd::HCalcul})
+        for (int id : {cmd::Digital, cmd::DigitalRepetition, cmd::Summary, cmd::HCalcul,
+                       cmd::JumpAnalysis, cmd::ForceAnalysis})
             EXPECT_FALSE(w.enabled(id));
     }
 }
@@ -174,6 +177,29 @@ TEST(ReportCommands, EachReportInTheListWithItsBar)
     w.frame.view()->resetView();
     EXPECT_EQ(w.list().model()->columnCount(), 0);
     EXPECT_FALSE(w.list().isVisible());
+}
+
+TEST(ReportCommands, JumpAnalysisInTheListThenItsPhasesOnTheCurveGraph)
+{
+    Window w;
+    loadJump(w);
+    w.run(cmd::JumpAnalysis);
+    EXPECT_EQ(w.shown(), ReportKind::JumpAnalysis);
+    EXPECT_EQ(w.frame.shownDialogBar(), bar::Interval);
+    // Copy, Copy All and Export xml; no interval to choose.
+    EXPECT_TRUE(w.intervalCombo()->isHidden());
+    EXPECT_TRUE(w.list().isVisible());
+    const std::string all = CopyAllText(w.list().report());
+    EXPECT_NE(all.find("Flight time"), std::string::npos) << all;
+    EXPECT_NE(all.find("350"), std::string::npos) << all;
+    w.click(bar::CopyAll);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), all);
+
+    w.run(cmd::CurveGraph);
+    EXPECT_TRUE(w.frame.view()->display().showPhases);
+    // A new file or test forgets them.
+    w.frame.view()->resetView();
+    EXPECT_FALSE(w.frame.view()->display().showPhases);
 }
 
 TEST(ReportCommands, DigitalRepetitionListsTheRepetitions)
