@@ -13,6 +13,9 @@ std::string valueText(const MetricRow& row, const NumberStyle& style)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", row.decimals, row.value);
     std::string text = buffer;
+    // A tiny negative value rounds to "-0.00", which reads like a sign error.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
     if (const size_t point = text.find('.'); point != std::string::npos)
         text.replace(point, 1, style.decimalPoint);
     return text;
