@@ -1,6 +1,7 @@
 #include "measurement/recording.h"
 
 #include "acquisition/device_link.h"
+#include "acquisition/saturate.h"
 #include "analysis/kinematics.h"
 
 #include <ctime>
@@ -18,7 +19,7 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
     // The spare cell is not the run's: it holds the value at index n of a full recording.
     run.bufferCells = kMaxSamples;
     run.clampNegative = true;
-    run.offset = static_cast<int32_t>(current.offset);
+    run.offset = saturatingInt32(static_cast<double>(current.offset));
 
     test.idle = false;
     test.dataPresent = false;
