@@ -2,6 +2,7 @@
 
 #include "datafiles/byte_io.h"
 #include "datafiles/safe_file.h"
+#include "measurement/calibration.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -56,6 +57,10 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
         result.messages.push_back("Error opening file 'tensa42.cfg' make new calibration!");
         return result;
     }
+    // A calibration no plate can have is never used: the file then counts as incompatible.
+    const AppSettings settingsBefore = settings;
+    const Calibration calibrationBefore = calibration;
+    bool plausible = true;
     BlockReader reader(fd);
     unsigned char buf[92];
     size_t got = 0;
@@ -68,10 +73,15 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
         storeInts(buf, got, gradient, 1);
 
         complete = complete && reader.read(buf, 8, got);
-        if (complete || got >= 4)
+        if (complete || got >= 4) {
             calibration.offset = getFloat(buf);
-        if (complete)
+            plausible = plausibleOffset(calibration.offset);
+        }
+        if (complete) {
             calibration.gain = getFloat(buf + 4);
+            plausible = plausible && plausibleGain(calibration.gain);
+        }
+        complete = complete && plausible;
 
         if (complete) {
             complete = reader.read(buf, 92, got);
@@ -94,7 +104,11 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
             int32_t* powerBlock[] = {&settings.powerTestTime};
             storeInts(buf, got, powerBlock, 1);
         }
-        if (!complete) {
+        if (!plausible) {
+            settings = settingsBefore;
+            calibration = calibrationBefore;
+            compatible = false;
+        } else if (!complete) {
             ::close(fd);
             return result;
         }

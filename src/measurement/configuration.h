@@ -16,7 +16,8 @@ struct ConfigLoadResult
     std::vector<std::string> messages;
 };
 
-// Reads the file into settings and calibration; whatever it cannot read keeps its value.
+// Reads the file into settings and calibration; whatever it cannot read keeps its value. A file
+// whose offset or gain no plate can have is treated as a foreign one: nothing of it is used.
 ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& settings,
                                    Calibration& calibration);
 
