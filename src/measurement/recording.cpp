@@ -33,6 +33,27 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
         test.peakCount = 0;
 }
 
+TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int32_t startTime)
+{
+    TestStart start;
+    start.kind = kind;
+    start.waitForStart = true;
+    start.startForce = settings.startForce;
+    start.startTime = startTime;
+    const auto samples = [](int32_t seconds) { return saturatingInt32(int64_t{seconds} * 1000); };
+    if (kind == TestKind::Power) {
+        start.mode = AcqMode::Timed;
+        start.limit = samples(settings.powerTestTime);
+    } else if (settings.repetitionMode == 1) {
+        start.mode = AcqMode::Repetitions;
+        start.limit = settings.forceTestLimit;
+    } else {
+        start.mode = AcqMode::Timed;
+        start.limit = samples(settings.forceTestLimit);
+    }
+    return start;
+}
+
 int32_t currentStartTime()
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
