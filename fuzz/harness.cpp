@@ -177,17 +177,13 @@ void fuzzDecoder(const uint8_t* data, size_t size)
     SampleDecoder decoder(test, calibration);
     decoder.attachRun(run);
 
-    // The stream is fed up to eight times, or (rarely, as it is slow) until a whole run of
-    // 61000 samples could have been filled from it.
+    // The stream is fed up to eight times. A run filled to its 61000 samples would cost a
+    // millisecond per input; the unit tests cover that end.
     const uint8_t* stream = data + std::min(size, kParameters);
     const size_t streamSize = size - std::min(size, kParameters);
-    if (streamSize == 0)
-        return;
-    const uint8_t repeat = byteAt(data, size, 2);
-    const size_t total = repeat == 0xFF ? std::max(streamSize, size_t{2} * (kMaxSamples + 100))
-                                        : streamSize * (1 + repeat % 8);
-    for (size_t fed = 0; fed < total; fed += streamSize)
-        decoder.feedBytes(stream, std::min(streamSize, total - fed));
+    const int repeat = 1 + byteAt(data, size, 2) % 8;
+    for (int i = 0; i < repeat; ++i)
+        decoder.feedBytes(stream, streamSize);
 
     require(run.count >= 0 && run.count <= kMaxSamples);
     require(run.received >= run.count);
