@@ -138,15 +138,18 @@ void fuzzConfiguration(const uint8_t* data, size_t size)
     require(loaded.messages.size() <= 2);
 
     // A run of each kind as the force and power dialogs start it, fed a plate that rises from
-    // empty to full scale and back, so the start force, peaks and repetitions all happen.
+    // empty to full scale and back three times, so the start force, peaks and repetitions all
+    // happen.
     TestRecord& test = scratchTest();
     for (const TestKind kind : {TestKind::Force, TestKind::Power}) {
         AcqRun run;
         prepareTestRun(run, test, calibration, testStartFromSettings(settings, kind, 0));
         SampleDecoder decoder(test, calibration);
         decoder.attachRun(run);
-        for (int32_t i = 0; i < 600 && run.done == 0; ++i)
-            decoder.processReading((i % 150) * 4095 / 149);
+        for (int32_t i = 0; i < 120 && run.done == 0; ++i) {
+            const int32_t t = i % 40;
+            decoder.processReading((t < 20 ? t : 39 - t) * 4095 / 19);
+        }
         finishTestRun(run, test);
         checkTables(test);
         require(run.count <= std::max(run.limit, 0) || run.mode == AcqMode::Repetitions);
