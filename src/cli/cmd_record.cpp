@@ -13,8 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace {
 

@@ -68,8 +68,8 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
         size += static_cast<size_t>(n);
     }
     ::close(fd);
-    return loadConfigurationBytes(
-        std::string_view(reinterpret_cast<const char*>(bytes), size), settings, calibration);
+    return loadConfigurationBytes(std::string_view(reinterpret_cast<const char*>(bytes), size),
+                                  settings, calibration);
 }
 
 ConfigLoadResult loadConfigurationBytes(std::string_view bytes, AppSettings& settings,

@@ -86,8 +86,8 @@ struct RecordHeader
 
 RecordHeader headerOf(const TestRecord& t)
 {
-    return {t.kind,  t.startTime, t.calibration,   t.sampleCount, t.repetitions.count,
-            t.peakCount, t.idle,  t.dataPresent, t.resultsValid};
+    return {t.kind,      t.startTime, t.calibration, t.sampleCount, t.repetitions.count,
+            t.peakCount, t.idle,      t.dataPresent, t.resultsValid};
 }
 
 void restoreHeader(TestRecord& t, const RecordHeader& h)

@@ -228,7 +228,6 @@ TEST(AcquisitionRun, ASmallBufferIsNeverOverrun)
     EXPECT_EQ(b.run.done.load(), 1);
 }
 
-
 // Values no plate produces, from a damaged configuration or an option: every conversion holds
 // to the int32 range instead of overflowing.
 TEST(AcquisitionRun, HostileGainsAndOffsetsSaturate)

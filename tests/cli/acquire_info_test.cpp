@@ -164,8 +164,8 @@ TEST_F(AcquireAndInfo, FileMessagesNameTheFileAndTheReason)
          "File Save Error: " + file("big.t42") + ": File too large"},
     };
     for (const Case& c : cases) {
-        const CliOutput r = c.commandLine.rfind("ulimit", 0) == 0 ? runShell(c.commandLine)
-                                                                  : runCli(c.commandLine);
+        const CliOutput r =
+            c.commandLine.rfind("ulimit", 0) == 0 ? runShell(c.commandLine) : runCli(c.commandLine);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
     }
@@ -178,8 +178,8 @@ TEST_F(AcquireAndInfo, CalibrationsNoPlateCanHaveAreRefused)
     const std::string raw = rawStream({100, 200});
     for (const char* option : {"--gain 1e30", "--gain -3.9e25", "--offset 1e10", "--offset -inf",
                                "--gain nan", "--body-mass 1e300"}) {
-        const CliOutput r = runCli("acquire --mode fill --limit 2 " + std::string(option) +
-                                   " -i " + raw + " -o " + file("x.t42"));
+        const CliOutput r = runCli("acquire --mode fill --limit 2 " + std::string(option) + " -i " +
+                                   raw + " -o " + file("x.t42"));
         EXPECT_EQ(r.status, 2) << option << "\n" << r.out;
     }
     EXPECT_FALSE(fs::exists(file("x.t42")));

@@ -179,8 +179,7 @@ TEST(Record, APlateLostBeforeTheStartForceReplacesNoFile)
         runCli("record --mode timed --limit 100 --start-force 5000" + kCalibration +
                " --port-map COM1=" + port + " --timeout 20 -o " + dir.file("kept.t42"));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("the plate went away; nothing was recorded"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("the plate went away; nothing was recorded"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("is saved"), std::string::npos) << r.out;
     EXPECT_EQ(readFileBytes(dir.file("kept.t42")), "an earlier test");
 }
@@ -209,11 +208,13 @@ TEST(Record, ARecordingItsFolderRefusesIsKeptElsewhere)
                                      "' record --mode fill --limit 50 --port-map COM1=" + port +
                                      kCalibration + " --timeout 20 -o " + c.output);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find("File Save Error: " + c.output + ": Not a directory; the recording "
+        EXPECT_NE(r.out.find("File Save Error: " + c.output +
+                             ": Not a directory; the recording "
                              "is kept in " +
                              (c.keptIn / "w-recovered-").string()),
                   std::string::npos)
-            << c.what << "\n" << r.out;
+            << c.what << "\n"
+            << r.out;
         std::vector<std::filesystem::path> kept;
         for (const auto& entry : std::filesystem::directory_iterator(c.keptIn)) {
             if (entry.path().filename().string().rfind("w-recovered-", 0) == 0)

@@ -195,9 +195,9 @@ TEST_F(ConfigurationFile, ACalibrationNoPlateCanHaveIsTreatedAsAForeignFile)
 TEST_F(ConfigurationFile, EveryCalibrationTheDialogCanMakeIsKept)
 {
     // 200 kg on a mean of one count in twenty; a negative weight; an offset of 4095.
-    for (const Calibration c : {Calibration{4095.0f, 200.0f * 9.81f / 0.05f},
-                                Calibration{0.0f, -200.0f * 9.81f / 0.05f},
-                                Calibration{-0.0f, 0.0f}}) {
+    for (const Calibration c :
+         {Calibration{4095.0f, 200.0f * 9.81f / 0.05f}, Calibration{0.0f, -200.0f * 9.81f / 0.05f},
+          Calibration{-0.0f, 0.0f}}) {
         ASSERT_TRUE(saveConfiguration(path, changedSettings(), c));
         AppSettings settings;
         Calibration calibration;
