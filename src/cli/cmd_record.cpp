@@ -41,8 +41,8 @@ const char kHelp[] =
     "  --timeout      give up waiting after this many seconds\n\n"
     "Ctrl-C ends the recording early and saves what was recorded, as STOP does. A recording\n"
     "that stored no sample (the start force was never reached) writes no file. When FILE\n"
-    "cannot be written, the recording is kept in a file named FILE-recovered-TIME beside\n"
-    "FILE's folder, else in the temporary folder, and the message says where.\n\n"
+    "cannot be written, the recording is kept beside FILE's folder, else in the temporary\n"
+    "folder, as NAME-recovered-DATE-TIME.EXT, and the message says where.\n\n"
     "Exit status: 0 recorded and saved; 1 no plate (\"Error in communication\"), plate lost,\n"
     "nothing recorded, or FILE could not be written; 2 bad options; 3 the time-out came\n"
     "first (what was recorded is saved as STOP would).\n";
