@@ -205,9 +205,10 @@ void fuzzSimScript(const uint8_t* data, size_t size)
     PlateModel model;
     for (const Activity& a : script.steps)
         model.enqueue(a);
-    // Three seconds of the plate: enough to reach a jump or the repetitions of a short script.
+    // Half a second of the plate: the values parsed reach the model; a longer stream would
+    // spend the fuzzer's time on arithmetic the model tests cover.
     uint8_t pair[2];
-    for (int i = 0; i < 3000 && !model.finished(); ++i) {
+    for (int i = 0; i < 500 && !model.finished(); ++i) {
         const int n = model.nextBytes(pair);
         require(n >= 0 && n <= 2);
     }

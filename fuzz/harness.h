@@ -19,7 +19,7 @@ void fuzzConfiguration(const uint8_t* data, size_t size);
 // offset, start threshold, gain; nothing restricted), then the byte stream.
 void fuzzDecoder(const uint8_t* data, size_t size);
 
-// A simulator script, then a few seconds of the plate it describes.
+// A simulator script, then half a second of the plate it describes.
 void fuzzSimScript(const uint8_t* data, size_t size);
 
 // Harness names as the corpus folders and the fuzz targets are named.
