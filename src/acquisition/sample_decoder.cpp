@@ -1,5 +1,7 @@
 #include "acquisition/sample_decoder.h"
 
+#include "acquisition/saturate.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int32_t kRepetitionThreshold = 70;
 int32_t newtons(int32_t counts, float gain)
 {
     // Truncated toward zero; the product is evaluated in single precision like every force.
-    return static_cast<int32_t>(static_cast<float>(counts) * gain);
+    return saturatingInt32(static_cast<double>(static_cast<float>(counts) * gain));
 }
 
 } // namespace
@@ -36,16 +38,14 @@ void SampleDecoder::processReading(int32_t value)
     if (run.done != 0)
         return;
 
-    int32_t v;
-    if (run.clampNegative != false)
-        v = value > run.offset ? value - run.offset : 0;
-    else
-        v = value - run.offset;
+    // In 64 bits: an offset far from any reading must not overflow the difference.
+    const int64_t difference = int64_t{value} - run.offset;
+    const int32_t v = saturatingInt32(run.clampNegative && difference < 0 ? 0 : difference);
 
     if (run.waitingForStart != 0) {
         // The product is truncated straight from double: no rounding to float first.
-        const auto f =
-            static_cast<int32_t>(static_cast<double>(v) * static_cast<double>(calibration_.gain));
+        const int32_t f =
+            saturatingInt32(static_cast<double>(v) * static_cast<double>(calibration_.gain));
         if (f < run.startThreshold)
             return;
         run.waitingForStart = 0;
@@ -131,9 +131,10 @@ void SampleDecoder::processRepetitions(AcqRun& run, int32_t v)
         repetitionSum_ += v;
         repetitionSamples_ += 1;
     } else if (inPeak_ != 0) {
-        reps.mean[slot] = repetitionSamples_ != 0
-                              ? newtons(repetitionSum_ / repetitionSamples_, calibration_.gain)
-                              : 0;
+        reps.mean[slot] =
+            repetitionSamples_ != 0
+                ? newtons(saturatingInt32(repetitionSum_ / repetitionSamples_), calibration_.gain)
+                : 0;
         reps.count.store(r + 1);
         inPeak_ = 0;
         runningMax_ = 0;

@@ -58,6 +58,7 @@ class SampleDecoder
 
     int32_t inPeak_ = 0;
     int32_t runningMax_ = 0;
-    int32_t repetitionSum_ = 0;
+    // 64 bits: 61000 samples of a hostile offset would overflow 32.
+    int64_t repetitionSum_ = 0;
     int32_t repetitionSamples_ = 0;
 };

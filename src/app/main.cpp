@@ -2,6 +2,7 @@
 
 #include "acquisition/state.h"
 #include "app/tensa42_app.h"
+#include "datafiles/safe_file.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     }
 
     quitOnTerminationSignals();
+    ignoreFileSizeSignal();
     CTensa42App app(appState());
     if (!app.initInstance(options, QApplication::applicationDirPath()))
         return 1;

@@ -10,7 +10,7 @@ bool loadForAnalysis(const std::string& path, TestKind kind, TestRecord& test, s
     SubjectInfo subject;
     const FileResult loaded = LoadTestFile(path, kind, subject, test);
     if (!loaded.ok)
-        message = loaded.message;
+        message = fileMessage(loaded.message, path, loaded.error);
     return loaded.ok;
 }
 

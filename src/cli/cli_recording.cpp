@@ -1,8 +1,11 @@
 #include "cli/cli_recording.h"
 
 #include "datafiles/cp1252.h"
+#include "measurement/calibration.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 std::set<std::string> recordingOptions()
 {
@@ -54,6 +57,19 @@ bool parseRecordingSetup(CliArgs& args, RecordingSetup& setup, std::string& mess
             message = "--name takes at most 66 characters";
             return false;
         }
+    }
+    // Checked as doubles: a value beyond float's range has no float to be cast to.
+    if (offset && !(std::fabs(*offset) <= kMaxPlausibleOffset)) {
+        message = "--offset must be a count between -100000 and 100000";
+        return false;
+    }
+    if (gain && !(std::fabs(*gain) <= kMaxPlausibleGain)) {
+        message = "--gain must be between -100000 and 100000 newtons per count";
+        return false;
+    }
+    if (bodyMass && !(std::fabs(*bodyMass) <= std::numeric_limits<float>::max())) {
+        message = "--body-mass is out of range";
+        return false;
     }
     if (offset)
         setup.calibration.offset = static_cast<float>(*offset);

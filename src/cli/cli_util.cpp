@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -139,6 +140,16 @@ int cliFailure(const char* command, const std::string& message)
 {
     std::fprintf(stderr, "tensa42-cli %s: %s\n", command, message.c_str());
     return 1;
+}
+
+std::string fileMessage(const std::string& message, const std::string& path, int error)
+{
+    std::string text = message;
+    if (message.find(path) == std::string::npos)
+        text += ": " + path;
+    if (error != 0)
+        text += std::string(": ") + std::strerror(error);
+    return text;
 }
 
 bool kindFromOption(const std::optional<std::string>& option, const std::string& path,

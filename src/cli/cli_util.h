@@ -57,6 +57,10 @@ int cliUsageError(const char* command, const std::string& message);
 // Prints "tensa42-cli CMD: MESSAGE" to stderr and returns the exit status for failures (1).
 int cliFailure(const char* command, const std::string& message);
 
+// A file operation's message for the terminal: the program's own text, then the file (unless the
+// text names it already) and the system's reason when error (an errno value) is not 0.
+std::string fileMessage(const std::string& message, const std::string& path, int error);
+
 // The test kind from "--kind force|power", defaulting by the extension (.v42 power, else force).
 // False (with message) for an unknown kind.
 bool kindFromOption(const std::optional<std::string>& option, const std::string& path,

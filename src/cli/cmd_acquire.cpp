@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& args)
     finishTestRun(acqRun, *test);
     const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok)
-        return cliFailure("acquire", saved.message + ": " + setup.output);
+        return cliFailure("acquire", fileMessage(saved.message, setup.output, saved.error));
     printRunSummary(acqRun, *test, setup.start.mode);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "datafiles/safe_file.h"
 #include "reports/csv_export.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -45,7 +46,7 @@ int run(const std::vector<std::string>& args)
             LoadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))
         return status;
     if (!writeFileAtomically(*out, CsvText(loaded.table)))
-        return cliFailure("export-csv", "cannot write " + *out);
+        return cliFailure("export-csv", fileMessage("cannot write", *out, errno));
     return 0;
 }
 

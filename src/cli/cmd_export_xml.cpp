@@ -5,6 +5,7 @@
 #include "cli/report_source.h"
 #include "reports/spreadsheet_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -50,7 +51,7 @@ int run(const std::vector<std::string>& args)
         return status;
     if (!WriteWorkbook(*out,
                        SpreadsheetBody(loaded.table, loaded.subject.name, loaded.test->startTime)))
-        return cliFailure("export-xml", "cannot write " + *out);
+        return cliFailure("export-xml", fileMessage("cannot write", *out, errno));
     return 0;
 }
 

@@ -42,7 +42,7 @@ int run(const std::vector<std::string>& args)
     SubjectInfo subject;
     const FileResult loaded = LoadTestFile(path, test->kind, subject, *test);
     if (!loaded.ok)
-        return cliFailure("info", loaded.message);
+        return cliFailure("info", fileMessage(loaded.message, path, loaded.error));
 
     line("file", path);
     line("kind", test->kind == TestKind::Power ? "power" : "force");

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,10 +39,13 @@ const char kHelp[] =
     "  --port-map     the device a serial port name stands for, e.g. COM1=/dev/ttyUSB0\n"
     "                 (also from the environment variable TENSA42_PORT_MAP; the option wins)\n"
     "  --timeout      give up waiting after this many seconds\n\n"
-    "Ctrl-C ends the recording early and saves what was recorded, as STOP does. Exit status:\n"
-    "0 recorded and saved; 1 no plate (\"Error in communication\"), plate lost, or the file\n"
-    "could not be saved; 2 bad options; 3 the time-out came first (what was recorded is\n"
-    "saved as STOP would).\n";
+    "Ctrl-C ends the recording early and saves what was recorded, as STOP does. A recording\n"
+    "that stored no sample (the start force was never reached) writes no file. When FILE\n"
+    "cannot be written, the recording is kept beside FILE's folder, else in the temporary\n"
+    "folder, as NAME-recovered-DATE-TIME.EXT, and the message says where.\n\n"
+    "Exit status: 0 recorded and saved; 1 no plate (\"Error in communication\"), plate lost,\n"
+    "nothing recorded, or FILE could not be written; 2 bad options; 3 the time-out came\n"
+    "first (what was recorded is saved as STOP would).\n";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -65,6 +71,40 @@ struct InterruptGuard
         std::signal(SIGTERM, previousTerm);
     }
 };
+
+// Saves the test beside the output's folder, else in the temporary folder, under a name no file
+// has yet. The path written, or empty when neither place takes it.
+std::string saveElsewhere(const std::string& output, const SubjectInfo& subject, TestRecord& test)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(output);
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    std::vector<fs::path> places{fs::absolute(folder, ec).parent_path()};
+    if (const fs::path temp = fs::temp_directory_path(ec); !ec)
+        places.push_back(temp);
+
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string stem = target.stem().string() + "-recovered-" + stamp;
+    for (const fs::path& place : places) {
+        for (int n = 1; n <= 100; ++n) {
+            const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+            const fs::path candidate = place / (stem + suffix + target.extension().string());
+            if (fs::exists(candidate, ec) || ec)
+                continue;
+            if (SaveTestFile(candidate.string(), subject, test).ok)
+                return candidate.string();
+            break;
+        }
+    }
+    return {};
+}
 
 int run(const std::vector<std::string>& args)
 {
@@ -142,18 +182,48 @@ int run(const std::vector<std::string>& args)
         recording.finish();
     else
         recording.stop();
+
+    // A run that never reached its start force holds nothing worth a file: an existing file
+    // with a real test must not be replaced by an empty one.
+    if (test->sampleCount == 0) {
+        printRunSummary(acqRun, *test, setup.start.mode);
+        const std::string nothing = "nothing was recorded and " + setup.output + " was not written";
+        switch (end) {
+        case End::Done:
+        case End::Interrupted:
+            std::printf("end: stopped\n");
+            return cliFailure("record", "stopped; " + nothing);
+        case End::TimedOut:
+            std::printf("end: timed out\n");
+            std::fprintf(stderr, "tensa42-cli record: timed out; %s\n", nothing.c_str());
+            return 3;
+        case End::Lost:
+            std::printf("end: plate lost\n");
+            return cliFailure("record", "Error in communication: the plate went away; " + nothing);
+        }
+    }
+
+    std::string keptIn;
     const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
-    if (!saved.ok)
-        return cliFailure("record", saved.message + ": " + setup.output);
+    if (!saved.ok) {
+        // The recording cannot be made again: keep it where it can be written.
+        keptIn = saveElsewhere(setup.output, setup.subject, *test);
+        const std::string failed = fileMessage(saved.message, setup.output, saved.error);
+        if (keptIn.empty())
+            return cliFailure("record", failed + "; the recording could not be kept anywhere");
+        std::fprintf(stderr, "tensa42-cli record: %s; the recording is kept in %s\n",
+                     failed.c_str(), keptIn.c_str());
+    }
 
     printRunSummary(acqRun, *test, setup.start.mode);
+    const int savedStatus = keptIn.empty() ? 0 : 1;
     switch (end) {
     case End::Done:
         std::printf("end: done\n");
-        return 0;
+        return savedStatus;
     case End::Interrupted:
         std::printf("end: stopped\n");
-        return 0;
+        return savedStatus;
     case End::TimedOut:
         std::printf("end: timed out\n");
         std::fprintf(stderr, "tensa42-cli record: timed out; what was recorded is saved\n");

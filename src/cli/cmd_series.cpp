@@ -7,6 +7,7 @@
 #include "cli/cli_util.h"
 #include "datafiles/safe_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -113,7 +114,7 @@ int run(const std::vector<std::string>& arguments)
 
     if (const auto out = cli.value("-o")) {
         if (!writeFileAtomically(*out, csv))
-            return cliFailure(kName, "cannot write " + *out);
+            return cliFailure(kName, fileMessage("cannot write", *out, errno));
     } else if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() ||
                std::fflush(stdout) != 0) {
         return cliFailure(kName, "cannot write the output");

@@ -1,4 +1,5 @@
 #include "cli/cli_command.h"
+#include "datafiles/safe_file.h"
 
 #include <algorithm>
 #include <clocale>
@@ -42,6 +43,7 @@ const std::vector<CliCommand>& cliCommands()
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     // Numbers follow the user's locale, as in the desktop program.
     std::setlocale(LC_NUMERIC, "");
     if (argc < 2) {

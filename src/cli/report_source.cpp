@@ -41,7 +41,7 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
         return cliUsageError(command, message);
     const FileResult loaded = LoadTestFile(path, out.test->kind, out.subject, *out.test);
     if (!loaded.ok)
-        return cliFailure(command, loaded.message);
+        return cliFailure(command, fileMessage(loaded.message, path, loaded.error));
 
     const TestRecord& test = *out.test;
     switch (report) {

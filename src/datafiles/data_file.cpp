@@ -5,6 +5,8 @@
 #include "datafiles/cp1252.h"
 #include "datafiles/safe_file.h"
 
+#include <cerrno>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,7 +35,7 @@ void putCountedString(std::string& out, const std::string& text)
 class FieldReader
 {
   public:
-    explicit FieldReader(const std::string& bytes)
+    explicit FieldReader(std::string_view bytes)
         : p_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size())
     {
     }
@@ -181,8 +183,11 @@ FileResult SaveTestFile(const std::string& path, const SubjectInfo& subject, Tes
     }
     putInt32(out, test.startTime);
 
-    if (!writeFileAtomically(path, out))
-        return failure("File Save Error");
+    if (!writeFileAtomically(path, out)) {
+        FileResult result = failure("File Save Error");
+        result.error = errno;
+        return result;
+    }
     test.saved = true;
     return {true, {}};
 }
@@ -191,9 +196,17 @@ FileResult LoadTestFile(const std::string& path, TestKind kind, SubjectInfo& sub
                         TestRecord& test)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes))
-        return failure("Error opening file");
+    if (!readWholeFile(path, bytes)) {
+        FileResult result = failure("Error opening file");
+        result.error = errno;
+        return result;
+    }
+    return LoadTestBytes(bytes, path, kind, subject, test);
+}
 
+FileResult LoadTestBytes(std::string_view bytes, const std::string& path, TestKind kind,
+                         SubjectInfo& subject, TestRecord& test)
+{
     FieldReader in(bytes);
     const auto magic = in.countedString();
     if (!magic)
@@ -230,6 +243,9 @@ FileResult LoadTestFile(const std::string& path, TestKind kind, SubjectInfo& sub
     auto startTime = in.int32();
     if (!startTime)
         return readError(in, path);
+    // The program never writes these; every figure of such a test would read "nan".
+    if (!std::isfinite(*bodyMass) || !std::isfinite(*offset) || !std::isfinite(*gain))
+        return failure("Incompatible data");
 
     s.name = std::move(*name);
     s.sex = *sex;

@@ -6,11 +6,13 @@
 #include "acquisition/state.h"
 
 #include <string>
+#include <string_view>
 
 struct FileResult
 {
     bool ok = false;
     std::string message; // what the operator is shown when ok is false
+    int error = 0;       // the system's errno when a file could not be opened or written
 };
 
 // Writes the test in memory; replaces an existing file only once the new one is complete.
@@ -23,3 +25,7 @@ struct FileResult
 // A refused file leaves subject and test, kind included, exactly as they were.
 [[nodiscard]] FileResult LoadTestFile(const std::string& path, TestKind kind,
                                       SubjectInfo& subject, TestRecord& test);
+
+// LoadTestFile on the bytes of a file already read; path only names the file in messages.
+[[nodiscard]] FileResult LoadTestBytes(std::string_view bytes, const std::string& path,
+                                       TestKind kind, SubjectInfo& subject, TestRecord& test);

@@ -1,6 +1,7 @@
 #include "datafiles/safe_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,10 +41,18 @@ bool writeFileAtomically(const std::string& path, std::initializer_list<std::str
     for (std::string_view piece : pieces)
         ok = ok && writeAll(fd, piece);
     ok = ok && (!durable || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;
+    if (ok)
+        error = errno;
     ::unlink(temp.c_str());
+    // The caller tells the reason of the failed step, not that of the clean-up.
+    errno = error;
     return false;
 }
 
@@ -55,8 +64,11 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = error;
         return false;
     }
     bytes.clear();
@@ -74,6 +86,13 @@ bool readWholeFile(const std::string& path, std::string& bytes)
         }
         bytes.append(buffer, static_cast<size_t>(n));
     }
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return ok;
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -33,3 +33,14 @@ float bodyMassFromSamples(const int32_t* samples, float gain)
     const double mean = meanOf(samples, 10, 2000);
     return static_cast<float>(mean * static_cast<double>(gain) / static_cast<double>(kGravity));
 }
+
+bool plausibleOffset(float offset)
+{
+    // NaN fails both comparisons.
+    return offset >= -kMaxPlausibleOffset && offset <= kMaxPlausibleOffset;
+}
+
+bool plausibleGain(float gain)
+{
+    return gain >= -kMaxPlausibleGain && gain <= kMaxPlausibleGain;
+}

@@ -2,7 +2,10 @@
 
 #include "datafiles/byte_io.h"
 #include "datafiles/safe_file.h"
+#include "measurement/calibration.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,30 +15,27 @@ namespace {
 constexpr char kMagic[] = "Tensa42_V1.0";
 constexpr size_t kMagicSize = 12;
 
-// Reads straight into the fields, block by block as the file is laid out: a block that comes
-// short leaves whole fields that arrived with their new values and the rest untouched.
+constexpr size_t kFileSize = 132;
+
+// Hands out the file's bytes block by block as the file is laid out: a block that comes short
+// leaves whole fields that arrived with their new values and the rest untouched.
 class BlockReader
 {
   public:
-    explicit BlockReader(int fd) : fd_(fd) {}
+    explicit BlockReader(std::string_view bytes) : bytes_(bytes) {}
 
-    // Reads up to size bytes; true only when all arrived.
+    // Copies up to size bytes; true only when all arrived.
     bool read(unsigned char* out, size_t size, size_t& got)
     {
-        got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd_, out + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            got += static_cast<size_t>(n);
-        }
-        return true;
+        got = std::min(size, bytes_.size());
+        if (got != 0)
+            std::memcpy(out, bytes_.data(), got);
+        bytes_.remove_prefix(got);
+        return got == size;
     }
 
   private:
-    int fd_;
+    std::string_view bytes_;
 };
 
 // Stores the whole int32 fields of a block that arrived; a half-arrived field keeps its value.
@@ -50,13 +50,37 @@ void storeInts(const unsigned char* bytes, size_t got, int32_t* const* fields, s
 ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& settings,
                                    Calibration& calibration)
 {
-    ConfigLoadResult result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        ConfigLoadResult result;
         result.messages.push_back("Error opening file 'tensa42.cfg' make new calibration!");
         return result;
     }
-    BlockReader reader(fd);
+    // Nothing after the 132 bytes is read; a read error ends the file where it happens.
+    unsigned char bytes[kFileSize];
+    size_t size = 0;
+    while (size < kFileSize) {
+        const ssize_t n = ::read(fd, bytes + size, kFileSize - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return loadConfigurationBytes(std::string_view(reinterpret_cast<const char*>(bytes), size),
+                                  settings, calibration);
+}
+
+ConfigLoadResult loadConfigurationBytes(std::string_view bytes, AppSettings& settings,
+                                        Calibration& calibration)
+{
+    ConfigLoadResult result;
+    // A calibration no plate can have is never used: the file then counts as incompatible.
+    const AppSettings settingsBefore = settings;
+    const Calibration calibrationBefore = calibration;
+    bool plausible = true;
+    BlockReader reader(bytes);
     unsigned char buf[92];
     size_t got = 0;
     bool compatible =
@@ -68,10 +92,15 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
         storeInts(buf, got, gradient, 1);
 
         complete = complete && reader.read(buf, 8, got);
-        if (complete || got >= 4)
+        if (complete || got >= 4) {
             calibration.offset = getFloat(buf);
-        if (complete)
+            plausible = plausibleOffset(calibration.offset);
+        }
+        if (complete) {
             calibration.gain = getFloat(buf + 4);
+            plausible = plausible && plausibleGain(calibration.gain);
+        }
+        complete = complete && plausible;
 
         if (complete) {
             complete = reader.read(buf, 92, got);
@@ -94,12 +123,14 @@ ConfigLoadResult loadConfiguration(const std::string& path, AppSettings& setting
             int32_t* powerBlock[] = {&settings.powerTestTime};
             storeInts(buf, got, powerBlock, 1);
         }
-        if (!complete) {
-            ::close(fd);
+        if (!plausible) {
+            settings = settingsBefore;
+            calibration = calibrationBefore;
+            compatible = false;
+        } else if (!complete) {
             return result;
         }
     }
-    ::close(fd);
 
     if (calibration.gain > 0.999999f && calibration.gain < 1.00001f)
         result.messages.push_back("Warning - make new calibration!");

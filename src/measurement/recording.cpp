@@ -1,6 +1,7 @@
 #include "measurement/recording.h"
 
 #include "acquisition/device_link.h"
+#include "acquisition/saturate.h"
 #include "analysis/kinematics.h"
 
 #include <ctime>
@@ -18,7 +19,7 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
     // The spare cell is not the run's: it holds the value at index n of a full recording.
     run.bufferCells = kMaxSamples;
     run.clampNegative = true;
-    run.offset = static_cast<int32_t>(current.offset);
+    run.offset = saturatingInt32(static_cast<double>(current.offset));
 
     test.idle = false;
     test.dataPresent = false;
@@ -31,6 +32,27 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
     test.sampleCount = 0;
     if (start.kind == TestKind::Force)
         test.peakCount = 0;
+}
+
+TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int32_t startTime)
+{
+    TestStart start;
+    start.kind = kind;
+    start.waitForStart = true;
+    start.startForce = settings.startForce;
+    start.startTime = startTime;
+    const auto samples = [](int32_t seconds) { return saturatingInt32(int64_t{seconds} * 1000); };
+    if (kind == TestKind::Power) {
+        start.mode = AcqMode::Timed;
+        start.limit = samples(settings.powerTestTime);
+    } else if (settings.repetitionMode == 1) {
+        start.mode = AcqMode::Repetitions;
+        start.limit = settings.forceTestLimit;
+    } else {
+        start.mode = AcqMode::Timed;
+        start.limit = samples(settings.forceTestLimit);
+    }
+    return start;
 }
 
 int32_t currentStartTime()

@@ -22,6 +22,11 @@ struct TestStart
     int32_t startTime = 0;    // seconds since 1970, low 32 bits
 };
 
+// The start of a force test (time or repetition mode) or of a power test from the settings:
+// limits in samples are the seconds × 1000, held to the int32 range whatever a configuration
+// file held.
+TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int32_t startTime);
+
 // Fills the run and the test record for a new recording into test.samples.
 void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
                     const TestStart& start);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -225,6 +226,71 @@ TEST(AcquisitionRun, ASmallBufferIsNeverOverrun)
     b.feed(std::vector<int32_t>(10, 5));
     EXPECT_EQ(b.run.count.load(), 4);
     EXPECT_EQ(b.run.done.load(), 1);
+}
+
+// Values no plate produces, from a damaged configuration or an option: every conversion holds
+// to the int32 range instead of overflowing.
+TEST(AcquisitionRun, HostileGainsAndOffsetsSaturate)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        const char* what;
+        float gain;
+        int32_t offset;
+        bool clamp;
+        int32_t firstSample, reps, peak, mean;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"huge gain", 1e30f, 0, true, 200, 1, kMax, kMax},
+        {"huge negative gain", -3.9e25f, 0, true, 200, 1, kMin, kMin},
+        {"infinite gain", inf, 0, true, 200, 1, kMax, kMax},
+        {"gain not a number", nan, 0, true, 200, 1, 0, 0},
+        {"lowest offset: every sample is the highest", 1.0f, kMin, false, kMax, 0, kMax, 0},
+        {"highest offset, unclamped", 1.0f, kMax, false, 200 - kMax, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        b.calibration.gain = c.gain;
+        b.attach(AcqMode::Repetitions, 3, c.offset);
+        b.run.clampNegative = c.clamp;
+        b.feed({200, 300, 0});
+        EXPECT_EQ(b.run.count.load(), 3) << c.what;
+        EXPECT_EQ(b.test->samples[0], c.firstSample) << c.what;
+        EXPECT_EQ(b.test->repetitions.count.load(), c.reps) << c.what;
+        EXPECT_EQ(b.test->repetitions.peak[0].load(), c.peak) << c.what;
+        EXPECT_EQ(b.test->repetitions.mean[0].load(), c.mean) << c.what;
+    }
+}
+
+TEST(AcquisitionRun, HostileGainsStillDecideTheStart)
+{
+    for (float gain : {1e30f, std::numeric_limits<float>::infinity()}) {
+        Bench b;
+        b.calibration.gain = gain;
+        b.attach(AcqMode::Fill, 10, 0, 2, 20);
+        b.feed({0, 1, 7});
+        EXPECT_EQ(b.stored(), (std::vector<int32_t>{7})) << gain;
+    }
+    Bench b;
+    b.calibration.gain = -3.9e25f;
+    b.attach(AcqMode::Fill, 10, 0, 2, 20);
+    b.feed({1, 4095});
+    EXPECT_EQ(b.run.waitingForStart.load(), 1);
+}
+
+TEST(AcquisitionRun, RepetitionSumOfAFarNegativeOffsetDoesNotOverflow)
+{
+    // 61000 samples of 4095 + 40000 counts sum to more than 2^31.
+    Bench b;
+    b.attach(AcqMode::Repetitions, 1, -40000);
+    b.feed(std::vector<int32_t>(kMaxSamples - 1, 4095));
+    b.feed({-40000});
+    EXPECT_EQ(b.test->repetitions.count.load(), 1);
+    EXPECT_EQ(b.test->repetitions.mean[0].load(), 44095);
 }
 
 } // namespace

@@ -141,4 +141,48 @@ TEST_F(AcquireAndInfo, ErrorsAreClearAndFail)
     EXPECT_EQ(runCli("info --help").status, 0);
 }
 
+TEST_F(AcquireAndInfo, FileMessagesNameTheFileAndTheReason)
+{
+    const std::string raw = rawStream(std::vector<int>(2000, 300));
+    writeFileBytes(file("plain"), "not a folder");
+    const std::string acquire = "acquire --mode fill --limit 2000 -i " + raw + " -o ";
+    struct Case
+    {
+        const char* what;
+        std::string commandLine;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"missing file", "info " + file("none.t42"),
+         "Error opening file: " + file("none.t42") + ": No such file or directory"},
+        {"a folder", "info " + dir.string(),
+         "Error opening file: " + dir.string() + ": Is a directory"},
+        {"folder that is a file", acquire + file("plain/x.t42"),
+         "File Save Error: " + file("plain/x.t42") + ": Not a directory"},
+        // Past the file-size limit the write fails like a full disk instead of killing the tool.
+        {"file-size limit", "ulimit -f 4; '" + cliPath() + "' " + acquire + file("big.t42"),
+         "File Save Error: " + file("big.t42") + ": File too large"},
+    };
+    for (const Case& c : cases) {
+        const CliOutput r =
+            c.commandLine.rfind("ulimit", 0) == 0 ? runShell(c.commandLine) : runCli(c.commandLine);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    }
+    // Nothing but the raw stream and the plain file: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+}
+
+TEST_F(AcquireAndInfo, CalibrationsNoPlateCanHaveAreRefused)
+{
+    const std::string raw = rawStream({100, 200});
+    for (const char* option : {"--gain 1e30", "--gain -3.9e25", "--offset 1e10", "--offset -inf",
+                               "--gain nan", "--body-mass 1e300"}) {
+        const CliOutput r = runCli("acquire --mode fill --limit 2 " + std::string(option) + " -i " +
+                                   raw + " -o " + file("x.t42"));
+        EXPECT_EQ(r.status, 2) << option << "\n" << r.out;
+    }
+    EXPECT_FALSE(fs::exists(file("x.t42")));
+}
+
 } // namespace

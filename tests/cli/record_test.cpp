@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -157,15 +158,74 @@ TEST(Record, CtrlCSavesWhatWasRecordedAndTimeOutSaysSo)
     EXPECT_GT(stopped.test->sampleCount, 0);
     EXPECT_LT(stopped.test->sampleCount, 60000);
 
-    // The start force is never reached.
+    // The start force is never reached: nothing recorded, so the earlier test stays.
+    const std::string before = readFileBytes(dir.file("stop.t42"));
     const CliOutput t =
         runCli("record --mode timed --limit 100 --start-force 5000" + kCalibration +
-               " --port-map COM1=" + port + " --timeout 0.3 -o " + dir.file("late.t42"));
+               " --port-map COM1=" + port + " --timeout 0.3 -o " + dir.file("stop.t42"));
     EXPECT_EQ(t.status, 3) << t.out;
-    EXPECT_NE(t.out.find("timed out"), std::string::npos) << t.out;
-    const Loaded late = load(dir.file("late.t42"), TestKind::Force);
-    ASSERT_TRUE(late.ok);
-    EXPECT_EQ(late.test->sampleCount, 0);
+    EXPECT_NE(t.out.find("timed out; nothing was recorded"), std::string::npos) << t.out;
+    EXPECT_EQ(readFileBytes(dir.file("stop.t42")), before);
+}
+
+TEST(Record, APlateLostBeforeTheStartForceReplacesNoFile)
+{
+    TempDir dir;
+    writeFileBytes(dir.file("kept.t42"), "an earlier test");
+    Background plate({plateSimPath(), "--unplug-after", "0.5", "stand 60 kg 10 s"});
+    const std::string port = plate.line();
+    ASSERT_FALSE(port.empty());
+    const CliOutput r =
+        runCli("record --mode timed --limit 100 --start-force 5000" + kCalibration +
+               " --port-map COM1=" + port + " --timeout 20 -o " + dir.file("kept.t42"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("the plate went away; nothing was recorded"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("is saved"), std::string::npos) << r.out;
+    EXPECT_EQ(readFileBytes(dir.file("kept.t42")), "an earlier test");
+}
+
+TEST(Record, ARecordingItsFolderRefusesIsKeptElsewhere)
+{
+    // Root writes into read-only folders, so the folders refuse by not being folders.
+    TempDir dir;
+    TempDir temp;
+    writeFileBytes(dir.file("plain"), "not a folder");
+    Background plate({plateSimPath(), "--hold", "stand 60 kg 1 s"});
+    const std::string port = plate.line();
+    ASSERT_FALSE(port.empty());
+    struct Case
+    {
+        const char* what;
+        std::string output;
+        std::filesystem::path keptIn;
+    };
+    const Case cases[] = {
+        {"beside the folder", dir.file("plain/w.t42"), dir.path()},
+        {"in the temporary folder", dir.file("plain/sub/w.t42"), temp.path()},
+    };
+    for (const Case& c : cases) {
+        const CliOutput r = runShell("TMPDIR=" + temp.path().string() + " '" + cliPath() +
+                                     "' record --mode fill --limit 50 --port-map COM1=" + port +
+                                     kCalibration + " --timeout 20 -o " + c.output);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("File Save Error: " + c.output +
+                             ": Not a directory; the recording "
+                             "is kept in " +
+                             (c.keptIn / "w-recovered-").string()),
+                  std::string::npos)
+            << c.what << "\n"
+            << r.out;
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(c.keptIn)) {
+            if (entry.path().filename().string().rfind("w-recovered-", 0) == 0)
+                kept.push_back(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 1u) << c.what;
+        EXPECT_EQ(kept[0].extension(), ".t42");
+        const Loaded l = load(kept[0].string(), TestKind::Force);
+        ASSERT_TRUE(l.ok) << c.what;
+        EXPECT_EQ(l.test->sampleCount, 50) << c.what;
+    }
 }
 
 TEST(Record, WithoutAPlateItFailsWithErrorInCommunication)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -226,9 +227,21 @@ TEST_F(DataFile, RefusedFilesLeaveTheTestInMemoryAsItWas)
     tooManyReps.replace(good.size() - 4 - 16 - 4, 4, std::string("\x1a\0\0\0", 4)); // 26
     std::string wrongCase = good;
     wrongCase[1] = 't';
+    // Body mass, offset and gain precede N; no valid file holds one that is not finite.
+    auto withFloat = [&](size_t at, const char* bytes) {
+        std::string b = good;
+        b.replace(at, 4, std::string(bytes, 4));
+        return b;
+    };
+    const std::string massNaN = withFloat(nAt - 12, "\x00\x00\xc0\x7f");
+    const std::string offsetInf = withFloat(nAt - 8, "\x00\x00\x80\x7f");
+    const std::string gainMinusInf = withFloat(nAt - 4, "\x00\x00\x80\xff");
     const std::string pastEnd = "An attempt was made to access " + path + " past its end.";
     const Case cases[] = {
         {"magic in another case", wrongCase, "Incompatible data"},
+        {"body mass not a number", massNaN, "Incompatible data"},
+        {"infinite offset", offsetInf, "Incompatible data"},
+        {"gain of minus infinity", gainMinusInf, "Incompatible data"},
         {"ends inside the name", good.substr(0, 16), pastEnd},
         {"ends inside the samples", good.substr(0, good.size() - 100), pastEnd},
         {"ends inside the start time", good.substr(0, good.size() - 2), pastEnd},
@@ -261,8 +274,13 @@ TEST_F(DataFile, RefusedFilesLeaveTheTestInMemoryAsItWas)
 
     auto t = forceTest(50, 1);
     SubjectInfo s;
-    EXPECT_EQ(LoadTestFile((dir / "missing.t42").string(), t->kind, s, *t).message, "Error opening file");
-    EXPECT_EQ(LoadTestFile(dir.string(), t->kind, s, *t).message, "Error opening file");
+    // The message stays the program's own; the reason comes with it for whoever shows more.
+    const FileResult missing = LoadTestFile((dir / "missing.t42").string(), t->kind, s, *t);
+    EXPECT_EQ(missing.message, "Error opening file");
+    EXPECT_EQ(missing.error, ENOENT);
+    const FileResult folder = LoadTestFile(dir.string(), t->kind, s, *t);
+    EXPECT_EQ(folder.message, "Error opening file");
+    EXPECT_EQ(folder.error, EISDIR);
 }
 
 TEST_F(DataFile, EveryTruncationIsRefused)
@@ -322,11 +340,16 @@ TEST_F(DataFile, AFailedSaveKeepsThePreviousFileAndTheFlag)
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "File Save Error");
+    EXPECT_EQ(r.error, EFBIG);
     EXPECT_EQ(t->saved, false);
     EXPECT_EQ(read(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+        << "no temporary file is left behind";
 
-    EXPECT_EQ(SaveTestFile((dir / "no-such-dir" / "x.t42").string(), SubjectInfo{}, *t).message,
-              "File Save Error");
+    const FileResult noFolder =
+        SaveTestFile((dir / "no-such-dir" / "x.t42").string(), SubjectInfo{}, *t);
+    EXPECT_EQ(noFolder.message, "File Save Error");
+    EXPECT_EQ(noFolder.error, ENOENT);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sys/resource.h>
 #include <vector>
 
@@ -154,6 +155,55 @@ TEST_F(ConfigurationFile, AShortBlockKeepsWholeFieldsOnlyAndGivesNoMessage)
         EXPECT_EQ(calibration.offset, c.offset) << c.size;
         EXPECT_EQ(calibration.gain, c.gain) << c.size;
         EXPECT_EQ(settings.powerTestTime, 5) << c.size;
+    }
+}
+
+TEST_F(ConfigurationFile, ACalibrationNoPlateCanHaveIsTreatedAsAForeignFile)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        Calibration stored;
+        size_t size; // bytes of the file kept
+    };
+    const Case cases[] = {
+        {"huge gain", {103.5f, 1e30f}, 132},
+        {"huge negative gain", {103.5f, -3.9e25f}, 132},
+        {"infinite gain", {103.5f, inf}, 132},
+        {"gain not a number", {103.5f, nan}, 132},
+        {"huge offset", {1e10f, 0.5f}, 132},
+        {"infinite offset", {-inf, 0.5f}, 132},
+        {"offset not a number, file ends in the gain", {nan, 0.5f}, 22},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(saveConfiguration(path, changedSettings(), c.stored));
+        write(read().substr(0, c.size));
+        AppSettings settings;
+        Calibration calibration;
+        const ConfigLoadResult r = loadConfiguration(path, settings, calibration);
+        EXPECT_TRUE(r.ok) << c.what;
+        EXPECT_EQ(r.messages, (std::vector<std::string>{"Warning - make new calibration!",
+                                                        "Incompatible data"}))
+            << c.what;
+        EXPECT_EQ(settings, AppSettings{}) << c.what;
+        EXPECT_EQ(calibration, Calibration{}) << c.what;
+    }
+}
+
+TEST_F(ConfigurationFile, EveryCalibrationTheDialogCanMakeIsKept)
+{
+    // 200 kg on a mean of one count in twenty; a negative weight; an offset of 4095.
+    for (const Calibration c :
+         {Calibration{4095.0f, 200.0f * 9.81f / 0.05f}, Calibration{0.0f, -200.0f * 9.81f / 0.05f},
+          Calibration{-0.0f, 0.0f}}) {
+        ASSERT_TRUE(saveConfiguration(path, changedSettings(), c));
+        AppSettings settings;
+        Calibration calibration;
+        const ConfigLoadResult r = loadConfiguration(path, settings, calibration);
+        EXPECT_TRUE(r.messages.empty()) << c.gain;
+        EXPECT_EQ(calibration, c);
     }
 }
 

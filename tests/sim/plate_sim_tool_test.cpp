@@ -194,4 +194,16 @@ TEST(PlateSimTool, ReadsAScriptFileAndExplainsItself)
     EXPECT_EQ(sim("").status, 2);
 }
 
+TEST(PlateSimTool, AStreamPastTheFileSizeLimitFailsWithItsReason)
+{
+    // Without SIGXFSZ ignored the tool would be killed half-way, without a word.
+    TempDir dir;
+    const CliOutput r = runShell("ulimit -f 4; '" + plateSimPath() + "' -o " + dir.file("big.raw") +
+                                 " 'empty 5 s' 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("error writing " + dir.file("big.raw") + ": File too large"),
+              std::string::npos)
+        << r.out;
+}
+
 } // namespace

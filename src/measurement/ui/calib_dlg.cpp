@@ -1,6 +1,7 @@
 #include "measurement/ui/calib_dlg.h"
 
 #include "acquisition/device_link.h"
+#include "acquisition/saturate.h"
 #include "measurement/calibration.h"
 #include "platform/message_box.h"
 #include "resources/dialog_templates.h"
@@ -76,7 +77,7 @@ void CCalibDlg::startWeight()
     if (!updateData(true))
         return;
     setProgressRange(kRunLength);
-    if (!openCalibrationRun(static_cast<int32_t>(state_.measuredOffset)))
+    if (!openCalibrationRun(saturatingInt32(static_cast<double>(state_.measuredOffset))))
         return;
     weightStatus_ = QStringLiteral("In progress");
     updateData(false);

@@ -1,5 +1,6 @@
 // tensa42-plate-sim: the simulated plate, driven by a script, for tests and demonstrations.
 
+#include "datafiles/safe_file.h"
 #include "sim/plate_simulator.h"
 #include "sim/sim_script.h"
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    ignoreFileSizeSignal();
 
     if (!output.empty()) {
         // Unpaced, into a file or standard output.
@@ -178,18 +180,26 @@ int main(int argc, char** argv)
             model.enqueue(a);
         const int64_t unplugAt = unplugAfter >= 0 ? static_cast<int64_t>(unplugAfter * 1000) : -1;
         bool ok = true;
+        int error = 0;
         while (!model.finished() && !interrupted.load() && model.sampleIndex() != unplugAt) {
             uint8_t pair[2];
             if (model.nextBytes(pair) == 2 && std::fwrite(pair, 1, 2, out) != 2) {
                 ok = false;
+                error = errno;
                 break;
             }
         }
-        ok = std::fflush(out) == 0 && ok;
-        if (out != stdout)
-            ok = std::fclose(out) == 0 && ok;
+        if (std::fflush(out) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (out != stdout && std::fclose(out) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
         if (!ok) {
-            std::fprintf(stderr, "tensa42-plate-sim: error writing %s\n", output.c_str());
+            std::fprintf(stderr, "tensa42-plate-sim: error writing %s: %s\n", output.c_str(),
+                         std::strerror(error));
             return 1;
         }
         return 0;
