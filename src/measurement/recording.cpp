@@ -34,6 +34,11 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
         test.peakCount = 0;
 }
 
+int32_t samplesOfSeconds(int32_t seconds)
+{
+    return saturatingInt32(int64_t{seconds} * 1000);
+}
+
 TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int32_t startTime)
 {
     TestStart start;
@@ -41,16 +46,15 @@ TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int3
     start.waitForStart = true;
     start.startForce = settings.startForce;
     start.startTime = startTime;
-    const auto samples = [](int32_t seconds) { return saturatingInt32(int64_t{seconds} * 1000); };
     if (kind == TestKind::Power) {
         start.mode = AcqMode::Timed;
-        start.limit = samples(settings.powerTestTime);
+        start.limit = samplesOfSeconds(settings.powerTestTime);
     } else if (settings.repetitionMode == 1) {
         start.mode = AcqMode::Repetitions;
         start.limit = settings.forceTestLimit;
     } else {
         start.mode = AcqMode::Timed;
-        start.limit = samples(settings.forceTestLimit);
+        start.limit = samplesOfSeconds(settings.forceTestLimit);
     }
     return start;
 }

@@ -27,6 +27,9 @@ struct TestStart
 // file held.
 TestStart testStartFromSettings(const AppSettings& settings, TestKind kind, int32_t startTime);
 
+// Seconds as samples (one a millisecond), held to the int32 range.
+int32_t samplesOfSeconds(int32_t seconds);
+
 // Fills the run and the test record for a new recording into test.samples.
 void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
                     const TestStart& start);

@@ -15,11 +15,6 @@ constexpr int kCurveTimer = 1;
 constexpr int kBarTimer = 3;
 } // namespace
 
-int32_t samplesOfSeconds(int32_t seconds)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, INT32_MIN, INT32_MAX));
-}
-
 bool TestCommands::onCommand(int id)
 {
     switch (id) {
@@ -96,13 +91,7 @@ bool TestCommands::startForceTest()
 {
     const AppSettings& settings = ctx_.state.settings;
     const bool repetitions = settings.repetitionMode == 1;
-    TestStart start;
-    start.kind = TestKind::Force;
-    start.mode = repetitions ? AcqMode::Repetitions : AcqMode::Timed;
-    start.limit = repetitions ? settings.forceTestLimit : samplesOfSeconds(settings.forceTestLimit);
-    start.waitForStart = true;
-    start.startForce = settings.startForce;
-    start.startTime = currentStartTime();
+    const TestStart start = testStartFromSettings(settings, TestKind::Force, currentStartTime());
     if (!startRecording(start))
         return false;
     ctx_.host.startTestTimer(repetitions ? kBarTimer : kCurveTimer);
@@ -113,14 +102,8 @@ bool TestCommands::startForceTest()
 
 bool TestCommands::startPowerTest(float bodyMass)
 {
-    const AppSettings& settings = ctx_.state.settings;
-    TestStart start;
-    start.kind = TestKind::Power;
-    start.mode = AcqMode::Timed;
-    start.limit = samplesOfSeconds(settings.powerTestTime);
-    start.waitForStart = true;
-    start.startForce = settings.startForce;
-    start.startTime = currentStartTime();
+    const TestStart start =
+        testStartFromSettings(ctx_.state.settings, TestKind::Power, currentStartTime());
     if (!startRecording(start))
         return false;
     ctx_.state.test.bodyMass = bodyMass;

@@ -33,5 +33,3 @@ class TestCommands : public ViewFeature
     void showVisibleRange(int32_t samples);
 };
 
-// Samples of a recording of seconds, saturated instead of overflowing.
-int32_t samplesOfSeconds(int32_t seconds);
