@@ -7,8 +7,6 @@
 #include "platform/message_box.h"
 #include "resources/resource_ids.h"
 
-#include <algorithm>
-#include <climits>
 
 namespace {
 constexpr int kCurveTimer = 1;
