@@ -7,7 +7,6 @@
 #include "platform/message_box.h"
 #include "resources/resource_ids.h"
 
-
 namespace {
 constexpr int kCurveTimer = 1;
 constexpr int kBarTimer = 3;
