@@ -1,7 +1,7 @@
 // The soak run (scripts/soak.sh; disabled in the suite): force and power tests on the simulated
 // plate, every report, Copy All, Export xml and Save, over and over through the main window,
 // with the memory in use printed every minute. Fails on any error or when the memory grows by
-// more than TENSA42_SOAK_MARGIN_MB (default 16) after the first minute.
+// more than TENSA42_SOAK_MARGIN_MB (default 4) after the first minute.
 //
 // TENSA42_SOAK_MINUTES (default 5) and TENSA42_SOAK_PACE (readings per ms, default 6: five
 // minutes then carry the readings of half an hour at the plate's pace).
@@ -60,7 +60,7 @@ TEST(PlateSoak, DISABLED_RepeatedTestsReportsExportsAndSavesKeepTheMemoryFlat)
 {
     const double minutes = envNumber("TENSA42_SOAK_MINUTES", 5.0);
     const double pace = envNumber("TENSA42_SOAK_PACE", 6.0);
-    const long marginKiB = static_cast<long>(envNumber("TENSA42_SOAK_MARGIN_MB", 16.0) * 1024);
+    const long marginKiB = static_cast<long>(envNumber("TENSA42_SOAK_MARGIN_MB", 4.0) * 1024);
 
     // A stand-in spreadsheet program, so that Export xml starts nothing real.
     TempDir bin{"tensa42-soak-bin"};
