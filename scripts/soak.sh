@@ -2,7 +2,7 @@
 # The soak run: scripts/soak.sh [MINUTES] (default 5). Force and power tests, every report,
 # Copy All, Export xml and Save through the main window on the simulated plate, memory printed
 # every minute. TENSA42_SOAK_PACE (readings per ms, default 6) and TENSA42_SOAK_MARGIN_MB
-# (default 16) tune it; BUILD_DIR as for build.sh.
+# (default 4) tune it; BUILD_DIR as for build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
