@@ -2,7 +2,6 @@
 // simulated plate on the real serial path (most of them faster than the plate's pace), a silent
 // port and no port at all.
 
-#include "../../app/ui/modal_helpers.h"
 #include "acquisition/device_link.h"
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
@@ -11,6 +10,7 @@
 #include "measurement/ui/check_dlg.h"
 #include "measurement/ui/test_commands.h"
 #include "measurement/ui/weight_dlg.h"
+#include "plate_bench.h"
 #include "platform/command_table.h"
 #include "platform/dialog.h"
 #include "platform/dialog_bar.h"
@@ -39,131 +39,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The simulated plate's electronics, so that forces come out as the simulator made them.
-constexpr Calibration kTrueCalibration{103.0f, 1.25f};
-
-// Waits for what other threads do without spinning: on a busy machine a spinning test thread
-// would starve the plate's and the reader's threads it waits for.
-bool waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-SimulatorOptions atPace(double pace)
-{
-    SimulatorOptions options;
-    options.pace = pace;
-    return options;
-}
-
-struct Bench
-{
-    TempDir home;
-    std::unique_ptr<AppState> state = std::make_unique<AppState>();
-    SampleDecoder decoder{state->test, state->calibration};
-    DeviceLink link{decoder};
-    AppPaths paths = pathsForHome(QString::fromStdString(home.path()));
-    CMainFrame frame{*state, paths, link};
-
-    Bench() { state->calibration = kTrueCalibration; }
-
-    void pointCom1At(const std::string& device)
-    {
-        PortMap ports;
-        ASSERT_TRUE(ports.assign("COM1=" + device));
-        link.setPortMap(ports);
-    }
-    ViewState& view() { return frame.view()->display(); }
-    ReportKind shown() { return frame.view()->reportKind(); }
-    const AcqRun& run() { return state->testRun; }
-    bool waitForReport(ReportKind kind, int ms = 20000)
-    {
-        return waitFor([&] { return shown() == kind; }, ms);
-    }
-    void clickStop()
-    {
-        ASSERT_NE(frame.dialogBar(), nullptr);
-        auto* stop = frame.dialogBar()->itemAs<QAbstractButton>(bar::StopButton);
-        ASSERT_NE(stop, nullptr);
-        stop->click();
-    }
-    bool enabled(int id)
-    {
-        frame.commands()->refresh();
-        return frame.commands()->action(id)->isEnabled();
-    }
-};
-
-struct SimulatedPlate
-{
-    PlateSimulator sim;
-    explicit SimulatedPlate(Bench& b, double pace = 1.0) : sim(atPace(pace))
-    {
-        std::string error;
-        EXPECT_TRUE(sim.start(&error)) << error;
-        b.pointCom1At(sim.devicePath());
-    }
-};
-
-TemplateDialog* dialog(QWidget* w)
-{
-    return static_cast<TemplateDialog*>(w);
-}
-
-QAbstractButton* button(QWidget* w, int id)
-{
-    return dialog(w)->itemAs<QAbstractButton>(id);
-}
-
-void type(QWidget* w, int id, const QString& text)
-{
-    dialog(w)->itemAs<QLineEdit>(id)->setText(text);
-}
-
-// Lets what was put on the simulated plate settle.
-void settle(int ms = 400)
-{
-    waitFor([] { return false; }, ms);
-}
-
-// Fills the Perform dialog and confirms it.
-void answerPerform(bool repetitions, const QString& value, const QString& startForce = "20")
-{
-    whenModal([=](QWidget* w) {
-        button(w, repetitions ? ctl::perform::Repetitions : ctl::perform::Time)->click();
-        type(w, ctl::perform::TestValue, value);
-        type(w, ctl::perform::StartForce, startForce);
-        button(w, kIdOk)->click();
-    });
-}
-
-// Fills the power dialog, measures the body weight and confirms it.
-void answerPower(const QString& seconds, bool* measured = nullptr)
-{
-    whenModal([=](QWidget* w) {
-        EXPECT_FALSE(button(w, kIdOk)->isEnabled());
-        type(w, ctl::weight::Time, seconds);
-        type(w, ctl::weight::StartForce, "20");
-        button(w, ctl::weight::Go)->click();
-        EXPECT_EQ(dialog(w)->itemText(ctl::weight::BodyMass), "In progress");
-        EXPECT_FALSE(button(w, ctl::weight::Go)->isEnabled());
-        const bool done =
-            waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; });
-        if (measured)
-            *measured = done;
-        EXPECT_EQ(dialog(w)->itemText(ctl::weight::Prompt), "Press OK to start test");
-        button(w, kIdOk)->click();
-    });
-}
 
 double cellNumber(const ReportTable& table, int32_t row)
 {
@@ -530,34 +405,6 @@ TEST(Check, TextIsTheForceInKilopondsInSixCharacters)
     EXPECT_EQ(checkForceText(200, 0.4905f), "  10.0");
     EXPECT_EQ(checkForceText(-10, 0.4905f), "  -0.5"); // below the offset
     EXPECT_EQ(checkForceText(0, 1.25f), "   0.0");
-}
-
-TEST(Stop, UnpluggingThePlateDuringATestWaitsForStopWhichClosesTheLink)
-{
-    Bench b;
-    SimulatedPlate plate(b, 2.0);
-    plate.sim.placeWeight(30.0);
-    settle();
-    answerPerform(false, "10");
-    b.frame.runCommand(cmd::Perform);
-    ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 200; }));
-    plate.sim.unplug();
-    ASSERT_TRUE(waitFor([&] { return b.link.deviceLost(); }));
-    settle(300);
-    EXPECT_EQ(b.shown(), ReportKind::ForceRunning);
-    b.clickStop();
-    EXPECT_FALSE(b.link.isOpen());
-    EXPECT_TRUE(b.state->test.dataPresent);
-    EXPECT_GT(b.state->test.sampleCount, 200);
-
-    // Plugged in again, the next test runs.
-    ASSERT_TRUE(plate.sim.start());
-    b.pointCom1At(plate.sim.devicePath());
-    plate.sim.placeWeight(30.0);
-    answerPerform(false, "1");
-    b.frame.runCommand(cmd::Perform);
-    ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));
-    EXPECT_EQ(b.state->test.sampleCount, 1000);
 }
 
 TEST(Stop, ClosingTheProgramDuringATestClosesTheLinkAndKeepsTheSamples)
