@@ -174,3 +174,33 @@ bool kindFromOption(const std::optional<std::string>& option, const std::string&
     kind = ext == ".v42" ? TestKind::Power : TestKind::Force;
     return true;
 }
+
+bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t count,
+               std::optional<std::vector<std::string>>& values, std::string& message)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name)
+            continue;
+        if (values) {
+            message = "option " + name + " given twice";
+            return false;
+        }
+        if (i + count >= args.size()) {
+            message = "option " + name + " needs " + std::to_string(count) + " values";
+            return false;
+        }
+        const auto at = args.begin() + static_cast<ptrdiff_t>(i);
+        // A value that is an option means values are missing ("--cursors 10 -o x.png").
+        for (size_t k = 1; k <= count; ++k) {
+            const std::string& v = args[i + k];
+            if (v.size() > 1 && v[0] == '-' && !parseNumber(v)) {
+                message = "option " + name + " needs " + std::to_string(count) + " values";
+                return false;
+            }
+        }
+        values = std::vector<std::string>(at + 1, at + 1 + static_cast<ptrdiff_t>(count));
+        args.erase(at, at + 1 + static_cast<ptrdiff_t>(count));
+        --i;
+    }
+    return true;
+}

@@ -61,6 +61,11 @@ int cliFailure(const char* command, const std::string& message);
 // text names it already) and the system's reason when error (an errno value) is not 0.
 std::string fileMessage(const std::string& message, const std::string& path, int error);
 
+// Takes "--name V1 … Vcount" out of args, for options that carry several values. False (with
+// message) when the option is given twice or fewer values follow it.
+bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t count,
+               std::optional<std::vector<std::string>>& values, std::string& message);
+
 // The test kind from "--kind force|power", defaulting by the extension (.v42 power, else force).
 // False (with message) for an unknown kind.
 bool kindFromOption(const std::optional<std::string>& option, const std::string& path,

@@ -31,30 +31,6 @@ void printHelp()
         "  -o OUT.csv           write to OUT.csv instead of standard output\n");
 }
 
-// Takes "--recalc XL XR" and "--results XL XR G" out of args: they carry several values.
-bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t count,
-               std::optional<std::vector<std::string>>& values, std::string& message)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name)
-            continue;
-        if (values) {
-            message = "option " + name + " given twice";
-            return false;
-        }
-        if (i + count >= args.size()) {
-            message = "option " + name + " needs " + std::to_string(count) + " values";
-            return false;
-        }
-        values = std::vector<std::string>(args.begin() + static_cast<ptrdiff_t>(i) + 1,
-                                          args.begin() + static_cast<ptrdiff_t>(i + count) + 1);
-        args.erase(args.begin() + static_cast<ptrdiff_t>(i),
-                   args.begin() + static_cast<ptrdiff_t>(i + count) + 1);
-        --i;
-    }
-    return true;
-}
-
 int run(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args = arguments;
