@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -70,4 +72,23 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 1000
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Types name (a path, or a name in the dialog's folder) into a file dialog's name box and
+// presses its accept button, as a user does; the dialog's own checks run. Selecting the file in a
+// folder the dialog is still reading would race with the reading. False, with the dialog closed
+// by Cancel, when it does not take the name, so a test fails instead of hanging.
+inline bool typeIntoFileDialog(QFileDialog* dlg, const QString& name)
+{
+    auto* nameEdit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr) {
+        dlg->reject();
+        return false;
+    }
+    nameEdit->setText(name);
+    static_cast<QDialog*>(dlg)->accept();
+    if (!dlg->isVisible())
+        return true;
+    dlg->reject();
+    return false;
 }

@@ -81,8 +81,7 @@ void answerFileDialog(DialogSeen& seen, const QString& name, std::function<void(
             dlg->reject();
             return;
         }
-        dlg->selectFile(name);
-        static_cast<QDialog*>(dlg)->accept(); // the file dialog's own checks run
+        EXPECT_TRUE(typeIntoFileDialog(dlg, name)) << name.toStdString();
     });
 }
 

@@ -45,8 +45,7 @@ void answerSave(const QString& name)
         if (dlg == nullptr)
             return;
         dlg->setOption(QFileDialog::DontConfirmOverwrite);
-        dlg->selectFile(name);
-        static_cast<QDialog*>(dlg)->accept();
+        typeIntoFileDialog(dlg, name);
     });
 }
 
