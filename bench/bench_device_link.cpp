@@ -3,6 +3,7 @@
 // process so that its own work does not count.
 
 #include "acquisition/device_link.h"
+#include "cpu_time.h"
 #include "sim/plate_simulator.h"
 
 #include <benchmark/benchmark.h>
@@ -132,26 +133,6 @@ void BM_CloseWhileSilent(benchmark::State& state)
     closeLatency(state, false);
 }
 BENCHMARK(BM_CloseWhileSilent)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// CPU time of every thread of this process so far, from the scheduler's exact run times
-// (getrusage is sampled at the timer tick, too coarse for a thread that runs in short bursts).
-double cpuSeconds()
-{
-    double total = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return 0;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/schedstat");
-        unsigned long long ns = 0;
-        if (in >> ns)
-            total += static_cast<double>(ns) / 1e9;
-    }
-    closedir(dir);
-    return total;
-}
 
 // The process does nothing but the reader thread while the link is open.
 void BM_ReaderCpuAt2000BytesPerSecond(benchmark::State& state)

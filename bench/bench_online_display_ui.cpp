@@ -5,6 +5,7 @@
 // set; run under xvfb-run with xcb for a real X server).
 
 #include "../tests/app/ui/modal_helpers.h"
+#include "cpu_time.h"
 #include "acquisition/device_link.h"
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
@@ -75,25 +76,6 @@ void BM_CurveTickWith39PeakLabels(benchmark::State& state)
     curveTicks(state, 39);
 }
 BENCHMARK(BM_CurveTickWith39PeakLabels)->Unit(benchmark::kMicrosecond);
-
-// CPU time of every thread of this process so far, from the scheduler's exact run times.
-double cpuSeconds()
-{
-    double total = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return 0;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/schedstat");
-        unsigned long long ns = 0;
-        if (in >> ns)
-            total += static_cast<double>(ns) / 1e9;
-    }
-    closedir(dir);
-    return total;
-}
 
 // A plate with 30 kg on it, streaming at its own pace from a child process.
 struct ChildPlate
