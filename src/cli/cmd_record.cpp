@@ -6,11 +6,11 @@
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
 #include "datafiles/data_file.h"
+#include "datafiles/recovery_file.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -85,25 +85,8 @@ std::string saveElsewhere(const std::string& output, const SubjectInfo& subject,
     std::vector<fs::path> places{fs::absolute(folder, ec).parent_path()};
     if (const fs::path temp = fs::temp_directory_path(ec); !ec)
         places.push_back(temp);
-
-    char stamp[32] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) != nullptr)
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string stem = target.stem().string() + "-recovered-" + stamp;
-    for (const fs::path& place : places) {
-        for (int n = 1; n <= 100; ++n) {
-            const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
-            const fs::path candidate = place / (stem + suffix + target.extension().string());
-            if (fs::exists(candidate, ec) || ec)
-                continue;
-            if (SaveTestFile(candidate.string(), subject, test).ok)
-                return candidate.string();
-            break;
-        }
-    }
-    return {};
+    return SaveRecoveryFile(places, target.stem().string(), target.extension().string(), subject,
+                            test);
 }
 
 int run(const std::vector<std::string>& args)
