@@ -1,6 +1,7 @@
 // tensa42: the force plate measurement program.
 
 #include "acquisition/state.h"
+#include "app/main_frame.h"
 #include "app/tensa42_app.h"
 #include "datafiles/safe_file.h"
 
@@ -24,7 +25,8 @@ void onTerminate(int)
 }
 
 // Ctrl+C in the terminal and a polite kill end the program like its Exit command, so the link
-// is closed and the configuration written.
+// is closed and the configuration written; as nobody may be there to answer, an unsaved test is
+// kept in a new file instead of being asked about.
 void quitOnTerminationSignals()
 {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -33,6 +35,9 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte = 0;
         (void)!read(signalPipe[0], &byte, 1);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<CMainFrame*>(window))
+                frame->closeWithoutQuestions();
         QApplication::closeAllWindows();
         QApplication::quit();
     });

@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdio>
 
 CMainFrame::CMainFrame(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent)
     : QMainWindow(parent), state_(state), paths_(paths), link_(link)
@@ -295,10 +296,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void CMainFrame::closeWithoutQuestions()
+{
+    questionsAllowed_ = false;
+    close();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Closing during a measurement ends the run and the link before anything else.
     view_->stopRunningTest();
     link_.close();
+    if (!questionsAllowed_) {
+        const QString kept = view_->keepUnsavedTest();
+        if (!kept.isEmpty())
+            std::fprintf(stderr, "tensa42: the unsaved test was kept in %s\n", qPrintable(kept));
+        else if (!state_.test.saved && state_.test.dataPresent)
+            std::fprintf(stderr, "tensa42: the unsaved test could not be kept\n");
+    } else if (!view_->saveBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }

@@ -42,6 +42,10 @@ class CMainFrame : public QMainWindow, public DialogBarHost
     // Runs a command as if chosen from the menu (disabled commands do nothing).
     void runCommand(int id);
 
+    // Closes the window for a termination signal: nobody is asked, a never-saved test is kept
+    // in a new file of the data folder and the path goes to standard error.
+    void closeWithoutQuestions();
+
     // DialogBarHost: at most one bar, rebuilt from its template at every switch.
     int ShowDialogBar(int templateId) override;
     void HideDialogBar() override;
@@ -73,6 +77,8 @@ class CMainFrame : public QMainWindow, public DialogBarHost
     void routeCommand(int id);
     bool onFrameCommand(int id);
     void updateIndicators();
+
+    bool questionsAllowed_ = true;
 
     AppState& state_;
     AppPaths& paths_;

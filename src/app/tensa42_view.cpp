@@ -46,7 +46,9 @@ CTensa42View::CTensa42View(AppState& state, AppPaths& paths, DeviceLink& link, D
     features_.push_back(std::move(reports));
     // The page prints the rows the list shows.
     features_.push_back(std::make_unique<PagePrinter>(context, [list] { return &list->report(); }));
-    features_.push_back(std::make_unique<FileCommands>(context));
+    auto files = std::make_unique<FileCommands>(context);
+    files_ = files.get();
+    features_.push_back(std::move(files));
 }
 
 CTensa42View::~CTensa42View()
@@ -189,4 +191,14 @@ void CTensa42View::stopRunningTest()
 {
     killTestTimer();
     recording_.stop();
+}
+
+bool CTensa42View::saveBeforeClosing()
+{
+    return files_->saveBeforeClosing();
+}
+
+QString CTensa42View::keepUnsavedTest()
+{
+    return files_->keepUnsavedTest();
 }

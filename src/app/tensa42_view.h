@@ -24,6 +24,7 @@
 
 class DeviceLink;
 class DialogBarHost;
+class FileCommands;
 class ViewFeature;
 
 class CTensa42View : public QWidget, public ViewHost
@@ -49,6 +50,10 @@ class CTensa42View : public QWidget, public ViewHost
 
     // Ends a running test, keeping what it recorded, and closes the link (the program closes).
     void stopRunningTest();
+    // The unsaved-data question before the program closes; false keeps it open.
+    bool saveBeforeClosing();
+    // Keeps a never-saved test in a new file without asking; the path, or empty.
+    QString keepUnsavedTest();
 
     const QImage& canvas() const { return canvas_; }
     TestRecording& recording() { return recording_; }
@@ -81,6 +86,7 @@ class CTensa42View : public QWidget, public ViewHost
     WindowTimers testTimer_;
     QImage canvas_;
     std::vector<std::unique_ptr<ViewFeature>> features_;
+    FileCommands* files_ = nullptr; // one of features_
 };
 
 // The view's default font, used by every text drawn on screen.

@@ -120,6 +120,10 @@ void stopTestRun(AcqRun& run, TestRecord& test)
 {
     run.done = 1;
     endRecording(run, test);
+    // What STOP kept was never saved: the unsaved-data question must see it. A STOP before the
+    // start force kept nothing.
+    if (test.sampleCount > 0)
+        test.saved = false;
 }
 
 TestRecording::TestRecording(DeviceLink& link, AcqRun& run, TestRecord& test)

@@ -42,7 +42,7 @@ int32_t currentStartTime();
 void finishTestRun(const AcqRun& run, TestRecord& test);
 
 // STOP: the run is ended by the operator; every sample it stored stays in the test, which becomes
-// present; saved is left as it was. The run must no longer be fed (link closed).
+// present and, when it kept any sample, unsaved. The run must no longer be fed (link closed).
 void stopTestRun(AcqRun& run, TestRecord& test);
 
 class TestRecording

@@ -91,7 +91,7 @@ TEST(TestRecording, StopKeepsEverySampleTheRunStoredAndFinishesAPowerTestOnce)
     EXPECT_GE(t.sampleCount, 300);
     EXPECT_TRUE(t.idle);
     EXPECT_TRUE(t.dataPresent);
-    EXPECT_TRUE(t.saved); // STOP leaves saved as it was
+    EXPECT_FALSE(t.saved); // what STOP kept was never saved, whatever the test before
 
     // The power recording was smoothed once: a second end changes nothing.
     const auto once = std::make_unique<TestRecord>(t);

@@ -1,10 +1,12 @@
 #include "datafiles/ui/file_commands.h"
 
 #include "datafiles/data_file.h"
+#include "datafiles/recovery_file.h"
 #include "platform/message_box.h"
 #include "resources/resource_ids.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -43,7 +45,31 @@ bool FileCommands::onCommand(int id)
     }
 }
 
-void FileCommands::save()
+bool FileCommands::saveBeforeClosing()
+{
+    if (ctx_.state.test.saved)
+        return true;
+    if (askYesNo(ctx_.host.widget(), QString::fromLatin1(kDataNotSavedQuestion)) !=
+        MessageAnswer::Yes)
+        return true;
+    return save();
+}
+
+QString FileCommands::keepUnsavedTest()
+{
+    TestRecord& test = ctx_.state.test;
+    if (test.saved || !test.dataPresent)
+        return {};
+    std::vector<std::filesystem::path> folders;
+    if (!ctx_.paths.dataDirectory.isEmpty())
+        folders.emplace_back(ctx_.paths.dataDirectory.toStdString());
+    folders.emplace_back(QDir::tempPath().toStdString());
+    const std::string extension = test.kind == TestKind::Power ? ".v42" : ".t42";
+    return QString::fromStdString(
+        SaveRecoveryFile(folders, "test", extension, ctx_.state.subject, test));
+}
+
+bool FileCommands::save()
 {
     const DataFileType& type = dataFileType(ctx_.state.test.kind);
     QFileDialog dlg(ctx_.host.widget());
@@ -55,12 +81,13 @@ void FileCommands::save()
     if (!ctx_.paths.currentDataPath.isEmpty())
         dlg.selectFile(ctx_.paths.currentDataPath);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return;
+        return false;
     ctx_.paths.currentDataPath = dlg.selectedFiles().constFirst();
     const FileResult saved =
         SaveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
     if (!saved.ok)
         messageBox(ctx_.host.widget(), QString::fromStdString(saved.message));
+    return saved.ok;
 }
 
 void FileCommands::open(TestKind kind)
@@ -68,7 +95,7 @@ void FileCommands::open(TestKind kind)
     if (!ctx_.state.test.saved &&
         askYesNo(ctx_.host.widget(), QString::fromLatin1(kDataNotSavedQuestion)) ==
             MessageAnswer::Yes)
-        save(); // whatever the save did, the opening goes on
+        (void)save(); // whatever the save did, the opening goes on
 
     const DataFileType& type = dataFileType(kind);
     QFileDialog dlg(ctx_.host.widget());

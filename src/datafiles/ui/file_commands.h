@@ -27,7 +27,17 @@ class FileCommands : public ViewFeature
 
     bool onCommand(int id) override;
 
+    // Before the program closes with a test that was never saved: "Data not saved. Save?". False
+    // when the operator answered Yes and the test is still not saved (the save dialog cancelled
+    // or the file not written), so the program stays open and the recording is not lost.
+    bool saveBeforeClosing();
+
+    // When nobody can be asked (the program ended by a signal): keeps a never-saved test in a new
+    // file of the data folder, else of the temporary folder. The path written; empty when there
+    // was nothing to keep or no folder took it.
+    QString keepUnsavedTest();
+
   private:
-    void save();
+    bool save();
     void open(TestKind kind);
 };

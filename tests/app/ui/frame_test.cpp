@@ -12,6 +12,8 @@
 #include "platform/dialog_bar.h"
 #include "sim/plate_simulator.h"
 
+#include "modal_helpers.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -227,6 +229,7 @@ TEST(MainFrame, ClosingDuringATestEndsTheRunAndClosesTheLink)
     ASSERT_TRUE(f.frame.view()->recording().start(f.state->calibration, start));
     f.frame.view()->startTestTimer(1);
     f.frame.show();
+    MessageBoxAnswerer no(QMessageBox::No);
     f.frame.close();
     EXPECT_FALSE(f.link.isOpen());
     EXPECT_EQ(run.done, 1);

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -238,6 +239,78 @@ TEST(FileCommands, SaveThatCannotWriteSaysSo)
     EXPECT_EQ(ok.texts, QStringList{QStringLiteral("File Save Error")});
     EXPECT_FALSE(w.state->test.saved);
     EXPECT_EQ(w.paths.currentDataPath.toStdString(), path);
+}
+
+TEST(FileCommands, ExitWithAnUnsavedTestAsksAndNeverLosesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool saved;
+        QMessageBox::StandardButton answer;
+        const char* saveAs; // nullptr: no save dialog expected; "": cancel it
+        bool closes;
+    };
+    const Case cases[] = {
+        {"saved before", true, QMessageBox::Ok, nullptr, true},
+        {"No", false, QMessageBox::No, nullptr, true},
+        {"Yes, then the save cancelled", false, QMessageBox::Yes, "", false},
+        {"Yes, then saved", false, QMessageBox::Yes, "kept", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        recordForceTest(w.state->test, 40, 3);
+        w.state->test.saved = c.saved;
+        MessageBoxAnswerer answerer(c.answer);
+        DialogSeen save;
+        if (c.saveAs)
+            answerFileDialog(save, QString::fromLatin1(c.saveAs));
+        w.frame.runCommand(cmd::Exit);
+        EXPECT_EQ(answerer.texts,
+                  c.saved ? QStringList{} : QStringList{QStringLiteral("Data not saved. Save?")});
+        EXPECT_EQ(save.shown, c.saveAs != nullptr);
+        EXPECT_EQ(w.frame.isVisible(), !c.closes);
+        EXPECT_EQ(w.state->test.sampleCount, 40);
+        if (c.saveAs && *c.saveAs) {
+            SubjectInfo subject;
+            auto back = std::make_unique<TestRecord>();
+            ASSERT_TRUE(LoadTestFile(w.data("kept.t42"), TestKind::Force, subject, *back).ok);
+            EXPECT_EQ(back->sampleCount, 40);
+        }
+    }
+}
+
+TEST(FileCommands, EndedBySignalKeepsAnUnsavedTestWithoutAsking)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved before" : "never saved");
+        Window w;
+        recordForceTest(w.state->test, 25, 100);
+        w.state->test.saved = saved;
+        w.state->subject.name = "Ana";
+        MessageBoxAnswerer none;
+        w.frame.closeWithoutQuestions();
+        EXPECT_TRUE(none.texts.isEmpty());
+        EXPECT_FALSE(w.frame.isVisible());
+
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(w.data("")))
+            kept.push_back(entry.path());
+        if (saved) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].filename().string().rfind("test-recovered-", 0), 0u);
+        EXPECT_EQ(kept[0].extension(), ".t42");
+        SubjectInfo subject;
+        auto back = std::make_unique<TestRecord>();
+        ASSERT_TRUE(LoadTestFile(kept[0].string(), TestKind::Force, subject, *back).ok);
+        EXPECT_EQ(subject.name, "Ana");
+        EXPECT_EQ(back->sampleCount, 25);
+        EXPECT_EQ(back->samples[24], 124);
+    }
 }
 
 } // namespace

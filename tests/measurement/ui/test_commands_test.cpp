@@ -174,7 +174,7 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     EXPECT_FALSE(b.link.isOpen());
     EXPECT_TRUE(t.idle);
     EXPECT_TRUE(t.dataPresent);
-    EXPECT_TRUE(t.saved);                    // STOP leaves it as it was
+    EXPECT_FALSE(t.saved);                   // what STOP kept was never saved
     EXPECT_EQ(t.sampleCount, b.run().count); // every sample stored before STOP
     EXPECT_GT(t.sampleCount, 500);
     EXPECT_NEAR(t.samples[200] * t.calibration.gain, 294.3, 5.0);
@@ -416,7 +416,9 @@ TEST(Stop, ClosingTheProgramDuringATestClosesTheLinkAndKeepsTheSamples)
     answerPerform(false, "10");
     b.frame.runCommand(cmd::Perform);
     ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 200; }));
+    MessageBoxAnswerer no(QMessageBox::No);
     b.frame.close();
+    EXPECT_EQ(no.texts, QStringList{QStringLiteral("Data not saved. Save?")});
     EXPECT_FALSE(b.link.isOpen());
     EXPECT_TRUE(b.state->test.idle);
     EXPECT_TRUE(b.state->test.dataPresent);
