@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -99,6 +100,13 @@ void CMainFrame::createMenus()
                 menu->addAction(commands_->action(id));
         }
     }
+    // F10 opens the first menu, as on the desktops; Alt alone already reaches the menu bar.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty())
+            menuBar()->setActiveAction(menus.front());
+    });
 }
 
 void CMainFrame::createToolBar()

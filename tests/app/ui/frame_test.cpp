@@ -17,8 +17,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -141,6 +143,26 @@ TEST(MainFrame, MenuToolbarAndStatusBarAsTheResourcesSay)
             ++buttons;
     EXPECT_EQ(buttons, 16);
     EXPECT_EQ(f.frame.statusBar()->currentMessage(), "Ready");
+}
+
+TEST(MainFrame, F10AndTheArrowsReachEveryMenu)
+{
+    Fixture f;
+    f.frame.show();
+    f.frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame));
+    QTest::keyClick(&f.frame, Qt::Key_F10);
+    QStringList opened;
+    for (int i = 0; i < 7; ++i) {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << i;
+        opened << popup->title();
+        QTest::keyClick(popup, Qt::Key_Right);
+    }
+    EXPECT_EQ(opened, (QStringList{"&File", "Subject", "Exercise", "Report", "Setup", "Calibration",
+                                   "About"}));
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 TEST(MainFrame, DialogBarsAreRebuiltAtEverySwitch)
