@@ -24,17 +24,19 @@ void onTerminate(int)
     (void)!write(signalPipe[1], &byte, 1);
 }
 
-// Ctrl+C in the terminal and a polite kill end the program like its Exit command, so the link
-// is closed and the configuration written; as nobody may be there to answer, an unsaved test is
-// kept in a new file instead of being asked about.
-void quitOnTerminationSignals()
+// Ctrl+C in the terminal, a closed terminal and a polite kill end the program like its Exit
+// command, so the link is closed and the configuration written; as nobody may be there to answer,
+// an unsaved test is kept in a new file instead of being asked about.
+void quitOnTerminationSignals(CTensa42App& app)
 {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&app] {
         char byte = 0;
         (void)!read(signalPipe[0], &byte, 1);
+        // During start-up the event loop has not run yet and would miss the quit below.
+        app.requestEnd();
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* frame = qobject_cast<CMainFrame*>(window))
                 frame->closeWithoutQuestions();
@@ -47,6 +49,10 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal too, unless the program was started to outlive it (nohup).
+    struct sigaction hangup = {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace
@@ -77,12 +83,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    quitOnTerminationSignals();
     ignoreFileSizeSignal();
     CTensa42App app(appState());
+    quitOnTerminationSignals(app);
     if (!app.initInstance(options, QApplication::applicationDirPath()))
         return 1;
-    const int rc = QApplication::exec();
+    const int rc = app.endRequested() ? 0 : QApplication::exec();
     app.exitInstance();
     return rc;
 }

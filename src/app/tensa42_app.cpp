@@ -70,7 +70,10 @@ bool CTensa42App::initInstance(const StartOptions& options, const QString& execu
     const ConfigLoadResult loaded =
         loadConfiguration(paths_.configPath.toStdString(), state_.settings, state_.calibration);
     for (const std::string& message : loaded.messages)
-        messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
+        if (!endRequested_)
+            messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
+    if (endRequested_)
+        return true;
 
     // Numbers follow the user's decimal separator from here on.
     std::setlocale(LC_NUMERIC, "");

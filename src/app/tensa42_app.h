@@ -51,6 +51,11 @@ class CTensa42App
     // Closes the link and writes the configuration file.
     void exitInstance();
 
+    // The program is to end (a termination signal): a start-up in progress shows no further
+    // message and opens no window, so main can end without entering the event loop.
+    void requestEnd() { endRequested_ = true; }
+    bool endRequested() const { return endRequested_; }
+
     AppPaths& paths() { return paths_; }
     CMainFrame* frame() const { return frame_.get(); }
     DeviceLink& link() { return link_; }
@@ -61,6 +66,7 @@ class CTensa42App
     bool onAppCommand(int id);
 
     AppState& state_;
+    bool endRequested_ = false;
     AppPaths paths_;
     SampleDecoder decoder_;
     DeviceLink link_;

@@ -7,10 +7,14 @@
 #include "modal_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -97,4 +101,56 @@ TEST(StartUp, CommandLineOptions)
     EXPECT_EQ(p.portMap, "COM1=/dev/ttyUSB0");
     EXPECT_FALSE(parseStartOptions({"--bogus"}, p, &error));
     EXPECT_FALSE(parseStartOptions({"--home"}, p, &error));
+}
+
+// True once the process catches sig, read from the kernel's view of its signal handlers.
+bool catchesSignal(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+TEST(StartUp, TerminationSignalsEndTheProgramLikeExitEvenDuringTheStartMessages)
+{
+#ifndef TENSA42_PROGRAM_PATH
+    GTEST_SKIP() << "built without the program";
+#else
+    const QString program = QStringLiteral(TENSA42_PROGRAM_PATH);
+    struct Case
+    {
+        const char* what;
+        int sig;
+        bool calibrated; // else the start-up message waits for OK
+    };
+    for (const Case& c : {Case{"terminal closed at the first start", SIGHUP, false},
+                          Case{"kill during the start message", SIGTERM, false},
+                          Case{"kill with the window up", SIGTERM, true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral("tensa42.cfg"));
+        if (c.calibrated) {
+            ASSERT_TRUE(
+                saveConfiguration(config.toStdString(), AppSettings{}, Calibration{103.0f, 1.25f}));
+        }
+        QProcess process;
+        process.start(program, {QStringLiteral("--home"), home.path()});
+        ASSERT_TRUE(process.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!catchesSignal(process.processId(), c.sig) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        if (c.calibrated)
+            QThread::msleep(500); // into the event loop
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.sig), 0);
+        ASSERT_TRUE(process.waitForFinished(10000)) << "still running";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(config)) << "the configuration is written as at Exit";
+    }
+#endif
 }
