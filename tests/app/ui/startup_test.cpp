@@ -138,6 +138,9 @@ TEST(StartUp, TerminationSignalsEndTheProgramLikeExitEvenDuringTheStartMessages)
                 saveConfiguration(config.toStdString(), AppSettings{}, Calibration{103.0f, 1.25f}));
         }
         QProcess process;
+        // A test runner started with nohup would pass on an ignored SIGHUP, which the program
+        // rightly keeps.
+        process.setChildProcessModifier([] { std::signal(SIGHUP, SIG_DFL); });
         process.start(program, {QStringLiteral("--home"), home.path()});
         ASSERT_TRUE(process.waitForStarted());
         QElapsedTimer clock;
