@@ -195,7 +195,7 @@ void CTensa42View::stopRunningTest()
 
 bool CTensa42View::saveBeforeClosing()
 {
-    return files_->saveBeforeClosing();
+    return files_->offerToSave();
 }
 
 QString CTensa42View::keepUnsavedTest()

@@ -45,7 +45,7 @@ bool FileCommands::onCommand(int id)
     }
 }
 
-bool FileCommands::saveBeforeClosing()
+bool FileCommands::offerToSave()
 {
     if (ctx_.state.test.saved)
         return true;
@@ -92,10 +92,7 @@ bool FileCommands::save()
 
 void FileCommands::open(TestKind kind)
 {
-    if (!ctx_.state.test.saved &&
-        askYesNo(ctx_.host.widget(), QString::fromLatin1(kDataNotSavedQuestion)) ==
-            MessageAnswer::Yes)
-        (void)save(); // whatever the save did, the opening goes on
+    (void)offerToSave(); // whatever the save did, the opening goes on
 
     const DataFileType& type = dataFileType(kind);
     QFileDialog dlg(ctx_.host.widget());

@@ -27,10 +27,10 @@ class FileCommands : public ViewFeature
 
     bool onCommand(int id) override;
 
-    // Before the program closes with a test that was never saved: "Data not saved. Save?". False
-    // when the operator answered Yes and the test is still not saved (the save dialog cancelled
-    // or the file not written), so the program stays open and the recording is not lost.
-    bool saveBeforeClosing();
+    // "Data not saved. Save?" for a test that was never saved, before it is replaced (Open) or
+    // the program closes. False when the operator answered Yes and the test is still not saved
+    // (the save dialog cancelled or the file not written): closing then stops, Open goes on.
+    bool offerToSave();
 
     // When nobody can be asked (the program ended by a signal): keeps a never-saved test in a new
     // file of the data folder, else of the temporary folder. The path written; empty when there
