@@ -3,6 +3,7 @@
 // process so that its own work does not count.
 
 #include "acquisition/device_link.h"
+#include "child_plate.h"
 #include "cpu_time.h"
 #include "sim/plate_simulator.h"
 
@@ -24,56 +25,24 @@
 
 namespace {
 
-// The simulated plate in a child process; its pseudo-terminal's path comes back on a pipe.
-struct ChildPlate
+// A plate standing 75 kg, or a silent one: the port is there, nothing comes.
+ChildPlate childPlate(bool streaming)
 {
-    pid_t pid = -1;
-    std::string path;
-
-    explicit ChildPlate(bool streaming)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string line;
-            PlateSimulator sim;
-            if (streaming) {
-                if (!sim.start())
-                    _exit(1);
-                sim.stand(75.0);
-                line = sim.devicePath();
-            } else {
-                // A silent plate: the port is there, nothing comes.
-                const int master = posix_openpt(O_RDWR | O_NOCTTY);
-                char name[128] = {};
-                if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-                    ptsname_r(master, name, sizeof name) != 0)
-                    _exit(1);
-                line = name;
-            }
-            line += "\n";
-            (void)!write(fds[1], line.data(), line.size());
-            close(fds[1]);
-            while (true)
-                pause();
+    return ChildPlate([streaming](PlateSimulator& sim) -> std::string {
+        if (streaming) {
+            if (!sim.start())
+                return {};
+            sim.stand(75.0);
+            return sim.devicePath();
         }
-        close(fds[1]);
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        close(fds[0]);
-    }
-    ~ChildPlate()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        char name[128] = {};
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+            ptsname_r(master, name, sizeof name) != 0)
+            return {};
+        return name;
+    });
+}
 
 struct Link
 {
@@ -97,7 +66,7 @@ struct Link
 
 void closeLatency(benchmark::State& state, bool streaming)
 {
-    ChildPlate plate(streaming);
+    const ChildPlate plate = childPlate(streaming);
     if (plate.path.empty()) {
         state.SkipWithError("no simulated plate");
         return;
@@ -137,7 +106,7 @@ BENCHMARK(BM_CloseWhileSilent)->Iterations(100)->UseManualTime()->Unit(benchmark
 // The process does nothing but the reader thread while the link is open.
 void BM_ReaderCpuAt2000BytesPerSecond(benchmark::State& state)
 {
-    ChildPlate plate(true);
+    const ChildPlate plate = childPlate(true);
     if (plate.path.empty()) {
         state.SkipWithError("no simulated plate");
         return;

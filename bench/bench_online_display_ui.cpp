@@ -5,12 +5,13 @@
 // set; run under xvfb-run with xcb for a real X server).
 
 #include "../tests/app/ui/modal_helpers.h"
-#include "cpu_time.h"
 #include "acquisition/device_link.h"
 #include "acquisition/port_map.h"
 #include "acquisition/sample_decoder.h"
 #include "app/main_frame.h"
 #include "app/tensa42_view.h"
+#include "child_plate.h"
+#include "cpu_time.h"
 #include "graphs/online_drawing.h"
 #include "platform/dialog.h"
 #include "platform/painter_surface.h"
@@ -77,48 +78,15 @@ void BM_CurveTickWith39PeakLabels(benchmark::State& state)
 }
 BENCHMARK(BM_CurveTickWith39PeakLabels)->Unit(benchmark::kMicrosecond);
 
-// A plate with 30 kg on it, streaming at its own pace from a child process.
-struct ChildPlate
-{
-    pid_t pid = -1;
-    std::string path;
-
-    ChildPlate()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            PlateSimulator sim;
-            if (!sim.start())
-                _exit(1);
-            sim.placeWeight(30.0);
-            const std::string line = sim.devicePath() + "\n";
-            (void)!write(fds[1], line.data(), line.size());
-            close(fds[1]);
-            while (true)
-                pause();
-        }
-        close(fds[1]);
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        close(fds[0]);
-    }
-    ~ChildPlate()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 void BM_ProgramCpuDuring30sForceTest(benchmark::State& state)
 {
-    ChildPlate plate;
+    // 30 kg on the plate, streaming at its own pace.
+    const ChildPlate plate([](PlateSimulator& sim) -> std::string {
+        if (!sim.start())
+            return {};
+        sim.placeWeight(30.0);
+        return sim.devicePath();
+    });
     if (plate.path.empty()) {
         state.SkipWithError("no simulated plate");
         return;
