@@ -1,5 +1,5 @@
-#include "analysis/kinematics.h"
-#include "analysis/results.h"
+#include "core/analysis/kinematics.h"
+#include "core/analysis/results.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ void BM_FinishPowerRecording(benchmark::State& state)
     // Smoothing an already smoothed record costs the same, so the record is not restored.
     auto test = fullRecord();
     for (auto _ : state) {
-        FinishPowerRecording(*test);
+        finishPowerRecording(*test);
         benchmark::DoNotOptimize(test->series.velocity[kMaxSamples]);
     }
 }
@@ -37,9 +37,9 @@ BENCHMARK(BM_FinishPowerRecording)->Unit(benchmark::kMicrosecond);
 void BM_ComputeResults(benchmark::State& state)
 {
     auto test = fullRecord();
-    FinishPowerRecording(*test);
+    finishPowerRecording(*test);
     for (auto _ : state) {
-        ComputeResults(*test, 0, kMaxSamples, 10);
+        computeResults(*test, 0, kMaxSamples, 10);
         benchmark::DoNotOptimize(test->results.impulseHeight);
     }
 }

@@ -2,10 +2,10 @@
 // reader thread uses at the plate's 2000 bytes per second. The simulated plate runs in a child
 // process so that its own work does not count.
 
-#include "acquisition/device_link.h"
+#include "core/acquisition/device_link.h"
 #include "child_plate.h"
 #include "cpu_time.h"
-#include "sim/plate_simulator.h"
+#include "core/sim/plate_simulator.h"
 
 #include <benchmark/benchmark.h>
 

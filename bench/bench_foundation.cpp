@@ -1,7 +1,7 @@
 // Decoder throughput and data-file speed.
 
-#include "acquisition/sample_decoder.h"
-#include "datafiles/data_file.h"
+#include "core/acquisition/sample_decoder.h"
+#include "core/datafiles/data_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void SaveFullTest(benchmark::State& state)
     auto test = fullTest();
     const SubjectInfo subject{"Bench Mark", 1, 30, 180, 80, "", "", ""};
     for (auto _ : state) {
-        if (!SaveTestFile(benchPath(), subject, *test).ok)
+        if (!saveTestFile(benchPath(), subject, *test).ok)
             state.SkipWithError("save failed");
     }
 }
@@ -77,10 +77,10 @@ void LoadFullForceTest(benchmark::State& state)
 {
     auto test = fullTest();
     SubjectInfo subject;
-    if (!SaveTestFile(benchPath(), subject, *test).ok)
+    if (!saveTestFile(benchPath(), subject, *test).ok)
         state.SkipWithError("save failed");
     for (auto _ : state) {
-        if (!LoadTestFile(benchPath(), test->kind, subject, *test).ok)
+        if (!loadTestFile(benchPath(), test->kind, subject, *test).ok)
             state.SkipWithError("load failed");
     }
     std::filesystem::remove(benchPath());

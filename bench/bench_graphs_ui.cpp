@@ -2,11 +2,11 @@
 // steepest-rise line) into an image the size of the view: as polylines, as the view draws it,
 // and with one call per segment for comparison.
 
-#include "analysis/kinematics.h"
-#include "graphs/curve_graph.h"
-#include "graphs/view_drawing.h"
-#include "platform/painter_surface.h"
-#include "platform/segment_surface.h"
+#include "core/analysis/kinematics.h"
+#include "core/render/curve_graph.h"
+#include "core/render/view_drawing.h"
+#include "gui/toolkit/painter_surface.h"
+#include "gui/toolkit/segment_surface.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -43,7 +43,7 @@ struct WholeRecord
             t.samples[static_cast<size_t>(i)] =
                 static_cast<int32_t>(736.0 + jump + (i * 7919 % 41) - 20);
         }
-        FinishPowerRecording(t);
+        finishPowerRecording(t);
         t.resultsValid = true;
         t.results.gradientSlope = 0.2f;
         t.results.gradientIntercept = -3000.0f;
@@ -71,7 +71,7 @@ void CurveGraphPolylines(benchmark::State& state)
         image.fill(Qt::white);
         QPainter painter(&image);
         PainterSurface surface(painter, defaultViewFont());
-        benchmark::DoNotOptimize(DrawCurveGraph(surface, kGraphRect, in));
+        benchmark::DoNotOptimize(drawCurveGraph(surface, kGraphRect, in));
     }
 }
 
@@ -84,7 +84,7 @@ void CurveGraphSegmentPerCall(benchmark::State& state)
         QPainter painter(&image);
         PainterSurface surface(painter, defaultViewFont());
         SegmentSurface segments(surface);
-        benchmark::DoNotOptimize(DrawCurveGraph(segments, kGraphRect, in));
+        benchmark::DoNotOptimize(drawCurveGraph(segments, kGraphRect, in));
     }
 }
 
@@ -99,7 +99,7 @@ void WholeViewRepaint(benchmark::State& state)
         image.fill(Qt::white);
         QPainter painter(&image);
         PainterSurface surface(painter, defaultViewFont());
-        benchmark::DoNotOptimize(DrawView(surface, contents));
+        benchmark::DoNotOptimize(drawView(surface, contents));
     }
 }
 
@@ -145,7 +145,7 @@ void CurveGraphWithoutPainting(benchmark::State& state)
     const CurveGraphInput in = record().input();
     for (auto _ : state) {
         DiscardingSurface s;
-        benchmark::DoNotOptimize(DrawCurveGraph(s, kGraphRect, in));
+        benchmark::DoNotOptimize(drawCurveGraph(s, kGraphRect, in));
         benchmark::DoNotOptimize(s.n_);
     }
 }

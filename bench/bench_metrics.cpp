@@ -1,10 +1,10 @@
 // Phase analysis of one full-length recording, and the metrics command over a folder of 1000
 // data files (a squad's tests of about seven seconds each).
 
-#include "analysis/force_analysis.h"
-#include "analysis/jump_analysis.h"
-#include "datafiles/data_file.h"
-#include "sim/simulated_test.h"
+#include "core/analysis/force_analysis.h"
+#include "core/analysis/jump_analysis.h"
+#include "core/datafiles/data_file.h"
+#include "core/sim/simulated_test.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ SimulatedTest fullJump()
 {
     SimulatedTestOptions options;
     options.limit = kMaxSamples;
-    return SimulateTest({Activity::stand(75.0, 60.0), Activity::countermovementJump(0.35),
+    return simulateTest({Activity::stand(75.0, 60.0), Activity::countermovementJump(0.35),
                          Activity::stand(0.0, 5.0)},
                         options);
 }
@@ -35,7 +35,7 @@ void BM_AnalyzeJump(benchmark::State& state)
     if (sim.test->sampleCount != kMaxSamples || sim.jumps.empty())
         state.SkipWithError("the simulated recording is not full");
     for (auto _ : state) {
-        JumpAnalysis a = AnalyzeJump(*sim.test);
+        JumpAnalysis a = analyzeJump(*sim.test);
         benchmark::DoNotOptimize(a.heightTakeoffVelocity);
     }
 }
@@ -49,10 +49,10 @@ void BM_AnalyzeForceTest(benchmark::State& state)
     options.limit = kMaxRepetitions;
     options.settle = 0;
     std::vector<double> peaks(25, 900.0);
-    const SimulatedTest sim = SimulateTest(
+    const SimulatedTest sim = simulateTest(
         {Activity::empty(0.5), Activity::repetitions(peaks), Activity::empty(20.0)}, options);
     for (auto _ : state) {
-        ForceAnalysis a = AnalyzeForceTest(*sim.test);
+        ForceAnalysis a = analyzeForceTest(*sim.test);
         benchmark::DoNotOptimize(a.whole.peakForce);
     }
     state.counters["samples"] = sim.test->sampleCount;
@@ -86,8 +86,8 @@ void BM_MetricsCommand1000Files(benchmark::State& state)
                           Activity::empty(2.0)};
             name = "press" + std::to_string(k) + ".t42";
         }
-        SimulatedTest sim = SimulateTest(activities, options);
-        if (!SaveTestFile((dir / name).string(), subject, *sim.test).ok) {
+        SimulatedTest sim = simulateTest(activities, options);
+        if (!saveTestFile((dir / name).string(), subject, *sim.test).ok) {
             state.SkipWithError("cannot write the folder");
             break;
         }

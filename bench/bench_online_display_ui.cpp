@@ -4,19 +4,19 @@
 // that its work does not count. QT_QPA_PLATFORM decides where the window goes (offscreen unless
 // set; run under xvfb-run with xcb for a real X server).
 
-#include "../tests/app/ui/modal_helpers.h"
-#include "acquisition/device_link.h"
-#include "acquisition/port_map.h"
-#include "acquisition/sample_decoder.h"
-#include "app/main_frame.h"
-#include "app/tensa42_view.h"
+#include "../tests/gui/app/modal_helpers.h"
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/port_map.h"
+#include "core/acquisition/sample_decoder.h"
+#include "gui/app/main_window.h"
+#include "gui/app/main_view.h"
 #include "child_plate.h"
 #include "cpu_time.h"
-#include "graphs/online_drawing.h"
-#include "platform/dialog.h"
-#include "platform/painter_surface.h"
-#include "resources/resource_ids.h"
-#include "sim/plate_simulator.h"
+#include "core/render/online_drawing.h"
+#include "gui/toolkit/dialog.h"
+#include "gui/toolkit/painter_surface.h"
+#include "gui/resources/resource_ids.h"
+#include "core/sim/plate_simulator.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -62,7 +62,7 @@ void curveTicks(benchmark::State& state, int32_t labels)
             drawn = 0;
         QPainter painter(&canvas);
         PainterSurface surface(painter, viewFont());
-        drawn = DrawOnlineCurve(surface, {test.get(), &settings, &view, &count, drawn});
+        drawn = drawOnlineCurve(surface, {test.get(), &settings, &view, &count, drawn});
     }
 }
 
@@ -99,7 +99,7 @@ void BM_ProgramCpuDuring30sForceTest(benchmark::State& state)
     (void)ports.assign("COM1=" + plate.path);
     link.setPortMap(ports);
     AppPaths paths;
-    CMainFrame frame(*app, paths, link);
+    MainWindow frame(*app, paths, link);
     frame.resize(frame.sizeHint());
     frame.show();
     waitUntil([] { return false; }, 500);

@@ -1,10 +1,10 @@
 // The largest list report: the Digital report of a full 61 s power test at interval 1
 // (61000 rows of six cells), its spreadsheet export and the clipboard text.
 
-#include "analysis/kinematics.h"
-#include "reports/clipboard_text.h"
-#include "reports/report_lists.h"
-#include "reports/spreadsheet_writer.h"
+#include "core/analysis/kinematics.h"
+#include "core/reports/clipboard_text.h"
+#include "core/reports/report_lists.h"
+#include "core/reports/spreadsheet_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ std::unique_ptr<TestRecord> fullPowerTest()
         test->samples[static_cast<size_t>(i)] =
             static_cast<int32_t>(2943 + 1500 * wave * std::fabs(wave)) + i % 7;
     }
-    FinishPowerRecording(*test);
+    finishPowerRecording(*test);
     return test;
 }
 
@@ -43,8 +43,8 @@ void BM_DigitalReportBuild(benchmark::State& state)
 {
     ReportTable report;
     for (auto _ : state) {
-        report.ClearReport();
-        FillIntervalReport(report, record(), 1, false, NumberStyle{","});
+        report.clearReport();
+        fillIntervalReport(report, record(), 1, false, NumberStyle{","});
         benchmark::DoNotOptimize(report.rowCount());
     }
     state.counters["rows"] = report.rowCount();
@@ -54,10 +54,10 @@ BENCHMARK(BM_DigitalReportBuild)->Unit(benchmark::kMillisecond);
 void BM_SpreadsheetBody(benchmark::State& state)
 {
     ReportTable report;
-    FillIntervalReport(report, record(), 1, false, NumberStyle{","});
+    fillIntervalReport(report, record(), 1, false, NumberStyle{","});
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string body = SpreadsheetBody(report, "Name", 1704164645);
+        const std::string body = spreadsheetBody(report, "Name", 1704164645);
         bytes = body.size();
         benchmark::DoNotOptimize(body.data());
     }
@@ -69,17 +69,17 @@ BENCHMARK(BM_SpreadsheetBody)->Unit(benchmark::kMillisecond);
 void BM_SpreadsheetExport(benchmark::State& state)
 {
     ReportTable report;
-    FillIntervalReport(report, record(), 1, false, NumberStyle{","});
+    fillIntervalReport(report, record(), 1, false, NumberStyle{","});
     std::string dir = "/tmp/tensa42-bench-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
         return;
     }
     for (auto _ : state) {
-        if (!ExportSpreadsheetFile(dir, report, "Name", 1704164645))
+        if (!exportSpreadsheetFile(dir, report, "Name", 1704164645))
             state.SkipWithError("cannot write the export");
     }
-    std::remove(SpreadsheetPath(dir).c_str());
+    std::remove(spreadsheetPath(dir).c_str());
     ::rmdir(dir.c_str());
 }
 BENCHMARK(BM_SpreadsheetExport)->Unit(benchmark::kMillisecond);
@@ -87,9 +87,9 @@ BENCHMARK(BM_SpreadsheetExport)->Unit(benchmark::kMillisecond);
 void BM_CopyAll(benchmark::State& state)
 {
     ReportTable report;
-    FillIntervalReport(report, record(), 1, false, NumberStyle{","});
+    fillIntervalReport(report, record(), 1, false, NumberStyle{","});
     for (auto _ : state) {
-        const std::string text = CopyAllText(report);
+        const std::string text = copyAllText(report);
         benchmark::DoNotOptimize(text.data());
     }
 }

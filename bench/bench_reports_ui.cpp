@@ -1,16 +1,16 @@
 // The report list, the export and the print preview in the desktop program, over a full
 // recording of 61000 samples.
 
-#include "acquisition/device_link.h"
-#include "acquisition/sample_decoder.h"
-#include "app/main_frame.h"
-#include "app/tensa42_view.h"
-#include "platform/dialog_bar.h"
-#include "reports/printed_page.h"
-#include "reports/report_lists.h"
-#include "reports/ui/force_list.h"
-#include "reports/ui/page_printer.h"
-#include "resources/resource_ids.h"
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/sample_decoder.h"
+#include "gui/app/main_window.h"
+#include "gui/app/main_view.h"
+#include "gui/toolkit/dialog_bar.h"
+#include "core/render/printed_page.h"
+#include "core/reports/report_lists.h"
+#include "gui/features/report_list.h"
+#include "gui/features/page_printer.h"
+#include "gui/resources/resource_ids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,12 +42,12 @@ struct Window
     AppPaths paths;
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
-    CMainFrame frame{*state, paths, link};
+    MainWindow frame{*state, paths, link};
 };
 
-CforceList& listOf(Window& w)
+ReportList& listOf(Window& w)
 {
-    return *w.frame.findChild<CforceList*>(QStringLiteral("reportList"));
+    return *w.frame.findChild<ReportList*>(QStringLiteral("reportList"));
 }
 
 // From the Digital command to the list painted with its first rows and the combo box filled.
@@ -111,7 +111,7 @@ void BM_PreviewRepaintDigitalPage(benchmark::State& s)
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewWidget preview(&printer);
     QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
-                     [&](QPrinter* p) { PaintPrintedPage(*p, input); });
+                     [&](QPrinter* p) { paintPrintedPage(*p, input); });
     preview.resize(800, 1000);
     preview.show();
     QApplication::processEvents();

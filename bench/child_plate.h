@@ -3,7 +3,7 @@
 // The simulated plate in a child process, so its threads are not counted as the measured
 // program's CPU time; its pseudo-terminal's path comes back on a pipe.
 
-#include "sim/plate_simulator.h"
+#include "core/sim/plate_simulator.h"
 
 #include <csignal>
 #include <functional>

@@ -1,19 +1,19 @@
 #include "harness.h"
 
-#include "acquisition/sample_decoder.h"
-#include "analysis/kinematics.h"
-#include "analysis/results.h"
-#include "datafiles/byte_io.h"
-#include "datafiles/data_file.h"
-#include "graphs/result_texts.h"
-#include "measurement/configuration.h"
-#include "measurement/recording.h"
-#include "reports/clipboard_text.h"
-#include "reports/csv_export.h"
-#include "reports/report_lists.h"
-#include "reports/spreadsheet_writer.h"
-#include "sim/plate_model.h"
-#include "sim/sim_script.h"
+#include "core/acquisition/sample_decoder.h"
+#include "core/analysis/kinematics.h"
+#include "core/analysis/results.h"
+#include "core/datafiles/byte_io.h"
+#include "core/datafiles/data_file.h"
+#include "core/render/result_texts.h"
+#include "core/measurement/configuration.h"
+#include "core/measurement/recording.h"
+#include "core/reports/clipboard_text.h"
+#include "core/reports/csv_export.h"
+#include "core/reports/report_lists.h"
+#include "core/reports/spreadsheet_writer.h"
+#include "core/sim/plate_model.h"
+#include "core/sim/sim_script.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,8 +59,8 @@ void checkTables(const TestRecord& test)
 // Every text a report leaves the program as; their sizes keep the work from being optimised away.
 size_t reportTexts(const ReportTable& table, const SubjectInfo& subject, int32_t startTime)
 {
-    return SpreadsheetBody(table, subject.name, startTime).size() + CsvText(table).size() +
-           CopyAllText(table).size();
+    return spreadsheetBody(table, subject.name, startTime).size() + csvText(table).size() +
+           copyAllText(table).size();
 }
 
 } // namespace
@@ -85,7 +85,7 @@ void fuzzDataFile(const uint8_t* data, size_t size)
     test.results = {};
     SubjectInfo subject;
     const TestKind kind = (flags & 1) != 0 ? TestKind::Power : TestKind::Force;
-    if (!LoadTestBytes(file, "fuzz.t42", kind, subject, test).ok)
+    if (!loadTestBytes(file, "fuzz.t42", kind, subject, test).ok)
         return;
     checkTables(test);
 
@@ -95,19 +95,19 @@ void fuzzDataFile(const uint8_t* data, size_t size)
     const NumberStyle style{(flags & 2) != 0 ? "," : "."};
     size_t texts = 0;
     ReportTable table;
-    FillIntervalReport(table, test, digitalInterval, false, style);
+    fillIntervalReport(table, test, digitalInterval, false, style);
     texts += reportTexts(table, subject, test.startTime);
-    table.ClearReport();
-    FillIntervalReport(table, test, interval, true, style);
+    table.clearReport();
+    fillIntervalReport(table, test, interval, true, style);
     texts += reportTexts(table, subject, test.startTime);
     if (kind == TestKind::Power) {
-        table.ClearReport();
-        FillSummaryReport(table, test, style);
+        table.clearReport();
+        fillSummaryReport(table, test, style);
         texts += reportTexts(table, subject, test.startTime);
-        table.ClearReport();
+        table.clearReport();
         AppSettings settings;
         settings.takeoffThreshold = int32At(data, size, 0) % 200;
-        FillHCalculReport(table, test, settings, style);
+        fillHCalculReport(table, test, settings, style);
         texts += reportTexts(table, subject, test.startTime);
     }
 
@@ -118,9 +118,9 @@ void fuzzDataFile(const uint8_t* data, size_t size)
     if (xl > xr)
         std::swap(xl, xr);
     if ((flags & 4) != 0)
-        ComputeKinematics(test, xl, xr, (flags & 8) != 0);
-    ComputeResults(test, xl, xr, 2 + (flags >> 4) * 6);
-    for (const std::string& row : ResultRowTexts(test.results, test.kind))
+        computeKinematics(test, xl, xr, (flags & 8) != 0);
+    computeResults(test, xl, xr, 2 + (flags >> 4) * 6);
+    for (const std::string& row : resultRowTexts(test.results, test.kind))
         texts += row.size();
     for (int32_t i : {0, xl, xr, n}) {
         for (int32_t q = 0; q < kQuantityCount; ++q)

@@ -1,27 +1,64 @@
 #!/usr/bin/env bash
-# Checks that includes point down the layers only:
-#   core (acquisition, analysis, datafiles, graphs, measurement, reports, sim; no Qt)
-#   < platform < resources and the subsystems' ui/ folders < app.
-# The command-line tool and the simulator tool may use the core and the platform only.
-# Prints each offending include and exits 1 when there is one.
+# Checks that every include in src/ points down the layers. Prints each offending include and
+# exits 1 when there is one.
+#
+#   src/core       the Qt-free library. Inside it, a folder includes only itself and the folders
+#                  before it in this order:
+core_order="model acquisition analysis datafiles measurement sim reports render"
+#   src/store      Qt Core and Qt SQL: the core and itself, no widgets
+#   src/gui/toolkit  Qt only; of the program, the drawing seam and the text codec of the core
+toolkit_may_use="core/render/draw_surface.h core/datafiles/cp1252.h"
+#   src/gui/features, src/gui/dialogs, src/gui/resources  everything below, never gui/app
+#   src/gui/app    the program
+#   src/cli, src/tools  the core, the store and the toolkit; no features, dialogs or app
 set -u
 cd "$(dirname "$0")/../src" || exit 2
+
+# Layer of a file or include path, and what that layer may include ("core/x" for core folders).
+allowed() {
+  local from=$1 to=$2
+  case "$from" in
+    core/*)
+      local fdir=${from#core/}; fdir=${fdir%%/*}
+      [[ $to == core/* ]] || return 1
+      local tdir=${to#core/}; tdir=${tdir%%/*}
+      local d
+      for d in $core_order; do
+        [ "$d" = "$tdir" ] && return 0
+        [ "$d" = "$fdir" ] && return 1
+      done
+      return 1 ;;
+    store/*) [[ $to == core/* || $to == store/* ]] ;;
+    gui/toolkit/*)
+      [[ $to == gui/toolkit/* ]] && return 0
+      [[ " $toolkit_may_use " == *" $to "* ]] ;;
+    gui/features/* | gui/dialogs/* | gui/resources/*) [[ $to != gui/app/* ]] ;;
+    gui/app/*) return 0 ;;
+    cli/* | tools/*) [[ $to != gui/features/* && $to != gui/dialogs/* && $to != gui/app/* && $to != gui/resources/* ]] ;;
+    *) return 1 ;;
+  esac
+}
+
 bad=0
-report() { echo "$1: $2"; bad=1; }
-
-core_dirs="acquisition analysis datafiles graphs measurement reports sim"
-for dir in $core_dirs; do
-  for f in $(find "$dir" -name '*.h' -o -name '*.cpp' | grep -v '/ui/'); do
-    grep -Hn -E '#include *<Q[A-Za-z]|#include "(platform|resources|app)/|#include "[a-z]+/ui/' "$f" |
-      while IFS= read -r line; do echo "core reaches up: $line"; done
-  done
-done | grep . && bad=1
-
-grep -rHn -E '#include "(app|resources)/|#include "[a-z]+/ui/' platform && bad=1
-grep -rHn -E '#include "app/' resources $(find . -type d -name ui) && bad=1
-grep -rHn -E '#include "(app|resources)/|#include "[a-z]+/ui/' cli sim/tool && bad=1
-# The view draws and dispatches; the frame owns it. No way back from the view to the frame.
-grep -Hn '#include "app/main_frame.h"' app/tensa42_view.* && bad=1
+while IFS= read -r f; do
+  while IFS=: read -r line inc; do
+    if [[ $inc =~ \#include\ *\<(Q[A-Za-z]*) ]]; then
+      case "$f" in
+        core/*) echo "$f:$line: Qt in the core: $inc"; bad=1 ;;
+        store/*) [[ ${BASH_REMATCH[1]} =~ ^Q(Widget|Dialog|Painter|Image|Pixmap|Gui|Application) ]] &&
+          { echo "$f:$line: widgets in the store: $inc"; bad=1; } ;;
+      esac
+    elif [[ $inc =~ \#include\ *\"([^\"]+)\" ]]; then
+      to=${BASH_REMATCH[1]}
+      [[ $to == */* ]] || continue # a header beside the file
+      if [ ! -e "$to" ]; then
+        echo "$f:$line: not a path below src/: $to"; bad=1
+      elif ! allowed "$f" "$to"; then
+        echo "$f:$line: reaches up: $to"; bad=1
+      fi
+    fi
+  done < <(grep -n '#include' "$f" | sed 's/^\([0-9]*\):/\1:/')
+done < <(find core store gui cli tools -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
 
 [ "$bad" -eq 0 ] && echo "layers: ok"
 exit "$bad"

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
 mkdir -p "$out"
-cmake --build "${BUILD_DIR:-build}" --target test_app_ui >/dev/null
-test_program=$(realpath "${BUILD_DIR:-build}/tests/test_app_ui")
+cmake --build "${BUILD_DIR:-build}" --target test_gui_app >/dev/null
+test_program=$(realpath "${BUILD_DIR:-build}/tests/test_gui_app")
 xvfb-run -a -s "-screen 0 1400x1024x24" bash -c "
   openbox >/dev/null 2>&1 &
   sleep 0.5

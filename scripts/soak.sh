@@ -6,9 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-cmake --build "$build_dir" --target test_measurement_ui
+cmake --build "$build_dir" --target test_gui_features
 export TENSA42_SOAK_MINUTES=${1:-5}
 # The offscreen platform's note on every file dialog is no error.
-QT_QPA_PLATFORM=offscreen "$build_dir/tests/test_measurement_ui" \
+QT_QPA_PLATFORM=offscreen "$build_dir/tests/test_gui_features" \
   --gtest_also_run_disabled_tests --gtest_filter='PlateSoak.*' \
   2> >(grep -v 'does not support propagateSizeHints' >&2)

@@ -11,7 +11,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTENSA42_TSAN=ON -DTENSA42_GUI=OFF -DTENSA42_BENCH=OFF
 fi
-cmake --build "$build_dir" -j"$(nproc)" --target test_acquisition test_sim test_cli
+cmake --build "$build_dir" -j"$(nproc)" --target test_core_acquisition test_core_sim test_cli test_tools
 # A report fails the test (exit status 66), also in the tools the tests start.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" \

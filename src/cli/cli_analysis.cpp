@@ -1,14 +1,14 @@
 #include "cli/cli_analysis.h"
 
 #include "cli/cli_util.h"
-#include "datafiles/data_file.h"
+#include "core/datafiles/data_file.h"
 
 #include <algorithm>
 
 bool loadForAnalysis(const std::string& path, TestKind kind, TestRecord& test, std::string& message)
 {
     SubjectInfo subject;
-    const FileResult loaded = LoadTestFile(path, kind, subject, test);
+    const FileResult loaded = loadTestFile(path, kind, subject, test);
     if (!loaded.ok)
         message = fileMessage(loaded.message, path, loaded.error);
     return loaded.ok;

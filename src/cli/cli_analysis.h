@@ -3,7 +3,7 @@
 // What the series and results commands share: loading a file as the Open command of its kind
 // does, and reading cursor intervals and the G interval as the curve view takes them.
 
-#include "acquisition/state.h"
+#include "core/model/test_record.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cli/cli_recording.h"
 
-#include "datafiles/cp1252.h"
-#include "measurement/calibration.h"
+#include "core/datafiles/cp1252.h"
+#include "core/measurement/calibration.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // Small pieces every command of the command-line tool uses: option parsing with clear errors,
 // locale-independent number output.
 
-#include "acquisition/state.h"
+#include "core/model/test_record.h"
 
 #include <cstdio>
 #include <map>

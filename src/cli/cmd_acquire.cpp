@@ -1,9 +1,9 @@
 // tensa42-cli acquire: a raw byte stream of the plate, recorded into a data file.
 
-#include "acquisition/sample_decoder.h"
+#include "core/acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
-#include "datafiles/data_file.h"
+#include "core/datafiles/data_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -81,7 +81,7 @@ int run(const std::vector<std::string>& args)
         return cliFailure("acquire", "error reading " + *input);
 
     finishTestRun(acqRun, *test);
-    const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
+    const FileResult saved = saveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok)
         return cliFailure("acquire", fileMessage(saved.message, setup.output, saved.error));
     printRunSummary(acqRun, *test, setup.start.mode);

@@ -3,8 +3,8 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
-#include "datafiles/safe_file.h"
-#include "reports/csv_export.h"
+#include "core/datafiles/safe_file.h"
+#include "core/reports/csv_export.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,9 +43,9 @@ int run(const std::vector<std::string>& args)
 
     LoadedReport loaded;
     if (const int status =
-            LoadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))
+            loadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))
         return status;
-    if (!writeFileAtomically(*out, CsvText(loaded.table)))
+    if (!writeFileAtomically(*out, csvText(loaded.table)))
         return cliFailure("export-csv", fileMessage("cannot write", *out, errno));
     return 0;
 }

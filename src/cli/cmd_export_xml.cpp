@@ -3,7 +3,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
-#include "reports/spreadsheet_writer.h"
+#include "core/reports/spreadsheet_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,11 +46,11 @@ int run(const std::vector<std::string>& args)
     // The list texts carry the user's separator and the export turns commas into points,
     // exactly as in the program.
     LoadedReport loaded;
-    if (const int status = LoadListReport("export-xml", a, a.positional()[0], *report,
-                                          NumberStyle::FromLocale(), loaded))
+    if (const int status = loadListReport("export-xml", a, a.positional()[0], *report,
+                                          NumberStyle::fromLocale(), loaded))
         return status;
-    if (!WriteWorkbook(*out,
-                       SpreadsheetBody(loaded.table, loaded.subject.name, loaded.test->startTime)))
+    if (!writeWorkbook(*out,
+                       spreadsheetBody(loaded.table, loaded.subject.name, loaded.test->startTime)))
         return cliFailure("export-xml", fileMessage("cannot write", *out, errno));
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
-#include "datafiles/cp1252.h"
-#include "datafiles/data_file.h"
+#include "core/datafiles/cp1252.h"
+#include "core/datafiles/data_file.h"
 
 #include <ctime>
 #include <memory>
@@ -40,14 +40,14 @@ int run(const std::vector<std::string>& args)
         return cliUsageError("info", message);
 
     SubjectInfo subject;
-    const FileResult loaded = LoadTestFile(path, test->kind, subject, *test);
+    const FileResult loaded = loadTestFile(path, test->kind, subject, *test);
     if (!loaded.ok)
         return cliFailure("info", fileMessage(loaded.message, path, loaded.error));
 
     line("file", path);
     line("kind", test->kind == TestKind::Power ? "power" : "force");
     line("name", utf8FromCp1252(subject.name));
-    line("sex", std::to_string(subject.sex));
+    line("sex", std::to_string(static_cast<int32_t>(subject.sex)));
     line("height", std::to_string(subject.height));
     line("weight", std::to_string(subject.weight));
     line("comment1", utf8FromCp1252(subject.comment1));

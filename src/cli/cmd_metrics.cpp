@@ -1,11 +1,11 @@
 // tensa42-cli metrics: the phase metrics and quality flags of many data files, one row each.
 
-#include "analysis/force_analysis.h"
-#include "analysis/jump_analysis.h"
+#include "core/analysis/force_analysis.h"
+#include "core/analysis/jump_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
-#include "datafiles/data_file.h"
-#include "datafiles/safe_file.h"
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/safe_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -148,19 +148,19 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
         row.error = message;
         return row;
     }
-    const FileResult loaded = LoadTestFile(path, row.kind, subject, test);
+    const FileResult loaded = loadTestFile(path, row.kind, subject, test);
     if (!loaded.ok) {
         row.error = loaded.message;
         return row;
     }
     if (row.kind == TestKind::Power) {
-        const JumpAnalysis a = AnalyzeJump(test, jump);
+        const JumpAnalysis a = analyzeJump(test, jump);
         row.jump = jump.type == JumpType::Squat ? "squat" : "countermovement";
         row.metrics = a.rows();
         row.flags = a.flags;
         return row;
     }
-    const ForceAnalysis a = AnalyzeForceTest(test);
+    const ForceAnalysis a = analyzeForceTest(test);
     row.metrics = a.whole.rows();
     row.flags = a.flags;
     for (size_t r = 0; r < a.repetitions.size(); ++r) {

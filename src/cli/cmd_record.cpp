@@ -1,12 +1,12 @@
 // tensa42-cli record: one recording from the plate itself, saved as a data file.
 
-#include "acquisition/device_link.h"
-#include "acquisition/port_map.h"
-#include "acquisition/sample_decoder.h"
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/port_map.h"
+#include "core/acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
-#include "datafiles/data_file.h"
-#include "datafiles/recovery_file.h"
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/recovery_file.h"
 
 #include <chrono>
 #include <csignal>
@@ -85,7 +85,7 @@ std::string saveElsewhere(const std::string& output, const SubjectInfo& subject,
     std::vector<fs::path> places{fs::absolute(folder, ec).parent_path()};
     if (const fs::path temp = fs::temp_directory_path(ec); !ec)
         places.push_back(temp);
-    return SaveRecoveryFile(places, target.stem().string(), target.extension().string(), subject,
+    return saveRecoveryFile(places, target.stem().string(), target.extension().string(), subject,
                             test);
 }
 
@@ -187,7 +187,7 @@ int run(const std::vector<std::string>& args)
     }
 
     std::string keptIn;
-    const FileResult saved = SaveTestFile(setup.output, setup.subject, *test);
+    const FileResult saved = saveTestFile(setup.output, setup.subject, *test);
     if (!saved.ok) {
         // The recording cannot be made again: keep it where it can be written.
         keptIn = saveElsewhere(setup.output, setup.subject, *test);

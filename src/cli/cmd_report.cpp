@@ -3,7 +3,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
-#include "reports/clipboard_text.h"
+#include "core/reports/clipboard_text.h"
 
 #include <cstdio>
 
@@ -42,19 +42,19 @@ int run(const std::vector<std::string>& args)
                              "--format must be 'clipboard' or 'tsv', not '" + format + "'");
 
     LoadedReport loaded;
-    if (const int status = LoadListReport("report", a, a.positional()[1], a.positional()[0],
-                                          NumberStyle::FromLocale(), loaded))
+    if (const int status = loadListReport("report", a, a.positional()[1], a.positional()[0],
+                                          NumberStyle::fromLocale(), loaded))
         return status;
 
     std::string text;
     if (format == "clipboard") {
-        text = CopyAllText(loaded.table);
+        text = copyAllText(loaded.table);
     } else {
         for (int32_t r = 0; r < loaded.table.rowCount(); ++r) {
             for (int32_t c = 0; c < loaded.table.columnCount(); ++c) {
                 if (c > 0)
                     text += '\t';
-                text += loaded.table.Cell(r, c);
+                text += loaded.table.cell(r, c);
             }
             text += '\n';
         }

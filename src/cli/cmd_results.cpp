@@ -1,10 +1,10 @@
 // tensa42-cli results: the results of a cursor interval, as the "Results" button computes them.
 
-#include "analysis/results.h"
+#include "core/analysis/results.h"
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
-#include "graphs/result_texts.h"
+#include "core/render/result_texts.h"
 
 #include <cstdio>
 #include <memory>
@@ -59,10 +59,10 @@ int run(const std::vector<std::string>& args)
         return cliUsageError(kName, message);
     const int32_t g = gIntervalFrom(cli.value("--g").value_or("10"));
 
-    ComputeResults(*test, xl, xr, g);
+    computeResults(*test, xl, xr, g);
     test->resultsValid = true;
 
-    for (const std::string& row : ResultRowTexts(test->results, test->kind))
+    for (const std::string& row : resultRowTexts(test->results, test->kind))
         std::printf("%s\n", row.c_str());
     const PowerResults& r = test->results;
     const std::pair<const char*, float> values[] = {

@@ -1,11 +1,11 @@
 // tensa42-cli series: F, a, v, h and P at every sample of a data file as CSV.
 
-#include "analysis/kinematics.h"
-#include "analysis/results.h"
+#include "core/analysis/kinematics.h"
+#include "core/analysis/results.h"
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
-#include "datafiles/safe_file.h"
+#include "core/datafiles/safe_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,11 +69,11 @@ int run(const std::vector<std::string>& arguments)
     if (recalc) {
         if (!cursorInterval((*recalc)[0], (*recalc)[1], *test, xl, xr, message))
             return cliUsageError(kName, message);
-        ComputeKinematics(*test, xl, xr, !cli.has("--no-correct"));
+        computeKinematics(*test, xl, xr, !cli.has("--no-correct"));
     } else if (results) {
         if (!cursorInterval((*results)[0], (*results)[1], *test, xl, xr, message))
             return cliUsageError(kName, message);
-        ComputeResults(*test, xl, xr, gIntervalFrom((*results)[2]));
+        computeResults(*test, xl, xr, gIntervalFrom((*results)[2]));
     }
 
     const int32_t n = test->sampleCount;

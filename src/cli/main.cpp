@@ -1,5 +1,5 @@
 #include "cli/cli_command.h"
-#include "datafiles/safe_file.h"
+#include "core/datafiles/safe_file.h"
 
 #include <algorithm>
 #include <clocale>

@@ -1,11 +1,11 @@
 #include "cli/report_source.h"
 
-#include "datafiles/data_file.h"
-#include "reports/report_lists.h"
+#include "core/datafiles/data_file.h"
+#include "core/reports/report_lists.h"
 
 #include <optional>
 
-bool ParseListReport(const std::string& name, ListReport& report)
+bool parseListReport(const std::string& name, ListReport& report)
 {
     if (name == "digital")
         report = ListReport::Digital;
@@ -20,11 +20,11 @@ bool ParseListReport(const std::string& name, ListReport& report)
     return true;
 }
 
-int LoadListReport(const char* command, CliArgs& args, const std::string& path,
+int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out)
 {
     ListReport report{};
-    if (!ParseListReport(reportName, report))
+    if (!parseListReport(reportName, report))
         return cliUsageError(command, "unknown report '" + reportName +
                                           "' (digital, repetition, summary or hcalcul)");
     std::optional<int32_t> interval;
@@ -39,19 +39,19 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
     std::string message;
     if (!kindFromOption(args.value("--kind"), path, out.test->kind, message))
         return cliUsageError(command, message);
-    const FileResult loaded = LoadTestFile(path, out.test->kind, out.subject, *out.test);
+    const FileResult loaded = loadTestFile(path, out.test->kind, out.subject, *out.test);
     if (!loaded.ok)
         return cliFailure(command, fileMessage(loaded.message, path, loaded.error));
 
     const TestRecord& test = *out.test;
     switch (report) {
     case ListReport::Digital:
-        FillIntervalReport(out.table, test, interval.value_or(1), false, style);
+        fillIntervalReport(out.table, test, interval.value_or(1), false, style);
         break;
     case ListReport::Repetition:
         if (test.repetitions.count < 1)
             return cliFailure(command, "the file holds no repetitions");
-        FillIntervalReport(out.table, test, interval.value_or(1), true, style);
+        fillIntervalReport(out.table, test, interval.value_or(1), true, style);
         break;
     case ListReport::Summary:
     case ListReport::HCalcul:
@@ -60,9 +60,9 @@ int LoadListReport(const char* command, CliArgs& args, const std::string& path,
                                            " report needs a power test (a .v42 file or "
                                            "--kind power)");
         if (report == ListReport::Summary)
-            FillSummaryReport(out.table, test, style);
+            fillSummaryReport(out.table, test, style);
         else
-            FillHCalculReport(out.table, test, AppSettings{}, style);
+            fillHCalculReport(out.table, test, AppSettings{}, style);
         break;
     }
     return 0;

@@ -3,10 +3,11 @@
 // What the report commands share: a data file loaded as the program opens it, and one of the
 // four list reports built from it as the program's report list shows it.
 
-#include "acquisition/state.h"
+#include "core/model/subject.h"
+#include "core/model/test_record.h"
 #include "cli/cli_util.h"
-#include "reports/number_text.h"
-#include "reports/report_table.h"
+#include "core/reports/number_text.h"
+#include "core/reports/report_table.h"
 
 #include <memory>
 #include <string>
@@ -30,9 +31,9 @@ struct LoadedReport
 // the file and fills the report with the given decimal separator. Returns 0 on success,
 // otherwise the exit status after printing the reason. Power reports need a power test and
 // the repetition report a file with repetitions, as the program's enabling rules ask.
-int LoadListReport(const char* command, CliArgs& args, const std::string& path,
+int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out);
 
 // The report names of the command line, in order: "digital", "repetition", "summary",
 // "hcalcul".
-bool ParseListReport(const std::string& name, ListReport& report);
+bool parseListReport(const std::string& name, ListReport& report);

@@ -1,7 +1,8 @@
 #include "run_cli.h"
 
-#include "acquisition/state.h"
-#include "datafiles/data_file.h"
+#include "core/model/subject.h"
+#include "core/model/test_record.h"
+#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -58,7 +59,7 @@ TEST_F(AcquireAndInfo, TimedRecordingWithStartForceIsSavedAndDescribed)
 
     auto test = std::make_unique<TestRecord>();
     SubjectInfo subject;
-    ASSERT_TRUE(LoadTestFile(file("t.t42"), test->kind, subject, *test).ok);
+    ASSERT_TRUE(loadTestFile(file("t.t42"), test->kind, subject, *test).ok);
     EXPECT_EQ(test->sampleCount, 6);
     EXPECT_EQ(std::vector<int32_t>(test->samples.begin(), test->samples.begin() + 6),
               (std::vector<int32_t>{80, 60, 0, 0, 40, 0}));
@@ -103,7 +104,7 @@ TEST_F(AcquireAndInfo, APowerFileNameMakesAPowerRecording)
         ASSERT_EQ(r.status, 0) << r.out;
         auto test = std::make_unique<TestRecord>();
         SubjectInfo subject;
-        ASSERT_TRUE(LoadTestFile(file(name), test->kind, subject, *test).ok);
+        ASSERT_TRUE(loadTestFile(file(name), test->kind, subject, *test).ok);
         EXPECT_EQ(test->samples[2], std::string(name) == "j.v42" ? 100 : 300) << name;
     }
 }

@@ -1,8 +1,8 @@
 #include "run_cli.h"
 
-#include "analysis/kinematics.h"
-#include "analysis/results.h"
-#include "datafiles/data_file.h"
+#include "core/analysis/kinematics.h"
+#include "core/analysis/results.h"
+#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -64,7 +64,7 @@ class AnalysisCommands : public ::testing::Test
         }
         SubjectInfo subject;
         const std::string path = (dir / name).string();
-        EXPECT_TRUE(SaveTestFile(path, subject, *t).ok);
+        EXPECT_TRUE(saveTestFile(path, subject, *t).ok);
         return path;
     }
 
@@ -72,7 +72,7 @@ class AnalysisCommands : public ::testing::Test
     {
         auto t = std::make_unique<TestRecord>();
         SubjectInfo subject;
-        EXPECT_TRUE(LoadTestFile(path, kind, subject, *t).ok);
+        EXPECT_TRUE(loadTestFile(path, kind, subject, *t).ok);
         return t;
     }
 
@@ -92,10 +92,10 @@ TEST_F(AnalysisCommands, SeriesIsWhatTheProgramComputesWithAPointInAnyLocale)
     const Case cases[] = {
         {"", TestKind::Power, [](TestRecord&) {}},
         {"--kind force", TestKind::Force, [](TestRecord&) {}},
-        {"--recalc 900 1500", TestKind::Power, [](TestRecord& t) { ComputeKinematics(t, 900, 1500, true); }},
+        {"--recalc 900 1500", TestKind::Power, [](TestRecord& t) { computeKinematics(t, 900, 1500, true); }},
         {"--recalc 900 1500 --no-correct", TestKind::Power,
-         [](TestRecord& t) { ComputeKinematics(t, 900, 1500, false); }},
-        {"--results 900 1500 abc", TestKind::Power, [](TestRecord& t) { ComputeResults(t, 900, 1500, 2); }},
+         [](TestRecord& t) { computeKinematics(t, 900, 1500, false); }},
+        {"--results 900 1500 abc", TestKind::Power, [](TestRecord& t) { computeResults(t, 900, 1500, 2); }},
     };
     for (const Case& c : cases) {
         auto expected = load(path, c.kind);
@@ -116,7 +116,7 @@ TEST_F(AnalysisCommands, ResultsPrintTheGraphRowsThenEveryValue)
 {
     const std::string path = saveJump("jump.v42");
     auto t = load(path, TestKind::Power);
-    ComputeResults(*t, 900, 1600, 10);
+    computeResults(*t, 900, 1600, 10);
     const PowerResults& r = t->results;
 
     const CliOutput out = runShell(

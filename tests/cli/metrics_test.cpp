@@ -1,7 +1,7 @@
 #include "run_cli.h"
 
-#include "analysis/simulated_jumps.h"
-#include "datafiles/data_file.h"
+#include "core/analysis/simulated_jumps.h"
+#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -87,7 +87,7 @@ void save(const std::string& path, TestRecord& test)
 {
     SubjectInfo subject;
     subject.name = "Squad";
-    ASSERT_TRUE(SaveTestFile(path, subject, test).ok) << path;
+    ASSERT_TRUE(saveTestFile(path, subject, test).ok) << path;
 }
 
 // A squad's folder: 150 countermovement jumps with their truth, 40 force tests (10 of them in
@@ -130,7 +130,7 @@ class MetricsFolder : public ::testing::Test
                 options.limit = kMaxRepetitions;
             }
             SimulatedTest sim =
-                SimulateTest({Activity::empty(0.3), Activity::repetitions({600.0 + 10 * k, 900.0}),
+                simulateTest({Activity::empty(0.3), Activity::repetitions({600.0 + 10 * k, 900.0}),
                               Activity::empty(0.5)},
                              options);
             save((d / ("press" + std::to_string(k) + ".t42")).string(), *sim.test);

@@ -1,6 +1,6 @@
 // tensa42-cli record against the simulated plate on a pseudo-terminal.
 
-#include "datafiles/data_file.h"
+#include "core/datafiles/data_file.h"
 #include "run_cli.h"
 #include "temp_dir.h"
 
@@ -84,7 +84,7 @@ struct Loaded
 Loaded load(const std::string& path, TestKind kind)
 {
     Loaded l;
-    l.ok = LoadTestFile(path, kind, l.subject, *l.test).ok;
+    l.ok = loadTestFile(path, kind, l.subject, *l.test).ok;
     return l;
 }
 

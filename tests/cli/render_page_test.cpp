@@ -1,7 +1,8 @@
 #include "run_cli.h"
 
-#include "acquisition/state.h"
-#include "datafiles/data_file.h"
+#include "core/model/subject.h"
+#include "core/model/test_record.h"
+#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -30,7 +31,7 @@ class RenderPage : public ::testing::Test
         force->startTime = 1704164645; // 02.01.2024 03:04:05 UTC
         SubjectInfo subject;
         subject.name = "Mira Novak";
-        ASSERT_TRUE(SaveTestFile(tmp.file("force.t42"), subject, *force).ok);
+        ASSERT_TRUE(saveTestFile(tmp.file("force.t42"), subject, *force).ok);
 
         // A jump of a 50 kg person: standing, a dip, the push, 350 ms of flight, landing.
         auto power = std::make_unique<TestRecord>();
@@ -42,7 +43,7 @@ class RenderPage : public ::testing::Test
         for (const auto& [length, value] : phases)
             for (int32_t k = 0; k < length; ++k)
                 power->samples[static_cast<size_t>(power->sampleCount++)] = value;
-        ASSERT_TRUE(SaveTestFile(tmp.file("jump.v42"), subject, *power).ok);
+        ASSERT_TRUE(saveTestFile(tmp.file("jump.v42"), subject, *power).ok);
     }
 
     // The page's text as pdftotext reads it, in reading order; empty when it failed.

@@ -1,9 +1,10 @@
 #include "run_cli.h"
 
-#include "../reports/locale_support.h"
-#include "acquisition/state.h"
-#include "datafiles/data_file.h"
-#include "reports/spreadsheet_writer.h"
+#include "../core/reports/locale_support.h"
+#include "core/model/subject.h"
+#include "core/model/test_record.h"
+#include "core/datafiles/data_file.h"
+#include "core/reports/spreadsheet_writer.h"
 
 #include "temp_dir.h"
 
@@ -38,7 +39,7 @@ class ReportCommands : public ::testing::Test
         force->startTime = 1704164645; // 02.01.2024 03:04:05 UTC
         SubjectInfo subject;
         subject.name = "Anna & <Bo>";
-        ASSERT_TRUE(SaveTestFile(file("force.t42"), subject, *force).ok);
+        ASSERT_TRUE(saveTestFile(file("force.t42"), subject, *force).ok);
 
         // A jump of a 50 kg person: standing, a dip, the push, 350 ms of flight, landing.
         auto power = std::make_unique<TestRecord>();
@@ -50,7 +51,7 @@ class ReportCommands : public ::testing::Test
             for (int32_t k = 0; k < length; ++k)
                 power->samples[static_cast<size_t>(power->sampleCount++)] = value;
         }
-        ASSERT_TRUE(SaveTestFile(file("jump.v42"), subject, *power).ok);
+        ASSERT_TRUE(saveTestFile(file("jump.v42"), subject, *power).ok);
     }
     void TearDown() override { fs::remove_all(dir); }
 

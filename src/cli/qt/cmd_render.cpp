@@ -5,12 +5,12 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "cli/qt/page_render.h"
-#include "datafiles/data_file.h"
-#include "graphs/bar_selection.h"
-#include "graphs/curve_analysis.h"
-#include "graphs/view_drawing.h"
-#include "measurement/configuration.h"
-#include "platform/painter_surface.h"
+#include "core/datafiles/data_file.h"
+#include "core/render/bar_selection.h"
+#include "core/render/curve_view_controls.h"
+#include "core/render/view_drawing.h"
+#include "core/measurement/configuration.h"
+#include "gui/toolkit/painter_surface.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -124,7 +124,7 @@ void drawView(QPainter& painter, const ViewContents& contents)
 {
     painter.fillRect(QRect(0, 0, kImageWidth, kImageHeight), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
-    (void)DrawView(surface, contents);
+    (void)drawView(surface, contents);
 }
 
 // Writes the picture completely or not at all.
@@ -197,14 +197,14 @@ std::optional<int> applyCurveOptions(const CurveOptions& o, const CliArgs& cli, 
             return cliUsageError(kName, "--recalc: " + message);
         view.cursorLeft = xl;
         view.cursorRight = xr;
-        (void)Recalculate(view, test, !cli.has("--no-correct"));
+        (void)recalculate(view, test, !cli.has("--no-correct"));
     }
     if (o.results) {
         if (!cursorInterval((*o.results)[0], (*o.results)[1], test, xl, xr, message))
             return cliUsageError(kName, "--results: " + message);
         view.cursorLeft = xl;
         view.cursorRight = xr;
-        (void)ShowResults(view, test, (*o.results)[2]);
+        (void)showResults(view, test, (*o.results)[2]);
     }
     if (o.visible) {
         const auto a = parseInt((*o.visible)[0]);
@@ -325,7 +325,7 @@ int run(const std::vector<std::string>& arguments)
     auto test = std::make_unique<TestRecord>();
     auto subject = std::make_unique<SubjectInfo>();
     // As the Open command of the kind: the subject band shows the file's subject.
-    const FileResult loaded = LoadTestFile(path, kind, *subject, *test);
+    const FileResult loaded = loadTestFile(path, kind, *subject, *test);
     if (!loaded.ok)
         return cliFailure(kName, loaded.message);
 
@@ -338,7 +338,7 @@ int run(const std::vector<std::string>& arguments)
             return cliFailure(kName, "the bar graph needs a force test with at least one "
                                      "repetition; " +
                                          path + " has none");
-        OpenBarGraph(*view);
+        openBarGraph(*view);
         view->reportKind = ReportKind::BarGraph;
         if (select) {
             if (*select < 1 || *select > count)
@@ -352,7 +352,7 @@ int run(const std::vector<std::string>& arguments)
             if (y2)
                 settings->y2Quantity = static_cast<int32_t>(*y2);
         }
-        OpenCurveGraph(*view, *test, *settings);
+        openCurveGraph(*view, *test, *settings);
         view->reportKind = ReportKind::CurveGraph;
         if (const auto status = applyCurveOptions(curve, cli, *view, *test))
             return *status;
@@ -361,10 +361,10 @@ int run(const std::vector<std::string>& arguments)
     const auto app = guiApplication();
     if (page) {
         ReportTable report;
-        if (!FillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
+        if (!fillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
                             message))
             return cliFailure(kName, message + ": " + path);
-        if (!RenderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
+        if (!renderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
                             message))
             return cliFailure(kName, message);
         return 0;

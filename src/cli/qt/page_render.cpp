@@ -1,8 +1,8 @@
 #include "cli/qt/page_render.h"
 
-#include "platform/painter_surface.h"
-#include "reports/analysis_report.h"
-#include "reports/report_lists.h"
+#include "gui/toolkit/painter_surface.h"
+#include "core/reports/analysis_report.h"
+#include "core/reports/report_lists.h"
 
 #include <QImage>
 #include <QPageLayout>
@@ -34,7 +34,7 @@ void paintPage(QPainter& painter, const QSize& printablePixels, double dpi,
     // A printer prints nothing outside its printable area.
     painter.setClipRect(QRect(QPoint(0, 0), printablePixels));
     PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
-    (void)PrintPage(surface, printable, input);
+    (void)printPage(surface, printable, input);
 }
 
 bool endsWith(const std::string& s, const std::string& suffix)
@@ -95,20 +95,20 @@ bool renderPng(const std::string& path, const PrintedPageInput& input, std::stri
 
 } // namespace
 
-bool FillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
+bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
                     const AppSettings& settings, std::string& error)
 {
-    report.ClearReport();
+    report.clearReport();
     switch (kind) {
     case ReportKind::Digital:
-        FillIntervalReport(report, test, interval, false);
+        fillIntervalReport(report, test, interval, false);
         return true;
     case ReportKind::DigitalRepetition:
         if (test.repetitions.count < 1) {
             error = "the test holds no repetitions";
             return false;
         }
-        FillIntervalReport(report, test, interval, true);
+        fillIntervalReport(report, test, interval, true);
         return true;
     case ReportKind::Summary:
     case ReportKind::HCalcul:
@@ -117,9 +117,9 @@ bool FillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
             return false;
         }
         if (kind == ReportKind::Summary)
-            FillSummaryReport(report, test);
+            fillSummaryReport(report, test);
         else
-            FillHCalculReport(report, test, settings);
+            fillHCalculReport(report, test, settings);
         return true;
     case ReportKind::JumpAnalysis:
     case ReportKind::ForceAnalysis:
@@ -127,14 +127,14 @@ bool FillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
             error = "the jump analysis needs a power test, the force analysis a force test";
             return false;
         }
-        FillAnalysisReport(report, test);
+        fillAnalysisReport(report, test);
         return true;
     default:
         return true; // graph pages have no list
     }
 }
 
-bool RenderPageFile(const std::string& path, const PrintedPageInput& input, std::string& error)
+bool renderPageFile(const std::string& path, const PrintedPageInput& input, std::string& error)
 {
     if (endsWith(path, ".pdf"))
         return renderPdf(path, input, error);

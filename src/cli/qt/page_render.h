@@ -5,7 +5,7 @@
 // to it. PDF keeps its texts as text (searchable, extractable); PNG is the whole sheet at
 // kPagePngDpi. Needs a QGuiApplication (fonts); main thread only.
 
-#include "reports/printed_page.h"
+#include "core/render/printed_page.h"
 
 #include <string>
 
@@ -14,11 +14,11 @@ inline constexpr int kPagePngDpi = 150;
 // The list of a list report as the view's report command shows it with the interval index
 // interval - 1 (interval only matters for Digital and DigitalRepetition). False, with the
 // reason, when the test in memory does not have that report.
-[[nodiscard]] bool FillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
+[[nodiscard]] bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
                                   const TestRecord& test, const AppSettings& settings,
                                   std::string& error);
 
 // Writes the page to path: ".pdf" as PDF, ".png" as PNG. False, with the reason, for another
 // extension or a file that cannot be written.
-[[nodiscard]] bool RenderPageFile(const std::string& path, const PrintedPageInput& input,
+[[nodiscard]] bool renderPageFile(const std::string& path, const PrintedPageInput& input,
                                   std::string& error);

@@ -1,0 +1,91 @@
+#pragma once
+
+// Phases and metrics of a jump recorded as a power test, found from the force alone: quiet
+// standing, onset, unweighting, braking, propulsion, take-off, flight and landing. The velocity
+// is integrated from the net force over the body mass from the onset on, independent of the
+// series that the cursor-based results use. A plain function over the record: any thread, as
+// long as nothing writes the record meanwhile.
+
+#include "core/model/test_record.h"
+#include "core/analysis/trial_metrics.h"
+
+#include <vector>
+
+enum class JumpType
+{
+    Countermovement,
+    Squat,
+};
+
+struct JumpOptions
+{
+    JumpType type = JumpType::Countermovement;
+    // Force below which the plate counts as empty while the flight is looked for. Take-off and
+    // landing then use a threshold derived from the noise of the empty plate during the flight.
+    double takeoffThreshold = 20.0; // N
+};
+
+// Limits of the analysis (the metrics command's help repeats them).
+inline constexpr int32_t kQuietWindowMs = 1000;      // first look at the standing; then all of it
+inline constexpr int32_t kMinQuietStandingMs = 1000; // quiet standing wanted before moving
+inline constexpr int32_t kQuietStretchMs = 250;      // stillness that precedes a movement
+inline constexpr double kOnsetSds = 5.0;             // onset: force leaves body weight by this
+inline constexpr double kWeighingSdLimit = 0.01;     // of body weight
+inline constexpr double kWeightMismatchLimit = 0.02;
+inline constexpr int32_t kMinFlightMs = 100;
+inline constexpr int32_t kMaxFlightMs = 1000;
+inline constexpr int32_t kMinFlightRunMs = 10; // shorter gaps are dropouts, not flights
+inline constexpr double kEmptyPlateSds = 5.0;
+inline constexpr double kMinEmptyThreshold = 5.0; // N
+inline constexpr int32_t kLandingWindowMs = 1000;
+
+struct JumpPhases
+{
+    int32_t quietStart = kNoIndex;  // the quiet standing at the start, once stepped on
+    int32_t quietEnd = kNoIndex;    // its end: the first movement
+    int32_t onset = kNoIndex;       // last crossing of body weight before the movement
+    int32_t minVelocity = kNoIndex; // end of the unweighting, start of the braking
+    int32_t lowest = kNoIndex;      // zero velocity: end of the braking, start of the propulsion
+    int32_t takeoff = kNoIndex;     // first sample of the flight
+    int32_t landing = kNoIndex;     // first loaded sample after the flight
+    int32_t peakLanding = kNoIndex;
+};
+
+struct JumpAnalysis
+{
+    JumpType type = JumpType::Countermovement;
+    JumpPhases phases;
+
+    double bodyWeight = kNotAvailable;       // N, quiet standing at the start of the recording
+    double bodyWeightSd = kNotAvailable;     // N
+    double mass = kNotAvailable;             // kg, bodyWeight / g
+    int32_t quietStanding = 0;               // ms of standing still before the first movement
+    double takeoffThreshold = kNotAvailable; // N, as derived from the empty plate
+
+    double takeoffVelocity = kNotAvailable;       // m/s
+    double heightTakeoffVelocity = kNotAvailable; // cm
+    double heightFlightTime = kNotAvailable;      // cm
+    double flightTime = kNotAvailable;            // ms
+    double timeToTakeoff = kNotAvailable;         // ms
+    double rsiModified = kNotAvailable;           // m/s: height over time to take-off
+    double depth = kNotAvailable;                 // cm the centre of gravity sinks
+    double peakPropulsiveForce = kNotAvailable;   // N
+    double meanPropulsiveForce = kNotAvailable;   // N
+    double peakPower = kNotAvailable;             // W
+    double peakPowerPerKg = kNotAvailable;        // W/kg
+    double brakingImpulse = kNotAvailable;        // N s, net of body weight
+    double propulsiveImpulse = kNotAvailable;     // N s, net of body weight
+    double meanBrakingRfd = kNotAvailable;        // N/s
+    double peakLandingForce = kNotAvailable;      // N
+
+    std::vector<QualityFlag> flags;
+
+    // The phase indices and metrics as rows, in a fixed order.
+    [[nodiscard]] std::vector<MetricRow> rows() const;
+};
+
+// Phases and metrics of the jump in the record's samples 0 … n − 1.
+[[nodiscard]] JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options = {});
+
+// Index of the first sample at the plate's 12-bit maximum, or kNoIndex.
+[[nodiscard]] int32_t firstClippedSample(const TestRecord& test);

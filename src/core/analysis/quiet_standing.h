@@ -1,0 +1,28 @@
+#pragma once
+
+// The still stretch at the start of a recording that the jump and force analyses measure their
+// baseline on, and the first movement that ends it.
+
+#include <cstdint>
+
+struct QuietStart
+{
+    double mean = 0.0;     // N
+    double sd = 0.0;       // N
+    double limit = 0.0;    // N from the mean that counts as movement: 5 SD, at least the floor
+    int32_t begin = 0;     // first sample of the still stretch
+    int32_t firstMove = 0; // first sample of the first movement, or the search end
+};
+
+// Samples 0 … searchEnd − 1 of forces[i] × gain. floor: the smallest limit, in N.
+// afterSettling: a recording that begins while someone steps on is measured once the force has
+// settled (jumps); otherwise a recording that begins on a rise has no still stretch (force
+// tests start at the start force).
+[[nodiscard]] QuietStart findQuietStart(const int32_t* samples, double gain, int32_t searchEnd,
+                                        double floor, bool afterSettling);
+
+// First sample of the excursion from the level that contains sample i: back to the last
+// crossing of the level, a sample within the tolerance of it, or where the force stopped
+// approaching it.
+[[nodiscard]] int32_t excursionStart(const int32_t* samples, double gain, int32_t i, double level,
+                                     double tolerance);

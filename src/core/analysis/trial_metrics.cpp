@@ -1,0 +1,28 @@
+#include "core/analysis/trial_metrics.h"
+
+const char* QualityFlagName(QualityFlagKind kind)
+{
+    switch (kind) {
+    case QualityFlagKind::UnstableWeighing:
+        return "unstable_weighing";
+    case QualityFlagKind::WeightMismatch:
+        return "weight_mismatch";
+    case QualityFlagKind::ShortQuietStanding:
+        return "short_quiet_standing";
+    case QualityFlagKind::NoFlight:
+        return "no_flight";
+    case QualityFlagKind::NoLanding:
+        return "no_landing";
+    case QualityFlagKind::ShortFlight:
+        return "short_flight";
+    case QualityFlagKind::LongFlight:
+        return "long_flight";
+    case QualityFlagKind::SecondTakeoff:
+        return "second_takeoff";
+    case QualityFlagKind::Clipped:
+        return "clipped";
+    case QualityFlagKind::SquatJumpCountermovement:
+        return "squat_jump_countermovement";
+    }
+    return "unknown";
+}

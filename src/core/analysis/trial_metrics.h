@@ -1,0 +1,55 @@
+#pragma once
+
+// What the phase analyses of a recorded test give back: named metric rows for report tables
+// and exports, and quality flags, each with a one-line reason for the operator.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+// A sample index that was not found.
+inline constexpr int32_t kNoIndex = -1;
+
+inline constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
+
+struct MetricRow
+{
+    const char* key;   // column name in exports, e.g. "height_flight_time_cm"
+    const char* label; // for reports, e.g. "Jump height (flight time)"
+    double value;      // kNotAvailable when the trial does not give it
+    const char* unit;  // "cm", "N", ... ; "" for counts and indices
+    int decimals;      // digits after the decimal point when shown
+};
+
+enum class QualityFlagKind
+{
+    UnstableWeighing,
+    WeightMismatch,
+    ShortQuietStanding,
+    NoFlight,
+    NoLanding,
+    ShortFlight,
+    LongFlight,
+    SecondTakeoff,
+    Clipped,
+    SquatJumpCountermovement,
+};
+
+struct QualityFlag
+{
+    QualityFlagKind kind;
+    std::string reason; // one line
+};
+
+// The flag's name in exports, e.g. "unstable_weighing".
+const char* QualityFlagName(QualityFlagKind kind);
+
+inline bool hasFlag(const std::vector<QualityFlag>& flags, QualityFlagKind kind)
+{
+    for (const QualityFlag& f : flags)
+        if (f.kind == kind)
+            return true;
+    return false;
+}

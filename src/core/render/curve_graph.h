@@ -1,0 +1,56 @@
+#pragma once
+
+// The curve graph: the force of a force test, or two quantities of a power test on two axes,
+// against time, with the cursors, the steepest-rise line and the results beside (screen) or
+// below (print) the graph. Draws into any DrawSurface; the caller keeps the returned scales when
+// it needs them (the view, for the mouse and the online display).
+
+#include "core/model/settings.h"
+#include "core/model/test_record.h"
+#include "core/render/draw_surface.h"
+#include "core/render/view_state.h"
+
+#include <vector>
+
+// A phase found by the analysis, marked on the curve graph.
+struct PhaseMark
+{
+    int32_t index;     // sample
+    const char* label; // short, e.g. "take-off"
+};
+
+struct CurveGraphInput
+{
+    const TestRecord* test = nullptr;
+    const AppSettings* settings = nullptr;
+    Quantity y1 = Quantity::F;
+    Quantity y2 = Quantity::h;
+    int32_t visibleStart = 0;
+    int32_t visibleEnd = 0;
+    int32_t cursorLeft = 0;
+    int32_t cursorRight = 0;
+    ReportKind reportKind = ReportKind::CurveGraph;
+    std::vector<PhaseMark> phases; // drawn in green; empty unless the analysis was shown
+};
+
+// The phases of the test's analysis (a jump for a power test, the effort of a force test).
+std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test);
+
+// What the drawing used: logical units per sample (x) and per unit of each quantity.
+struct CurveGraphLayout
+{
+    double xScale = 0.0;
+    double y1Scale = 0.0;
+    double y2Scale = 0.0;
+    double forceScale = 0.0;
+    Quantity y2 = Quantity::h; // y2 as drawn: a force test shows F on both axes
+};
+
+// The inputs of a view state.
+CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
+                                const AppSettings& settings);
+// Keeps a screen drawing's layout in the view state.
+void keepLayout(ViewState& view, const CurveGraphLayout& layout);
+
+CurveGraphLayout drawCurveGraph(DrawSurface& surface, const SurfaceRect& rect,
+                                const CurveGraphInput& in);

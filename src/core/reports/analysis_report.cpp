@@ -1,0 +1,74 @@
+#include "core/reports/analysis_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string valueText(const MetricRow& row, const NumberStyle& style)
+{
+    if (!std::isfinite(row.value))
+        return "n/a";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", row.decimals, row.value);
+    std::string text = buffer;
+    // A tiny negative value rounds to "-0.00", which reads like a sign error.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    if (const size_t point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, style.decimalPoint);
+    return text;
+}
+
+void appendRows(ReportTable& report, const std::vector<MetricRow>& rows, const NumberStyle& style,
+                const std::string& prefix = {})
+{
+    for (const MetricRow& row : rows) {
+        const int32_t r = report.appendRow(prefix + row.label);
+        report.setCell(r, 1, valueText(row, style));
+        report.setCell(r, 2, row.unit);
+    }
+}
+
+void appendQuality(ReportTable& report, const std::vector<QualityFlag>& flags)
+{
+    if (flags.empty()) {
+        report.setCell(report.appendRow("Quality"), 1, "clean");
+        return;
+    }
+    for (const QualityFlag& flag : flags) {
+        // The reason is what the operator reads; the flag's name is in the exports of metrics.
+        report.setCell(report.appendRow(flag.reason), 1, "flag");
+    }
+}
+
+} // namespace
+
+void fillJumpAnalysisReport(ReportTable& report, const JumpAnalysis& analysis,
+                            const NumberStyle& style)
+{
+    report.setColumns(AnalysisColumns);
+    appendRows(report, analysis.rows(), style);
+    appendQuality(report, analysis.flags);
+}
+
+void fillAnalysisReport(ReportTable& report, const TestRecord& test)
+{
+    const NumberStyle style = NumberStyle::fromLocale();
+    if (test.kind == TestKind::Power)
+        fillJumpAnalysisReport(report, analyzeJump(test), style);
+    else
+        fillForceAnalysisReport(report, analyzeForceTest(test), style);
+}
+
+void fillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,
+                             const NumberStyle& style)
+{
+    report.setColumns(AnalysisColumns);
+    appendRows(report, analysis.whole.rows(), style);
+    for (size_t k = 0; k < analysis.repetitions.size(); ++k)
+        appendRows(report, analysis.repetitions[k].rows(), style,
+                   "Repetition " + std::to_string(k + 1) + ": ");
+    appendQuality(report, analysis.flags);
+}

@@ -1,0 +1,45 @@
+#include "gui/app/command_enabling.h"
+
+#include "gui/resources/menus.h"
+
+bool commandEnabled(int id, const TestRecord& test)
+{
+    const bool idle = test.idle == true;
+    const bool present = test.dataPresent == true;
+    const bool forceTest = test.kind == TestKind::Force;
+    const bool powerTest = test.kind == TestKind::Power;
+    const bool repetitions = test.repetitions.count >= 1;
+    switch (id) {
+    case cmd::SubjectInfo:
+    case cmd::About:
+    case cmd::Calibration:
+    case cmd::OpenForce:
+    case cmd::OpenPower:
+    case cmd::Save:
+    case cmd::Print:
+    case cmd::Perform:
+    case cmd::PowerExer:
+    case cmd::Check:
+    case cmd::Setup:
+    case cmd::GraphSetup:
+        return idle;
+    case cmd::Digital:
+    case cmd::CurveGraph:
+        return idle && present;
+    case cmd::BarGraph:
+        return idle && forceTest && repetitions && present;
+    case cmd::DigitalRepetition:
+        return idle && repetitions && present;
+    case cmd::Summary:
+    case cmd::HCalcul:
+    case cmd::JumpAnalysis:
+        return idle && powerTest && present;
+    case cmd::ForceAnalysis:
+        return idle && forceTest && present;
+    case cmd::PrintPreview:
+    case cmd::PrintSetup:
+    case cmd::Exit:
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,158 @@
+#include "gui/dialogs/calibration_dialog.h"
+
+#include "core/acquisition/device_link.h"
+#include "core/model/saturate.h"
+#include "core/measurement/calibration.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/resources/dialog_templates.h"
+#include "gui/resources/resource_ids.h"
+
+#include <QProgressBar>
+
+namespace {
+constexpr int kSamplesNeeded = 39; // samples 10 … 29 are averaged once count reaches this
+constexpr int kRunLength = 40;
+} // namespace
+
+CalibrationDialog::CalibrationDialog(AppState& state, DeviceLink& link, QWidget* parent)
+    : TemplateDialog(*dialogTemplate(dlg::Calib), parent), state_(state), link_(link)
+{
+}
+
+bool CalibrationDialog::onInitDialog()
+{
+    state_.measuredOffset = state_.calibration.offset;
+    enableItem(kIdOk, false);
+    measureState_ = -1;
+    updateData(false);
+    return true;
+}
+
+void CalibrationDialog::doDataExchange(DataExchange& dx)
+{
+    dx.number(ctl::calib::Weight, weight_, -200.0f, 200.0f);
+    dx.text(ctl::calib::Offset, offsetStatus_);
+    dx.text(ctl::calib::Gain, weightStatus_);
+}
+
+void CalibrationDialog::onCommand(int id)
+{
+    if (id == ctl::calib::OffsetGo)
+        startOffset();
+    else if (id == ctl::calib::WeightGo)
+        startWeight();
+}
+
+bool CalibrationDialog::openCalibrationRun(int32_t offset)
+{
+    AcqRun& run = state_.calibrationRun;
+    run.startMode = 0;
+    run.mode = AcqMode::Fill;
+    run.limit = kRunLength;
+    run.buffer = state_.calibrationBuffer.data();
+    run.bufferCells = static_cast<int32_t>(state_.calibrationBuffer.size());
+    run.clampNegative = true;
+    run.offset = offset;
+    run.portIndex = 0;
+    run.serialOnly = false;
+    if (link_.open(run))
+        return true;
+    messageBox(this, QString::fromLatin1(kErrorInCommunication));
+    return false;
+}
+
+void CalibrationDialog::startOffset()
+{
+    setProgressRange(kRunLength);
+    if (!openCalibrationRun(0))
+        return;
+    offsetStatus_ = QStringLiteral("In progress");
+    updateData(false);
+    ticks_ = 0;
+    setWindowTimer(kOffsetTimer, 50);
+}
+
+void CalibrationDialog::startWeight()
+{
+    if (!updateData(true))
+        return;
+    setProgressRange(kRunLength);
+    if (!openCalibrationRun(saturatingInt32(static_cast<double>(state_.measuredOffset))))
+        return;
+    weightStatus_ = QStringLiteral("In progress");
+    updateData(false);
+    ticks_ = 0;
+    setWindowTimer(kWeightTimer, 50);
+    enableItem(ctl::calib::WeightGo, false);
+}
+
+void CalibrationDialog::onTimer(int id)
+{
+    if (id != kOffsetTimer && id != kWeightTimer)
+        return;
+    AcqRun& run = state_.calibrationRun;
+    ++ticks_;
+    const int32_t count = run.count;
+    setProgress(count);
+    if (count >= kSamplesNeeded) {
+        // count is loaded with acquire order, so samples 10 … 29 are complete here.
+        const float mean = calibrationMean(state_.calibrationBuffer.data());
+        killWindowTimer(id);
+        link_.close();
+        setProgress(0);
+        if (id == kOffsetTimer) {
+            state_.measuredOffset = mean;
+            // In force at once, also if the dialog is cancelled later.
+            state_.calibration.offset = mean;
+            measureState_ = 0;
+            enableItem(ctl::calib::OffsetGo, false);
+            enableItem(ctl::calib::WeightGo, true);
+            offsetStatus_ = QStringLiteral("Done");
+        } else {
+            state_.measuredGain = gainFromWeight(weight_, mean, state_.calibration.gain);
+            enableItem(ctl::calib::WeightGo, false);
+            weightStatus_ = QStringLiteral("Done");
+            measureState_ = 1;
+        }
+        enableItem(kIdOk, true);
+        run.count = 0;
+        updateData(false);
+        return;
+    }
+    if (ticks_ > kTimeoutTicks) {
+        link_.close();
+        killWindowTimer(id);
+        (id == kOffsetTimer ? offsetStatus_ : weightStatus_) = QStringLiteral("Error");
+        updateData(false);
+    }
+}
+
+void CalibrationDialog::onOK()
+{
+    link_.close();
+    if (measureState_ >= 1)
+        state_.calibration.gain = state_.measuredGain;
+    if (measureState_ >= 0)
+        state_.calibration.offset = state_.measuredOffset;
+    TemplateDialog::onOK();
+}
+
+void CalibrationDialog::onCancel()
+{
+    link_.close();
+    killWindowTimer(kOffsetTimer);
+    killWindowTimer(kWeightTimer);
+    endDialog(kIdCancel);
+}
+
+void CalibrationDialog::setProgress(int value)
+{
+    if (auto* bar = itemAs<QProgressBar>(ctl::calib::Progress))
+        bar->setValue(value);
+}
+
+void CalibrationDialog::setProgressRange(int max)
+{
+    if (auto* bar = itemAs<QProgressBar>(ctl::calib::Progress))
+        bar->setRange(0, max);
+}

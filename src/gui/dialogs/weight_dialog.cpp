@@ -1,0 +1,129 @@
+#include "gui/dialogs/weight_dialog.h"
+
+#include "core/acquisition/device_link.h"
+#include "core/measurement/calibration.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/resources/dialog_templates.h"
+#include "gui/resources/resource_ids.h"
+
+#include <QProgressBar>
+
+#include <climits>
+
+WeightDialog::WeightDialog(AppState& state, DeviceLink& link, QWidget* parent)
+    : TemplateDialog(*dialogTemplate(dlg::Weight), parent), state_(state), link_(link),
+      samples_(static_cast<size_t>(kRunLength), 0)
+{
+}
+
+WeightDialog::~WeightDialog()
+{
+    closeLink();
+    // The run must not point into storage that is gone.
+    state_.bodyWeightRun.buffer = nullptr;
+    state_.bodyWeightRun.bufferCells = 0;
+}
+
+bool WeightDialog::onInitDialog()
+{
+    recordingTime_ = state_.settings.powerTestTime;
+    startForce_ = state_.settings.startForce;
+    enableItem(kIdOk, false);
+    updateData(false);
+    return true;
+}
+
+void WeightDialog::doDataExchange(DataExchange& dx)
+{
+    // A time of 0 s or less records nothing; more than 61 s ends at the buffer's 61000 samples.
+    dx.integer(ctl::weight::Time, recordingTime_, 1, INT32_MAX);
+    dx.integer(ctl::weight::StartForce, startForce_, 0, 4000);
+    dx.text(ctl::weight::Prompt, prompt_);
+    dx.text(ctl::weight::BodyMass, status_);
+}
+
+void WeightDialog::onCommand(int id)
+{
+    if (id == ctl::weight::Go)
+        startMeasurement();
+}
+
+void WeightDialog::startMeasurement()
+{
+    if (auto* bar = itemAs<QProgressBar>(ctl::weight::Progress))
+        bar->setRange(0, kRunLength);
+    AcqRun& run = state_.bodyWeightRun;
+    run.startMode = 0;
+    run.mode = AcqMode::Fill;
+    run.limit = kRunLength;
+    run.buffer = samples_.data();
+    run.bufferCells = kRunLength;
+    run.clampNegative = true;
+    run.offset = static_cast<int32_t>(state_.calibration.offset);
+    run.portIndex = 0;
+    run.serialOnly = false;
+    if (!link_.open(run)) {
+        messageBox(this, QString::fromLatin1(kErrorInCommunication));
+        return;
+    }
+    linkOpen_ = true;
+    // What was typed so far; a warning does not stop the measurement.
+    updateData(true);
+    status_ = QStringLiteral("In progress");
+    updateData(false);
+    ticks_ = 0;
+    setWindowTimer(kTimer, 50);
+    enableItem(ctl::weight::Go, false);
+}
+
+void WeightDialog::onTimer(int id)
+{
+    if (id != kTimer)
+        return;
+    ++ticks_;
+    const int32_t count = state_.bodyWeightRun.count;
+    setProgress(count);
+    // No time-out: a plate that sends nothing leaves the dialog waiting for Cancel.
+    if (count < kRunLength)
+        return;
+    // count is loaded with acquire order, so samples 10 … 2009 are complete here.
+    bodyMass_ = bodyMassFromSamples(samples_.data(), state_.calibration.gain);
+    measured_ = true;
+    killWindowTimer(kTimer);
+    closeLink();
+    setProgress(0);
+    enableItem(kIdOk, true);
+    status_ = QStringLiteral("Done");
+    prompt_ = QStringLiteral("Press OK to start test");
+    updateData(false);
+}
+
+void WeightDialog::onOK()
+{
+    if (!measured_ || !updateData(true))
+        return;
+    state_.settings.powerTestTime = recordingTime_;
+    state_.settings.startForce = startForce_;
+    endDialog(kIdOk);
+}
+
+void WeightDialog::onCancel()
+{
+    closeLink();
+    killWindowTimer(kTimer);
+    endDialog(kIdCancel);
+}
+
+void WeightDialog::setProgress(int value)
+{
+    if (auto* bar = itemAs<QProgressBar>(ctl::weight::Progress))
+        bar->setValue(value);
+}
+
+void WeightDialog::closeLink()
+{
+    // Only the link this dialog opened: the test that follows OK opens its own.
+    if (linkOpen_)
+        link_.close();
+    linkOpen_ = false;
+}

@@ -1,0 +1,120 @@
+#include "gui/features/file_commands.h"
+
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/recovery_file.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/resources/resource_ids.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+// The busy cursor while a file loads, removed on every way out.
+class BusyCursor
+{
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+const DataFileType& dataFileType(TestKind kind)
+{
+    return kind == TestKind::Power ? kPowerFileType : kForceFileType;
+}
+
+bool FileCommands::onCommand(int id)
+{
+    switch (id) {
+    case cmd::Save:
+        save();
+        return true;
+    case cmd::OpenForce:
+        open(TestKind::Force);
+        return true;
+    case cmd::OpenPower:
+        open(TestKind::Power);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FileCommands::offerToSave()
+{
+    if (ctx_.state.test.saved)
+        return true;
+    if (askYesNo(ctx_.host.widget(), QString::fromLatin1(kDataNotSavedQuestion)) !=
+        MessageAnswer::Yes)
+        return true;
+    return save();
+}
+
+QString FileCommands::keepUnsavedTest()
+{
+    TestRecord& test = ctx_.state.test;
+    if (test.saved || !test.dataPresent)
+        return {};
+    std::vector<std::filesystem::path> folders;
+    if (!ctx_.paths.dataDirectory.isEmpty())
+        folders.emplace_back(ctx_.paths.dataDirectory.toStdString());
+    folders.emplace_back(QDir::tempPath().toStdString());
+    const std::string extension = test.kind == TestKind::Power ? ".v42" : ".t42";
+    return QString::fromStdString(
+        saveRecoveryFile(folders, "test", extension, ctx_.state.subject, test));
+}
+
+bool FileCommands::save()
+{
+    const DataFileType& type = dataFileType(ctx_.state.test.kind);
+    QFileDialog dlg(ctx_.host.widget());
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilter(QString::fromLatin1(type.filter));
+    dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
+    dlg.setDirectory(ctx_.paths.dataDirectory);
+    if (!ctx_.paths.currentDataPath.isEmpty())
+        dlg.selectFile(ctx_.paths.currentDataPath);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    ctx_.paths.currentDataPath = dlg.selectedFiles().constFirst();
+    const FileResult saved =
+        saveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
+    if (!saved.ok)
+        messageBox(ctx_.host.widget(), QString::fromStdString(saved.message));
+    return saved.ok;
+}
+
+void FileCommands::open(TestKind kind)
+{
+    (void)offerToSave(); // whatever the save did, the opening goes on
+
+    const DataFileType& type = dataFileType(kind);
+    QFileDialog dlg(ctx_.host.widget());
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is returned, and the load says so.
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilter(QString::fromLatin1(type.filter));
+    dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    const QString path = dlg.selectedFiles().constFirst();
+
+    FileResult loaded;
+    {
+        const BusyCursor busy;
+        loaded = loadTestFile(path.toStdString(), kind, ctx_.state.subject, ctx_.state.test);
+    }
+    if (!loaded.ok) {
+        messageBox(ctx_.host.widget(), QString::fromStdString(loaded.message));
+        return;
+    }
+    ctx_.paths.currentDataPath = path;
+    ctx_.state.test.dataPresent = true;
+    ctx_.host.resetView();
+}

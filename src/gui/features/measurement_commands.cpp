@@ -1,0 +1,122 @@
+#include "gui/features/measurement_commands.h"
+
+#include "core/measurement/recording.h"
+#include "gui/dialogs/check_dialog.h"
+#include "gui/dialogs/perform_dialog.h"
+#include "gui/dialogs/weight_dialog.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/resources/resource_ids.h"
+
+namespace {
+} // namespace
+
+bool MeasurementCommands::onCommand(int id)
+{
+    switch (id) {
+    case cmd::Perform:
+        perform();
+        return true;
+    case cmd::PowerExer:
+        powerExer();
+        return true;
+    case cmd::Check:
+        check();
+        return true;
+    case bar::StopButton:
+        stopTest();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MeasurementCommands::perform()
+{
+    ctx_.host.resetView();
+    {
+        PerformDialog dlg(ctx_.state.settings, ctx_.host.widget());
+        if (dlg.runModal() != kIdOk)
+            return;
+    }
+    if (!startForceTest())
+        return;
+    ctx_.host.switchReport(ReportKind::ForceRunning, bar::Stop);
+}
+
+void MeasurementCommands::powerExer()
+{
+    ctx_.host.resetView();
+    float bodyMass = 0.0f;
+    {
+        // The dialog and its link are gone before the test opens the link again.
+        WeightDialog dlg(ctx_.state, ctx_.link, ctx_.host.widget());
+        if (dlg.runModal() != kIdOk)
+            return;
+        bodyMass = dlg.measuredBodyMass();
+    }
+    if (!startPowerTest(bodyMass))
+        return;
+    ctx_.host.switchReport(ReportKind::PowerRunning, bar::Stop);
+}
+
+void MeasurementCommands::check()
+{
+    CheckDialog dlg(ctx_.state, ctx_.link, ctx_.host.widget());
+    dlg.runModal();
+}
+
+bool MeasurementCommands::startRecording(const TestStart& start)
+{
+    if (ctx_.recording.start(ctx_.state.calibration, start))
+        return true;
+    messageBox(ctx_.host.widget(), QString::fromLatin1(kErrorInCommunication));
+    return false;
+}
+
+void MeasurementCommands::showVisibleRange(int32_t samples)
+{
+    ViewState& view = ctx_.view;
+    view.shownRepetitions = 0;
+    view.y1 = Quantity::F;
+    view.visibleStart = 0;
+    view.visibleEnd = samples;
+}
+
+bool MeasurementCommands::startForceTest()
+{
+    const AppSettings& settings = ctx_.state.settings;
+    const bool repetitions = settings.repetitionMode == RepetitionMode::Repetitions;
+    const TestStart start = testStartFromSettings(settings, TestKind::Force, currentStartTime());
+    if (!startRecording(start))
+        return false;
+    ctx_.host.startTestTimer(repetitions ? kBarTimer : kCurveTimer);
+    // The time axis spans the seconds asked for, in repetition mode too.
+    showVisibleRange(samplesOfSeconds(settings.forceTestLimit));
+    return true;
+}
+
+bool MeasurementCommands::startPowerTest(float bodyMass)
+{
+    const TestStart start =
+        testStartFromSettings(ctx_.state.settings, TestKind::Power, currentStartTime());
+    if (!startRecording(start))
+        return false;
+    ctx_.state.test.bodyMass = bodyMass;
+    ctx_.host.startTestTimer(kCurveTimer);
+    showVisibleRange(start.limit);
+    return true;
+}
+
+void MeasurementCommands::stopTest()
+{
+    // A click that arrives after the test has ended by itself has nothing to stop.
+    if (!ctx_.recording.active())
+        return;
+    const bool power = ctx_.view.reportKind == ReportKind::PowerRunning;
+    ctx_.host.killTestTimer();
+    ctx_.recording.stop();
+    if (power)
+        ctx_.host.postCommand(cmd::CurveGraph);
+    else
+        ctx_.host.switchReport(ReportKind::None, 0);
+}

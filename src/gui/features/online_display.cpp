@@ -1,0 +1,70 @@
+#include "gui/features/online_display.h"
+
+#include "core/render/online_drawing.h"
+#include "core/measurement/recording.h"
+#include "gui/resources/resource_ids.h"
+
+bool OnlineDisplay::onCommand(int id)
+{
+    switch (id) {
+    case cmd::CurveTick:
+        onlineCurveTick();
+        return true;
+    case cmd::BarTick:
+        onlineBarTick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnlineDisplay::onlineCurveTick()
+{
+    // A tick posted before STOP or before the end arrives after it: nothing is left to do.
+    TestRecording& recording = ctx_.recording;
+    if (!recording.active())
+        return;
+    TestRecord& test = ctx_.state.test;
+    const AcqRun& run = recording.run();
+    // Without a canvas yet (a window never shown) the samples count as drawn all the same.
+    int32_t drawn = run.count;
+    ctx_.host.drawOnCanvas([&](DrawSurface& surface) {
+        const OnlineCurveInput in{&test, &ctx_.state.settings, &ctx_.view, &run.count,
+                                  test.sampleCount};
+        drawn = drawOnlineCurve(surface, in);
+    });
+    test.sampleCount = drawn;
+    if (recording.runDone()) {
+        ctx_.host.killTestTimer();
+        recording.finish();
+        ctx_.host.postCommand(cmd::CurveGraph);
+    }
+}
+
+void OnlineDisplay::onlineBarTick()
+{
+    TestRecording& recording = ctx_.recording;
+    if (!recording.active())
+        return;
+    TestRecord& test = ctx_.state.test;
+    ViewState& view = ctx_.view;
+    const AcqRun& run = recording.run();
+    const int32_t finished = test.repetitions.count;
+    if (finished > view.shownRepetitions) {
+        // A repetition has ended: the graph is drawn again with its bars.
+        view.shownRepetitions = finished;
+        ctx_.host.invalidateRect(kGraphRect);
+    } else {
+        const int32_t count = run.count;
+        ctx_.host.drawOnCanvas([&](DrawSurface& surface) {
+            drawLiveBar(surface,
+                        {&test, &ctx_.state.settings, &view, count, ctx_.state.calibration.gain});
+        });
+    }
+    test.sampleCount = run.count;
+    if (recording.runDone()) {
+        ctx_.host.killTestTimer();
+        recording.finish();
+        ctx_.host.postCommand(cmd::BarGraph);
+    }
+}

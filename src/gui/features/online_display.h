@@ -1,0 +1,20 @@
+#pragma once
+
+// The online display of a running test: every 100 ms tick draws the new part of the force curve
+// or the bar of the repetition in progress, and the tick that sees the run done ends the test.
+// UI thread; the ticks read what the reader thread appends (see graphs/online_drawing.h).
+
+#include "gui/features/view_feature.h"
+
+class OnlineDisplay : public ViewFeature
+{
+  public:
+    using ViewFeature::ViewFeature;
+
+    bool onCommand(int id) override;
+
+    // Command 32790: time-mode force test and power test.
+    void onlineCurveTick();
+    // Command 32791: repetition-mode force test.
+    void onlineBarTick();
+};

@@ -1,0 +1,115 @@
+#include "gui/features/plate_sim_window.h"
+
+#include "core/sim/plate_simulator.h"
+
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent,
+                                           std::function<void(const std::string&)> deviceChanged)
+    : QWidget(parent, Qt::Tool), simulator_(simulator), deviceChanged_(std::move(deviceChanged))
+{
+    setWindowTitle(QStringLiteral("Plate simulator"));
+
+    auto spin = [this](double value, double min, double max, int decimals, const char* suffix) {
+        auto* box = new QDoubleSpinBox(this);
+        box->setRange(min, max);
+        box->setDecimals(decimals);
+        box->setValue(value);
+        box->setSuffix(QString::fromLatin1(suffix));
+        box->setMinimumWidth(90);
+        return box;
+    };
+    weightKg_ = spin(25.0, 0.5, 300.0, 1, " kg");
+    personKg_ = spin(75.0, 20.0, 250.0, 1, " kg");
+    jumpCm_ = spin(30.0, 2.0, 80.0, 1, " cm");
+    peaks_ = new QLineEdit(QStringLiteral("800 900 1000"), this);
+    peaks_->setToolTip(QStringLiteral("Peak force of each repetition in N"));
+
+    auto* box = new QGroupBox(QStringLiteral("On the plate"), this);
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    auto addRow = [&](const char* text, QWidget* parameter, std::function<bool()> action) {
+        auto* button = new QPushButton(QString::fromLatin1(text), box);
+        connect(button, &QPushButton::clicked, this, [this, text, action] {
+            if (action())
+                report(QString::fromLatin1(text));
+        });
+        grid->addWidget(button, row, 0);
+        if (parameter)
+            grid->addWidget(parameter, row, 1);
+        ++row;
+    };
+    addRow("Empty plate", nullptr, [this] {
+        simulator_.setEmpty();
+        return true;
+    });
+    addRow("Calibration weight", weightKg_, [this] {
+        simulator_.placeWeight(weightKg_->value());
+        return true;
+    });
+    addRow("Person standing", personKg_, [this] {
+        simulator_.stand(personKg_->value());
+        return true;
+    });
+    addRow("Countermovement jump", jumpCm_, [this] {
+        simulator_.countermovementJump(jumpCm_->value() / 100.0);
+        return true;
+    });
+    addRow("Squat jump", nullptr, [this] {
+        simulator_.squatJump(jumpCm_->value() / 100.0);
+        return true;
+    });
+    addRow("Repetitions (N)", peaks_, [this] {
+        std::vector<double> peaks;
+        for (const QString& part : peaks_->text().split(
+                 QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double v = part.toDouble(&ok);
+            if (ok && v > 0.0)
+                peaks.push_back(v);
+        }
+        simulator_.repetitions(peaks);
+        return true;
+    });
+    addRow("Step off", nullptr, [this] {
+        simulator_.stepOff();
+        return true;
+    });
+    // Pulling the cable: the stream stops and the port disappears until plugged in again.
+    addRow("Unplug", nullptr, [this] {
+        simulator_.unplug();
+        return true;
+    });
+    addRow("Plug in", nullptr, [this] {
+        std::string error;
+        if (!simulator_.start(&error)) {
+            status_->setText(QString::fromStdString(error));
+            return false;
+        }
+        if (deviceChanged_)
+            deviceChanged_(simulator_.devicePath());
+        return true;
+    });
+    grid->setColumnStretch(1, 1);
+
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(status_);
+    report(QStringLiteral("Empty plate"));
+}
+
+void PlateSimulatorWindow::report(const QString& what)
+{
+    status_->setText(QStringLiteral("Port COM1 = %1\nNow: %2")
+                         .arg(QString::fromStdString(simulator_.devicePath()), what));
+}

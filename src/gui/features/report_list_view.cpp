@@ -1,0 +1,185 @@
+#include "gui/features/report_list_view.h"
+
+#include "gui/toolkit/dialog_bar_host.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/toolkit/text_codec.h"
+#include "core/reports/clipboard_text.h"
+#include "core/reports/spreadsheet_writer.h"
+#include "gui/features/report_list.h"
+#include "gui/features/spreadsheet_launcher.h"
+#include "gui/resources/resource_ids.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMimeData>
+
+#include <algorithm>
+
+ReportListView::ReportListView(const ViewContext& context)
+    : ViewFeature(context), list_(std::make_unique<ReportList>(context.host.widget())),
+      intervals_(std::make_unique<IntervalComboModel>())
+{
+    placeList(false);
+}
+
+ReportListView::~ReportListView() = default;
+
+const ReportTable& ReportListView::report() const
+{
+    return list_->report();
+}
+
+bool ReportListView::onCommand(int id)
+{
+    switch (id) {
+    case cmd::Digital:
+        showIntervalReport(ReportKind::Digital);
+        return true;
+    case cmd::DigitalRepetition:
+        if (ctx_.state.test.repetitions.count >= 1)
+            showIntervalReport(ReportKind::DigitalRepetition);
+        return true;
+    case cmd::Summary:
+        showPowerReport(ReportKind::Summary);
+        return true;
+    case cmd::HCalcul:
+        showPowerReport(ReportKind::HCalcul);
+        return true;
+    case cmd::JumpAnalysis:
+    case cmd::ForceAnalysis:
+        showAnalysis(id == cmd::JumpAnalysis ? ReportKind::JumpAnalysis
+                                             : ReportKind::ForceAnalysis);
+        return true;
+    case bar::IntervalCombo:
+        intervalChanged();
+        return true;
+    case bar::Copy:
+        copy(false);
+        return true;
+    case bar::CopyAll:
+        copy(true);
+        return true;
+    case bar::ExportXml:
+        exportSpreadsheet();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReportListView::onReportShown(ReportKind kind)
+{
+    // The graphs, the running tests and the reset only empty the list.
+    if (!isListReport(kind)) {
+        list_->clearReport();
+        placeList(false);
+    }
+}
+
+void ReportListView::showIntervalReport(ReportKind kind)
+{
+    if (!ctx_.host.switchReport(kind, bar::Interval))
+        return; // shown already: keeps its interval
+    const bool repetitions = kind == ReportKind::DigitalRepetition;
+    const TestRecord& test = ctx_.state.test;
+    intervals_->setItems(repetitions ? kRepetitionItemPrefix : kTimeItemPrefix,
+                         repetitions ? int32_t{test.repetitions.count} : test.sampleCount);
+    DialogBarHost& bars = ctx_.host.bars();
+    if (auto* combo = qobject_cast<QComboBox*>(bars.barItem(bar::IntervalCombo))) {
+        setComboItems(*combo, *intervals_, 0);
+    } else {
+        std::vector<std::string> texts;
+        for (int i = 0; i < intervals_->count(); ++i)
+            texts.push_back(toCp1252(intervals_->index(i).data().toString()));
+        bars.fillBarCombo(bar::IntervalCombo, 0, texts);
+    }
+    intervalIndex_ = 0;
+    list_->clearReport();
+    list_->fillIntervalReport(test, 1, repetitions);
+    placeList(true);
+}
+
+void ReportListView::showPowerReport(ReportKind kind)
+{
+    if (!ctx_.host.switchReport(kind, 0))
+        return;
+    list_->clearReport();
+    if (kind == ReportKind::Summary)
+        list_->fillSummaryReport(ctx_.state.test);
+    else
+        list_->fillHCalculReport(ctx_.state.test, ctx_.state.settings);
+    placeList(true);
+    ctx_.host.invalidate();
+}
+
+void ReportListView::showAnalysis(ReportKind kind)
+{
+    // Copy, Copy All and Export xml as for the other lists; no interval to choose.
+    if (!ctx_.host.switchReport(kind, bar::Interval))
+        return;
+    ctx_.host.bars().showBarItem(bar::IntervalCombo, false);
+    list_->clearReport();
+    list_->fillAnalysisReport(ctx_.state.test);
+    placeList(true);
+    // The curve graph marks the phases found from now on.
+    ctx_.view.showPhases = true;
+    ctx_.host.invalidate();
+}
+
+void ReportListView::intervalChanged()
+{
+    intervalIndex_ = ctx_.host.bars().getBarComboSelection(bar::IntervalCombo);
+    list_->clearReport();
+    const ReportKind kind = ctx_.view.reportKind;
+    if (kind == ReportKind::Digital || kind == ReportKind::DigitalRepetition)
+        // Nothing selected reads as -1: the first interval, never a zero one.
+        list_->fillIntervalReport(ctx_.state.test, std::max(intervalIndex_, 0) + 1,
+                                  kind == ReportKind::DigitalRepetition);
+    else
+        messageBox(ctx_.host.widget(), QString::fromLatin1(kIntervalErrorMessage));
+    ctx_.host.invalidate();
+}
+
+void ReportListView::copy(bool all)
+{
+    std::string text;
+    if (all) {
+        text = copyAllText(list_->report());
+    } else {
+        const std::vector<int32_t> rows = list_->selectedRows();
+        const auto selected = copySelectedText(list_->report(), rows);
+        if (!selected) {
+            messageBox(ctx_.host.widget(), QString::fromLatin1(kNoItemsSelectedMessage));
+            return;
+        }
+        text = *selected;
+    }
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard)
+        return;
+    // Plain text as the list holds it; the 8-bit bytes become Unicode here.
+    clipboard->setText(fromCp1252(text));
+}
+
+void ReportListView::exportSpreadsheet()
+{
+    const std::string directory = ctx_.paths.dataDirectory.toStdString();
+    (void)exportSpreadsheetFile(directory, list_->report(), ctx_.state.subject.name,
+                                ctx_.state.test.startTime);
+    // Opened whatever the write did: an older export shows, or the program says what is missing.
+    (void)openInSpreadsheet(QString::fromStdString(spreadsheetPath(directory)));
+}
+
+void ReportListView::placeList(bool shown)
+{
+    if (shown) {
+        list_->setGeometry(kReportListRect.left, kReportListRect.top,
+                           kReportListRect.right - kReportListRect.left,
+                           kReportListRect.bottom - kReportListRect.top);
+        list_->show();
+    } else {
+        list_->setGeometry(0, 0, 0, 0);
+        list_->hide();
+    }
+}

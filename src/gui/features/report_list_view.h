@@ -1,0 +1,46 @@
+#pragma once
+
+// The list reports of the main view: Digital, Digital repetition, Summary and h-calcul, the
+// interval bar with its combo box, Copy, Copy All and Export xml. Owns the report list, a child
+// of the view shown at the list's place while a list report is shown. UI thread only.
+
+#include "gui/features/view_feature.h"
+#include "core/reports/report_table.h"
+
+#include <memory>
+
+class ReportList;
+class IntervalComboModel;
+
+// What the Digital reports' combo box offers: the prefix of its items.
+inline constexpr char kTimeItemPrefix[] = "Time (ms) ";
+inline constexpr char kRepetitionItemPrefix[] = "Repetiton (#) ";
+inline constexpr char kIntervalErrorMessage[] = "Internal error: nInterv";
+
+class ReportListView : public ViewFeature
+{
+  public:
+    explicit ReportListView(const ViewContext& context);
+    ~ReportListView() override;
+
+    bool onCommand(int id) override;
+    void onReportShown(ReportKind kind) override;
+
+    ReportList& list() { return *list_; }
+    const ReportTable& report() const;
+    // The chosen interval index; the interval is one more.
+    int intervalIndex() const { return intervalIndex_; }
+
+  private:
+    void showIntervalReport(ReportKind kind);
+    void showPowerReport(ReportKind kind);
+    void showAnalysis(ReportKind kind);
+    void intervalChanged();
+    void copy(bool all);
+    void exportSpreadsheet();
+    void placeList(bool shown);
+
+    std::unique_ptr<ReportList> list_;
+    std::unique_ptr<IntervalComboModel> intervals_;
+    int intervalIndex_ = 0;
+};

@@ -1,0 +1,108 @@
+#include "gui/resources/menus.h"
+
+#include <QtGlobal>
+
+namespace {
+
+const std::vector<CommandResource> kCommands{
+    {cmd::OpenForce, "&Open Force\tCtrl+O", "Open an tensa42 file", "Open Force",
+     ":/toolbar/open_force.svg"},
+    {cmd::OpenPower, "Open Power", "Open vigor42 file", "Open Power", ":/toolbar/open_power.svg"},
+    {cmd::Save, "Save", "File Save", " File Save", ":/toolbar/save.svg"},
+    {cmd::Print, "&Print...\tCtrl+P", "Print the active document", "Print", ":/toolbar/print.svg"},
+    {cmd::PrintPreview, "Print Pre&view", "Display full pages", "Print Preview", nullptr},
+    {cmd::PrintSetup, "P&rint Setup...", "Change the printer and printing options", "Print Setup",
+     nullptr},
+    {cmd::Exit, "E&xit", "Quit the application; prompts to save documents", "Exit", nullptr},
+    {cmd::SubjectInfo, "Subject Info", "Subject Info", "Subject Info", ":/toolbar/subject.svg"},
+    {cmd::Perform, "Perform", "Force perform", "Force perform", ":/toolbar/perform.svg"},
+    {cmd::PowerExer, "Power exer", "Power perform", "Power perform", ":/toolbar/power.svg"},
+    {cmd::Check, "Check", "Check", "Check", ":/toolbar/check.svg"},
+    {cmd::Digital, "Digital", "Digital report", "Digital report", ":/toolbar/digital.svg"},
+    {cmd::CurveGraph, "Curve graph", "Curve graph ", " Curve graph", ":/toolbar/curve.svg"},
+    {cmd::BarGraph, "Bar graph", "Bar graph ", " Bar graph", ":/toolbar/bars.svg"},
+    {cmd::DigitalRepetition, "Digital repetition", "Repetition report", "Repetition report",
+     ":/toolbar/digital_repetition.svg"},
+    {cmd::Summary, "Summary", "Summary report", "Summary report", nullptr},
+    {cmd::HCalcul, "h - calcul", "h-calcul report", "h-calcul report", nullptr},
+    {cmd::JumpAnalysis, "Jump analysis",
+     "Phases, metrics and quality of the jump, found automatically", "Jump analysis", nullptr},
+    {cmd::ForceAnalysis, "Force analysis",
+     "Peak force, rate of force development and impulse from the onset", "Force analysis", nullptr},
+    {cmd::Setup, "Setup", "Setup", "Setup", ":/toolbar/setup.svg"},
+    {cmd::GraphSetup, "Graph setup", "Graph setup", "Graph setup", ":/toolbar/graph_setup.svg"},
+    {cmd::Calibration, "Calibration", "Calibration", "Calibration", ":/toolbar/calibration.svg"},
+    {cmd::About, "&About", "Display program information, version number and copyright", "About",
+     ":/toolbar/about.svg"},
+};
+
+const std::vector<MenuResource> kMenu{
+    {"&File",
+     {cmd::OpenForce, cmd::OpenPower, cmd::Save, 0, cmd::Print, cmd::PrintPreview, cmd::PrintSetup,
+      0, cmd::Exit}},
+    {"Subject", {cmd::SubjectInfo}},
+    {"Exercise", {cmd::Perform, cmd::PowerExer, cmd::Check}},
+    {"Report",
+     {cmd::Digital, cmd::CurveGraph, cmd::BarGraph, cmd::DigitalRepetition, cmd::Summary,
+      cmd::HCalcul, 0, cmd::JumpAnalysis, cmd::ForceAnalysis}},
+    {"Setup", {cmd::Setup, cmd::GraphSetup}},
+    {"Calibration", {cmd::Calibration}},
+    {"About", {cmd::About}},
+};
+
+const std::vector<int> kToolbar{cmd::OpenForce,
+                                cmd::OpenPower,
+                                cmd::Save,
+                                cmd::Print,
+                                0,
+                                cmd::SubjectInfo,
+                                0,
+                                cmd::Perform,
+                                cmd::PowerExer,
+                                cmd::Check,
+                                0,
+                                cmd::Digital,
+                                cmd::CurveGraph,
+                                cmd::BarGraph,
+                                0,
+                                cmd::DigitalRepetition,
+                                0,
+                                cmd::Setup,
+                                cmd::GraphSetup,
+                                0,
+                                cmd::Calibration,
+                                cmd::About};
+
+} // namespace
+
+const std::vector<CommandResource>& commandResources()
+{
+    return kCommands;
+}
+
+const CommandResource* commandResource(int id)
+{
+    for (const CommandResource& c : kCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const std::vector<MenuResource>& menuResource()
+{
+    return kMenu;
+}
+
+const std::vector<int>& toolbarResource()
+{
+    return kToolbar;
+}
+
+void initAppResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(tensa42);
+        return true;
+    }();
+    (void)done;
+}

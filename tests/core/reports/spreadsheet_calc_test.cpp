@@ -1,0 +1,138 @@
+// A real spreadsheet program opens the exported file: LibreOffice Calc reads the XML
+// spreadsheet and writes it back as CSV, and every cell must hold what the report list showed.
+
+#include "core/reports/report_lists.h"
+#include "core/reports/spreadsheet_writer.h"
+
+#include "locale_support.h"
+#include "report_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// RFC 4180 records; quoted fields may hold commas, quotes and line feeds.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            fields.push_back(field);
+            field.clear();
+            records.push_back(fields);
+            fields.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !fields.empty()) {
+        fields.push_back(field);
+        records.push_back(fields);
+    }
+    return records;
+}
+
+std::string exportedCell(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" ");
+    std::string out = first == std::string_view::npos
+                          ? std::string()
+                          : std::string(text.substr(first, text.find_last_not_of(" ") - first + 1));
+    for (char& c : out) {
+        if (c == ',')
+            c = '.';
+    }
+    return out;
+}
+
+TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: install libreoffice-calc-nogui "
+                        "to check the export with a real spreadsheet program";
+    const char* comma = DecimalCommaLocale();
+    if (comma == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma (run scripts/setup.sh)";
+    UseUtc();
+
+    // A power test's Digital report shown with decimal commas.
+    auto test = std::make_unique<TestRecord>();
+    test->kind = TestKind::Power;
+    test->calibration.gain = 1.5f;
+    test->sampleCount = 7;
+    test->series.analysisMass = 60.0f;
+    for (int32_t i = 0; i < 7; ++i) {
+        const auto k = static_cast<size_t>(i);
+        test->samples[k] = 300 + 97 * i;
+        test->series.velocity[k] = -0.8f + 0.37f * static_cast<float>(i);
+        test->series.displacement[k] = -12.0f + 7.5f * static_cast<float>(i);
+    }
+    ReportTable report;
+    {
+        NumericLocale locale(comma);
+        ASSERT_TRUE(locale.ok());
+        fillIntervalReport(report, *test, 2, false);
+    }
+    ASSERT_NE(report.cell(0, 2).find(','), std::string::npos) << "decimal comma expected";
+
+    TempDir dir;
+    const std::string name = "J\xF6rg & <Co>"; // Windows-1252
+    ASSERT_TRUE(exportSpreadsheetFile(dir.path().string(), report, name, 1704164645));
+
+    const std::string command =
+        "cd '" + dir.path().string() +
+        "' && timeout 240 soffice --headless --norestore -env:UserInstallation=file://" +
+        dir.path().string() +
+        "/profile --infilter='MS Excel 2003 XML' "
+        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out noname.xml "
+        ">soffice.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.path() / "soffice.log");
+    const auto rows = parseCsv(ReadFile(dir.path() / "out" / "noname.csv"));
+
+    // Three title rows, two header rows, then the report's rows.
+    ASSERT_EQ(rows.size(), static_cast<size_t>(5 + report.rowCount()))
+        << ReadFile(dir.path() / "out" / "noname.csv");
+    EXPECT_EQ(rows[0][0], "Name: J\xC3\xB6rg & <Co>\n ");
+    EXPECT_EQ(rows[1][0], "Date: 02.01.2024  at  03:04:05\n ");
+    EXPECT_EQ(rows[3][2], " Acceleration ");
+    EXPECT_EQ(rows[4][2], " (m/(s.s)) ");
+    for (int32_t r = 0; r < report.rowCount(); ++r) {
+        const auto& cells = rows[static_cast<size_t>(5 + r)];
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(cells[0], exportedCell(report.cell(r, 0))); // a text: blanks and a dash
+        for (int32_t c = 1; c < 6; ++c) {
+            // Calc writes numbers its own way ("0.2500" as "0.25"): compare the values.
+            const std::string expected = exportedCell(report.cell(r, c));
+            const std::string& actual = cells[static_cast<size_t>(c)];
+            EXPECT_EQ(std::strtod(actual.c_str(), nullptr), std::strtod(expected.c_str(), nullptr))
+                << "row " << r << " column " << c << ": '" << actual << "' for '" << expected
+                << "'";
+            EXPECT_FALSE(actual.empty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// Open Force, Open Power and Save through their file dialogs, driven as a user does.
+
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/sample_decoder.h"
+#include "gui/app/main_window.h"
+#include "gui/app/main_view.h"
+#include "core/datafiles/data_file.h"
+#include "gui/features/file_commands.h"
+#include "gui/toolkit/command_table.h"
+#include "gui/resources/resource_ids.h"
+
+#include "../app/modal_helpers.h"
+#include "temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Window
+{
+    Window()
+    {
+        paths.dataDirectory = QString::fromStdString(tmp.file("DATA"));
+        std::filesystem::create_directory(tmp.file("DATA"));
+        frame.show();
+    }
+    std::string data(const std::string& name) const { return tmp.file("DATA/" + name); }
+
+    TempDir tmp{"tensa42-files-ui"};
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    AppPaths paths;
+    SampleDecoder decoder{state->test, state->calibration};
+    DeviceLink link{decoder};
+    MainWindow frame{*state, paths, link};
+};
+
+void recordForceTest(TestRecord& test, int32_t n, int32_t first)
+{
+    test.kind = TestKind::Force;
+    test.sampleCount = n;
+    for (int32_t i = 0; i < n; ++i)
+        test.samples[static_cast<size_t>(i)] = first + i;
+    test.idle = true;
+    test.dataPresent = true;
+    test.saved = false;
+}
+
+// What a file dialog offered, and the answer given to it.
+struct DialogSeen
+{
+    bool shown = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QString suffix;
+    QString directory;
+    QStringList proposed;
+};
+
+// Answers the next file dialog: chooses name (relative to the dialog's folder or absolute), or
+// cancels when name is empty. then runs after the answer is set up, before the dialog closes.
+void answerFileDialog(DialogSeen& seen, const QString& name, std::function<void()> then = {})
+{
+    whenModal([&seen, name, then](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        seen.shown = true;
+        seen.mode = dlg->acceptMode();
+        seen.filters = dlg->nameFilters();
+        seen.suffix = dlg->defaultSuffix();
+        seen.directory = dlg->directory().absolutePath();
+        seen.proposed = dlg->selectedFiles();
+        if (then)
+            then();
+        if (name.isEmpty()) {
+            dlg->reject();
+            return;
+        }
+        EXPECT_TRUE(typeIntoFileDialog(dlg, name)) << name.toStdString();
+    });
+}
+
+TEST(FileCommands, SaveThenOpenForceThroughTheDialogs)
+{
+    Window w;
+    recordForceTest(w.state->test, 300, 1000);
+    w.state->subject.name = "Ana";
+
+    DialogSeen save;
+    answerFileDialog(save, QStringLiteral("first")); // no extension typed
+    w.frame.runCommand(cmd::Save);
+    ASSERT_TRUE(save.shown);
+    EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(save.filters, QStringList{QStringLiteral("Tensa42 Files (*.t42)")});
+    EXPECT_EQ(save.suffix, QStringLiteral("t42"));
+    EXPECT_EQ(save.directory, w.paths.dataDirectory);
+    const std::string path = w.data("first.t42");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(w.state->test.saved);
+    EXPECT_EQ(w.paths.currentDataPath.toStdString(), path);
+
+    // Something else in memory, then the file back.
+    w.state->subject.name = "Bo";
+    recordForceTest(w.state->test, 10, 5);
+    w.state->test.saved = true;
+    w.frame.runCommand(cmd::Digital);
+    DialogSeen open;
+    answerFileDialog(open, QString::fromStdString(path));
+    w.frame.runCommand(cmd::OpenForce);
+    ASSERT_TRUE(open.shown);
+    EXPECT_EQ(open.mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.filters, QStringList{QStringLiteral("Tensa42 Files (*.t42)")});
+    EXPECT_EQ(w.state->subject.name, "Ana");
+    EXPECT_EQ(w.state->test.sampleCount, 300);
+    EXPECT_EQ(w.state->test.samples[299], 1299);
+    EXPECT_TRUE(w.state->test.dataPresent);
+    EXPECT_EQ(w.paths.currentDataPath.toStdString(), path);
+    // The view is reset: nothing but the subject band, no dialog bar.
+    EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::None);
+    EXPECT_EQ(w.frame.shownDialogBar(), 0);
+    w.frame.commands()->refresh();
+    auto enabled = [&](int id) { return w.frame.commands()->action(id)->isEnabled(); };
+    EXPECT_TRUE(enabled(cmd::Digital));
+    EXPECT_TRUE(enabled(cmd::CurveGraph));
+    EXPECT_FALSE(enabled(cmd::Summary));
+    EXPECT_FALSE(enabled(cmd::DigitalRepetition));
+
+    // Saving now proposes the opened file.
+    DialogSeen again;
+    answerFileDialog(again, QString());
+    w.frame.runCommand(cmd::Save);
+    ASSERT_EQ(again.proposed.size(), 1);
+    EXPECT_EQ(again.proposed.front().toStdString(), path);
+}
+
+TEST(FileCommands, UnsavedDataQuestionYesThenACancelledSaveStillOpens)
+{
+    Window w;
+    auto jump = std::make_unique<TestRecord>();
+    jump->kind = TestKind::Power;
+    jump->bodyMass = 60.0f;
+    jump->sampleCount = 2000;
+    for (int32_t i = 0; i < 2000; ++i)
+        jump->samples[static_cast<size_t>(i)] = i < 1000 ? 588 : (i < 1300 ? 0 : 700);
+    SubjectInfo subject;
+    ASSERT_TRUE(saveTestFile(w.data("jump.v42"), subject, *jump).ok);
+
+    recordForceTest(w.state->test, 100, 1);
+    MessageBoxAnswerer yes(QMessageBox::Yes);
+    DialogSeen save, open;
+    answerFileDialog(save, QString(),
+                     [&] { answerFileDialog(open, QString::fromStdString(w.data("jump.v42"))); });
+    w.frame.runCommand(cmd::OpenPower);
+    EXPECT_EQ(yes.texts, QStringList{QStringLiteral("Data not saved. Save?")});
+    EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
+    ASSERT_TRUE(open.shown);
+    EXPECT_EQ(open.filters, QStringList{QStringLiteral("Vigor42 Files (*.v42)")});
+    EXPECT_EQ(open.suffix, QStringLiteral("v42"));
+    EXPECT_EQ(w.state->test.kind, TestKind::Power);
+    EXPECT_EQ(w.state->test.sampleCount, 2000);
+    w.frame.commands()->refresh();
+    EXPECT_TRUE(w.frame.commands()->action(cmd::Summary)->isEnabled());
+
+    // Save proposes the opened power file, as a power file.
+    DialogSeen save2;
+    answerFileDialog(save2, QString());
+    w.frame.runCommand(cmd::Save);
+    EXPECT_EQ(save2.filters, QStringList{QStringLiteral("Vigor42 Files (*.v42)")});
+    ASSERT_EQ(save2.proposed.size(), 1);
+    EXPECT_EQ(save2.proposed.front().toStdString(), w.data("jump.v42"));
+
+    // Saved by the load: the next Open asks nothing.
+    MessageBoxAnswerer none;
+    DialogSeen cancelled;
+    answerFileDialog(cancelled, QString());
+    w.frame.runCommand(cmd::OpenForce);
+    EXPECT_TRUE(cancelled.shown);
+    EXPECT_TRUE(none.texts.isEmpty());
+}
+
+TEST(FileCommands, CancelledOrRefusedOpenLeavesTheTestAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        std::string file;  // empty: cancel the dialog
+        std::string bytes; // written to file first, unless empty
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cancelled", "", "", nullptr},
+        {"no such file", "missing.v42", "", "Error opening file"},
+        {"wrong magic", "other.v42", std::string("\x0c") + "tensa42_V1.0" + std::string(40, '\0'),
+         "Incompatible data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        recordForceTest(w.state->test, 50, 7);
+        w.state->test.saved = true;
+        w.paths.currentDataPath = QStringLiteral("/somewhere/before.t42");
+        w.frame.runCommand(cmd::Digital);
+        if (!c.bytes.empty())
+            writeFileBytes(w.data(c.file), c.bytes);
+
+        MessageBoxAnswerer ok;
+        DialogSeen open;
+        answerFileDialog(open, c.file.empty() ? QString() : QString::fromStdString(w.data(c.file)));
+        w.frame.runCommand(cmd::OpenPower);
+        ASSERT_TRUE(open.shown);
+        if (c.message)
+            EXPECT_EQ(ok.texts, QStringList{QString::fromLatin1(c.message)});
+        else
+            EXPECT_TRUE(ok.texts.isEmpty());
+        EXPECT_EQ(w.state->test.kind, TestKind::Force);
+        EXPECT_EQ(w.state->test.sampleCount, 50);
+        EXPECT_EQ(w.state->test.samples[49], 56);
+        EXPECT_EQ(w.paths.currentDataPath, QStringLiteral("/somewhere/before.t42"));
+        EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::Digital);
+    }
+}
+
+TEST(FileCommands, SaveThatCannotWriteSaysSo)
+{
+    Window w;
+    recordForceTest(w.state->test, 10, 1);
+    MessageBoxAnswerer ok;
+    DialogSeen save;
+    const std::string path = w.data("gone/x.t42"); // a folder that does not exist
+    answerFileDialog(save, QString::fromStdString(path));
+    w.frame.runCommand(cmd::Save);
+    ASSERT_TRUE(save.shown);
+    EXPECT_EQ(ok.texts, QStringList{QStringLiteral("File Save Error")});
+    EXPECT_FALSE(w.state->test.saved);
+    EXPECT_EQ(w.paths.currentDataPath.toStdString(), path);
+}
+
+TEST(FileCommands, ExitWithAnUnsavedTestAsksAndNeverLosesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool saved;
+        QMessageBox::StandardButton answer;
+        const char* saveAs; // nullptr: no save dialog expected; "": cancel it
+        bool closes;
+    };
+    const Case cases[] = {
+        {"saved before", true, QMessageBox::Ok, nullptr, true},
+        {"No", false, QMessageBox::No, nullptr, true},
+        {"Yes, then the save cancelled", false, QMessageBox::Yes, "", false},
+        {"Yes, then saved", false, QMessageBox::Yes, "kept", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        recordForceTest(w.state->test, 40, 3);
+        w.state->test.saved = c.saved;
+        MessageBoxAnswerer answerer(c.answer);
+        DialogSeen save;
+        if (c.saveAs)
+            answerFileDialog(save, QString::fromLatin1(c.saveAs));
+        w.frame.runCommand(cmd::Exit);
+        EXPECT_EQ(answerer.texts,
+                  c.saved ? QStringList{} : QStringList{QStringLiteral("Data not saved. Save?")});
+        EXPECT_EQ(save.shown, c.saveAs != nullptr);
+        EXPECT_EQ(w.frame.isVisible(), !c.closes);
+        EXPECT_EQ(w.state->test.sampleCount, 40);
+        if (c.saveAs && *c.saveAs) {
+            SubjectInfo subject;
+            auto back = std::make_unique<TestRecord>();
+            ASSERT_TRUE(loadTestFile(w.data("kept.t42"), TestKind::Force, subject, *back).ok);
+            EXPECT_EQ(back->sampleCount, 40);
+        }
+    }
+}
+
+TEST(FileCommands, EndedBySignalKeepsAnUnsavedTestWithoutAsking)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved before" : "never saved");
+        Window w;
+        recordForceTest(w.state->test, 25, 100);
+        w.state->test.saved = saved;
+        w.state->subject.name = "Ana";
+        MessageBoxAnswerer none;
+        w.frame.closeWithoutQuestions();
+        EXPECT_TRUE(none.texts.isEmpty());
+        EXPECT_FALSE(w.frame.isVisible());
+
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(w.data("")))
+            kept.push_back(entry.path());
+        if (saved) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].filename().string().rfind("test-recovered-", 0), 0u);
+        EXPECT_EQ(kept[0].extension(), ".t42");
+        SubjectInfo subject;
+        auto back = std::make_unique<TestRecord>();
+        ASSERT_TRUE(loadTestFile(kept[0].string(), TestKind::Force, subject, *back).ok);
+        EXPECT_EQ(subject.name, "Ana");
+        EXPECT_EQ(back->sampleCount, 25);
+        EXPECT_EQ(back->samples[24], 124);
+    }
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#include "gui/toolkit/text_codec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodec, RoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    EXPECT_EQ(toCp1252(fromCp1252(all)), all);
+}
+
+TEST(TextCodec, MapsTheWindowsCharactersAndReplacesTheRest)
+{
+    EXPECT_EQ(fromCp1252("\x80"), QString(QChar(0x20AC)));
+    EXPECT_EQ(toCp1252(QStringLiteral("M\u00fcller \u20ac")), "M\xfcller \x80");
+    EXPECT_EQ(toCp1252(QStringLiteral("\u0141\u00f3d\u017a")), "?\xf3"
+                                                               "d?");
+    // One character outside the basic plane is one "?".
+    EXPECT_EQ(toCp1252(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                         "b")),
+              "a?b");
+}
