@@ -204,3 +204,27 @@ bool takeGroup(std::vector<std::string>& args, const std::string& name, size_t c
     }
     return true;
 }
+
+std::optional<int> startCommand(CliArgs& args, const std::vector<std::string>& argv,
+                                const CommandShape& shape)
+{
+    if (!args.parse(argv))
+        return cliUsageError(shape.name, args.error());
+    if (args.helpRequested()) {
+        shape.printHelp();
+        return 0;
+    }
+    const size_t n = args.positional().size();
+    if (n < shape.minPositional || n > shape.maxPositional) {
+        if (!shape.positionalMessage.empty())
+            return cliUsageError(shape.name, shape.positionalMessage);
+        return cliUsageError(shape.name, "unexpected argument '" +
+                                             args.positional()[shape.maxPositional] + "'");
+    }
+    return std::nullopt;
+}
+
+std::function<void()> helpText(const char* text)
+{
+    return [text] { std::fputs(text, stdout); };
+}

@@ -6,6 +6,7 @@
 #include "core/model/test_record.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +45,26 @@ class CliArgs
     std::string error_;
     bool help_ = false;
 };
+
+// What a command expects before its own options are read: its name for messages, its help and
+// how many positional arguments it takes.
+struct CommandShape
+{
+    const char* name;
+    std::function<void()> printHelp;
+    size_t minPositional = 0;
+    size_t maxPositional = 0;
+    // The usage error when the count is wrong; empty: "unexpected argument 'X'".
+    std::string positionalMessage;
+};
+
+// The start every command shares: parses args, prints the help on --help and checks the count
+// of positional arguments. The exit status when the command ends here (0 after the help, 2 on a
+// usage error, with the message printed), nullopt to go on.
+std::optional<int> startCommand(CliArgs& args, const std::vector<std::string>& argv,
+                                const CommandShape& shape);
+// A printHelp for a fixed help text.
+std::function<void()> helpText(const char* text);
 
 // "%.9g" with a point as decimal separator whatever the locale.
 std::string formatG9(double value);

@@ -1,8 +1,8 @@
 // tensa42-cli acquire: a raw byte stream of the plate, recorded into a data file.
 
-#include "core/acquisition/sample_decoder.h"
 #include "cli/cli_command.h"
 #include "cli/cli_recording.h"
+#include "core/acquisition/sample_decoder.h"
 #include "core/datafiles/data_file.h"
 
 #include <cerrno>
@@ -38,14 +38,8 @@ int run(const std::vector<std::string>& args)
     std::set<std::string> options = recordingOptions();
     options.insert({"--start-time", "-i"});
     CliArgs a(options, {});
-    if (!a.parse(args))
-        return cliUsageError("acquire", a.error());
-    if (a.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (!a.positional().empty())
-        return cliUsageError("acquire", "unexpected argument '" + a.positional()[0] + "'");
+    if (const auto status = startCommand(a, args, {"acquire", helpText(kHelp), 0, 0, ""}))
+        return *status;
 
     RecordingSetup setup;
     std::string message;

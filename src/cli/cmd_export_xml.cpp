@@ -25,14 +25,9 @@ const char kHelp[] =
 int run(const std::vector<std::string>& args)
 {
     CliArgs a({"--kind", "--interval", "--report", "-o"}, {});
-    if (!a.parse(args))
-        return cliUsageError("export-xml", a.error());
-    if (a.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (a.positional().size() != 1)
-        return cliUsageError("export-xml", "expects exactly one data file");
+    if (const auto status = startCommand(
+            a, args, {"export-xml", helpText(kHelp), 1, 1, "expects exactly one data file"}))
+        return *status;
     const auto report = a.value("--report");
     if (!report)
         return cliUsageError("export-xml", "--report is required");

@@ -25,14 +25,9 @@ void line(const char* key, const std::string& value)
 int run(const std::vector<std::string>& args)
 {
     CliArgs a({"--kind"}, {});
-    if (!a.parse(args))
-        return cliUsageError("info", a.error());
-    if (a.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (a.positional().size() != 1)
-        return cliUsageError("info", "expects exactly one data file");
+    if (const auto status =
+            startCommand(a, args, {"info", helpText(kHelp), 1, 1, "expects exactly one data file"}))
+        return *status;
     const std::string& path = a.positional()[0];
     auto test = std::make_unique<TestRecord>();
     std::string message;

@@ -1,9 +1,9 @@
 // tensa42-cli metrics: the phase metrics and quality flags of many data files, one row each.
 
-#include "core/analysis/force_analysis.h"
-#include "core/analysis/jump_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "core/analysis/force_analysis.h"
+#include "core/analysis/jump_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/safe_file.h"
 
@@ -446,14 +446,10 @@ class ProgressBar
 int run(const std::vector<std::string>& args)
 {
     CliArgs cli({"--kind", "--jump", "--threshold", "--format", "-o"}, {});
-    if (!cli.parse(args))
-        return cliUsageError(kName, cli.error());
-    if (cli.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (cli.positional().empty())
-        return cliUsageError(kName, "give at least one data file or folder");
+    if (const auto status = startCommand(
+            cli, args,
+            {kName, helpText(kHelp), 1, SIZE_MAX, "give at least one data file or folder"}))
+        return *status;
     const auto kind = cli.value("--kind");
     if (kind && *kind != "force" && *kind != "power")
         return cliUsageError(kName, "--kind must be 'force' or 'power', not '" + *kind + "'");

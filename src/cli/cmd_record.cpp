@@ -1,10 +1,10 @@
 // tensa42-cli record: one recording from the plate itself, saved as a data file.
 
+#include "cli/cli_command.h"
+#include "cli/cli_recording.h"
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "cli/cli_command.h"
-#include "cli/cli_recording.h"
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/recovery_file.h"
 
@@ -94,14 +94,8 @@ int run(const std::vector<std::string>& args)
     std::set<std::string> options = recordingOptions();
     options.insert({"--port-map", "--timeout"});
     CliArgs a(options, {});
-    if (!a.parse(args))
-        return cliUsageError("record", a.error());
-    if (a.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (!a.positional().empty())
-        return cliUsageError("record", "unexpected argument '" + a.positional()[0] + "'");
+    if (const auto status = startCommand(a, args, {"record", helpText(kHelp), 0, 0, ""}))
+        return *status;
 
     RecordingSetup setup;
     std::string message;

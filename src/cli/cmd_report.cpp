@@ -28,14 +28,9 @@ const char kHelp[] =
 int run(const std::vector<std::string>& args)
 {
     CliArgs a({"--kind", "--interval", "--format"}, {});
-    if (!a.parse(args))
-        return cliUsageError("report", a.error());
-    if (a.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (a.positional().size() != 2)
-        return cliUsageError("report", "expects a report name and one data file");
+    if (const auto status = startCommand(
+            a, args, {"report", helpText(kHelp), 2, 2, "expects a report name and one data file"}))
+        return *status;
     const std::string format = a.value("--format").value_or("clipboard");
     if (format != "clipboard" && format != "tsv")
         return cliUsageError("report",

@@ -1,9 +1,9 @@
 // tensa42-cli results: the results of a cursor interval, as the "Results" button computes them.
 
-#include "core/analysis/results.h"
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "core/analysis/results.h"
 #include "core/render/result_texts.h"
 
 #include <cstdio>
@@ -31,14 +31,9 @@ void printHelp()
 int run(const std::vector<std::string>& args)
 {
     CliArgs cli({"--from", "--to", "--g", "--kind"}, {});
-    if (!cli.parse(args))
-        return cliUsageError(kName, cli.error());
-    if (cli.helpRequested()) {
-        printHelp();
-        return 0;
-    }
-    if (cli.positional().size() != 1)
-        return cliUsageError(kName, "give exactly one data file");
+    if (const auto status =
+            startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
+        return *status;
     const auto from = cli.value("--from");
     const auto to = cli.value("--to");
     if (!from || !to)

@@ -1,10 +1,10 @@
 // tensa42-cli series: F, a, v, h and P at every sample of a data file as CSV.
 
-#include "core/analysis/kinematics.h"
-#include "core/analysis/results.h"
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "core/analysis/kinematics.h"
+#include "core/analysis/results.h"
 #include "core/datafiles/safe_file.h"
 
 #include <cerrno>
@@ -42,14 +42,9 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, message);
 
     CliArgs cli({"--kind", "-o"}, {"--no-correct"});
-    if (!cli.parse(args))
-        return cliUsageError(kName, cli.error());
-    if (cli.helpRequested()) {
-        printHelp();
-        return 0;
-    }
-    if (cli.positional().size() != 1)
-        return cliUsageError(kName, "give exactly one data file");
+    if (const auto status =
+            startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
+        return *status;
     if (recalc && results)
         return cliUsageError(kName, "--recalc and --results exclude each other");
     if (cli.has("--no-correct") && !recalc)

@@ -6,10 +6,10 @@
 #include "cli/cli_util.h"
 #include "cli/qt/page_render.h"
 #include "core/datafiles/data_file.h"
+#include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
 #include "core/render/curve_view_controls.h"
 #include "core/render/view_drawing.h"
-#include "core/measurement/configuration.h"
 #include "gui/toolkit/painter_surface.h"
 
 #include <QGuiApplication>
@@ -247,14 +247,9 @@ int run(const std::vector<std::string>& arguments)
 
     CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "-o"},
                 {"--no-correct", "--page"});
-    if (!cli.parse(args))
-        return cliUsageError(kName, cli.error());
-    if (cli.helpRequested()) {
-        printHelp();
-        return 0;
-    }
-    if (cli.positional().size() != 1)
-        return cliUsageError(kName, "give exactly one data file");
+    if (const auto status =
+            startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
+        return *status;
     const auto viewName = cli.value("--view");
     if (!viewName)
         return cliUsageError(kName, "--view is required");
