@@ -51,7 +51,7 @@ while IFS= read -r f; do
     elif [[ $inc =~ \#include\ *\"([^\"]+)\" ]]; then
       to=${BASH_REMATCH[1]}
       [[ $to == */* ]] || continue # a header beside the file
-      if [ ! -e "$to" ]; then
+      if [ ! -e "$to" ] && [ ! -e "$to.in" ]; then # .in: made by CMake
         echo "$f:$line: not a path below src/: $to"; bad=1
       elif ! allowed "$f" "$to"; then
         echo "$f:$line: reaches up: $to"; bad=1
