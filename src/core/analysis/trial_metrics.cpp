@@ -23,6 +23,8 @@ const char* QualityFlagName(QualityFlagKind kind)
         return "clipped";
     case QualityFlagKind::SquatJumpCountermovement:
         return "squat_jump_countermovement";
+    case QualityFlagKind::NoBaseline:
+        return "no_baseline";
     }
     return "unknown";
 }

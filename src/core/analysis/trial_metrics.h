@@ -35,6 +35,7 @@ enum class QualityFlagKind
     SecondTakeoff,
     Clipped,
     SquatJumpCountermovement,
+    NoBaseline,
 };
 
 struct QualityFlag
