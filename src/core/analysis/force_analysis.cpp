@@ -162,8 +162,7 @@ ForceAnalysis analyzeForceTest(const TestRecord& test)
     r.whole = wholeEffort(f, floor, noBaseline);
     if (noBaseline)
         r.flags.push_back({QualityFlagKind::NoBaseline,
-                           "no quiet baseline: the recording starts at the start force, so the "
-                           "onset, RFD and impulse of the whole recording are left out"});
+                           "no quiet baseline: the recording starts at the start force"});
     if (test.repetitions.count > 0)
         r.repetitions = repetitionEfforts(f, kRepetitionCounts, floor);
     return r;

@@ -30,6 +30,8 @@ void endLine(std::string& out)
     out += "\r\n";
 }
 
+constexpr size_t kMaxAlignedWidth = 40;
+
 // Plain cells lined up under their titles; a title line that is blank in every column is left
 // out.
 std::string alignedText(const ReportTable& report, const std::vector<int32_t>& rows)
@@ -42,8 +44,12 @@ std::string alignedText(const ReportTable& report, const std::vector<int32_t>& r
         const std::string_view line2 = trimmedText(titleLine2(table[c].title));
         secondLine = secondLine || !line2.empty();
         size_t width = std::max(line1.size(), line2.size());
-        for (int32_t r : rows)
-            width = std::max(width, trimmedText(report.cell(r, c)).size());
+        // A sentence (a flag's reason) runs on past its column rather than widening it.
+        for (int32_t r : rows) {
+            const size_t size = trimmedText(report.cell(r, c)).size();
+            if (size <= kMaxAlignedWidth)
+                width = std::max(width, size);
+        }
         widths.push_back(width);
     }
     std::string text;
