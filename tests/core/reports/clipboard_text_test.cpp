@@ -25,7 +25,7 @@ TEST(ClipboardText, HeaderLinesOfTheCopiedTables)
 
 TEST(ClipboardText, CopyAllJoinsTheCellsOfEveryRow)
 {
-    const ReportTable report = MakeReport(
+    const ReportTable report = makeReport(
         ForceDigitalColumns, {{"       1 -      10", "   123"}, {"      11 -      20", "   456"}});
     EXPECT_EQ(copyAllText(report), "Time interval  Force  \r\n"
                                    "(ms)  (N)  \r\n"
@@ -101,7 +101,7 @@ namespace {
 // The analyses hold plain cells: the copied text lines them up under one header line.
 TEST(ClipboardText, AnalysisCellsAreLinedUpInColumns)
 {
-    const ReportTable report = MakeReport(AnalysisColumns, {{"Body weight", "735.4", "N"},
+    const ReportTable report = makeReport(AnalysisColumns, {{"Body weight", "735.4", "N"},
                                                             {"Take-off velocity", "2.429", "m/s"},
                                                             {"Onset", "1201", ""},
                                                             {"Quality", "clean", ""}});
@@ -128,16 +128,16 @@ TEST(ClipboardText, TableTextIsTabSeparatedUnderOneHeaderLine)
     };
     const Case cases[] = {
         {"the padded cells of Digital, all rows",
-         MakeReport(ForceDigitalColumns,
+         makeReport(ForceDigitalColumns,
                     {{"       1 -      10", "   123"}, {"      11 -      20", "   456"}}),
          {},
          "Time interval (ms)\tForce (N)\r\n1 -      10\t123\r\n11 -      20\t456\r\n"},
         {"the selected row of an analysis",
-         MakeReport(AnalysisColumns, {{"Body weight", "735.4", "N"}, {"Quality", "clean", ""}}),
+         makeReport(AnalysisColumns, {{"Body weight", "735.4", "N"}, {"Quality", "clean", ""}}),
          {1},
          "Metric\tValue\tUnit\r\nQuality\tclean\t\r\n"},
         {"an empty summary-like header keeps its tabs",
-         MakeReport(HCalculColumns, {{"  h (impulse)", "  31.2", " cm"}}),
+         makeReport(HCalculColumns, {{"  h (impulse)", "  31.2", " cm"}}),
          {},
          "\t\t\r\nh (impulse)\t31.2\tcm\r\n"},
     };
