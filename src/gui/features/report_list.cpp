@@ -180,7 +180,7 @@ int ReportList::widestCell(int32_t column) const
 {
     // The padded cells of the classic lists are widest at the ends (the largest interval
     // numbers are last); a long list is measured there only, so it still shows at once.
-    constexpr int32_t kEnds = 1000;
+    constexpr int32_t kEnds = 100;
     const int32_t rows = report_.rowCount();
     const QFontMetrics metrics(font());
     int widest = 0;
