@@ -71,7 +71,7 @@ JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
     r.mass = quiet.mean / kG;
     addWeighingFlags(r.flags, quiet, test.bodyMass, kMinQuietStandingMs);
 
-    const Onset onset = findOnset(f, quiet, searchEnd);
+    const Onset onset = findOnset(f, quiet, searchEnd, options.onsetSds);
     p.onset = onset.onset;
     if (onset.exit != kNoIndex && options.type == JumpType::Squat && f(onset.exit) < quiet.mean) {
         const double lowestForce = lowestForceBelow(f, onset.exit, searchEnd, quiet.mean);
@@ -122,7 +122,7 @@ JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
     const Descent d = integrateToTakeoff(f, p.onset, p.takeoff, w, m);
     p.minVelocity = d.minVelocity;
     p.lowest = d.lowest;
-    const double v = velocityAtTakeoff(f, p.onset, p.takeoff, p.landing, d.velocity, m);
+    const double v = velocityAtTakeoff(f, flight, p.onset, d.velocity, w, m);
     r.takeoffVelocity = v;
     r.heightTakeoffVelocity = v > 0.0 ? v * v / (2.0 * kG) * 100.0 : 0.0;
     r.timeToTakeoff = p.takeoff - p.onset;

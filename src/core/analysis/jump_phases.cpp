@@ -80,13 +80,69 @@ QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
     return findQuietStart(f.samples, f.gain, searchEnd, floor, true);
 }
 
-Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd)
+int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from)
+{
+    // The level and the noise just before the movement: a window that ends 50 ms before the
+    // rough start (which can be late by a few tens of ms on a smooth start, never early). Sway is
+    // slow, so the level there is the force's own, not the mean of the whole standing.
+    const int32_t windowEnd = std::max(from, rough - kOnsetWindowGapMs);
+    const int32_t windowStart = std::max(from, windowEnd - kOnsetWindowMs);
+    if (windowEnd - windowStart < kOnsetWindowMs / 2)
+        return rough;
+    // The level as a straight line through the window, carried on: the sway keeps drifting.
+    const double count = windowEnd - windowStart;
+    const double centre = (windowStart + windowEnd - 1) / 2.0;
+    double mean = 0.0, slope = 0.0, spread = 0.0;
+    for (int32_t i = windowStart; i < windowEnd; ++i)
+        mean += f(i) / count;
+    for (int32_t i = windowStart; i < windowEnd; ++i) {
+        slope += (i - centre) * (f(i) - mean);
+        spread += (i - centre) * (i - centre);
+    }
+    slope /= spread;
+    auto level = [&](int32_t i) { return mean + slope * (i - centre); };
+    double noise = 0.0; // of the sample-to-sample change, which the sway hardly touches
+    for (int32_t i = windowStart + 1; i < windowEnd; ++i)
+        noise += (f(i) - f(i - 1)) * (f(i) - f(i - 1));
+    noise = std::sqrt(noise / (2.0 * (count - 1)));
+    const double band = std::max(kQuietBandSds * noise, std::abs(f.gain));
+    // Back from the crossing while the force, averaged over nine samples, stays outside the band
+    // on the side of the movement.
+    const double side = f(exit) > level(exit) ? 1.0 : -1.0;
+    auto average = [&](int32_t i) {
+        const int32_t lo = std::max(i - 4, from), hi = std::min(i + 5, f.n);
+        double sum = 0.0;
+        for (int32_t k = lo; k < hi; ++k)
+            sum += f(k);
+        return sum / (hi - lo);
+    };
+    // A sample alone back inside the band also ends the walk, so that a step is not smeared.
+    auto outside = [&](int32_t i, double times) {
+        return (average(i) - level(i)) * side > times * band &&
+               (f(i) - level(i)) * side > times * band;
+    };
+    int32_t i = exit;
+    while (i > windowEnd && outside(i - 1, 4.0))
+        --i;
+    const int32_t fourBands = i;
+    while (i > windowEnd && outside(i - 1, 1.0))
+        --i;
+    // A smooth start leaves the level as the square of the time: it began as far before the
+    // band's crossing as the crossing of four bands lies after it. On a steep start both
+    // crossings nearly coincide.
+    const int32_t start = std::max(windowEnd, i - (fourBands - i));
+    return std::min(start, rough);
+}
+
+Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd, double onsetSds)
 {
     Onset o;
+    const double limit =
+        std::max({onsetSds * quiet.sd, 0.01 * std::abs(quiet.mean), 2.0 * std::abs(f.gain)});
     int32_t runStart = quiet.begin;
     int32_t firstExit = kNoIndex;
     for (int32_t i = quiet.begin; i < searchEnd; ++i) {
-        if (std::abs(f(i) - quiet.mean) <= quiet.limit)
+        if (std::abs(f(i) - quiet.mean) <= limit)
             continue;
         if (firstExit == kNoIndex)
             firstExit = i;
@@ -96,8 +152,10 @@ Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd)
     }
     if (o.exit == kNoIndex)
         o.exit = firstExit;
-    if (o.exit != kNoIndex)
-        o.onset = excursionStart(f.samples, f.gain, o.exit, quiet.mean, quiet.limit / 2.0);
+    if (o.exit != kNoIndex) {
+        const int32_t rough = excursionStart(f.samples, f.gain, o.exit, quiet.mean, limit / 2.0);
+        o.onset = backToQuietBand(f, o.exit, rough, quiet.begin);
+    }
     return o;
 }
 
@@ -152,24 +210,43 @@ Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, 
     return d;
 }
 
-double velocityAtTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, int32_t landing,
-                         double velocity, double mass)
+double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
 {
-    // The recording is smoothed over three samples, which spreads the last of the push into the
-    // first flight samples and can put the take-off sample one late. The velocity is therefore
-    // taken at the instant the force line through the last two loaded samples reaches zero,
-    // with the push's remaining impulse added; the take-off index stays a whole sample.
-    double v = velocity;
-    double instant = takeoff;
-    if (takeoff - 2 >= onset) {
-        const double f1 = f(takeoff - 2), f2 = f(takeoff - 1);
-        if (f1 > f2)
-            instant = std::clamp(takeoff - 1 + f2 / (f1 - f2), takeoff - 1.0, double(takeoff));
+    // The last sample above the empty plate's level (by 2 SD of its noise) and the line through
+    // it and the sample before: where that line reaches the level is the take-off. A final
+    // unloading that flattens out is thus followed down to where the plate is empty rather than
+    // cut off at the detection threshold. Each force stands a quarter sample into its
+    // millisecond: the three-sample smoothing moves a steep end about half a sample late, the
+    // line reaches a flattening one a little early, and a quarter splits the two.
+    const double level = std::isfinite(flight.emptyLevel) ? flight.emptyLevel : 0.0;
+    const double band =
+        std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0, std::abs(f.gain));
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    int32_t j = std::max(flight.takeoff - 1, from);
+    while (j + 1 < end && f(j + 1) > level + band)
+        ++j;
+    double instant = j + 1.0;
+    if (j - 1 >= from) {
+        const double f1 = f(j - 1) - level, f2 = f(j) - level;
+        if (f1 > f2 && f2 > 0.0)
+            instant = std::min(j + 0.25 + f2 / (f1 - f2), j + 2.0);
     }
-    const int32_t spillEnd = std::min(takeoff + 2, landing != kNoIndex ? landing : f.n);
-    for (int32_t i = takeoff; i < spillEnd; ++i)
-        v += f(i) / mass / 1000.0;
-    v += (takeoff - instant) * kGravity / 1000.0;
+    return instant;
+}
+
+double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset, double velocity,
+                         double weight, double mass)
+{
+    // All the force measured up to two samples after the take-off instant counts: the
+    // recording's three-sample smoothing spreads the last of the push into the flight. Gravity
+    // only acts on the body on the plate until the instant.
+    const double instant = takeoffInstant(f, flight, onset);
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    const int32_t through = std::min(static_cast<int32_t>(std::floor(instant)) + 2, end);
+    double v = velocity;
+    for (int32_t i = flight.takeoff; i < through; ++i)
+        v += (f(i) - weight) / mass / 1000.0;
+    v += (through - instant) * kGravity / 1000.0;
     return v;
 }
 

@@ -69,9 +69,22 @@ struct Onset
     int32_t exit = kNoIndex;  // where the force left the limit around body weight
 };
 
+inline constexpr int32_t kOnsetWindowMs = 100;   // level and noise just before a movement
+inline constexpr int32_t kOnsetWindowGapMs = 50; // kept between that window and the rough start
+inline constexpr double kQuietBandSds = 3.0;     // of the sample noise: still at that level
+
 // The movement that follows the last still stretch before searchEnd (the squat held in a squat
-// jump, the standing in a countermovement jump).
-[[nodiscard]] Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd);
+// jump, the standing in a countermovement jump): where the force leaves body weight by
+// onsetSds × SD (at least 1 % of it), followed back to where it last left the quiet band of the
+// level just before.
+[[nodiscard]] Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd,
+                              double onsetSds);
+
+// From `exit`, a sample outside the band of a movement, back to where the force last left the
+// quiet band of the level before `rough` (an estimate of the start that is never early); from:
+// the first sample of the still stretch.
+[[nodiscard]] int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough,
+                                      int32_t from);
 
 // Lowest force from `from` while it stays below the level, before searchEnd.
 [[nodiscard]] double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd,
@@ -101,10 +114,14 @@ struct Descent
 [[nodiscard]] Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff,
                                          double weight, double mass);
 
-// The velocity at the instant the body leaves the plate, given the velocity at the start of the
-// take-off sample.
-[[nodiscard]] double velocityAtTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff,
-                                       int32_t landing, double velocity, double mass);
+// The instant (in ms from the record's start, sub-sample) the force of the take-off reaches the
+// empty plate's level measured in the flight; from: first sample that may be looked at.
+[[nodiscard]] double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from);
+
+// The velocity at the take-off instant, given the velocity at the start of the take-off sample
+// (the flight's first) and the body weight and mass the velocity was integrated with.
+[[nodiscard]] double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset,
+                                       double velocity, double weight, double mass);
 
 // Jump height in cm from a flight time in ms.
 inline double heightFromFlightTime(double ms)
