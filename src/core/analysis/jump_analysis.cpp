@@ -73,12 +73,17 @@ JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
 
     const Onset onset = findOnset(f, quiet, searchEnd, options.onsetSds);
     p.onset = onset.onset;
+    bool squatDip = false;
     if (onset.exit != kNoIndex && options.type == JumpType::Squat && f(onset.exit) < quiet.mean) {
         const double lowestForce = lowestForceBelow(f, onset.exit, searchEnd, quiet.mean);
-        r.flags.push_back({QualityFlagKind::SquatJumpCountermovement,
-                           format("countermovement in a squat jump: the force fell %.0f N "
-                                  "below body weight before the push",
-                                  quiet.mean - lowestForce)});
+        // A set percentage of body weight replaces the SD limit the exit was found with.
+        squatDip = options.squatDipPercent <= 0.0 ||
+                   quiet.mean - lowestForce > options.squatDipPercent / 100.0 * quiet.mean;
+        if (squatDip)
+            r.flags.push_back({QualityFlagKind::SquatJumpCountermovement,
+                               format("countermovement in a squat jump: the force fell %.0f N "
+                                      "below body weight before the push",
+                                      quiet.mean - lowestForce)});
     }
 
     if (p.takeoff == kNoIndex) {
@@ -135,6 +140,8 @@ JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
     if (p.lowest == kNoIndex)
         return r;
     r.depth = -d.lowestX * 100.0;
+    if (squatDip)
+        r.countermovementDepth = r.depth;
 
     double braking = 0.0;
     for (int32_t i = p.minVelocity; i < p.lowest; ++i)
@@ -159,7 +166,7 @@ JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
 std::vector<MetricRow> JumpAnalysis::rows() const
 {
     auto index = [](int32_t i) { return i == kNoIndex ? kNotAvailable : static_cast<double>(i); };
-    return {
+    std::vector<MetricRow> out{
         {"onset_index", "Onset", index(phases.onset), "", 0},
         {"lowest_index", "Lowest point", index(phases.lowest), "", 0},
         {"takeoff_index", "Take-off", index(phases.takeoff), "", 0},
@@ -185,4 +192,8 @@ std::vector<MetricRow> JumpAnalysis::rows() const
         {"mean_braking_rfd_n_s", "Mean braking RFD", meanBrakingRfd, "N/s", 0},
         {"peak_landing_force_n", "Peak landing force", peakLandingForce, "N", 1},
     };
+    if (type == JumpType::Squat)
+        out.push_back({"countermovement_depth_cm", "Countermovement depth before the push",
+                       countermovementDepth, "cm", 2});
+    return out;
 }

@@ -95,6 +95,8 @@ struct JumpAnalysis
     double propulsiveImpulse = kNotAvailable;     // N s, net of body weight
     double meanBrakingRfd = kNotAvailable;        // N/s
     double peakLandingForce = kNotAvailable;      // N
+    // Squat jumps flagged for a countermovement: how far the centre of gravity sank in it.
+    double countermovementDepth = kNotAvailable; // cm
 
     std::vector<QualityFlag> flags;
 

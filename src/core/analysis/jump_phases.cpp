@@ -80,7 +80,8 @@ QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
     return findQuietStart(f.samples, f.gain, searchEnd, floor, true);
 }
 
-int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from)
+int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from,
+                        bool smoothStart)
 {
     // The level and the noise just before the movement: a window that ends 50 ms before the
     // rough start (which can be late by a few tens of ms on a smooth start, never early). Sway is
@@ -130,7 +131,7 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     // A smooth start leaves the level as the square of the time: it began as far before the
     // band's crossing as the crossing of four bands lies after it. On a steep start both
     // crossings nearly coincide.
-    const int32_t start = std::max(windowEnd, i - (fourBands - i));
+    const int32_t start = smoothStart ? std::max(windowEnd, i - (fourBands - i)) : i;
     return std::min(start, rough);
 }
 
@@ -154,7 +155,7 @@ Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd,
         o.exit = firstExit;
     if (o.exit != kNoIndex) {
         const int32_t rough = excursionStart(f.samples, f.gain, o.exit, quiet.mean, limit / 2.0);
-        o.onset = backToQuietBand(f, o.exit, rough, quiet.begin);
+        o.onset = backToQuietBand(f, o.exit, rough, quiet.begin, true);
     }
     return o;
 }
@@ -194,7 +195,7 @@ Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, 
             if (v < vMin) {
                 vMin = v;
                 d.minVelocity = i;
-            } else if (vMin < 0.0 && v >= 0.0) {
+            } else if (vMin < -kMinDescentVelocity && v >= 0.0) {
                 d.lowest = i;
                 d.lowestX = x;
             }
@@ -204,8 +205,12 @@ Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, 
         x += (before + v) / 2000.0;
         d.peakPower = std::max(d.peakPower, f(i) * v);
     }
-    if (vMin == 0.0)
-        d.lowest = onset; // no downward movement: the push starts at the onset
+    if (vMin >= -kMinDescentVelocity) {
+        // No downward movement beyond the noise: the push starts at the onset.
+        d.lowest = onset;
+        d.minVelocity = onset;
+        d.lowestX = 0.0;
+    }
     d.velocity = v;
     return d;
 }

@@ -82,9 +82,10 @@ inline constexpr double kQuietBandSds = 3.0;     // of the sample noise: still a
 
 // From `exit`, a sample outside the band of a movement, back to where the force last left the
 // quiet band of the level before `rough` (an estimate of the start that is never early); from:
-// the first sample of the still stretch.
+// the first sample of the still stretch. smoothStart: the movement may leave the level with no
+// slope (an unweighting), so its start lies further back than the band's crossing.
 [[nodiscard]] int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough,
-                                      int32_t from);
+                                      int32_t from, bool smoothStart);
 
 // Lowest force from `from` while it stays below the level, before searchEnd.
 [[nodiscard]] double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd,
@@ -99,6 +100,9 @@ struct LandingPeak
 // The highest force within the landing window, which ends early at a second take-off.
 [[nodiscard]] LandingPeak findLandingPeak(const ForceTrace& f, int32_t landing,
                                           double takeoffThreshold);
+
+// m/s: a slower sinking before the push is the noise of the force, not a movement.
+inline constexpr double kMinDescentVelocity = 0.005;
 
 struct Descent
 {

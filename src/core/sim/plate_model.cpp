@@ -452,7 +452,7 @@ std::vector<double> PlateModel::stepOnIfNeeded(double m)
     return forces;
 }
 
-void PlateModel::emit(JumpTruth truth)
+void PlateModel::tellTruth(JumpTruth truth)
 {
     if (jumpListener_)
         jumpListener_(truth);
@@ -460,6 +460,8 @@ void PlateModel::emit(JumpTruth truth)
 
 void PlateModel::beginDropJump(const Activity& a)
 {
+    if (a.kg > 0.0)
+        personMass_ = a.kg;
     // From a box onto the empty plate: the plate is emptied first if something stands on it.
     const double m = personMass_;
     JumpBuilder b{m, {}};
@@ -494,11 +496,13 @@ void PlateModel::beginDropJump(const Activity& a)
     t.height = v0 * v0 / (2.0 * kG);
     t.contactTime = static_cast<double>(nc) / 1000.0;
     t.touchdownVelocity = vDown;
-    emit(t);
+    tellTruth(t);
 }
 
 void PlateModel::beginHops(const Activity& a)
 {
+    if (a.kg > 0.0)
+        personMass_ = a.kg;
     // From standing: a short push into the first flight, then count contacts each followed by a
     // flight, and a landing to standing.
     const double m = personMass_;
@@ -542,11 +546,13 @@ void PlateModel::beginHops(const Activity& a)
     restingForce_ = m * kG;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
     for (const JumpTruth& t : truths)
-        emit(t);
+        tellTruth(t);
 }
 
 void PlateModel::beginPull(const Activity& a)
 {
+    if (a.kg > 0.0)
+        personMass_ = a.kg;
     // From quiet standing the force rises towards the plateau as 1 − e^(−t/τ), with the given
     // initial rate, for holdSeconds, then falls back to the body weight in 0.3 s. The sway fades
     // over the first 150 ms.
@@ -581,7 +587,7 @@ void PlateModel::beginPull(const Activity& a)
     personOn_ = true;
     restingForce_ = w;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
-    emit(t);
+    tellTruth(t);
 }
 
 void PlateModel::advance()

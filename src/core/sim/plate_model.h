@@ -208,7 +208,7 @@ class PlateModel
     void beginPull(const Activity& activity);
     // The forces of stepping on, when the person does not stand on the plate yet.
     std::vector<double> stepOnIfNeeded(double mass);
-    void emit(JumpTruth truth);
+    void tellTruth(JumpTruth truth);
 
     PlateElectronics electronics_;
     std::mt19937_64 rng_;
