@@ -100,12 +100,13 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const JumpOptions& op
     r.peakForce = f(r.peak);
     r.peakNetForce = r.peakForce - w;
     r.timeToPeak = r.peak - r.onset;
-    for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k) {
-        const int32_t t = kIsometricForceTimesMs[k];
-        if (r.onset + t < f.n) {
-            r.forceAt[k] = f(r.onset + t);
+    for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k)
+        if (r.onset + kIsometricForceTimesMs[k] < f.n)
+            r.forceAt[k] = f(r.onset + kIsometricForceTimesMs[k]);
+    for (size_t k = 0; k < kIsometricRfdTimesMs.size(); ++k) {
+        const int32_t t = kIsometricRfdTimesMs[k];
+        if (r.onset + t < f.n)
             r.rfd[k] = (f(r.onset + t) - f(r.onset)) / (t / 1000.0);
-        }
     }
     for (size_t k = 0; k < kIsometricImpulseTimesMs.size(); ++k) {
         const int32_t t = kIsometricImpulseTimesMs[k];
@@ -141,10 +142,11 @@ std::vector<MetricRow> IsometricAnalysis::rows() const
         {"peak_net_force_n", "Peak net force", peakNetForce, "N", 1},
         {"time_to_peak_ms", "Time to peak", timeToPeak, "ms", 0},
         {"force_50ms_n", "Force at 50 ms", forceAt[0], "N", 1},
-        {"force_100ms_n", "Force at 100 ms", forceAt[1], "N", 1},
-        {"force_150ms_n", "Force at 150 ms", forceAt[2], "N", 1},
-        {"force_200ms_n", "Force at 200 ms", forceAt[3], "N", 1},
-        {"force_250ms_n", "Force at 250 ms", forceAt[4], "N", 1},
+        {"force_90ms_n", "Force at 90 ms", forceAt[1], "N", 1},
+        {"force_100ms_n", "Force at 100 ms", forceAt[2], "N", 1},
+        {"force_150ms_n", "Force at 150 ms", forceAt[3], "N", 1},
+        {"force_200ms_n", "Force at 200 ms", forceAt[4], "N", 1},
+        {"force_250ms_n", "Force at 250 ms", forceAt[5], "N", 1},
         {"rfd_0_50_n_s", "RFD 0-50 ms", rfd[0], "N/s", 0},
         {"rfd_0_100_n_s", "RFD 0-100 ms", rfd[1], "N/s", 0},
         {"rfd_0_150_n_s", "RFD 0-150 ms", rfd[2], "N/s", 0},

@@ -12,7 +12,8 @@
 #include <array>
 #include <vector>
 
-inline constexpr std::array<int32_t, 5> kIsometricForceTimesMs{50, 100, 150, 200, 250};
+inline constexpr std::array<int32_t, 6> kIsometricForceTimesMs{50, 90, 100, 150, 200, 250};
+inline constexpr std::array<int32_t, 5> kIsometricRfdTimesMs{50, 100, 150, 200, 250};
 inline constexpr std::array<int32_t, 3> kIsometricImpulseTimesMs{100, 200, 300};
 inline constexpr double kPlateauFraction = 0.05; // of the net peak: the force levels off there
 inline constexpr int32_t kMinPlateauMs = 250;
@@ -28,10 +29,12 @@ struct IsometricAnalysis
     double peakForce = kNotAvailable;      // N, gross
     double peakNetForce = kNotAvailable;   // N, above body weight
     double timeToPeak = kNotAvailable;     // ms
-    std::array<double, 5> forceAt{kNotAvailable, kNotAvailable, kNotAvailable, kNotAvailable,
-                                  kNotAvailable}; // N gross, at kIsometricForceTimesMs
+    std::array<double, 6> forceAt{
+        kNotAvailable, kNotAvailable, kNotAvailable,
+        kNotAvailable, kNotAvailable, kNotAvailable}; // N gross, at
+                                                      // kIsometricForceTimesMs
     std::array<double, 5> rfd{kNotAvailable, kNotAvailable, kNotAvailable, kNotAvailable,
-                              kNotAvailable}; // N/s over 0 … those times
+                              kNotAvailable}; // N/s over 0 … kIsometricRfdTimesMs
     std::array<double, 3> impulse{kNotAvailable, kNotAvailable,
                                   kNotAvailable}; // N s net, over 0 … kIsometricImpulseTimesMs
     std::vector<QualityFlag> flags;

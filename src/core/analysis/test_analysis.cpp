@@ -88,6 +88,13 @@ TestType defaultTestType(TestKind kind, const JumpOptions& options)
     return options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement;
 }
 
+TestType defaultReportTestType(const TestRecord& test)
+{
+    if (test.kind == TestKind::Power)
+        return TestType::Countermovement;
+    return startsWithWeighing(test) ? TestType::Isometric : TestType::Force;
+}
+
 std::string AnalysisMethod::settingsText() const
 {
     std::string text;

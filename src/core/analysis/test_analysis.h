@@ -31,6 +31,10 @@ enum class TestType
 // The analysis a file gets when no test type is asked for: a jump for a power test (of the
 // options' jump type), the force analysis for a force test.
 [[nodiscard]] TestType defaultTestType(TestKind kind, const JumpOptions& options);
+// The analysis the program's reports give without a choice: a countermovement jump for a power
+// test; for a force test the isometric figures when it starts with a weighing, else the force
+// analysis.
+[[nodiscard]] TestType defaultReportTestType(const TestRecord& test);
 
 struct MethodSetting
 {

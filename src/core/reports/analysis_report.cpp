@@ -1,7 +1,5 @@
 #include "core/reports/analysis_report.h"
 
-#include "core/analysis/isometric_analysis.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,13 +51,6 @@ void fillJumpAnalysisReport(ReportTable& report, const JumpAnalysis& analysis,
     report.setColumns(AnalysisColumns);
     appendRows(report, analysis.rows(), style);
     appendQuality(report, analysis.flags);
-}
-
-TestType defaultReportTestType(const TestRecord& test)
-{
-    if (test.kind == TestKind::Power)
-        return TestType::Countermovement;
-    return startsWithWeighing(test) ? TestType::Isometric : TestType::Force;
 }
 
 std::string methodFooter(const AnalysisResult& result)

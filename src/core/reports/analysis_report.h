@@ -21,10 +21,6 @@ void fillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,
 void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
                             const NumberStyle& style);
 
-// The analysis a test gets without a choice: a countermovement jump for a power test; for a
-// force test the isometric figures when it starts with a weighing, else the force analysis.
-[[nodiscard]] TestType defaultReportTestType(const TestRecord& test);
-
 // The analysis of the given test type (by default as above), in the user's locale.
 void fillAnalysisReport(ReportTable& report, const TestRecord& test);
 void fillAnalysisReport(ReportTable& report, const TestRecord& test, TestType type,

@@ -138,8 +138,8 @@ std::string jumpTruthJson(const JumpTruth& t)
                       "\"body_weight_n\":%.2f,\"peak_force_n\":%.2f",
                       static_cast<long long>(t.onsetSample), t.bodyMass, t.bodyWeight, t.peakForce);
         text = line;
-        const int times[] = {50, 100, 150, 200, 250};
-        for (size_t k = 0; k < t.forceAt.size() && k < 5; ++k) {
+        const int times[] = {50, 90, 100, 150, 200, 250};
+        for (size_t k = 0; k < t.forceAt.size() && k < 6; ++k) {
             std::snprintf(line, sizeof line, ",\"force_%dms_n\":%.2f", times[k], t.forceAt[k]);
             text += line;
         }
@@ -582,7 +582,7 @@ void PlateModel::beginPull(const Activity& a)
     const size_t first = static_cast<size_t>(onset - sample_);
     t.peakForce =
         *std::max_element(b.forces.begin() + static_cast<std::ptrdiff_t>(first), b.forces.end());
-    for (int ms : {50, 100, 150, 200, 250})
+    for (int ms : {50, 90, 100, 150, 200, 250})
         t.forceAt.push_back(b.forces[first + static_cast<size_t>(ms)]);
     personOn_ = true;
     restingForce_ = w;

@@ -147,7 +147,7 @@ struct JumpTruth
     // Isometric pulls: the onset is onsetSample; forces in N (gross).
     double bodyWeight = 0.0;
     double peakForce = 0.0;
-    std::vector<double> forceAt; // at 50, 100, 150, 200 and 250 ms after the onset
+    std::vector<double> forceAt; // at 50, 90, 100, 150, 200 and 250 ms after the onset
 };
 
 // One JSON line, without the newline.

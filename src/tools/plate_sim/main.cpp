@@ -33,7 +33,7 @@ const char kUsage[] =
     "For every jump one JSON line gives the truth: onset, lowest point, take-off and landing\n"
     "samples, countermovement depth, take-off velocity, flight time, height; for every drop\n"
     "jump and hop the contact sample and time and the touch-down velocity; for every isometric\n"
-    "pull the onset, body weight, peak and the forces 50 to 250 ms after the onset\n"
+    "pull the onset, body weight, peak and the forces 50, 90, 100 ... 250 ms after the onset\n"
     "(on standard error when the stream goes to standard output).\n"
     "\n"
     "Options:\n"

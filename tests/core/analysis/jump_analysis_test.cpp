@@ -61,8 +61,8 @@ TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
         double height = 0, heightSum = 0, onset = 0, onsetSum = 0;
         int count = 0;
     } abrupt, smooth;
-    for (const JumpTrial& trial : TakeoffJumpTrials()) {
-        const SimulatedTest sim = SimulateJump(trial);
+    for (const JumpTrial& trial : takeoffJumpTrials()) {
+        const SimulatedTest sim = simulateJump(trial);
         SCOPED_TRACE(std::to_string(trial.height) + " m, " + std::to_string(trial.mass) +
                      " kg, unloading " + std::to_string(trial.unloadMs) + " ms, seed " +
                      std::to_string(trial.seed));

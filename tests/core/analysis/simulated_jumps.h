@@ -57,7 +57,7 @@ inline std::vector<JumpTrial> cleanJumpTrials()
 
 // Countermovement jumps of both take-offs: abrupt, and smooth with a final unloading of 25 to
 // 60 ms; heights, masses, standing times and seeds spread as above.
-inline std::vector<JumpTrial> TakeoffJumpTrials()
+inline std::vector<JumpTrial> takeoffJumpTrials()
 {
     std::vector<JumpTrial> trials;
     for (int k = 0; k < 80; ++k) {

@@ -196,7 +196,7 @@ TEST(analyzeJump, SquatJumpCountermovementOfOneCentimetreIsFound)
         t.mass = 55.0 + 4.0 * k;
         t.seed = 600 + static_cast<uint64_t>(k);
         t.dipM = k % 2 == 0 ? 0.0 : 0.01;
-        const SimulatedTest sim = SimulateJump(t);
+        const SimulatedTest sim = simulateJump(t);
         SCOPED_TRACE("dip " + std::to_string(t.dipM) + " m, seed " + std::to_string(t.seed));
         JumpOptions options;
         options.type = JumpType::Squat;
