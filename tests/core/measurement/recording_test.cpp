@@ -6,6 +6,7 @@
 #include "core/model/app_state.h"
 #include "core/analysis/kinematics.h"
 #include "core/measurement/recording.h"
+#include "core/model/app_state.h"
 #include "core/sim/plate_simulator.h"
 
 #include <gtest/gtest.h>
