@@ -3,7 +3,6 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "core/model/app_state.h"
 #include "core/analysis/kinematics.h"
 #include "core/measurement/recording.h"
 #include "core/model/app_state.h"
