@@ -2,13 +2,14 @@
 """Manual pages and bash completion made from the programs' own --help texts at build time, so
 they list exactly the commands and options the built programs have.
 
-  make_docs.py man PROGRAM BINARY EXTRA VERSION OUT   a manual page (section 1)
+  make_docs.py man PROGRAM BINARY EXTRA VERSION OUT   a manual page (section 1), also OUT.gz
   make_docs.py completion BINARY OUT                   bash completion for tensa42-cli
 
 EXTRA holds what --help does not say (description, exit status, environment, files, examples)
 in the help texts' own layout; a line "## NAME" starts the section NAME.
 """
 
+import gzip
 import os
 import re
 import subprocess
@@ -353,20 +354,17 @@ def completion(binary):
 
 
 def write(path, text):
-    # Left alone when unchanged, so nothing downstream is made again.
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
 
 def main(argv):
     if len(argv) == 7 and argv[1] == "man":
-        write(argv[6], man_page(argv[2], argv[3], argv[4], argv[5]))
+        page = man_page(argv[2], argv[3], argv[4], argv[5])
+        write(argv[6], page)
+        # Installed compressed, as Debian wants: best compression, no name or time stamp.
+        with open(argv[6] + ".gz", "wb") as f:
+            f.write(gzip.compress(page.encode("utf-8"), compresslevel=9, mtime=0))
     elif len(argv) == 4 and argv[1] == "completion":
         write(argv[3], completion(argv[2]))
     else:

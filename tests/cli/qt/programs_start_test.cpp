@@ -71,7 +71,7 @@ TEST(CliQuiet, RenderInABareSessionPrintsNothingOnStandardError)
         test->samples[static_cast<size_t>(i)] = 400 + i % 300;
     ASSERT_TRUE(saveTestFile(dir.file("force.t42"), SubjectInfo{}, *test).ok);
 
-    for (const std::string& options : {"--view curve -o curve.png", "--view digital -o page.pdf"}) {
+    for (const std::string options : {"--view curve -o curve.png", "--view digital -o page.pdf"}) {
         SCOPED_TRACE(options);
         const CliOutput r =
             runShell("cd '" + dir.path().string() + "' && " + bareSession(dir) +
