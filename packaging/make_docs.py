@@ -20,7 +20,9 @@ DATA_EXTENSIONS = ["t42", "v42"]
 
 
 def run_help(binary, *args):
-    env = dict(os.environ, LC_ALL="C", QT_QPA_PLATFORM="offscreen")
+    # Leak reports of a sanitizer build are for the tests, not for the pages.
+    env = dict(os.environ, LC_ALL="C", QT_QPA_PLATFORM="offscreen",
+               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     result = subprocess.run([binary, *args, "--help"], env=env, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"make_docs: '{binary} {' '.join(args)} --help' failed: {result.stderr}")
