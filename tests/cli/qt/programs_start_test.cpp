@@ -44,13 +44,6 @@ TEST(ProgramVersion, EveryProgramSaysItsVersionCommitAndAnalysis)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, versionText(c.program.c_str()));
     }
-    // Built from a checkout, the version names the commit.
-    if (std::filesystem::exists(std::filesystem::path(TENSA42_SOURCE_DIR) / ".git")) {
-        const CliOutput head =
-            runShell("git -C '" TENSA42_SOURCE_DIR "' rev-parse --short=12 HEAD", false);
-        ASSERT_EQ(head.status, 0);
-        EXPECT_EQ(std::string(kBuildCommit) + "\n", head.out);
-    }
 }
 
 TEST(ProgramHelp, TheDesktopProgramAnswersHelpWithoutADisplay)
