@@ -9,6 +9,7 @@ EXTRA holds what --help does not say (description, exit status, environment, fil
 in the help texts' own layout; a line "## NAME" starts the section NAME.
 """
 
+import functools
 import gzip
 import os
 import re
@@ -19,6 +20,7 @@ import sys
 DATA_EXTENSIONS = ["t42", "v42"]
 
 
+@functools.lru_cache(maxsize=None)
 def run_help(binary, *args):
     # Leak reports of a sanitizer build are for the tests, not for the pages.
     env = dict(os.environ, LC_ALL="C", QT_QPA_PLATFORM="offscreen",
