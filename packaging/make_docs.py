@@ -190,15 +190,15 @@ def man_page(program, binary, extra_path, version):
 OPTION = re.compile(r"^--?[A-Za-z][\w-]*$")
 
 
-def value_action(spec):
-    """What to offer for a value written as SPEC in a usage line."""
-    if spec is None:
+def value_action(form):
+    """What to offer for a value written as FORM in a usage line."""
+    if form is None:
         return ("none", "")
-    spec = spec.rstrip(".")
-    extensions = re.findall(r"\w\.(\w+)", spec)
+    form = form.rstrip(".")
+    extensions = re.findall(r"\w\.(\w+)", form)
     if extensions:
         return ("files", "|".join(sorted(set(extensions))))
-    words = spec.split("|")
+    words = form.split("|")
     if all(re.match(r"^[a-z][a-z0-9_-]*$", w) for w in words) and len(words) > 1:
         return ("words", " ".join(words))
     names = set(w.upper() for w in words)
@@ -233,12 +233,12 @@ def command_shape(binary, name):
             pass  # "--help | --version"
         elif token != "...":
             repeat = token.endswith("...")
-            spec = token.rstrip(".")
-            kinds = set(spec.split("|"))
+            form = token.rstrip(".")
+            kinds = set(form.split("|"))
             if kinds & {"FILE", "FOLDER"}:
                 action = ("data", "|".join(DATA_EXTENSIONS))
             else:
-                action = value_action(spec)
+                action = value_action(form)
             positional.append((action, repeat))
         i += 1
     # Options the usage lines leave out but the list names.
