@@ -4,6 +4,7 @@
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
@@ -12,7 +13,6 @@
 #include "core/render/view_drawing.h"
 #include "gui/toolkit/painter_surface.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -164,19 +164,6 @@ bool writePicture(const std::string& path, PictureType type, const ViewContents&
         return false; // a PDF is always the printed page
     }
     return file.commit();
-}
-
-// Text rendering needs a GUI application; without a display the offscreen platform serves.
-std::unique_ptr<QGuiApplication> guiApplication()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return nullptr;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tensa42-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 struct CurveOptions
@@ -367,7 +354,7 @@ int run(const std::vector<std::string>& arguments)
             return *status;
     }
 
-    const auto app = guiApplication();
+    const GuiSession session;
     if (page) {
         ReportTable report;
         if (!fillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
