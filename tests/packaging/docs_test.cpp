@@ -116,6 +116,8 @@ TEST(Completion, CommandsOptionsWordsAndFilesByExtension)
         {"tensa42-cli render a.t42 --interval ", ""},
         {"tensa42-cli metrics a.t42 B.V42 ", "B.V42\na.t42\nsub\n"},
         {"tensa42-cli metrics --jump ", "countermovement\nsquat\n"},
+        {"tensa42-cli metrics --test ", "cmj\ndrop\nforce\nhops\nisometric\nsj\n"},
+        {"tensa42-cli metrics --onset-rule ", "force\npercent\nsd\n"},
         {"tensa42-cli info a.t42 ", ""},
     };
     for (const auto& [line, expected] : cases)
