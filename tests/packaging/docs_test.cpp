@@ -117,7 +117,7 @@ TEST(Completion, CommandsOptionsWordsAndFilesByExtension)
          "B.V42\na.t42\nc.txt\ncomplete.sh\nd.png\ne.cfg\nsub\n"},
         {"tensa42-cli render a.t42 --interval ", ""},
         {"tensa42-cli metrics a.t42 B.V42 ", "B.V42\na.t42\nsub\n"},
-        {"tensa42-cli metrics --jump ", "countermovement\nsquat\n"},
+        {"tensa42-cli metrics --format ", "csv\njson\ntable\n"},
         {"tensa42-cli info a.t42 ", ""},
     };
     for (const auto& [line, expected] : cases)
