@@ -199,6 +199,10 @@ PrintedPageLayout printPage(DrawSurface& surface, const SurfaceRect& printable,
         layout.rowsDrawn = drawTablePage(surface, printable, *in.report, pageIndex);
     } else if (in.report) {
         layout.rowsDrawn = drawTable(surface, printable, *in.report);
+        if (!in.report->footer().empty())
+            surface.drawText(in.report->footer(),
+                             {0, printable.bottom + 3 * kPageRowHeight, 1800, printable.bottom},
+                             TextAlign::Left, TextLayout::MultiLine);
     }
     surface.selectPen(pen);
     return layout;
