@@ -41,7 +41,7 @@ void printHelp()
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
-        "                          [--select J] [--test cmj|sj|drop|hops]\n\n"
+        "                          [--fit] [--select J] [--test cmj|sj|drop|hops]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
@@ -61,7 +61,8 @@ void printHelp()
         "  --results XL XR G    \"Results\" with the cursors at XL and XR, G interval G\n"
         "                       (not a number gives 2; kept within 2 ... 100)\n"
         "  --cursors XL XR      the cursors, inside the visible range\n"
-        "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n\n"
+        "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n"
+        "  --fit                \"Fit\": the Y axes scaled to the visible data\n\n"
         "The bar view shows the repetitions of a force test in repetition mode:\n\n"
         "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
         "The jump view reads the recording as the test its bar chooses in the program:\n\n"
@@ -177,7 +178,7 @@ struct CurveOptions
 // Runs the curve bar's controls on the opened curve view. Returns the exit status on a bad
 // option value, nullopt when all is well.
 std::optional<int> applyCurveOptions(const CurveOptions& o, const CliArgs& cli, ViewState& view,
-                                     TestRecord& test)
+                                     TestRecord& test, const AppSettings& settings)
 {
     std::string message;
     int32_t xl = 0;
@@ -221,6 +222,8 @@ std::optional<int> applyCurveOptions(const CurveOptions& o, const CliArgs& cli, 
         view.cursorLeft = xl;
         view.cursorRight = xr;
     }
+    if (cli.has("--fit"))
+        (void)fitAxes(view, test, settings);
     return std::nullopt;
 }
 
@@ -237,7 +240,7 @@ int run(const std::vector<std::string>& arguments)
 
     CliArgs cli(
         {"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test", "-o"},
-        {"--no-correct", "--page"});
+        {"--no-correct", "--page", "--fit"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
         return *status;
@@ -350,7 +353,7 @@ int run(const std::vector<std::string>& arguments)
         }
         openCurveGraph(*view, *test, *settings);
         view->reportKind = ReportKind::CurveGraph;
-        if (const auto status = applyCurveOptions(curve, cli, *view, *test))
+        if (const auto status = applyCurveOptions(curve, cli, *view, *test, *settings))
             return *status;
     }
 

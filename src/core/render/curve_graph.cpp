@@ -130,6 +130,8 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
     in.reportKind = view.reportKind;
     if (view.reportKind == ReportKind::CurveGraph)
         in.phases = view.phases;
+    if (view.axesFitted)
+        in.axes = &view.fittedAxes;
     return in;
 }
 
@@ -208,7 +210,6 @@ void keepLayout(ViewState& view, const CurveGraphLayout& layout)
 
 CurveGraphLayout layoutCurveGraph(const SurfaceRect& rect, const CurveGraphInput& in)
 {
-    const AppSettings& settings = *in.settings;
     const bool power = in.test->kind == TestKind::Power;
     // A visible range below one sample is drawn as one sample wide.
     const int64_t span = std::max<int64_t>(int64_t{in.visibleEnd} - in.visibleStart, 1);
@@ -219,9 +220,10 @@ CurveGraphLayout layoutCurveGraph(const SurfaceRect& rect, const CurveGraphInput
     CurveGraphLayout layout;
     layout.y2 = y2;
     layout.xScale = static_cast<double>(rect.right - rect.left) / static_cast<double>(span);
-    layout.y1Scale = height / drawnAxis(settings.axes[y1]).range();
-    layout.y2Scale = height / drawnAxis(settings.axes[y2]).range();
-    layout.forceScale = height / drawnAxis(settings.axes[Quantity::F]).range();
+    const AxisTable& axes = drawnAxes(in);
+    layout.y1Scale = height / drawnAxis(axes[y1]).range();
+    layout.y2Scale = height / drawnAxis(axes[y2]).range();
+    layout.forceScale = height / drawnAxis(axes[Quantity::F]).range();
     return layout;
 }
 
@@ -242,7 +244,7 @@ struct CurvePainter
     const TestRecord& test() const { return *in.test; }
     bool power() const { return in.test->kind == TestKind::Power; }
     Quantity y1() const { return validQuantity(in.y1); }
-    Axis axis(Quantity q) const { return drawnAxis(in.settings->axes[q]); }
+    Axis axis(Quantity q) const { return drawnAxis(drawnAxes(in)[q]); }
     int32_t xOf(int64_t index) const
     {
         return rect.left + trunc32(static_cast<double>(index - in.visibleStart) * layout.xScale);

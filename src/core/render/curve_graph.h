@@ -24,8 +24,15 @@ struct CurveGraphInput
     int32_t cursorLeft = 0;
     int32_t cursorRight = 0;
     ReportKind reportKind = ReportKind::CurveGraph;
-    std::vector<PhaseMark> phases; // drawn in green; empty unless the analysis was shown
+    std::vector<PhaseMark> phases;   // drawn in green; empty unless the analysis was shown
+    const AxisTable* axes = nullptr; // drawn instead of the settings' axes when set
 };
+
+// The axes a graph is drawn with: the view's fitted ones, or the settings'.
+inline const AxisTable& drawnAxes(const CurveGraphInput& in)
+{
+    return in.axes != nullptr ? *in.axes : in.settings->axes;
+}
 
 // The phases of the test's analysis (a jump for a power test, the effort of a force test, or
 // the given test type's: contact, take-off and landing of a drop jump and of each hop, the onset

@@ -38,6 +38,29 @@ void openCurveGraph(ViewState& view, const TestRecord& test, const AppSettings& 
 // the graph and the cursor would stay on its side of the other.
 [[nodiscard]] Repaint clickCursor(ViewState& view, int32_t x, int32_t y, bool leftButton);
 
+// A mouse press at view pixel (x, y) within a few pixels of a cursor grabs it and makes it the
+// active one (true); a drag then moves the active cursor to the sample under the mouse.
+[[nodiscard]] bool grabCursor(ViewState& view, int32_t x, int32_t y);
+[[nodiscard]] Repaint dragCursor(ViewState& view, int32_t x);
+
+// The keys of the curve graph: Left/Right move the active cursor by a sample (Shift: 10),
+// Home/End to the visible range's ends, Tab makes the other cursor active.
+enum class CursorKey
+{
+    Left,
+    Right,
+    Home,
+    End,
+    Switch
+};
+[[nodiscard]] Repaint cursorKey(ViewState& view, CursorKey key, bool shift);
+
+// Scales the Y axes (y1 and, for a power test, y2) to the data of the visible range, for this
+// view only; Whole Graph or another quantity go back to Graph setup's axes.
+[[nodiscard]] Repaint fitAxes(ViewState& view, const TestRecord& test, const AppSettings& settings);
+// The axis that holds lo … hi with a round step and about five ticks.
+AxisRange fittedAxis(double lo, double hi);
+
 [[nodiscard]] Repaint zoom(ViewState& view);
 // Whole record visible, kinematics over it with drift correction; the cursors stay.
 [[nodiscard]] Repaint wholeGraph(ViewState& view, TestRecord& test);

@@ -69,5 +69,11 @@ struct ViewState
     // The phases the last Jump or Force analysis found, marked on the curve graph; cleared by a
     // new test or file.
     std::vector<PhaseMark> phases;
+    // Axes fitted to the visible data by Fit, drawn instead of Graph setup's until Whole Graph,
+    // another quantity, a new test or file; never stored in the settings.
+    bool axesFitted = false;
+    AxisTable fittedAxes;
+    // The cursor the keys and a drag move: the last one set by the mouse or chosen with Tab.
+    bool rightCursorActive = false;
     std::array<SurfaceRect, kMaxRepetitions> barRects{};
 };

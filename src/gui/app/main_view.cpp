@@ -1,23 +1,24 @@
 #include "gui/app/main_view.h"
 
 #include "core/acquisition/device_link.h"
-#include "gui/features/file_commands.h"
+#include "core/render/view_drawing.h"
 #include "gui/features/bar_graph_view.h"
 #include "gui/features/curve_view.h"
-#include "gui/features/online_display.h"
-#include "core/render/view_drawing.h"
+#include "gui/features/file_commands.h"
 #include "gui/features/measurement_commands.h"
-#include "gui/toolkit/dialog_bar_host.h"
-#include "gui/toolkit/painter_surface.h"
+#include "gui/features/online_display.h"
 #include "gui/features/page_printer.h"
 #include "gui/features/report_list_view.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/dialog_bar_host.h"
+#include "gui/toolkit/painter_surface.h"
 
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QMainWindow>
 #include <QStatusBar>
 
 QFont viewFont()
@@ -26,7 +27,7 @@ QFont viewFont()
 }
 
 MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-                           QWidget* parent)
+                   QWidget* parent)
     : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
       testTimer_([this](int id) {
           // The display timer posts its tick, so a tick never runs inside another handler.
@@ -94,6 +95,7 @@ void MainView::resetView()
     display_.cursorRight = 0;
     // A new test or file: its phases are not known yet.
     display_.phases.clear();
+    display_.axesFitted = false;
     showReport(ReportKind::None);
 }
 
@@ -180,6 +182,35 @@ void MainView::mousePressEvent(QMouseEvent* event)
         if (feature->onMousePress(p.x(), p.y(), event->button()))
             return;
     QWidget::mousePressEvent(event);
+}
+
+void MainView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    for (const auto& feature : features_)
+        if (feature->onMouseMove(p.x(), p.y()))
+            return;
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainView::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (const auto& feature : features_)
+        feature->onMouseRelease();
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool MainView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        for (const auto& feature : features_)
+            if (feature->onKeyPress(key->key(), key->modifiers())) {
+                key->accept();
+                return true;
+            }
+    }
+    return QWidget::event(event);
 }
 
 void MainView::startTestTimer(int id)

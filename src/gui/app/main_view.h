@@ -7,10 +7,10 @@
 // Threads: UI thread only. While a test runs the reader thread fills the test record; the
 // features read it on the view's 100 ms timer.
 
+#include "core/measurement/recording.h"
 #include "core/model/app_state.h"
 #include "core/render/draw_surface.h"
 #include "core/render/view_state.h"
-#include "core/measurement/recording.h"
 #include "gui/features/app_paths.h"
 #include "gui/features/view_host.h"
 #include "gui/toolkit/window_timers.h"
@@ -33,7 +33,7 @@ class MainView : public QWidget, public ViewHost
 
   public:
     MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-                 QWidget* parent = nullptr);
+             QWidget* parent = nullptr);
     ~MainView() override;
 
     ViewState& display() { return display_; }
@@ -76,6 +76,10 @@ class MainView : public QWidget, public ViewHost
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Keys go to the features before Tab moves the focus on.
+    bool event(QEvent* event) override;
 
   private:
     void repaintCanvas(const QRect& area);

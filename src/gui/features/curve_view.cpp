@@ -2,8 +2,10 @@
 
 #include "core/render/curve_view_controls.h"
 #include "gui/features/graph_repaint.h"
-#include "gui/toolkit/dialog_bar_host.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/dialog_bar_host.h"
+
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ bool CurveView::onCommand(int id)
         openCurveGraph(view, test, settings);
         if (ctx_.host.switchReport(ReportKind::CurveGraph, bar::Curve))
             showCurveBar();
+        focusGraph();
         return true;
     case bar::Y1Combo:
         repaint = chooseY1(view, settings, bars.getBarComboSelection(bar::Y1Combo));
@@ -44,6 +47,9 @@ bool CurveView::onCommand(int id)
     case bar::Zoom:
         repaint = zoom(view);
         break;
+    case bar::Fit:
+        repaint = fitAxes(view, test, settings);
+        break;
     case bar::WholeGraph:
         repaint = wholeGraph(view, test);
         break;
@@ -60,7 +66,16 @@ bool CurveView::onCommand(int id)
         return false;
     }
     repaintView(ctx_.host, repaint);
+    // After a button the arrow keys move the cursors again; a combo box keeps them for its list.
+    if (id != bar::Y1Combo && id != bar::Y2Combo)
+        focusGraph();
     return true;
+}
+
+void CurveView::focusGraph()
+{
+    if (QWidget* w = ctx_.host.widget())
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 bool CurveView::onMousePress(int x, int y, Qt::MouseButton button)
@@ -68,7 +83,60 @@ bool CurveView::onMousePress(int x, int y, Qt::MouseButton button)
     if (ctx_.view.reportKind != ReportKind::CurveGraph ||
         (button != Qt::LeftButton && button != Qt::RightButton))
         return false;
-    repaintView(ctx_.host, clickCursor(ctx_.view, x, y, button == Qt::LeftButton));
+    // Near a cursor either button grabs it and puts it under the mouse; elsewhere the button
+    // sets its cursor. Either then follows the drag.
+    if (grabCursor(ctx_.view, x, y)) {
+        dragging_ = true;
+        (void)dragCursor(ctx_.view, x);
+        repaintView(ctx_.host, Repaint::Cursor);
+        return true;
+    }
+    const Repaint repaint = clickCursor(ctx_.view, x, y, button == Qt::LeftButton);
+    dragging_ = repaint != Repaint::None;
+    repaintView(ctx_.host, repaint);
+    return true;
+}
+
+bool CurveView::onMouseMove(int x, int y)
+{
+    (void)y;
+    if (!dragging_ || ctx_.view.reportKind != ReportKind::CurveGraph)
+        return false;
+    repaintView(ctx_.host, dragCursor(ctx_.view, x));
+    return true;
+}
+
+void CurveView::onMouseRelease()
+{
+    dragging_ = false;
+}
+
+bool CurveView::onKeyPress(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (ctx_.view.reportKind != ReportKind::CurveGraph)
+        return false;
+    CursorKey cursorKey;
+    switch (key) {
+    case Qt::Key_Left:
+        cursorKey = CursorKey::Left;
+        break;
+    case Qt::Key_Right:
+        cursorKey = CursorKey::Right;
+        break;
+    case Qt::Key_Home:
+        cursorKey = CursorKey::Home;
+        break;
+    case Qt::Key_End:
+        cursorKey = CursorKey::End;
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        cursorKey = CursorKey::Switch;
+        break;
+    default:
+        return false;
+    }
+    repaintView(ctx_.host, ::cursorKey(ctx_.view, cursorKey, modifiers & Qt::ShiftModifier));
     return true;
 }
 

@@ -12,7 +12,13 @@ class CurveView : public ViewFeature
 
     bool onCommand(int id) override;
     bool onMousePress(int x, int y, Qt::MouseButton button) override;
+    bool onMouseMove(int x, int y) override;
+    void onMouseRelease() override;
+    bool onKeyPress(int key, Qt::KeyboardModifiers modifiers) override;
 
   private:
     void showCurveBar();
+    void focusGraph();
+
+    bool dragging_ = false;
 };

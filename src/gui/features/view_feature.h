@@ -43,6 +43,19 @@ class ViewFeature
         (void)x, (void)y, (void)button;
         return false;
     }
+    // The mouse moved with a button held, or the button was released.
+    virtual bool onMouseMove(int x, int y)
+    {
+        (void)x, (void)y;
+        return false;
+    }
+    virtual void onMouseRelease() {}
+    // A key pressed on the view (Tab included); false when not handled.
+    virtual bool onKeyPress(int key, Qt::KeyboardModifiers modifiers)
+    {
+        (void)key, (void)modifiers;
+        return false;
+    }
     // The view has switched to kind, or has been reset (kind None).
     virtual void onReportShown(ReportKind kind) { (void)kind; }
 

@@ -226,6 +226,7 @@ const DialogTemplate kCurveBar{
         {K::Text, kIdStatic, "G interval:", 98, 35, 33, 8},
         {K::Edit, bar::GInterval, "", 135, 32, 27, 14, kDigitsOnly},
         {K::Text, kIdStatic, "(2-100)", 166, 35, 23, 8},
+        {K::PushButton, bar::Fit, "Fit", 214, 32, 50, 14},
         {K::PushButton, bar::Results, "Results", 281, 32, 85, 14},
     }};
 

@@ -65,6 +65,7 @@ inline constexpr int RecalculateCorrected = 1079;
 inline constexpr int Recalculate = 1080;
 inline constexpr int Results = 1081;
 inline constexpr int GInterval = 1083;
+inline constexpr int Fit = 1084;
 } // namespace bar
 
 // Dialog templates by id.

@@ -2,8 +2,8 @@
 
 #include "core/analysis/kinematics.h"
 #include "core/analysis/results.h"
-#include "core/render/curve_view_controls.h"
 #include "core/render/curve_graph.h"
+#include "core/render/curve_view_controls.h"
 #include "core/render/result_texts.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +226,190 @@ TEST_F(CurveAnalysis, MouseButtonsSetTheCursorsInsideTheGraphOnly)
     // Before any graph was drawn there is no scale to read.
     r.view.xScale = 0.0;
     EXPECT_EQ(clickCursor(r.view, 184, 200, true), Repaint::None);
+}
+
+TEST(FittedAxis, RoundStepsThatHoldTheValues)
+{
+    struct Case
+    {
+        double lo, hi;
+        int32_t min, max, step;
+    };
+    const Case cases[] = {
+        {0.0, 1000.0, 0, 1000, 200},
+        {123.0, 1789.0, 0, 2000, 500},
+        {-2.6, 2.9, -4, 4, 2},
+        {-0.3, 0.4, -1, 1, 1},
+        {667.0, 667.0, 667, 668, 1}, // a flat line still gets an axis
+        {NAN, 5.0, 0, 1, 1},
+        {-3e9, 3e9, -1073741823, 1073741823, 1073741823}, // kept far from overflowing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << " ... " << c.hi);
+        const AxisRange a = fittedAxis(c.lo, c.hi);
+        EXPECT_EQ(a.min, c.min);
+        EXPECT_EQ(a.max, c.max);
+        EXPECT_EQ(a.step, c.step);
+    }
+}
+
+TEST_F(CurveAnalysis, FitScalesTheYAxesToTheVisibleDataForTheViewOnly)
+{
+    const AppSettings before = r.settings;
+    struct Case
+    {
+        const char* what;
+        TestKind kind;
+        int32_t start, end;
+    };
+    const Case cases[] = {
+        {"power, whole record", TestKind::Power, 0, 3000},
+        {"power, the push", TestKind::Power, 1000, 1500},
+        {"force, whole record", TestKind::Force, 0, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.test->kind = c.kind;
+        openCurveGraph(r.view, *r.test, r.settings);
+        r.view.cursorLeft = c.start;
+        r.view.cursorRight = c.end;
+        (void)zoom(r.view);
+        EXPECT_EQ(fitAxes(r.view, *r.test, r.settings), Repaint::Full);
+        ASSERT_TRUE(r.view.axesFitted);
+        const bool power = c.kind == TestKind::Power;
+        for (Quantity q : {Quantity::F, Quantity::a, Quantity::v, Quantity::h, Quantity::P}) {
+            const AxisRange a = r.view.fittedAxes[q];
+            const bool shown = q == r.view.y1 || (power && q == r.view.y2);
+            if (!shown) {
+                EXPECT_EQ(a.min, before.axes[q].min) << static_cast<int>(q);
+                EXPECT_EQ(a.max, before.axes[q].max) << static_cast<int>(q);
+                continue;
+            }
+            // Every visible value on the axis, and the axis no wider than a step beyond them.
+            double lo = 1e30;
+            double hi = -1e30;
+            for (int32_t i = c.start; i <= c.end; ++i) {
+                lo = std::min<double>(lo, quantityAt(*r.test, i, q));
+                hi = std::max<double>(hi, quantityAt(*r.test, i, q));
+            }
+            EXPECT_LE(a.min, lo);
+            EXPECT_GE(a.max, hi);
+            EXPECT_GT(a.min + a.step, lo);
+            EXPECT_LT(a.max - a.step, hi);
+        }
+        // The drawing takes the fitted axis; the settings keep Graph setup's.
+        const CurveGraphInput in = curveGraphInput(r.view, *r.test, r.settings);
+        const AxisRange f = r.view.fittedAxes[r.view.y1];
+        EXPECT_DOUBLE_EQ(layoutCurveGraph(kGraphRect, in).y1Scale, 200.0 / (f.max - f.min));
+        EXPECT_EQ(r.settings.axes, before.axes);
+    }
+}
+
+TEST_F(CurveAnalysis, GraphSetupsAxesComeBackAfterWholeGraphAnotherQuantityOrOpening)
+{
+    struct Case
+    {
+        const char* what;
+        void (*act)(GraphRecords&);
+    };
+    const Case cases[] = {
+        {"Whole Graph", [](GraphRecords& g) { (void)wholeGraph(g.view, *g.test); }},
+        {"Y1", [](GraphRecords& g) { (void)chooseY1(g.view, g.settings, 2); }},
+        {"Y2", [](GraphRecords& g) { (void)chooseY2(g.view, g.settings, 4); }},
+        {"Curve graph", [](GraphRecords& g) { openCurveGraph(g.view, *g.test, g.settings); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)fitAxes(r.view, *r.test, r.settings);
+        c.act(r);
+        EXPECT_FALSE(r.view.axesFitted);
+        const CurveGraphInput in = curveGraphInput(r.view, *r.test, r.settings);
+        EXPECT_EQ(&drawnAxes(in), &r.settings.axes);
+    }
+}
+
+TEST_F(CurveAnalysis, KeysMoveTheActiveCursorWithinItsLimits)
+{
+    struct Case
+    {
+        const char* what;
+        bool rightActive;
+        CursorKey key;
+        bool shift;
+        int32_t xl, xr;         // before
+        int32_t wantXl, wantXr; // after
+    };
+    const Case cases[] = {
+        {"XL Right", false, CursorKey::Right, false, 100, 200, 101, 200},
+        {"XL Shift+Right", false, CursorKey::Right, true, 100, 200, 110, 200},
+        {"XL Left", false, CursorKey::Left, false, 100, 200, 99, 200},
+        {"XL Shift+Left near the start", false, CursorKey::Left, true, 4, 200, 0, 200},
+        {"XL Shift+Right next to XR", false, CursorKey::Right, true, 195, 200, 199, 200},
+        {"XL Home", false, CursorKey::Home, false, 100, 200, 0, 200},
+        {"XL End stops before XR", false, CursorKey::End, false, 100, 200, 199, 200},
+        {"XR Shift+Left", true, CursorKey::Left, true, 100, 200, 100, 190},
+        {"XR Right", true, CursorKey::Right, false, 100, 200, 100, 201},
+        {"XR Shift+Right at the end", true, CursorKey::Right, true, 100, 2995, 100, 3000},
+        {"XR Home stops after XL", true, CursorKey::Home, false, 100, 200, 100, 101},
+        {"XR End", true, CursorKey::End, false, 100, 200, 100, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.view.cursorLeft = c.xl;
+        r.view.cursorRight = c.xr;
+        r.view.rightCursorActive = c.rightActive;
+        EXPECT_EQ(cursorKey(r.view, c.key, c.shift), Repaint::Cursor);
+        EXPECT_EQ(r.view.cursorLeft, c.wantXl);
+        EXPECT_EQ(r.view.cursorRight, c.wantXr);
+    }
+    // Tab switches; a new opening starts with XL.
+    r.view.rightCursorActive = false;
+    (void)cursorKey(r.view, CursorKey::Switch, false);
+    EXPECT_TRUE(r.view.rightCursorActive);
+    (void)cursorKey(r.view, CursorKey::Switch, false);
+    EXPECT_FALSE(r.view.rightCursorActive);
+    r.view.rightCursorActive = true;
+    openCurveGraph(r.view, *r.test, r.settings);
+    EXPECT_FALSE(r.view.rightCursorActive);
+}
+
+TEST_F(CurveAnalysis, ADragMovesTheCursorGrabbedNearItsLine)
+{
+    // XL at x 184, XR at x 370.
+    r.view.xScale = 620.0 / 3000;
+    r.view.cursorLeft = 600;
+    r.view.cursorRight = 1500;
+    struct Case
+    {
+        const char* what;
+        int32_t pressX, pressY;
+        bool grabbed, right;
+        int32_t dragX;
+        int32_t wantXl, wantXr;
+    };
+    const Case cases[] = {
+        {"XL to x 250", 187, 200, true, false, 250, 919, 1500},
+        {"XL stops before XR", 181, 200, true, false, 500, 1499, 1500},
+        {"XL left of the graph", 184, 300, true, false, 0, 0, 1500},
+        {"XR to x 600", 368, 200, true, true, 600, 600, 2612},
+        {"XR right of the graph", 372, 200, true, true, 900, 600, 3000},
+        {"XR stops after XL", 370, 200, true, true, 100, 600, 601},
+        {"between the lines", 300, 200, false, false, 0, 600, 1500},
+        {"above the graph", 184, 140, false, false, 0, 600, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.view.cursorLeft = 600;
+        r.view.cursorRight = 1500;
+        r.view.rightCursorActive = !c.right;
+        ASSERT_EQ(grabCursor(r.view, c.pressX, c.pressY), c.grabbed);
+        if (!c.grabbed)
+            continue;
+        EXPECT_EQ(r.view.rightCursorActive, c.right);
+        EXPECT_EQ(dragCursor(r.view, c.dragX), Repaint::Cursor);
+        EXPECT_EQ(r.view.cursorLeft, c.wantXl);
+        EXPECT_EQ(r.view.cursorRight, c.wantXr);
+    }
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/kinematics.h"
 #include "core/analysis/results.h"
-#include "gui/app/main_window.h"
-#include "gui/app/main_view.h"
 #include "core/measurement/configuration.h"
-#include "gui/toolkit/dialog_bar.h"
+#include "gui/app/main_view.h"
+#include "gui/app/main_window.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/dialog_bar.h"
 
 #include "temp_dir.h"
 
@@ -214,6 +214,99 @@ TEST(CurveView, ForceTestHasNoQuantityChoicesAndItsOwnResults)
     EXPECT_TRUE(w.state->test.resultsValid);
     EXPECT_GT(darkPixelsRightOfTheGraph(w), 200);
     EXPECT_EQ(w.display().y2, Quantity::F);
+}
+
+TEST(CurveView, FitScalesTheYAxesUntilWholeGraphOrANewTest)
+{
+    Window w;
+    w.powerTest();
+    const AxisTable setup = w.state->settings.axes;
+    w.frame.runCommand(cmd::CurveGraph);
+    ASSERT_EQ(w.bar().itemAs<QPushButton>(bar::Fit)->text(), "Fit");
+    EXPECT_DOUBLE_EQ(w.display().y1Scale, 200.0 / 4000);
+
+    // The push only: F of about 410 ... 925 N fills the graph instead of an eighth of it.
+    w.display().cursorLeft = 1000;
+    w.display().cursorRight = 1500;
+    w.click(bar::Zoom);
+    w.frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frame));
+    w.click(bar::Fit);
+    // The arrow keys go to the graph again after the button.
+    EXPECT_TRUE(w.view().hasFocus());
+    ASSERT_TRUE(w.display().axesFitted);
+    const AxisRange f = w.display().fittedAxes[Quantity::F];
+    EXPECT_DOUBLE_EQ(w.display().y1Scale, 200.0 / (f.max - f.min));
+    EXPECT_LT(f.max - f.min, 4000 / 2);
+    const AxisRange h = w.display().fittedAxes[Quantity::h];
+    EXPECT_FALSE(h.min == setup[Quantity::h].min && h.max == setup[Quantity::h].max);
+    // The curve reaches near the top and the bottom of the graph.
+    const auto darkRows = [&](int from, int to) {
+        int dark = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 62; x < 678; ++x)
+                dark += w.pixel(x, y) == qRgb(0, 0, 255);
+        return dark;
+    };
+    EXPECT_GT(darkRows(150, 190), 0);
+    EXPECT_GT(darkRows(310, 350), 0);
+    EXPECT_EQ(w.state->settings.axes, setup);
+
+    w.click(bar::WholeGraph);
+    EXPECT_FALSE(w.display().axesFitted);
+    EXPECT_DOUBLE_EQ(w.display().y1Scale, 200.0 / 4000);
+
+    // A new test or file starts from Graph setup's axes again.
+    w.click(bar::Fit);
+    w.frame.runCommand(cmd::ResetView);
+    EXPECT_FALSE(w.display().axesFitted);
+}
+
+TEST(CurveView, KeysAndADragMoveTheCursors)
+{
+    Window w;
+    w.powerTest();
+    w.frame.runCommand(cmd::CurveGraph);
+    MainView& v = w.view();
+    // XL is active first.
+    QTest::keyClick(&v, Qt::Key_Right);
+    QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w.display().cursorLeft, 11);
+    // Tab switches to XR, and stays on the view.
+    QTest::keyClick(&v, Qt::Key_Tab);
+    QTest::keyClick(&v, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(w.display().cursorRight, 2990);
+    QTest::keyClick(&v, Qt::Key_Home);
+    EXPECT_EQ(w.display().cursorRight, 12);
+    QTest::keyClick(&v, Qt::Key_End);
+    EXPECT_EQ(w.display().cursorRight, 3000);
+    QTest::keyClick(&v, Qt::Key_Tab);
+    QTest::keyClick(&v, Qt::Key_Home);
+    EXPECT_EQ(w.display().cursorLeft, 0);
+
+    // The cursor set last by the mouse is the one the keys move.
+    w.press(Qt::RightButton, 370, 200);
+    QTest::keyClick(&v, Qt::Key_Left);
+    EXPECT_EQ(w.display().cursorRight, 1499);
+    EXPECT_EQ(w.display().cursorLeft, 0);
+
+    // Press on XL's line (x 60), drag, release: XL follows; a move without a button does not.
+    QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(61, 250));
+    QTest::mouseMove(&v, QPoint(150, 250));
+    QTest::mouseMove(&v, QPoint(250, 250));
+    QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
+    EXPECT_EQ(w.display().cursorLeft, 919);
+    EXPECT_EQ(w.pixel(249, 160), qRgb(0, 0, 0)); // 60 + trunc(919 * 620 / 3000)
+    QTest::mouseMove(&v, QPoint(300, 250));
+    EXPECT_EQ(w.display().cursorLeft, 919);
+    // The keys now move XL.
+    QTest::keyClick(&v, Qt::Key_Right);
+    EXPECT_EQ(w.display().cursorLeft, 920);
+
+    // Other views leave the keys alone.
+    w.frame.runCommand(cmd::ResetView);
+    QTest::keyClick(&v, Qt::Key_Right);
+    EXPECT_EQ(w.display().cursorLeft, 0);
 }
 
 TEST(BarGraphView, ButtonsAndClicksSelectAPair)
