@@ -7,10 +7,10 @@
 
 #include "core/analysis/kinematics.h"
 #include "core/datafiles/data_file.h"
+#include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
 #include "core/render/curve_view_controls.h"
 #include "core/render/view_drawing.h"
-#include "core/measurement/configuration.h"
 #include "gui/toolkit/painter_surface.h"
 
 #include "temp_dir.h"
@@ -188,6 +188,25 @@ TEST_F(Render, ConfigurationFileGivesTheAxes)
     defaults.reportKind = ReportKind::CurveGraph;
     EXPECT_FALSE(picture.convertToFormat(QImage::Format_RGB32) ==
                  viewPicture(defaults, *test, defaultSettings, subject));
+}
+
+TEST_F(Render, FitDrawsTheVisibleDataOnFittedAxes)
+{
+    const std::string path = saveJump();
+    const QImage picture = rendered(path + " --view curve --visible 1000 1500 --fit");
+
+    auto test = load(path, TestKind::Power);
+    AppSettings settings;
+    ViewState view;
+    openCurveGraph(view, *test, settings);
+    view.reportKind = ReportKind::CurveGraph;
+    view.visibleStart = view.cursorLeft = 1000;
+    view.visibleEnd = view.cursorRight = 1500;
+    const QImage unfitted = viewPicture(view, *test, settings, subject);
+    (void)fitAxes(view, *test, settings);
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) ==
+                viewPicture(view, *test, settings, subject));
+    EXPECT_FALSE(picture.convertToFormat(QImage::Format_RGB32) == unfitted);
 }
 
 TEST_F(Render, SvgAndPdfAreWritten)
