@@ -1,0 +1,94 @@
+#include "store/trial_facts.h"
+
+#include "core/analysis/force_analysis.h"
+#include "core/datafiles/data_file.h"
+
+#include <cmath>
+
+namespace {
+
+void addRows(const std::vector<MetricRow>& rows, int repetition, std::vector<StoredMetric>& out)
+{
+    for (const MetricRow& m : rows) {
+        if (!std::isfinite(m.value))
+            continue;
+        out.push_back({m.key, m.value, m.unit, m.decimals, repetition});
+    }
+}
+
+void addFlags(const std::vector<QualityFlag>& flags, std::vector<StoredFlag>& out)
+{
+    for (const QualityFlag& f : flags)
+        out.push_back({QualityFlagName(f.kind), f.reason});
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+TestKind kindOfDataFile(const std::string& path)
+{
+    return lowerExtension(path) == ".v42" ? TestKind::Power : TestKind::Force;
+}
+
+bool isDataFileName(const std::string& path)
+{
+    const std::string ext = lowerExtension(path);
+    return ext == ".t42" || ext == ".v42";
+}
+
+TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, const JumpOptions& jump)
+{
+    TrialFacts facts;
+    facts.ok = true;
+    facts.subject = subject;
+    facts.kind = test.kind;
+    facts.recordedAt = test.startTime;
+    facts.sampleCount = test.sampleCount;
+    facts.bodyMass = test.bodyMass;
+    facts.calibrationGain = test.calibration.gain;
+    facts.calibrationOffset = test.calibration.offset;
+    if (test.kind == TestKind::Power) {
+        const JumpAnalysis a = analyzeJump(test, jump);
+        facts.testType = jump.type == JumpType::Squat ? "squat_jump" : "countermovement_jump";
+        addRows(a.rows(), 0, facts.metrics);
+        addFlags(a.flags, facts.flags);
+        char settings[96];
+        std::snprintf(settings, sizeof settings, "jump=%s;takeoff_threshold_n=%g",
+                      jump.type == JumpType::Squat ? "squat" : "countermovement",
+                      jump.takeoffThreshold);
+        facts.analysisSettings = settings;
+    } else {
+        const ForceAnalysis a = analyzeForceTest(test);
+        facts.testType = a.repetitions.empty() ? "force" : "repetitions";
+        addRows(a.whole.rows(), 0, facts.metrics);
+        for (size_t r = 0; r < a.repetitions.size(); ++r)
+            addRows(a.repetitions[r].rows(), static_cast<int>(r + 1), facts.metrics);
+        addFlags(a.flags, facts.flags);
+        facts.analysisSettings = "repetition_counts=" + std::to_string(kRepetitionCounts);
+    }
+    return facts;
+}
+
+TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
+                          const JumpOptions& jump)
+{
+    SubjectInfo subject;
+    const FileResult loaded = loadTestBytes(bytes, path, kindOfDataFile(path), subject, scratch);
+    if (!loaded.ok) {
+        TrialFacts facts;
+        facts.error = loaded.message;
+        return facts;
+    }
+    return trialFactsOf(subject, scratch, jump);
+}
