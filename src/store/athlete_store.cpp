@@ -244,7 +244,8 @@ bool AthleteStore::fail(const QString& what)
         reason = d_->lastSqlError;
     else if (d_ && !d_->lastSqlError.isEmpty())
         reason = what + QStringLiteral(": ") + d_->lastSqlError;
-    error_ = QStringLiteral("database %1: %2").arg(location_.text, reason.trimmed());
+    // Server messages come in several lines; one line reads better in a message box or a log.
+    error_ = QStringLiteral("database %1: %2").arg(location_.text, reason.simplified());
     if (d_)
         d_->lastSqlError.clear();
     return false;
@@ -1264,9 +1265,10 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
     if (!d_)
         return out;
     QSqlQuery* q = d_->run(
-        QStringLiteral("SELECT m.trial_id, m.recorded_at, m.value, m.unit FROM metrics m JOIN "
-                       "trials t ON t.id = m.trial_id WHERE m.athlete_id = ? AND m.name = ? AND "
-                       "m.repetition = 0 AND t.excluded = 0 ORDER BY m.recorded_at, m.trial_id"),
+        QStringLiteral(
+            "SELECT m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM metrics m JOIN "
+            "trials t ON t.id = m.trial_id WHERE m.athlete_id = ? AND m.name = ? AND "
+            "m.repetition = 0 AND t.excluded = 0 ORDER BY m.recorded_at, m.trial_id"),
         {QVariant(static_cast<qlonglong>(athleteId)), metric});
     if (q == nullptr) {
         fail(QString());
@@ -1274,7 +1276,7 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
     }
     while (q->next())
         out.push_back({q->value(0).toLongLong(), q->value(1).toLongLong(), q->value(2).toDouble(),
-                       q->value(3).toString()});
+                       q->value(3).toString(), q->value(4).toInt()});
     q->finish();
     return out;
 }

@@ -104,6 +104,7 @@ struct TrendPoint
     int64_t recordedAt = 0;
     double value = 0.0;
     QString unit;
+    int decimals = 0; // digits worth showing
 };
 
 enum class AddOutcome
