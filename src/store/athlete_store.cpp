@@ -705,13 +705,14 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProg
     // What users decided about trials stays with their files' contents.
     struct Kept
     {
+        QString uid;
         QVariant athleteId;
         int excluded;
         QString reason, notes;
     };
     QHash<QString, Kept> kept;
     {
-        QSqlQuery* q = d_->run(QStringLiteral("SELECT content_hash, athlete_id, excluded, "
+        QSqlQuery* q = d_->run(QStringLiteral("SELECT content_hash, uid, athlete_id, excluded, "
                                               "exclude_reason, notes FROM trials"),
                                {});
         if (q == nullptr) {
@@ -720,8 +721,9 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProg
             return summary;
         }
         while (q->next())
-            kept.insert(q->value(0).toString(), {q->value(1), q->value(2).toInt(),
-                                                 q->value(3).toString(), q->value(4).toString()});
+            kept.insert(q->value(0).toString(),
+                        {q->value(1).toString(), q->value(2), q->value(3).toInt(),
+                         q->value(4).toString(), q->value(5).toString()});
         q->finish();
     }
     if (!d_->begin() || !d_->run(QStringLiteral("DELETE FROM flags"), {}) ||
@@ -749,6 +751,9 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProg
     }
     q->finish();
     for (const auto& [id, k, athleteNow] : restore) {
+        // The trial keeps its stable id.
+        simpleUpdate(QStringLiteral("UPDATE trials SET uid = ? WHERE id = ?"),
+                     {k.uid, QVariant(static_cast<qlonglong>(id))}, QStringLiteral("trial"));
         if (!k.athleteId.isNull() && k.athleteId != athleteNow && athlete(k.athleteId.toLongLong()))
             assignTrial(id, k.athleteId.toLongLong());
         if (k.excluded != 0)

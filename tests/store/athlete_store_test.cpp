@@ -268,6 +268,7 @@ TEST_P(Store, RebuildGivesTheSameTrialsAndKeepsDecisions)
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].contentHash, before[i].contentHash);
+        EXPECT_EQ(after[i].uid, before[i].uid);
         EXPECT_EQ(after[i].filePath, before[i].filePath);
         EXPECT_EQ(after[i].athleteId, before[i].athleteId);
         EXPECT_EQ(after[i].metrics.size(), before[i].metrics.size());
