@@ -1,13 +1,13 @@
 #include "gui/app/application.h"
 
 #include "core/acquisition/port_map.h"
-#include "core/measurement/configuration.h"
-#include "core/sim/plate_simulator.h"
 #include "gui/app/main_window.h"
-#include "gui/features/database_commands.h"
-#include "gui/features/plate_sim_window.h"
 #include "gui/resources/menus.h"
+#include "core/measurement/configuration.h"
 #include "gui/toolkit/message_box.h"
+#include "core/sim/plate_simulator.h"
+#include "gui/features/plate_sim_window.h"
+#include "gui/features/database_commands.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,18 +1,18 @@
 #include "gui/app/main_view.h"
 
 #include "core/acquisition/device_link.h"
-#include "core/render/view_drawing.h"
+#include "gui/features/file_commands.h"
+#include "gui/features/database_commands.h"
 #include "gui/features/bar_graph_view.h"
 #include "gui/features/curve_view.h"
-#include "gui/features/database_commands.h"
-#include "gui/features/file_commands.h"
-#include "gui/features/measurement_commands.h"
 #include "gui/features/online_display.h"
+#include "core/render/view_drawing.h"
+#include "gui/features/measurement_commands.h"
+#include "gui/toolkit/dialog_bar_host.h"
+#include "gui/toolkit/painter_surface.h"
 #include "gui/features/page_printer.h"
 #include "gui/features/report_list_view.h"
 #include "gui/resources/resource_ids.h"
-#include "gui/toolkit/dialog_bar_host.h"
-#include "gui/toolkit/painter_surface.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -25,7 +25,7 @@ QFont viewFont()
 }
 
 MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-                   QWidget* parent)
+                           QWidget* parent)
     : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
       testTimer_([this](int id) {
           // The display timer posts its tick, so a tick never runs inside another handler.
