@@ -24,8 +24,8 @@ std::string flagNames(const std::vector<QualityFlag>& flags)
 TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
 {
     double worstHeight = 0, worstTakeoff = 0, worstLanding = 0, worstDepth = 0;
-    for (const JumpTrial& trial : CleanJumpTrials()) {
-        const SimulatedTest sim = SimulateJump(trial);
+    for (const JumpTrial& trial : cleanJumpTrials()) {
+        const SimulatedTest sim = simulateJump(trial);
         SCOPED_TRACE((trial.countermovement ? "countermovement " : "squat ") +
                      std::to_string(trial.height) + " m, " + std::to_string(trial.mass) +
                      " kg, seed " + std::to_string(trial.seed));
@@ -48,7 +48,51 @@ TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
     }
     std::printf("worst of %zu jumps: height %.3f cm, take-off %.0f ms, landing %.0f ms, "
                 "depth %.3f cm\n",
-                CleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
+                cleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
+}
+
+// The take-off velocity is read where the force reaches the empty plate's level, so the height
+// from it holds on smooth take-offs as on abrupt ones; the onset is found back where the force
+// left the quiet band, so a smooth unweighting is not found late.
+TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
+{
+    struct Worst
+    {
+        double height = 0, heightSum = 0, onset = 0, onsetSum = 0;
+        int count = 0;
+    } abrupt, smooth;
+    for (const JumpTrial& trial : takeoffJumpTrials()) {
+        const SimulatedTest sim = simulateJump(trial);
+        SCOPED_TRACE(std::to_string(trial.height) + " m, " + std::to_string(trial.mass) +
+                     " kg, unloading " + std::to_string(trial.unloadMs) + " ms, seed " +
+                     std::to_string(trial.seed));
+        ASSERT_EQ(sim.jumps.size(), 1u);
+        const JumpTruth& truth = sim.jumps[0];
+        const JumpAnalysis a = analyzeJump(*sim.test);
+        EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
+        const bool isSmooth = trial.unloadMs > 0.0;
+        const double heightError = a.heightTakeoffVelocity - truth.height * 100.0;
+        const double onsetError = double(a.phases.onset - truth.onsetSample);
+        // What is left comes mostly from the body weight: the standing's sway moves the mean of
+        // the weighing by up to half a newton, and that acts over the whole movement.
+        EXPECT_NEAR(heightError, 0.0, isSmooth ? 0.7 : 0.4);
+        EXPECT_NEAR(a.heightFlightTime, truth.height * 100.0, 0.5);
+        EXPECT_LE(std::abs(onsetError), 12.0);
+        Worst& w = isSmooth ? smooth : abrupt;
+        w.height = std::max(w.height, std::abs(heightError));
+        w.heightSum += std::abs(heightError);
+        w.onset = std::max(w.onset, std::abs(onsetError));
+        w.onsetSum += std::abs(onsetError);
+        ++w.count;
+    }
+    EXPECT_LT(smooth.onsetSum / smooth.count, 5.0);
+    EXPECT_LT(abrupt.heightSum / abrupt.count, 0.2);
+    EXPECT_LT(smooth.heightSum / smooth.count, 0.3);
+    std::printf("abrupt: height worst %.3f cm (mean %.3f), onset worst %.0f ms (mean %.1f); "
+                "smooth: height worst %.3f cm (mean %.3f), onset worst %.0f ms (mean %.1f)\n",
+                abrupt.height, abrupt.heightSum / abrupt.count, abrupt.onset,
+                abrupt.onsetSum / abrupt.count, smooth.height, smooth.heightSum / smooth.count,
+                smooth.onset, smooth.onsetSum / smooth.count);
 }
 
 struct FlagCase
@@ -90,7 +134,7 @@ const FlagCase kFlagCases[] = {
     {"a wobble of 3 % of body weight while standing", QualityFlagKind::UnstableWeighing,
      JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          const double w = sim.test->bodyMass * 9.81;
          addForce(sim, 0, sim.jumps[0].onsetSample - 200,
                   [&](int64_t k) { return 0.03 * w * std::sin(2 * M_PI * 1.5 * k / 1000.0); });
@@ -99,22 +143,22 @@ const FlagCase kFlagCases[] = {
     {"a weighing 3 % heavier than the person", QualityFlagKind::WeightMismatch,
      JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          sim.test->bodyMass *= 1.03f;
          return sim;
      }},
     {"a jump 400 ms into the recording", QualityFlagKind::ShortQuietStanding,
-     JumpType::Countermovement, [] { return SimulateJump(trial(true, 0.3, 400)); }},
+     JumpType::Countermovement, [] { return simulateJump(trial(true, 0.3, 400)); }},
     {"standing only", QualityFlagKind::NoFlight, JumpType::Countermovement,
      [] { return simulate({Activity::stand(70.0, 7.0)}); }},
     {"a recording that ends in the flight", QualityFlagKind::NoLanding, JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          sim.test->sampleCount = static_cast<int32_t>(sim.jumps[0].takeoffSample) + 100;
          return sim;
      }},
     {"a hop of 1 cm", QualityFlagKind::ShortFlight, JumpType::Countermovement,
-     [] { return SimulateJump(trial(true, 0.01)); }},
+     [] { return simulateJump(trial(true, 0.01)); }},
     {"stepping off the plate and on again", QualityFlagKind::LongFlight, JumpType::Countermovement,
      [] {
          return simulate({Activity::stand(70.0, 5.0), Activity::stepOff(), Activity::empty(0.5),
@@ -130,12 +174,12 @@ const FlagCase kFlagCases[] = {
      [] {
          SimulatedTestOptions options;
          options.electronics.newtonsPerCount = 0.5;
-         return simulate(JumpActivities(trial(true, 0.3)), options);
+         return simulate(jumpActivities(trial(true, 0.3)), options);
      }},
     {"a dip of 80 N just before the push of a squat jump",
      QualityFlagKind::SquatJumpCountermovement, JumpType::Squat,
      [] {
-         SimulatedTest sim = SimulateJump(trial(false, 0.3));
+         SimulatedTest sim = simulateJump(trial(false, 0.3));
          addForce(sim, sim.jumps[0].onsetSample - 150, sim.jumps[0].onsetSample,
                   [](int64_t k) { return -80.0 * std::sin(M_PI * k / 150.0); });
          return sim;
@@ -222,7 +266,7 @@ TEST(analyzeJump, EmptyAndTinyRecordsAreFlaggedNotRead)
 // Values a damaged file can carry: they are flagged, never trusted.
 TEST(analyzeJump, NotANumberInTheFileIsFlagged)
 {
-    SimulatedTest sim = SimulateJump(JumpTrial{});
+    SimulatedTest sim = simulateJump(JumpTrial{});
     sim.test->bodyMass = std::nanf("");
     JumpAnalysis a = analyzeJump(*sim.test);
     ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
