@@ -58,12 +58,13 @@ struct Window
 
     void saveAs(const QString& name)
     {
+        // No name proposed from the last save: the dialog would select it once it has read the
+        // folder, after this answer. What is saved where is file_commands_test's subject.
+        paths.currentDataPath.clear();
         const QString path = QString::fromStdString(data(name.toStdString() + ".v42"));
         whenModal([path](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dlg, nullptr);
-            // Chosen through the dialog's own selection: the name proposed from the last save
-            // stays selected in its list, which typed text would not replace.
             dlg->selectFile(path);
             static_cast<QDialog*>(dlg)->accept();
         });
