@@ -12,12 +12,14 @@
 namespace {
 
 const char kHelp[] =
-    "usage: tensa42-cli export-csv FILE --report digital|repetition|summary|hcalcul\n"
+    "usage: tensa42-cli export-csv FILE\n"
+    "                  --report digital|repetition|summary|hcalcul|jump|force\n"
     "                              [--kind force|power] [--interval K] -o OUT\n\n"
     "Writes a report as CSV (RFC 4180, UTF-8, \"\\r\\n\" line ends): one header row made of\n"
     "each column's two title lines, then one record per report row with the cells trimmed.\n"
     "Numbers always have a point as decimal separator, whatever the locale.\n\n"
-    "  --report    digital, repetition, summary or hcalcul (see 'tensa42-cli report --help')\n"
+    "  --report    digital, repetition, summary, hcalcul, jump or force (see\n"
+    "              'tensa42-cli report --help')\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
     "  --interval  K (default 1; digital and repetition only)\n"
     "  -o          the file to write; an existing file is replaced once the new one is\n"

@@ -11,14 +11,15 @@
 namespace {
 
 const char kHelp[] =
-    "usage: tensa42-cli export-xml FILE --report digital|repetition [--kind force|power]\n"
-    "                              [--interval K] -o OUT\n\n"
+    "usage: tensa42-cli export-xml FILE --report digital|repetition|jump|force\n"
+    "                              [--kind force|power] [--interval K] -o OUT\n\n"
     "Writes the report as the program's \"Export xml\" button writes noname.xml: an XML\n"
     "spreadsheet of 2003 (SpreadsheetML) headed by the subject's name and the test's date\n"
     "and time in local time (TZ), byte for byte.\n\n"
-    "  --report    digital (averages over K samples) or repetition (over K repetitions)\n"
+    "  --report    digital (averages over K samples), repetition (over K repetitions),\n"
+    "              jump (Jump analysis, power test) or force (Force analysis, force test)\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
-    "  --interval  K (default 1)\n"
+    "  --interval  K (default 1; digital and repetition only)\n"
     "  -o          the file to write; an existing file is replaced once the new one is\n"
     "              complete\n";
 
@@ -31,9 +32,10 @@ int run(const std::vector<std::string>& args)
     const auto report = a.value("--report");
     if (!report)
         return cliUsageError("export-xml", "--report is required");
-    if (*report != "digital" && *report != "repetition")
-        return cliUsageError("export-xml",
-                             "--report must be 'digital' or 'repetition', not '" + *report + "'");
+    if (*report != "digital" && *report != "repetition" && *report != "jump" && *report != "force")
+        return cliUsageError("export-xml", "--report must be 'digital', 'repetition', 'jump' or "
+                                           "'force', not '" +
+                                               *report + "'");
     const auto out = a.value("-o");
     if (!out)
         return cliUsageError("export-xml", "-o is required");

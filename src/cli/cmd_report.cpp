@@ -10,13 +10,17 @@
 namespace {
 
 const char kHelp[] =
-    "usage: tensa42-cli report digital|repetition|summary|hcalcul FILE [--kind force|power]\n"
+    "usage: tensa42-cli report digital|repetition|summary|hcalcul|jump|force FILE\n"
+    "                          [--kind force|power]\n"
     "                          [--interval K] [--format clipboard|tsv]\n\n"
     "Builds a report of a data file as the program's report list shows it and prints it.\n\n"
     "  digital     averages of the recording over intervals of K samples\n"
     "  repetition  averages of the repetitions' peak and mean force over groups of K\n"
     "  summary     extremes before and after take-off (power test)\n"
-    "  hcalcul     jump height from the take-off impulse and the flight time (power test)\n\n"
+    "  hcalcul     jump height from the take-off impulse and the flight time (power test)\n"
+    "  jump        Jump analysis: phases, metrics and quality of the jump (power test)\n"
+    "  force       Force analysis: peak force, RFD and impulse from the onset, per\n"
+    "              repetition too (force test)\n\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
     "  --interval  K, the samples or repetitions averaged in one row (default 1; digital\n"
     "              and repetition only)\n"
@@ -59,7 +63,8 @@ int run(const std::vector<std::string>& args)
     return 0;
 }
 
-const CliRegistrar registrar({"report", "print a list report (Digital, Summary, ...) as text",
+const CliRegistrar registrar({"report",
+                              "print a list report (Digital, Summary, Jump analysis, ...) as text",
                               &run});
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/report_source.h"
 
 #include "core/datafiles/data_file.h"
+#include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
 
 #include <optional>
@@ -15,6 +16,10 @@ bool parseListReport(const std::string& name, ListReport& report)
         report = ListReport::Summary;
     else if (name == "hcalcul")
         report = ListReport::HCalcul;
+    else if (name == "jump")
+        report = ListReport::Jump;
+    else if (name == "force")
+        report = ListReport::Force;
     else
         return false;
     return true;
@@ -26,7 +31,8 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
     ListReport report{};
     if (!parseListReport(reportName, report))
         return cliUsageError(command, "unknown report '" + reportName +
-                                          "' (digital, repetition, summary or hcalcul)");
+                                          "' (digital, repetition, summary, hcalcul, jump or "
+                                          "force)");
     std::optional<int32_t> interval;
     if (!args.intValue("--interval", interval))
         return cliUsageError(command, args.error());
@@ -63,6 +69,18 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
             fillSummaryReport(out.table, test, style);
         else
             fillHCalculReport(out.table, test, AppSettings{}, style);
+        break;
+    case ListReport::Jump:
+        if (test.kind != TestKind::Power)
+            return cliFailure(command, "the jump report needs a power test (a .v42 file or "
+                                       "--kind power)");
+        fillJumpAnalysisReport(out.table, analyzeJump(test), style);
+        break;
+    case ListReport::Force:
+        if (test.kind != TestKind::Force)
+            return cliFailure(command, "the force report needs a force test (a .t42 file or "
+                                       "--kind force)");
+        fillForceAnalysisReport(out.table, analyzeForceTest(test), style);
         break;
     }
     return 0;

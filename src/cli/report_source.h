@@ -1,7 +1,8 @@
 #pragma once
 
 // What the report commands share: a data file loaded as the program opens it, and one of the
-// four list reports built from it as the program's report list shows it.
+// list reports built from it as the program's report list shows it (the four classic lists and
+// the two analyses).
 
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
@@ -17,7 +18,9 @@ enum class ListReport
     Digital,
     Repetition,
     Summary,
-    HCalcul
+    HCalcul,
+    Jump, // Jump analysis of a power test
+    Force // Force analysis of a force test
 };
 
 struct LoadedReport
@@ -35,5 +38,5 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out);
 
 // The report names of the command line, in order: "digital", "repetition", "summary",
-// "hcalcul".
+// "hcalcul", "jump", "force".
 bool parseListReport(const std::string& name, ListReport& report);

@@ -182,13 +182,15 @@ TEST_F(MetricsFolder, CsvHasOneRowPerFileAndHoldsAgainstTheTruth)
             EXPECT_NE(row.at("flag_reasons").find("2 %"), std::string::npos);
             continue;
         }
-        EXPECT_EQ(row.at("flags"), "") << file << ": " << row.at("flag_reasons");
         const auto truth = truths_.find(file);
         if (truth == truths_.end()) {
+            // A press recorded from the start force has no quiet baseline before it.
+            EXPECT_EQ(row.at("flags"), "no_baseline") << file;
             EXPECT_EQ(row.at("kind"), "force") << file;
             EXPECT_GT(cell(row, "peak_force_n"), 500.0) << file;
             continue;
         }
+        EXPECT_EQ(row.at("flags"), "") << file << ": " << row.at("flag_reasons");
         ++jumps;
         const JumpTruth& t = truth->second;
         EXPECT_EQ(row.at("kind"), "power");

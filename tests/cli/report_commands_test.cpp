@@ -163,6 +163,39 @@ TEST_F(ReportCommands, ExportXmlIsTheProgramsFile)
     EXPECT_EQ(read(file("s.csv")).substr(0, 36), ",TAKE OFF,,PHASE,TOUCH DOWN,\r\nFmax:,");
 }
 
+// The analyses from the command line: what the program's list shows, copies and exports.
+TEST_F(ReportCommands, AnalysesAsTextCsvAndXml)
+{
+    const CliOutput jump = inLocale("C", "report jump " + file("jump.v42"));
+    ASSERT_EQ(jump.status, 0) << jump.out;
+    EXPECT_EQ(jump.out.substr(0, jump.out.find("\r\n")).substr(0, 6), "Metric");
+    EXPECT_NE(jump.out.find("Flight time"), std::string::npos) << jump.out;
+    // Lined up, never glued: "Flight time  350  ms".
+    EXPECT_EQ(jump.out.find("Flight time3"), std::string::npos) << jump.out;
+
+    const CliOutput force = inLocale("C", "report force " + file("force.t42") + " --format tsv");
+    ASSERT_EQ(force.status, 0) << force.out;
+    EXPECT_NE(force.out.find("Peak force\t240.0\tN\n"), std::string::npos) << force.out;
+
+    ASSERT_EQ(
+        inLocale("C", "export-csv " + file("force.t42") + " --report force -o " + file("f.csv"))
+            .status,
+        0);
+    const std::string csv = read(file("f.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Metric,Value,Unit");
+    EXPECT_NE(csv.find("\r\nPeak force,240.0,N\r\n"), std::string::npos) << csv;
+
+    ASSERT_EQ(inLocale("C", "export-xml " + file("jump.v42") + " --report jump -o " + file("j.xml"))
+                  .status,
+              0);
+    const std::string xml = read(file("j.xml"));
+    // The unit is a text, the value a number.
+    EXPECT_NE(xml.find("<ss:Data ss:Type=\"Number\">350</ss:Data></ss:Cell>\n"
+                       "      <ss:Cell><ss:Data ss:Type=\"String\">ms</ss:Data>"),
+              std::string::npos)
+        << xml;
+}
+
 TEST_F(ReportCommands, ErrorsAreClearAndFail)
 {
     struct Case
@@ -183,6 +216,9 @@ TEST_F(ReportCommands, ErrorsAreClearAndFail)
         {"no repetitions", "report repetition " + file("jump.v42"), 1, "no repetitions"},
         {"missing file", "report digital " + file("none.t42"), 1, "Error opening file"},
         {"xml of the summary", "export-xml " + force + " --report summary -o x", 2, "--report"},
+        {"jump analysis of a force test", "report jump " + force, 1, "needs a power test"},
+        {"force analysis of a power test",
+         "export-csv " + file("jump.v42") + " --report force -o x", 1, "needs a force test"},
         {"xml without output", "export-xml " + force + " --report digital", 2, "-o"},
         {"csv without report", "export-csv " + force + " -o x", 2, "--report"},
         {"unwritable csv", "export-csv " + force + " --report digital -o " + file("no/x.csv"), 1,

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
+#include <cmath>
 
 namespace {
 
@@ -29,12 +30,19 @@ SurfaceRect printableOf(const QPageLayout& layout)
 }
 
 void paintPage(QPainter& painter, const QSize& printablePixels, double dpi,
-               const PrintedPageInput& input, const SurfaceRect& printable)
+               const PrintedPageInput& input, const SurfaceRect& printable, int32_t page = 0)
 {
-    // A printer prints nothing outside its printable area.
-    painter.setClipRect(QRect(QPoint(0, 0), printablePixels));
-    PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
-    (void)printPage(surface, printable, input);
+    // A printer prints nothing outside its printable area; the half millimetre around its
+    // left, top and right sides keeps the whole pen of the boxes' edges that lie on them.
+    const int margin = static_cast<int>(std::ceil(dpi * 0.5 / 25.4));
+    painter.save();
+    painter.setClipRect(QRect(-margin, -margin, printablePixels.width() + 2 * margin,
+                              printablePixels.height() + margin));
+    {
+        PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
+        (void)printPage(surface, printable, input, page);
+    }
+    painter.restore();
 }
 
 bool endsWith(const std::string& s, const std::string& suffix)
@@ -56,8 +64,14 @@ bool renderPdf(const std::string& path, const PrintedPageInput& input, std::stri
         error = "cannot write " + path;
         return false;
     }
-    paintPage(painter, writer.pageLayout().paintRectPixels(kPdfDpi).size(), kPdfDpi, input,
-              printableOf(writer.pageLayout()));
+    const SurfaceRect printable = printableOf(writer.pageLayout());
+    const int32_t pages = printedPageCount(printable, input);
+    for (int32_t page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        paintPage(painter, writer.pageLayout().paintRectPixels(kPdfDpi).size(), kPdfDpi, input,
+                  printable, page);
+    }
     return painter.end();
 }
 

@@ -21,7 +21,8 @@ inline constexpr int kPagePngDpi = 150;
                                   std::string& error,
                                   TestType jumpTest = TestType::Countermovement);
 
-// Writes the page to path: ".pdf" as PDF, ".png" as PNG. False, with the reason, for another
+// Writes the page to path: ".pdf" as PDF (every page of a long analysis), ".png" as PNG (its
+// first page). False, with the reason, for another
 // extension or a file that cannot be written.
 [[nodiscard]] bool renderPageFile(const std::string& path, const PrintedPageInput& input,
                                   std::string& error);

@@ -49,26 +49,47 @@ void measureFrom(const Forces& f, ForceEffort& e)
     e.impulse200 = impulse(200);
 }
 
-// The whole recording: from a still baseline at the start when there is one; otherwise the
-// recording began on the rise (it starts at the start force) from the empty plate.
-ForceEffort wholeEffort(const Forces& f, double floor)
+// A still stretch has no trend: its halves' means differ by less than its spread. A recording
+// that starts at the start force rises through its first samples, and a window over the rise
+// looks "still" to a limit of 5 SD because the rise itself makes the SD large.
+bool stillStretch(const Forces& f, int32_t begin, int32_t end, double sd, double floor)
+{
+    const int32_t half = (end - begin) / 2;
+    double first = 0.0;
+    double second = 0.0;
+    for (int32_t i = 0; i < half; ++i) {
+        first += f(begin + i);
+        second += f(end - half + i);
+    }
+    return std::abs(second - first) / half <= std::max(sd, floor);
+}
+
+// The whole recording from the still baseline at its start. A recording without one (it
+// starts at the start force, on the rise) has no onset: the figures measured from the onset
+// and the baseline are left out, and noBaseline says so.
+ForceEffort wholeEffort(const Forces& f, double floor, bool& noBaseline)
 {
     ForceEffort e;
     e.end = f.n;
     const QuietStart quiet = findQuietStart(f.samples, f.gain, f.n, floor, false);
-    if (quiet.firstMove < kMinBaselineMs) {
-        e.baseline = 0.0;
-        e.onset = 0;
-    } else {
-        e.baseline = quiet.mean;
-        // The first rise above the baseline, back to where it left the baseline.
-        e.onset = f.n - 1;
-        for (int32_t i = quiet.firstMove; i < f.n; ++i)
-            if (f(i) > quiet.mean + quiet.limit) {
-                e.onset = excursionStart(f.samples, f.gain, i, quiet.mean, quiet.limit / 2.0);
-                break;
-            }
+    noBaseline = quiet.firstMove - quiet.begin < kMinBaselineMs ||
+                 !stillStretch(f, quiet.begin, quiet.firstMove, quiet.sd, floor);
+    if (noBaseline) {
+        e.peak = 0;
+        for (int32_t i = 0; i < f.n; ++i)
+            if (f(i) > f(e.peak))
+                e.peak = i;
+        e.peakForce = f(e.peak);
+        return e;
     }
+    e.baseline = quiet.mean;
+    // The first rise above the baseline, back to where it left the baseline.
+    e.onset = f.n - 1;
+    for (int32_t i = quiet.firstMove; i < f.n; ++i)
+        if (f(i) > quiet.mean + quiet.limit) {
+            e.onset = excursionStart(f.samples, f.gain, i, quiet.mean, quiet.limit / 2.0);
+            break;
+        }
     measureFrom(f, e);
     return e;
 }
@@ -137,7 +158,11 @@ ForceAnalysis analyzeForceTest(const TestRecord& test)
     if (f.n < 1 || !std::isfinite(f.gain))
         return r;
     const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
-    r.whole = wholeEffort(f, floor);
+    bool noBaseline = false;
+    r.whole = wholeEffort(f, floor, noBaseline);
+    if (noBaseline)
+        r.flags.push_back({QualityFlagKind::NoBaseline,
+                           "no quiet baseline: the recording starts at the start force"});
     if (test.repetitions.count > 0)
         r.repetitions = repetitionEfforts(f, kRepetitionCounts, floor);
     return r;

@@ -171,9 +171,9 @@ AnalysisMethod analysisMethod(TestType type, const JumpOptions& o)
         break;
     case TestType::Force:
         add("repetition_threshold_counts", kRepetitionCounts, "counts");
-        m.description = "onset where the force leaves the still start (5 SD, at least 1 %), or the "
-                        "first sample when the recording starts on the rise; RFD and impulse from "
-                        "the onset";
+        m.description = "onset where the force leaves the still start (5 SD, at least 1 %); a "
+                        "recording that starts on the rise has none; RFD and impulse from the "
+                        "onset";
         break;
     }
     return m;

@@ -37,6 +37,8 @@ const char* QualityFlagName(QualityFlagKind kind)
         return "pull_countermovement";
     case QualityFlagKind::NoPlateau:
         return "no_plateau";
+    case QualityFlagKind::NoBaseline:
+        return "no_baseline";
     }
     return "unknown";
 }

@@ -42,6 +42,7 @@ enum class QualityFlagKind
     NotAHop,             // a contact too long for a hop
     PullCountermovement, // a dip below body weight before the pull
     NoPlateau,           // the force of a pull never levels off
+    NoBaseline,          // a force test that starts at the start force
 };
 
 struct QualityFlag

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -53,7 +54,8 @@ struct CurveGraphStyle
     bool resultsBelow;       // under the graph (page) or right of it (screen)
     Offsets resultRow;       // row 0: beside, from (right, top); below, from (left, bottom)
     int32_t resultStep;      // from one row to the next
-    Offsets phaseLabel;      // from (mark, top)
+    Offsets phaseLabel;      // from (mark, top): inside the graph, under its top edge
+    int32_t phaseLaneStep;   // from one row of phase labels to the next, downwards
 };
 
 constexpr CurveGraphStyle kScreenStyle{.timeTick = 3,
@@ -66,7 +68,8 @@ constexpr CurveGraphStyle kScreenStyle{.timeTick = 3,
                                        .resultsBelow = false,
                                        .resultRow = {50, 0, 250, 30},
                                        .resultStep = 30,
-                                       .phaseLabel = {-30, -14, 30, -2}};
+                                       .phaseLabel = {-32, 2, 32, 16},
+                                       .phaseLaneStep = 15};
 constexpr CurveGraphStyle kPageStyle{.timeTick = -20,
                                      .timeLabel = {-200, -20, 200, -60},
                                      .timeTitle = {0, -80, 0, -120},
@@ -77,7 +80,8 @@ constexpr CurveGraphStyle kPageStyle{.timeTick = -20,
                                      .resultsBelow = true,
                                      .resultRow = {0, -150, 0, -190},
                                      .resultStep = -40,
-                                     .phaseLabel = {-150, 60, 150, 20}};
+                                     .phaseLabel = {-150, -15, 150, -55},
+                                     .phaseLaneStep = -45};
 
 // Ticks and labels of one value axis; the left axis labels right-aligned left of the frame, the
 // right axis left-aligned right of it.
@@ -224,6 +228,9 @@ CurveGraphLayout layoutCurveGraph(const SurfaceRect& rect, const CurveGraphInput
 namespace {
 
 // What every part of the drawing shares.
+// Rows of phase names; more marks than fit would sit on the last row.
+constexpr int kMaxPhaseLanes = 6;
+
 struct CurvePainter
 {
     DrawSurface& s;
@@ -398,13 +405,34 @@ struct CurvePainter
         constexpr Rgb kPhaseGreen{0, 140, 0};
         s.selectPen(kPhaseGreen);
         s.setTextColor(kPhaseGreen);
+        // The names go inside the graph, under its top edge, away from the axis titles above
+        // it; a name that would touch one already placed goes a row further down.
+        std::vector<SurfaceRect> placed;
+        const auto overlaps = [](const SurfaceRect& a, const SurfaceRect& b) {
+            const auto [aTop, aBottom] = std::minmax(a.top, a.bottom);
+            const auto [bTop, bBottom] = std::minmax(b.top, b.bottom);
+            return a.left < b.right && b.left < a.right && aTop < bBottom && bTop < aBottom;
+        };
         for (const PhaseMark& mark : in.phases) {
             if (mark.index < in.visibleStart || mark.index > in.visibleEnd)
                 continue;
             const int32_t x = xOf(mark.index);
             s.moveTo(x, rect.top);
             s.lineTo(x, rect.bottom);
-            s.drawText(mark.label, style.phaseLabel.at(x, rect.top), TextAlign::Center);
+            SurfaceRect box = style.phaseLabel.at(x, rect.top);
+            // Within the frame, clear of the value labels beside it.
+            const int32_t width = style.phaseLabel.right - style.phaseLabel.left;
+            const int32_t centre =
+                std::clamp(x, rect.left + width / 2 + 1,
+                           std::max(rect.left + width / 2 + 1, rect.right - width / 2 - 1));
+            for (int lane = 0; lane < kMaxPhaseLanes; ++lane) {
+                box = style.phaseLabel.at(centre, rect.top + lane * style.phaseLaneStep);
+                if (std::none_of(placed.begin(), placed.end(),
+                                 [&](const SurfaceRect& other) { return overlaps(box, other); }))
+                    break;
+            }
+            placed.push_back(box);
+            s.drawText(mark.label, box, TextAlign::Center);
         }
     }
 

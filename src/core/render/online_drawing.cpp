@@ -48,7 +48,8 @@ int32_t drawOnlineCurve(DrawSurface& surface, const OnlineCurveInput& in)
         surface.lineTo(xOf(i), yOf(clamped(quantityAt(test, i, q), lo, hi)));
 
     if (view.reportKind == ReportKind::ForceRunning && in.settings->displayPeakValues == 1) {
-        surface.setTextColor(kGreen);
+        // A dark green: the plain one is hard to read on the white view.
+        surface.setTextColor(kPeakLabelGreen);
         surface.setBackgroundColor(kWhite);
         surface.setBackgroundMode(BackgroundMode::Opaque);
         const int32_t peaks = std::clamp(test.peakCount.load(), 0, kMaxPeaks);

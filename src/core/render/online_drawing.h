@@ -12,6 +12,9 @@
 #include "core/render/draw_surface.h"
 #include "core/render/view_state.h"
 
+// The live peak labels' colour: green that reads on white (contrast above 4.5:1).
+inline constexpr Rgb kPeakLabelGreen{0, 120, 0};
+
 struct OnlineCurveInput
 {
     const TestRecord* test = nullptr;

@@ -51,7 +51,118 @@ int32_t drawTable(DrawSurface& surface, const SurfaceRect& printable, const Repo
     return drawn;
 }
 
+// Characters that surely fit on one line of the widest column; a longer text (a flag's
+// reason) gets a row of twice the height, broken over its lines.
+constexpr size_t kSingleLineChars = 64;
+// Room for the analysis method's note under the table.
+constexpr int32_t kMethodNoteHeight = 260;
+
+bool isSentence(const ReportTable& report, int32_t row)
+{
+    for (int32_t i = 0; i < report.columnCount(); ++i)
+        if (trimmedText(report.cell(row, i)).size() > kSingleLineChars)
+            return true;
+    return false;
+}
+
+int32_t rowHeight(const ReportTable& report, int32_t row)
+{
+    return isSentence(report, row) ? 2 * kPageRowHeight : kPageRowHeight;
+}
+
+// The first row of every page, and the row count at the end.
+std::vector<int32_t> pageStarts(const SurfaceRect& printable, const ReportTable& report)
+{
+    const int32_t room = (kPageTableTop - 140) - (printable.bottom + kPageFooterHeight);
+    std::vector<int32_t> starts{0};
+    int32_t used = 0;
+    for (int32_t r = 0; r < report.rowCount(); ++r) {
+        const int32_t height = rowHeight(report, r);
+        // A page takes at least one row, whatever the paper.
+        if (used + height > room && r > starts.back()) {
+            starts.push_back(r);
+            used = 0;
+        }
+        used += height;
+    }
+    // The method's note goes under the last rows, on a page of its own when they leave no room.
+    if (!report.footer().empty() && used + kMethodNoteHeight > room && report.rowCount() > 0)
+        starts.push_back(report.rowCount());
+    starts.push_back(report.rowCount());
+    return starts;
+}
+
+TextAlign textAlign(ColumnAlignment alignment)
+{
+    switch (alignment) {
+    case ColumnAlignment::Left:
+        return TextAlign::Left;
+    case ColumnAlignment::Right:
+        return TextAlign::Right;
+    default:
+        return TextAlign::Center;
+    }
+}
+
+// One page of a plain-cell table: its share of the rows in a closed box, each cell aligned as
+// its column, and the page number under the box.
+int32_t drawTablePage(DrawSurface& surface, const SurfaceRect& printable, const ReportTable& report,
+                      int32_t page)
+{
+    const ColumnTable& table = report.columnTable();
+    std::vector<int32_t> x{0};
+    for (int32_t i = 0; i < table.count(); ++i)
+        x.push_back(x.back() + table[i].printWidth);
+    const std::vector<int32_t> starts = pageStarts(printable, report);
+    const auto pages = static_cast<int32_t>(starts.size()) - 1;
+    page = std::clamp<int32_t>(page, 0, pages - 1);
+    const int32_t first = starts[static_cast<size_t>(page)];
+    const int32_t last = starts[static_cast<size_t>(page) + 1];
+
+    constexpr int32_t h = kPageTableTop;
+    outline(surface, 0, h, 1900, h - 140);
+    for (int32_t i = 0; i < table.count(); ++i)
+        surface.drawText(std::string(table[i].title), {x[i] + 5, h - 10, x[i + 1], h - 140},
+                         TextAlign::Center, TextLayout::MultiLine);
+    int32_t top = h - 140;
+    for (int32_t r = first; r < last; ++r) {
+        const int32_t bottom = top - rowHeight(report, r);
+        for (int32_t i = 0; i < table.count(); ++i) {
+            const std::string text(trimmedText(report.cell(r, i)));
+            const bool wrap = text.size() > kSingleLineChars;
+            // One-line cells sit where those of the other rows do; a sentence starts at the top.
+            const SurfaceRect box =
+                wrap ? SurfaceRect{x[i] + 20, top - 15, x[i + 1] - 20, bottom + 5}
+                     : SurfaceRect{x[i] + 20, top, x[i + 1] - 20, top - 60};
+            surface.drawText(text, box, textAlign(table[i].alignment),
+                             wrap ? TextLayout::MultiLine : TextLayout::SingleLine);
+        }
+        top = bottom;
+    }
+    outline(surface, 0, h - 140, 1900, top);
+    if (page == pages - 1 && !report.footer().empty())
+        surface.drawText(report.footer(), {0, top - 20, 1800, top - kMethodNoteHeight},
+                         TextAlign::Left, TextLayout::MultiLine);
+    surface.drawText(pageNumberText(page + 1, pages),
+                     {1300, printable.bottom + kPageFooterHeight - 20, 1800, printable.bottom},
+                     TextAlign::Right, TextLayout::SingleLine);
+    return last - first;
+}
+
 } // namespace
+
+std::string pageNumberText(int32_t page, int32_t pages)
+{
+    return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+int32_t printedPageCount(const SurfaceRect& printable, const PrintedPageInput& in)
+{
+    const ReportKind kind = in.view->reportKind;
+    if (!isListReport(kind) || !in.report || !in.report->columnTable().plainCells)
+        return 1;
+    return std::max<int32_t>(1, static_cast<int32_t>(pageStarts(printable, *in.report).size()) - 1);
+}
 
 std::string pageTitle(ReportKind kind, TestKind test)
 {
@@ -66,14 +177,14 @@ std::string pageTitle(ReportKind kind, TestKind test)
 }
 
 PrintedPageLayout printPage(DrawSurface& surface, const SurfaceRect& printable,
-                            const PrintedPageInput& in)
+                            const PrintedPageInput& in, int32_t pageIndex)
 {
-    PrintedPageLayout page;
+    PrintedPageLayout layout;
     const ReportKind kind = in.view->reportKind;
     const TestRecord& test = *in.test;
     if (kind != ReportKind::CurveGraph && kind != ReportKind::BarGraph && !isListReport(kind))
-        return page;
-    page.blank = false;
+        return layout;
+    layout.blank = false;
 
     const Rgb pen = surface.selectPen(kBlack);
     outline(surface, 0, 0, 1800, -80);
@@ -92,13 +203,15 @@ PrintedPageLayout printPage(DrawSurface& surface, const SurfaceRect& printable,
         (void)drawCurveGraph(surface, kPageCurveGraphRect, curve);
     } else if (kind == ReportKind::BarGraph) {
         (void)drawBarGraph(surface, kPageBarGraphRect, barGraphInput(*in.view, test, *in.settings));
+    } else if (in.report && in.report->columnTable().plainCells) {
+        layout.rowsDrawn = drawTablePage(surface, printable, *in.report, pageIndex);
     } else if (in.report) {
-        page.rowsDrawn = drawTable(surface, printable, *in.report);
+        layout.rowsDrawn = drawTable(surface, printable, *in.report);
         if (!in.report->footer().empty())
             surface.drawText(in.report->footer(),
                              {0, printable.bottom + 3 * kPageRowHeight, 1800, printable.bottom},
                              TextAlign::Left, TextLayout::MultiLine);
     }
     surface.selectPen(pen);
-    return page;
+    return layout;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The one printed page of the report the view shows: title box, subject box, then the graphs of
-// a graph report or the table of a list report. The printer, the print preview and the
+// The printed page of the report the view shows: title box, subject box, then the graphs of
+// a graph report or the table of a list report. The analyses (plain-cell tables) run on over
+// as many pages as their rows need, each with the title and subject boxes and its page number;
+// every other report has exactly one page. The printer, the print preview and the
 // command line draw the same page. Coordinates are 0.1 mm with y growing upwards from the
 // top-left corner of the printable area, so everything on the page has y <= 0.
 //
@@ -47,7 +49,17 @@ struct PrintedPageLayout
     int32_t rowsDrawn = 0; // list rows that reach into the printable area
 };
 
-// printable: the printable area in page units, (0, 0) to (width, -height). A list is drawn
-// downwards whatever its length; rows that start below the printable area are not drawn.
+// Room under the last row of a page for its page number.
+inline constexpr int32_t kPageFooterHeight = 100;
+
+// Pages the report needs on a printable area: 1, or more for a long analysis.
+int32_t printedPageCount(const SurfaceRect& printable, const PrintedPageInput& in);
+
+// "Page 2 of 3"
+std::string pageNumberText(int32_t page, int32_t pages);
+
+// printable: the printable area in page units, (0, 0) to (width, -height). page counts from 0.
+// A classic list is drawn downwards whatever its length on its one page; rows that start below
+// the printable area are not drawn.
 PrintedPageLayout printPage(DrawSurface& surface, const SurfaceRect& printable,
-                            const PrintedPageInput& in);
+                            const PrintedPageInput& in, int32_t page = 0);

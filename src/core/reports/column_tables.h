@@ -25,6 +25,9 @@ struct ReportColumn
 struct ColumnTable
 {
     std::span<const ReportColumn> columns;
+    // The cells hold their text alone, without the padding of the classic lists: the clipboard
+    // lines them up and the spreadsheet types each cell by its own text.
+    bool plainCells = false;
 
     int32_t count() const { return static_cast<int32_t>(columns.size()); }
     const ReportColumn& operator[](int32_t i) const { return columns[static_cast<size_t>(i)]; }
@@ -70,7 +73,7 @@ inline constexpr ColumnTable PowerDigitalColumns{column_detail::powerDigital};
 inline constexpr ColumnTable RepetitionColumns{column_detail::repetition};
 inline constexpr ColumnTable SummaryColumns{column_detail::summary};
 inline constexpr ColumnTable HCalculColumns{column_detail::hCalcul};
-inline constexpr ColumnTable AnalysisColumns{column_detail::analysis};
+inline constexpr ColumnTable AnalysisColumns{column_detail::analysis, true};
 
 // The header lines of a title: before and after its first "\n". A title without one is all
 // first line.

@@ -89,6 +89,25 @@ CellType cellTypeRule(int32_t column, std::string_view text)
     return CellType::Number;
 }
 
+CellType plainCellType(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return CellType::String;
+    }
+    return digits > 0 ? CellType::Number : CellType::String;
+}
+
 std::string tableStart(std::span<const int32_t> widths)
 {
     std::string text = "  <ss:Table>\n";
@@ -180,7 +199,8 @@ std::string spreadsheetBody(const ReportTable& report, std::string_view subjectN
                 if (ch == ',')
                     ch = '.';
             }
-            appendDataCell(body, cellTypeRule(c, cell), cell);
+            appendDataCell(body, table.plainCells ? plainCellType(cell) : cellTypeRule(c, cell),
+                           cell);
         }
         body += "  </ss:Row>\n";
     }

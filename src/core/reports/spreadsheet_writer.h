@@ -29,6 +29,10 @@ extern const std::string_view kWorkbookFooter;
 // column is "Number"; an empty text is "String" everywhere.
 CellType cellTypeRule(int32_t column, std::string_view text);
 
+// The type of a plain cell (ColumnTable::plainCells): "Number" only when the whole text is a
+// decimal number ("-12.5", "0.431"), so units, "n/a" and words stay text.
+CellType plainCellType(std::string_view text);
+
 std::string tableStart(std::span<const int32_t> widths);
 std::string titleRow(std::string_view text);
 std::string headerRows(std::span<const std::string_view> titles);

@@ -47,3 +47,9 @@ bool commandEnabled(int id, const TestRecord& test)
         return true;
     }
 }
+
+bool isReportListCommand(int id)
+{
+    return id == bar::Copy || id == bar::CopyAll || id == bar::CopyTable || id == bar::ExportXml ||
+           id == bar::ExportCsv;
+}

@@ -7,3 +7,7 @@
 
 // Commands that are not in the table (dialog-bar controls) are always enabled.
 bool commandEnabled(int id, const TestRecord& test);
+
+// The copy and export commands of the report list (on its dialog bar and the Edit menu): the
+// menu offers them only while a list report is shown.
+bool isReportListCommand(int id);

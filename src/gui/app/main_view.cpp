@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QMainWindow>
+#include <QStatusBar>
 
 QFont viewFont()
 {
@@ -109,6 +111,12 @@ void MainView::onDraw(DrawSurface& surface)
 {
     const ViewContents contents{&display_, &state_.test, &state_.settings, &state_.subject};
     keepLayout(display_, drawView(surface, contents));
+}
+
+void MainView::showStatusText(const QString& text)
+{
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(text);
 }
 
 void MainView::invalidate()

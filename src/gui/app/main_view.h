@@ -63,10 +63,12 @@ class MainView : public QWidget, public ViewHost
     void invalidateRect(const SurfaceRect& r) override;
     void drawOnCanvas(const std::function<void(DrawSurface&)>& draw) override;
     void postCommand(int id) override;
+    void runViewCommand(int id) override { onCommand(id); }
     void startTestTimer(int id) override;
     void killTestTimer() override;
     bool switchReport(ReportKind kind, int barTemplate) override;
     void resetView() override;
+    void showStatusText(const QString& text) override;
     DialogBarHost& bars() override { return bars_; }
     QWidget* widget() override { return this; }
 

@@ -14,6 +14,7 @@
 #include "gui/toolkit/control_builder.h"
 #include "gui/toolkit/dialog_bar.h"
 #include "gui/toolkit/lock_keys.h"
+#include "gui/features/calibration_record.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QDateTime>
+#include <QFileInfo>
 
 MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent)
     : QMainWindow(parent), state_(state), paths_(paths), link_(link)
@@ -43,11 +46,21 @@ MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
     view_ = new MainView(state_, paths_, link_, *this, this);
     view_->setObjectName(QStringLiteral("view"));
     setCentralWidget(view_);
-    // The caption: the document title, a dash, the window title.
-    setWindowTitle(
-        QStringLiteral("%1 - %2").arg(QString::fromLatin1(kDocumentTitle), QString::fromLatin1(kWindowTitle)));
+    // Copying and exporting read the list report shown; the view goes before the frame.
+    commands_->setEnabler([this, view = QPointer<MainView>(view_)](int id) {
+        if (isReportListCommand(id))
+            return view && isListReport(view->reportKind()) && commandEnabled(id, state_.test) &&
+                   state_.test.idle == true;
+        return commandEnabled(id, state_.test);
+    });
+    updateTitle();
+    updateCalibrationStatus();
     commands_->refresh();
     commands_->startIdleRefresh();
+    // The caption follows the test in memory: a new recording, a load, a save.
+    auto* titleTimer = new QTimer(this);
+    connect(titleTimer, &QTimer::timeout, this, &MainWindow::updateTitle);
+    titleTimer->start(250);
     qApp->installEventFilter(this);
 }
 
@@ -137,6 +150,10 @@ void MainWindow::createStatusBar()
         bar->addPermanentWidget(label);
         return label;
     };
+    // The calibration in use, and plainly when there is none.
+    calibrationStatus_ = new QLabel(bar);
+    calibrationStatus_->setObjectName(QStringLiteral("calibrationStatus"));
+    bar->addPermanentWidget(calibrationStatus_);
     capsIndicator_ = makeIndicator("CAP");
     numIndicator_ = makeIndicator("NUM");
     scrollIndicator_ = makeIndicator("SCRL");
@@ -147,6 +164,36 @@ void MainWindow::createStatusBar()
             bar->showMessage(QString::fromLatin1(kIdleStatusText));
     });
     bar->showMessage(QString::fromLatin1(kIdleStatusText));
+}
+
+QString windowCaption(const AppPaths& paths, const TestRecord& test)
+{
+    // The document title, a dash, the window title: the program's name until there is a test,
+    // then the file that holds it, marked with "*" while it has not been saved.
+    QString document = QString::fromLatin1(kDocumentTitle);
+    if (test.dataPresent) {
+        const QString file = fileOfTest(paths, test.startTime);
+        document = file.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(file).fileName();
+        if (!test.saved)
+            document += QLatin1Char('*');
+    }
+    return QStringLiteral("%1 - %2").arg(document, QString::fromLatin1(kWindowTitle));
+}
+
+void MainWindow::updateTitle()
+{
+    const QString caption = windowCaption(paths_, state_.test);
+    if (caption != windowTitle())
+        setWindowTitle(caption);
+}
+
+void MainWindow::updateCalibrationStatus()
+{
+    const bool uncalibrated = isUncalibrated(state_.calibration);
+    calibrationStatus_->setText(calibrationStatusText(
+        state_.calibration, calibrationTime(calibrationLogPath(paths_), state_.calibration)));
+    calibrationStatus_->setStyleSheet(
+        uncalibrated ? QStringLiteral("color: #b00000; font-weight: bold") : QString());
 }
 
 void MainWindow::updateIndicators()
@@ -174,6 +221,7 @@ void MainWindow::routeCommand(int id)
     if (!view_->onCommand(id) && !onFrameCommand(id) && appHandler_)
         appHandler_(id);
     commands_->refresh();
+    updateTitle();
 }
 
 bool MainWindow::onFrameCommand(int id)
@@ -197,9 +245,14 @@ bool MainWindow::onFrameCommand(int id)
     }
     case cmd::Calibration: {
         CalibrationDialog dlg(state_, link_, this);
-        if (dlg.runModal() == kIdOk)
+        if (dlg.runModal() == kIdOk) {
             (void)saveConfiguration(paths_.configPath.toStdString(), state_.settings,
                                     state_.calibration);
+            (void)appendCalibrationRecord(calibrationLogPath(paths_), state_.calibration,
+                                          QDateTime::currentDateTime());
+        }
+        // A measured offset is in force even when the dialog was cancelled.
+        updateCalibrationStatus();
         return true;
     }
     case cmd::About: {

@@ -20,6 +20,10 @@ class DialogBar;
 class QLabel;
 class QToolBar;
 
+// "first.t42* - tensa42": the file of the test in memory, "*" while unsaved; "Sarvatek -
+// tensa42" before any test.
+QString windowCaption(const AppPaths& paths, const TestRecord& test);
+
 class MainWindow : public QMainWindow, public DialogBarHost
 {
     Q_OBJECT
@@ -75,6 +79,8 @@ class MainWindow : public QMainWindow, public DialogBarHost
     void routeCommand(int id);
     bool onFrameCommand(int id);
     void updateIndicators();
+    void updateTitle();
+    void updateCalibrationStatus();
 
     bool questionsAllowed_ = true;
 
@@ -86,6 +92,7 @@ class MainWindow : public QMainWindow, public DialogBarHost
     QToolBar* toolBar_ = nullptr;
     QToolBar* barHost_ = nullptr;
     DialogBar* dialogBar_ = nullptr;
+    QLabel* calibrationStatus_ = nullptr;
     QLabel* capsIndicator_ = nullptr;
     QLabel* numIndicator_ = nullptr;
     QLabel* scrollIndicator_ = nullptr;

@@ -8,11 +8,36 @@
 #include "gui/resources/resource_ids.h"
 
 #include <QProgressBar>
+#include <QLocale>
 
 namespace {
 constexpr int kSamplesNeeded = 39; // samples 10 … 29 are averaged once count reaches this
 constexpr int kRunLength = 40;
 } // namespace
+
+QString offsetChangeText(float offset, float previous)
+{
+    const QLocale locale;
+    return QStringLiteral("Offset: %1 counts (was %2, change %3)")
+        .arg(locale.toString(offset, 'f', 1), locale.toString(previous, 'f', 1),
+             (offset >= previous ? QStringLiteral("+") : QString()) +
+                 locale.toString(offset - previous, 'f', 1));
+}
+
+QString gainChangeText(float gain, float previous)
+{
+    const QLocale locale;
+    QString change;
+    if (previous != 0.0f) {
+        const double percent = (static_cast<double>(gain) / previous - 1.0) * 100.0;
+        change = (percent >= 0.0 ? QStringLiteral("+") : QString()) +
+                 locale.toString(percent, 'f', 2) + QStringLiteral(" %");
+    } else {
+        change = QStringLiteral("new");
+    }
+    return QStringLiteral("Gain: %1 N/count (was %2, change %3)")
+        .arg(locale.toString(gain, 'f', 4), locale.toString(previous, 'f', 4), change);
+}
 
 CalibrationDialog::CalibrationDialog(AppState& state, DeviceLink& link, QWidget* parent)
     : TemplateDialog(*dialogTemplate(dlg::Calib), parent), state_(state), link_(link)
@@ -21,6 +46,7 @@ CalibrationDialog::CalibrationDialog(AppState& state, DeviceLink& link, QWidget*
 
 bool CalibrationDialog::onInitDialog()
 {
+    previous_ = state_.calibration;
     state_.measuredOffset = state_.calibration.offset;
     enableItem(kIdOk, false);
     measureState_ = -1;
@@ -33,6 +59,8 @@ void CalibrationDialog::doDataExchange(DataExchange& dx)
     dx.number(ctl::calib::Weight, weight_, -200.0f, 200.0f);
     dx.text(ctl::calib::Offset, offsetStatus_);
     dx.text(ctl::calib::Gain, weightStatus_);
+    dx.text(ctl::calib::OffsetResult, offsetResult_);
+    dx.text(ctl::calib::GainResult, gainResult_);
 }
 
 void CalibrationDialog::onCommand(int id)
@@ -108,10 +136,12 @@ void CalibrationDialog::onTimer(int id)
             enableItem(ctl::calib::OffsetGo, false);
             enableItem(ctl::calib::WeightGo, true);
             offsetStatus_ = QStringLiteral("Done");
+            offsetResult_ = offsetChangeText(mean, previous_.offset);
         } else {
             state_.measuredGain = gainFromWeight(weight_, mean, state_.calibration.gain);
             enableItem(ctl::calib::WeightGo, false);
             weightStatus_ = QStringLiteral("Done");
+            gainResult_ = gainChangeText(state_.measuredGain, previous_.gain);
             measureState_ = 1;
         }
         enableItem(kIdOk, true);

@@ -8,6 +8,11 @@
 
 class DeviceLink;
 
+// "Offset: 101.3 counts (was 100.0, change +1.3)" and "Gain: 1.0021 N/count (was 1.0000,
+// change +0.21 %)": what a measurement found, shown before OK puts it in force.
+QString offsetChangeText(float offset, float previous);
+QString gainChangeText(float gain, float previous);
+
 class CalibrationDialog : public TemplateDialog
 {
     Q_OBJECT
@@ -42,6 +47,9 @@ class CalibrationDialog : public TemplateDialog
     DeviceLink& link_;
     float weight_ = 25.0f;
     int32_t measureState_ = -1;
+    Calibration previous_; // in force when the dialog opened
+    QString offsetResult_;
+    QString gainResult_;
     QString offsetStatus_ = QStringLiteral("Not done");
     QString weightStatus_ = QStringLiteral("Not done");
     int ticks_ = 0;

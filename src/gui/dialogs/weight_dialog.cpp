@@ -7,8 +7,8 @@
 #include "gui/resources/resource_ids.h"
 
 #include <QProgressBar>
+#include <QLocale>
 
-#include <climits>
 
 WeightDialog::WeightDialog(AppState& state, DeviceLink& link, QWidget* parent)
     : TemplateDialog(*dialogTemplate(dlg::Weight), parent), state_(state), link_(link),
@@ -35,8 +35,9 @@ bool WeightDialog::onInitDialog()
 
 void WeightDialog::doDataExchange(DataExchange& dx)
 {
-    // A time of 0 s or less records nothing; more than 61 s ends at the buffer's 61000 samples.
-    dx.integer(ctl::weight::Time, recordingTime_, 1, INT32_MAX);
+    // A time of 0 s or less records nothing; the buffer holds 61 s, so a longer time would end
+    // there without a word.
+    dx.integer(ctl::weight::Time, recordingTime_, 1, kMaxSamples / 1000);
     dx.integer(ctl::weight::StartForce, startForce_, 0, 4000);
     dx.text(ctl::weight::Prompt, prompt_);
     dx.text(ctl::weight::BodyMass, status_);
@@ -94,7 +95,9 @@ void WeightDialog::onTimer(int id)
     setProgress(0);
     enableItem(kIdOk, true);
     status_ = QStringLiteral("Done");
-    prompt_ = QStringLiteral("Press OK to start test");
+    // The measured mass, so the operator sees it is this person's before the test starts.
+    prompt_ = QStringLiteral("Body mass: %1 kg\nPress OK to start test")
+                  .arg(QLocale().toString(static_cast<double>(bodyMass_), 'f', 1));
     updateData(false);
 }
 

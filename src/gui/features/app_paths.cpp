@@ -38,3 +38,8 @@ AppPaths computePaths(const QString& executableDirectory, const QString& home)
     // Created with "DATA" at start-up.
     return pathsForHome(perUser);
 }
+
+QString fileOfTest(const AppPaths& paths, int32_t testStartTime)
+{
+    return testStartTime == paths.currentDataStartTime ? paths.currentDataPath : QString();
+}

@@ -4,13 +4,21 @@
 
 #include <QString>
 
+#include <cstdint>
+
 struct AppPaths
 {
     QString programDirectory; // without a trailing separator
     QString configPath;       // programDirectory + "/tensa42.cfg"
     QString dataDirectory;    // programDirectory + "/DATA"
     QString currentDataPath;  // the data file last chosen; empty at start
+    // The start time of the test that currentDataPath holds: a test recorded since is not that
+    // file's, whatever the path says.
+    int32_t currentDataStartTime = 0;
 };
+
+// The file that holds the test in memory, or empty (a test recorded since the last Open or Save).
+QString fileOfTest(const AppPaths& paths, int32_t testStartTime);
 
 // The program's home: home when given (--home), otherwise the executable's directory when it is
 // writable and not a system folder, otherwise the per-user data location (an installed

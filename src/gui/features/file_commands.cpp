@@ -4,6 +4,7 @@
 #include "core/datafiles/recovery_file.h"
 #include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/features/file_names.h"
 #include "gui/toolkit/message_box.h"
 
 #include <QApplication>
@@ -79,11 +80,18 @@ bool FileCommands::save()
     dlg.setNameFilter(QString::fromLatin1(type.filter));
     dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
     dlg.setDirectory(ctx_.paths.dataDirectory);
-    if (!ctx_.paths.currentDataPath.isEmpty())
-        dlg.selectFile(ctx_.paths.currentDataPath);
+    // The file this test came from or went to; a new test gets a name of its own, never the
+    // last file's (of the other kind, or another test).
+    const QString file = fileOfTest(ctx_.paths, ctx_.state.test.startTime);
+    const QString suffix = QLatin1Char('.') + QString::fromLatin1(type.suffix);
+    if (!file.isEmpty() && file.endsWith(suffix, Qt::CaseInsensitive))
+        dlg.selectFile(file);
+    else
+        dlg.selectFile(proposedFileStem(ctx_.state.subject, ctx_.state.test) + suffix);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     ctx_.paths.currentDataPath = dlg.selectedFiles().constFirst();
+    ctx_.paths.currentDataStartTime = ctx_.state.test.startTime;
     const FileResult saved =
         saveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
     if (!saved.ok)
@@ -118,6 +126,13 @@ void FileCommands::open(TestKind kind)
         return;
     }
     ctx_.paths.currentDataPath = path;
+    ctx_.paths.currentDataStartTime = ctx_.state.test.startTime;
     ctx_.state.test.dataPresent = true;
     ctx_.host.resetView();
+    // The test's graph rather than an empty view: the bars of a repetition test, else the
+    // curves.
+    const TestRecord& test = ctx_.state.test;
+    ctx_.host.runViewCommand(test.kind == TestKind::Force && test.repetitions.count >= 1
+                                 ? cmd::BarGraph
+                                 : cmd::CurveGraph);
 }

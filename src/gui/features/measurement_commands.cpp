@@ -116,6 +116,7 @@ void MeasurementCommands::stopTest()
     const bool power = ctx_.view.reportKind == ReportKind::PowerRunning;
     ctx_.host.killTestTimer();
     ctx_.recording.stop();
+    ctx_.host.showStatusText({});
     if (power)
         ctx_.host.postCommand(cmd::CurveGraph);
     else

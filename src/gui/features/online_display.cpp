@@ -3,6 +3,8 @@
 #include "core/render/online_drawing.h"
 #include "core/measurement/recording.h"
 #include "gui/resources/resource_ids.h"
+#include "core/measurement/run_status.h"
+#include <QString>
 
 bool OnlineDisplay::onCommand(int id)
 {
@@ -36,9 +38,11 @@ void OnlineDisplay::onlineCurveTick()
     ctx_.view.onlineDrawn = drawn;
     // Read after drawing: the run only grows, so a repaint never shows less than was drawn.
     test.sampleCount = run.count;
+    showRunStatus();
     if (recording.runDone()) {
         ctx_.host.killTestTimer();
         recording.finish();
+        ctx_.host.showStatusText({});
         ctx_.host.postCommand(cmd::CurveGraph);
     }
 }
@@ -64,9 +68,17 @@ void OnlineDisplay::onlineBarTick()
         });
     }
     test.sampleCount = run.count;
+    showRunStatus();
     if (recording.runDone()) {
         ctx_.host.killTestTimer();
         recording.finish();
+        ctx_.host.showStatusText({});
         ctx_.host.postCommand(cmd::BarGraph);
     }
+}
+
+void OnlineDisplay::showRunStatus()
+{
+    const std::string text = runStatusText(ctx_.recording.run(), ctx_.state.test.repetitions.count);
+    ctx_.host.showStatusText(QString::fromStdString(text));
 }

@@ -17,4 +17,8 @@ class OnlineDisplay : public ViewFeature
     void onlineCurveTick();
     // Command 32791: repetition-mode force test.
     void onlineBarTick();
+
+  private:
+    // What the test waits for or how far it has come, in the status bar.
+    void showRunStatus();
 };

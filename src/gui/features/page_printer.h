@@ -1,7 +1,8 @@
 #pragma once
 
-// Print, Print Preview and Print Setup of the one-page report the view shows. The printer and
-// its options are kept from one command to the next. UI thread only.
+// Print, Print Preview and Print Setup of the report the view shows: one page, or the pages of
+// a long analysis. The printer and its options are kept from one command to the next. UI thread
+// only.
 
 #include "gui/features/view_feature.h"
 #include "core/render/printed_page.h"
@@ -9,12 +10,26 @@
 #include <functional>
 #include <memory>
 
+class QPageLayout;
 class QPrinter;
 class QPainter;
+class QSize;
+class QWidget;
 
-// Draws the page onto a printer (or the preview's printer): 0.1 mm from the top-left corner of
-// the printable area, clipped to it.
+// The printable area of a page layout in page units (0.1 mm, y up).
+SurfaceRect printableArea(const QPageLayout& layout);
+
+// Draws the pages onto a printer (or the preview's printer), those of its page range when one
+// was chosen: 0.1 mm from the top-left corner of the printable area.
 void paintPrintedPage(QPrinter& printer, const PrintedPageInput& input);
+
+// One page on a painter whose origin is the printable area's top-left corner at dpi, clipped to
+// the printable area and the half millimetre around its left, top and right sides.
+void paintPrintedPageOn(QPainter& painter, const QPageLayout& layout, int dpi,
+                        const PrintedPageInput& input, int32_t page);
+
+// The size Print Preview opens at: a page and its whole toolbar, within the screen.
+QSize previewSize(const QWidget& dialog);
 
 class PagePrinter : public ViewFeature
 {
@@ -27,6 +42,7 @@ class PagePrinter : public ViewFeature
 
     QPrinter& printer();
     PrintedPageInput pageInput() const;
+    int32_t pageCount();
 
   private:
     std::function<const ReportTable*()> report_;

@@ -14,6 +14,8 @@
 #include <QProxyStyle>
 
 #include <algorithm>
+#include <QFontMetrics>
+#include <QStyle>
 
 namespace {
 
@@ -171,7 +173,30 @@ template <class Fill> void ReportList::rebuild(Fill fill)
     model_.endChange();
     const ColumnTable& table = report_.columnTable();
     for (int32_t i = 0; i < table.count(); ++i)
-        setColumnWidth(i, table[i].screenWidth);
+        setColumnWidth(i, std::max(table[i].screenWidth, widestCell(i)));
+}
+
+int ReportList::widestCell(int32_t column) const
+{
+    // The padded cells of the classic lists are widest at the ends (the largest interval
+    // numbers are last); a long list is measured there only, so it still shows at once.
+    constexpr int32_t kEnds = 100;
+    const int32_t rows = report_.rowCount();
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    auto measure = [&](int32_t r) {
+        const std::string_view text = report_.cell(r, column);
+        widest = std::max(widest, metrics.horizontalAdvance(fromCp1252(std::string(text))));
+    };
+    for (int32_t r = 0; r < std::min(rows, kEnds); ++r)
+        measure(r);
+    for (int32_t r = std::max(kEnds, rows - kEnds); r < rows; ++r)
+        measure(r);
+    if (widest == 0)
+        return 0;
+    // The cell's margins on both sides, as the item delegate draws them.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widest + 2 * margin + 4;
 }
 
 void ReportList::clearReport()

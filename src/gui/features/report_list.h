@@ -106,6 +106,8 @@ class ReportList : public QTreeView
 
   private:
     template <class Fill> void rebuild(Fill fill);
+    // Pixels that the column's longest text needs; 0 for an empty column.
+    int widestCell(int32_t column) const;
 
     ReportTable report_;
     ReportTableModel model_;

@@ -6,6 +6,11 @@
 #include "gui/features/report_list.h"
 #include "gui/features/spreadsheet_launcher.h"
 #include "gui/resources/resource_ids.h"
+#include "core/datafiles/safe_file.h"
+#include "core/reports/analysis_report.h"
+#include "core/reports/csv_export.h"
+#include "core/reports/report_lists.h"
+#include "gui/features/file_names.h"
 #include "gui/toolkit/dialog_bar_host.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/text_codec.h"
@@ -13,6 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QStringListModel>
@@ -65,6 +72,12 @@ bool ReportListView::onCommand(int id)
         return true;
     case bar::ExportXml:
         exportSpreadsheet();
+        return true;
+    case bar::CopyTable:
+        copyTable();
+        return true;
+    case bar::ExportCsv:
+        exportCsv();
         return true;
     default:
         return false;
@@ -228,13 +241,115 @@ void ReportListView::copy(bool all)
     clipboard->setText(fromCp1252(text));
 }
 
+void ReportListView::copyTable()
+{
+    // The selected rows, or all of them when none is selected.
+    const std::vector<int32_t> rows = list_->selectedRows();
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->setText(fromCp1252(tableText(list_->report(), rows)));
+}
+
 void ReportListView::exportSpreadsheet()
 {
     const std::string directory = ctx_.paths.dataDirectory.toStdString();
-    (void)exportSpreadsheetFile(directory, list_->report(), ctx_.state.subject.name,
-                                ctx_.state.test.startTime);
-    // Opened whatever the write did: an older export shows, or the program says what is missing.
-    (void)openInSpreadsheet(QString::fromStdString(spreadsheetPath(directory)));
+    const QString path =
+        QDir::toNativeSeparators(QString::fromStdString(spreadsheetPath(directory)));
+    if (!exportSpreadsheetFile(directory, list_->report(), ctx_.state.subject.name,
+                               ctx_.state.test.startTime)) {
+        messageBox(ctx_.host.widget(), QStringLiteral("Could not write %1.").arg(path));
+        return;
+    }
+    ctx_.host.showStatusText(QStringLiteral("Exported to %1").arg(path));
+    if (openInSpreadsheet(path) == SpreadsheetLaunch::Failed)
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("The report was written to %1, but no spreadsheet program "
+                                  "could be started to open it.")
+                       .arg(path));
+}
+
+ReportTable ReportListView::pointReport() const
+{
+    ReportTable table;
+    const NumberStyle point{"."};
+    const TestRecord& test = ctx_.state.test;
+    switch (ctx_.view.reportKind) {
+    case ReportKind::Digital:
+    case ReportKind::DigitalRepetition:
+        ::fillIntervalReport(table, test, std::max(intervalIndex_, 0) + 1,
+                             ctx_.view.reportKind == ReportKind::DigitalRepetition, point);
+        break;
+    case ReportKind::Summary:
+        ::fillSummaryReport(table, test, point);
+        break;
+    case ReportKind::HCalcul:
+        ::fillHCalculReport(table, test, ctx_.state.settings, point);
+        break;
+    case ReportKind::JumpAnalysis:
+    case ReportKind::ForceAnalysis:
+        // The analysis as the list shows it (its test type and options), its numbers with a
+        // point: a plain cell is a number only when its text is one.
+        table = list_->report();
+        for (int32_t r = 0; r < table.rowCount(); ++r) {
+            for (int32_t c = 0; c < table.columnCount(); ++c) {
+                std::string cell(table.cell(r, c));
+                std::replace(cell.begin(), cell.end(), ',', '.');
+                if (plainCellType(cell) == CellType::Number)
+                    table.setCell(r, c, cell);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return table;
+}
+
+namespace {
+
+const char* reportFileWord(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Digital:
+        return "digital";
+    case ReportKind::DigitalRepetition:
+        return "repetition";
+    case ReportKind::Summary:
+        return "summary";
+    case ReportKind::HCalcul:
+        return "hcalcul";
+    case ReportKind::JumpAnalysis:
+        return "jump-analysis";
+    case ReportKind::ForceAnalysis:
+        return "force-analysis";
+    default:
+        return "report";
+    }
+}
+
+} // namespace
+
+void ReportListView::exportCsv()
+{
+    if (list_->report().columnCount() == 0)
+        return;
+    QFileDialog dlg(ctx_.host.widget(), QStringLiteral("Export CSV"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilter(QString::fromLatin1(kCsvFilter));
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    dlg.setDirectory(ctx_.paths.dataDirectory);
+    dlg.selectFile(proposedFileStem(ctx_.state.subject, ctx_.state.test) + QLatin1Char('_') +
+                   QString::fromLatin1(reportFileWord(ctx_.view.reportKind)) +
+                   QStringLiteral(".csv"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    const QString path = dlg.selectedFiles().constFirst();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!writeFileAtomically(path.toStdString(), csvText(pointReport()))) {
+        messageBox(ctx_.host.widget(), QStringLiteral("Could not write %1.").arg(shown));
+        return;
+    }
+    ctx_.host.showStatusText(QStringLiteral("Exported to %1").arg(shown));
 }
 
 void ReportListView::placeList(bool shown)

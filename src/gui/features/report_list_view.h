@@ -1,8 +1,9 @@
 #pragma once
 
-// The list reports of the main view: Digital, Digital repetition, Summary and h-calcul, the
-// interval bar with its combo box, Copy, Copy All and Export xml. Owns the report list, a child
-// of the view shown at the list's place while a list report is shown. UI thread only.
+// The list reports of the main view: Digital, Digital repetition, Summary, h-calcul and the
+// analyses, the interval bar with its combo box, Copy, Copy All, Export xml, Copy as table and
+// Export CSV (also on the Edit menu, for the reports without the bar). Owns the report list, a
+// child of the view shown at the list's place while a list report is shown. UI thread only.
 
 #include "core/analysis/test_analysis.h"
 #include "core/reports/report_table.h"
@@ -19,6 +20,7 @@ class IntervalComboModel;
 inline constexpr char kTimeItemPrefix[] = "Time (ms) ";
 inline constexpr char kRepetitionItemPrefix[] = "Repetiton (#) ";
 inline constexpr char kIntervalErrorMessage[] = "Internal error: nInterv";
+inline constexpr char kCsvFilter[] = "CSV files (*.csv)";
 
 class ReportListView : public ViewFeature
 {
@@ -42,7 +44,11 @@ class ReportListView : public ViewFeature
     void showAnalysis(ReportKind kind);
     void intervalChanged();
     void copy(bool all);
+    void copyTable();
     void exportSpreadsheet();
+    void exportCsv();
+    // The report shown, built again with a point as the decimal separator.
+    ReportTable pointReport() const;
     void placeList(bool shown);
 
     std::unique_ptr<ReportList> list_;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class DialogBarHost;
+class QString;
 class QWidget;
 
 // Ids of the running test's display timer.
@@ -29,6 +30,8 @@ class ViewHost
 
     // Runs the command later, from the event loop, as if it had been chosen.
     virtual void postCommand(int id) = 0;
+    // Runs a command of the view now (another feature's), as if it had been chosen.
+    virtual void runViewCommand(int id) { postCommand(id); }
 
     // The 100 ms display timer of a running test: kCurveTimer posts the curve tick, kBarTimer
     // the bar tick.
@@ -41,6 +44,9 @@ class ViewHost
     virtual bool switchReport(ReportKind kind, int barTemplate) = 0;
     // The internal command 32822: nothing shown, no dialog bar, cursors at 0, the list emptied.
     virtual void resetView() = 0;
+
+    // A passing text in the window's status bar (empty: back to the idle text).
+    virtual void showStatusText(const QString& text) { (void)text; }
 
     virtual DialogBarHost& bars() = 0;
     // The parent of the features' dialogs and message boxes.

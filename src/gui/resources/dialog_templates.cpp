@@ -136,7 +136,7 @@ const DialogTemplate kCalib{
     dlg::Calib,
     "Calibration",
     314,
-    188,
+    208,
     false,
     {
         {K::GroupBox, kIdStatic, "Offset calibration", 20, 15, 270, 40},
@@ -152,8 +152,10 @@ const DialogTemplate kCalib{
          "Set weight, put above weight onto \n the plate and click Go button.", 30, 118, 130, 20},
         {K::PushButton, ctl::calib::WeightGo, "Go", 180, 122, 50, 14},
         {K::Edit, ctl::calib::Gain, "", 240, 123, 40, 12, kReadOnly},
-        {K::DefaultButton, kIdOk, "OK", 7, 167, 50, 14},
-        {K::PushButton, kIdCancel, "Cancel", 257, 167, 50, 14},
+        {K::Text, ctl::calib::OffsetResult, "", 20, 164, 280, 8},
+        {K::Text, ctl::calib::GainResult, "", 20, 175, 280, 8},
+        {K::DefaultButton, kIdOk, "OK", 7, 188, 50, 14},
+        {K::PushButton, kIdCancel, "Cancel", 257, 188, 50, 14},
     }};
 
 const DialogTemplate kWeight{dlg::Weight,
@@ -175,17 +177,20 @@ const DialogTemplate kWeight{dlg::Weight,
                                  {K::PushButton, kIdCancel, "Cancel", 254, 140, 50, 14},
                              }};
 
-const DialogTemplate kIntervalBar{bar::Interval,
-                                  nullptr,
-                                  320,
-                                  26,
-                                  false,
-                                  {
-                                      {K::ComboList, bar::IntervalCombo, "", 7, 7, 75, 114},
-                                      {K::PushButton, bar::Copy, "Copy", 100, 7, 30, 14},
-                                      {K::PushButton, bar::CopyAll, "Copy All", 150, 7, 30, 14},
-                                      {K::PushButton, bar::ExportXml, "Export xml", 201, 7, 38, 14},
-                                  }};
+const DialogTemplate kIntervalBar{
+    bar::Interval,
+    nullptr,
+    370,
+    26,
+    false,
+    {
+        {K::ComboList, bar::IntervalCombo, "", 7, 7, 75, 114},
+        {K::PushButton, bar::Copy, "Copy", 100, 7, 30, 14},
+        {K::PushButton, bar::CopyAll, "Copy All", 150, 7, 30, 14},
+        {K::PushButton, bar::ExportXml, "Export xml", 201, 7, 38, 14},
+        {K::PushButton, bar::CopyTable, "Copy as table", 250, 7, 50, 14},
+        {K::PushButton, bar::ExportCsv, "Export CSV...", 310, 7, 50, 14},
+    }};
 
 const DialogTemplate kBarGraphBar{bar::BarGraph,
                                   nullptr,

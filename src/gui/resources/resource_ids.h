@@ -48,6 +48,8 @@ inline constexpr int IntervalCombo = 32801;
 inline constexpr int CopyAll = 32810;
 inline constexpr int Copy = 32811;
 inline constexpr int ExportXml = 32812;
+inline constexpr int CopyTable = 32840;
+inline constexpr int ExportCsv = 32841;
 inline constexpr int Zoom = 32813;
 inline constexpr int XrLeft = 32814;
 inline constexpr int XrRight = 32815;
@@ -126,6 +128,8 @@ inline constexpr int Progress = 1063;
 inline constexpr int Weight = 1002;
 inline constexpr int WeightGo = 1051;
 inline constexpr int Gain = 1004;
+inline constexpr int OffsetResult = 1064;
+inline constexpr int GainResult = 1065;
 } // namespace calib
 namespace weight {
 inline constexpr int Time = 1002;

@@ -25,20 +25,38 @@ struct ForceCase
 const double kNaN = std::nan("");
 
 const ForceCase kCases[] = {
-    // The recording starts at the start force, on the rise from the empty plate.
-    {"a rise of 2 N/ms from 20 N to 1000 N", 3000,
-     [](int32_t i) { return std::min(20 + 2 * i, 1000); }, 0, 0.0, 490, 2000, 2000, 2000,
-     (20 * 100 + 2 * 4950) / 1000.0, (20 * 200 + 2 * 19900) / 1000.0},
     // Standing still on the plate, then pulling: the onset is where the force leaves 700 N.
     {"a pull of 5 N/ms from 700 N standing", 3000,
      [](int32_t i) { return i < 1000 ? 700 : std::min(700 + 5 * (i - 999), 2200); }, 1000, 700.0,
      1299, 5000, 5000, 5000, 5 * 5050 / 1000.0, 5 * 20100 / 1000.0},
+    {"two equal peaks after a still 50 N: the first counts", 1300,
+     [](int32_t i) {
+         i -= 300;
+         return i < 0 ? 50 : (i < 100 ? 50 + 4 * i : (i < 300 ? 446 - 2 * (i - 100) : 446));
+     },
+     301, 50.0, 399, (254.0 - 54.0) / 0.05, (444.0 - 54.0) / 0.1, (244.0 - 54.0) / 0.2,
+     (4 * 4950 + 396) / 1000.0, (4 * 4950 + 396 + 396 * 100 - 2 * 5050) / 1000.0},
+    {"60 ms after the onset give no 100 or 200 ms figures", 120,
+     [](int32_t i) { return i < 60 ? 30 : 30 + 10 * (i - 59); }, 60, 30.0, 119, 10000, kNaN, kNaN,
+     kNaN, kNaN},
+};
+
+// Recordings that start at the start force, on the rise: no still stretch before it.
+struct RiseCase
+{
+    const char* what;
+    int32_t n;
+    std::function<int32_t(int32_t)> force; // N at gain 1
+    int32_t peak;
+};
+
+const RiseCase kRiseCases[] = {
+    {"a rise of 2 N/ms from 20 N to 1000 N", 3000,
+     [](int32_t i) { return std::min(20 + 2 * i, 1000); }, 490},
     {"two equal peaks: the first counts", 1000,
-     [](int32_t i) { return i < 100 ? 50 + 4 * i : (i < 300 ? 446 - 2 * (i - 100) : 446); }, 0, 0.0,
-     99, (250.0 - 50.0) / 0.05, (446.0 - 50.0) / 0.1, (246.0 - 50.0) / 0.2,
-     (50 * 100 + 4 * 4950) / 1000.0, (50 * 100 + 4 * 4950 + 446 * 100 - 2 * 4950) / 1000.0},
-    {"a record of 120 ms has no 200 ms figures", 120, [](int32_t i) { return 30 + 10 * i; }, 0, 0.0,
-     119, 10000, 10000, kNaN, (30 * 100 + 10 * 4950) / 1000.0, kNaN},
+     [](int32_t i) { return i < 100 ? 50 + 4 * i : (i < 300 ? 446 - 2 * (i - 100) : 446); }, 99},
+    {"a slow rise that a 5 SD limit would call still", 3000, [](int32_t i) { return 20 + i / 2; },
+     2998},
 };
 
 void expectValue(double actual, double expected, const char* name)
@@ -75,6 +93,29 @@ TEST(analyzeForceTest, HandMadeCurves)
     }
 }
 
+TEST(analyzeForceTest, NoBaselineLeavesTheFiguresFromTheOnsetOut)
+{
+    for (const RiseCase& c : kRiseCases) {
+        SCOPED_TRACE(c.what);
+        auto test = std::make_unique<TestRecord>();
+        test->calibration = {100.0f, 1.0f};
+        for (int32_t i = 0; i < c.n; ++i)
+            test->samples[static_cast<size_t>(i)] = c.force(i);
+        test->sampleCount = c.n;
+        const ForceAnalysis a = analyzeForceTest(*test);
+        ASSERT_EQ(a.flags.size(), 1u);
+        EXPECT_EQ(a.flags[0].kind, QualityFlagKind::NoBaseline);
+        EXPECT_NE(a.flags[0].reason.find("start force"), std::string::npos) << a.flags[0].reason;
+        const ForceEffort& e = a.whole;
+        EXPECT_EQ(e.onset, kNoIndex);
+        EXPECT_EQ(e.peak, c.peak);
+        expectValue(e.peakForce, c.force(c.peak), "peak force");
+        for (double v :
+             {e.baseline, e.timeToPeak, e.rfd50, e.rfd100, e.rfd200, e.impulse100, e.impulse200})
+            EXPECT_TRUE(std::isnan(v)) << v;
+    }
+}
+
 TEST(analyzeForceTest, RepetitionModeGivesEachRepetition)
 {
     SimulatedTestOptions options;
@@ -106,6 +147,11 @@ TEST(analyzeForceTest, RepetitionModeGivesEachRepetition)
         }
     }
     EXPECT_NEAR(a.whole.peakForce, 1200, 5.0);
+    // The recording starts at the start force on the first press: no baseline, no onset.
+    EXPECT_TRUE(hasFlag(a.flags, QualityFlagKind::NoBaseline));
+    EXPECT_EQ(a.whole.onset, kNoIndex);
+    EXPECT_TRUE(std::isnan(a.whole.baseline));
+    EXPECT_TRUE(std::isnan(a.whole.rfd50));
 }
 
 TEST(analyzeForceTest, ClippedReadingsAreFlagged)
@@ -116,7 +162,7 @@ TEST(analyzeForceTest, ClippedReadingsAreFlagged)
     for (int32_t i = 0; i < 500; ++i)
         test->samples[static_cast<size_t>(i)] = std::min(20 + 10 * i, 4095 - 103);
     const ForceAnalysis a = analyzeForceTest(*test);
-    ASSERT_EQ(a.flags.size(), 1u);
+    ASSERT_GE(a.flags.size(), 1u);
     EXPECT_EQ(a.flags[0].kind, QualityFlagKind::Clipped);
     EXPECT_NE(a.flags[0].reason.find("sample 398"), std::string::npos) << a.flags[0].reason;
 }

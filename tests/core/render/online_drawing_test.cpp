@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <memory>
+#include <cmath>
 
 namespace {
 
@@ -99,7 +100,16 @@ TEST(OnlineCurve, LabelsThePeaksOfAForceTestOnlyWhenAskedTo)
         const DrawOp* label = s.findText("1234.0");
         EXPECT_EQ(label->rect, (SurfaceRect{350, 135, 390, 150}));
         EXPECT_EQ(label->align, TextAlign::Center);
-        EXPECT_EQ(label->textColor, kGreen);
+        EXPECT_EQ(label->textColor, kPeakLabelGreen);
+        // Readable on the white view: a contrast of at least 4.5 to 1.
+        const auto luminance = [](Rgb c) {
+            const auto channel = [](uint8_t v) {
+                const double x = v / 255.0;
+                return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+        };
+        EXPECT_GE((luminance(kWhite) + 0.05) / (luminance(label->textColor) + 0.05), 4.5);
         EXPECT_EQ(label->backgroundColor, kWhite);
         EXPECT_EQ(label->backgroundMode, BackgroundMode::Opaque);
         EXPECT_EQ(s.textColor(), kBlack);

@@ -37,3 +37,56 @@ TEST(PhaseMarks, TheCurveGraphMarksTheJumpsPhasesOnceTheAnalysisWasShown)
                           op.pen == Rgb{0, 140, 0});
     EXPECT_TRUE(found);
 }
+
+namespace {
+
+bool intersects(const SurfaceRect& a, const SurfaceRect& b)
+{
+    const auto [aTop, aBottom] = std::minmax(a.top, a.bottom);
+    const auto [bTop, bBottom] = std::minmax(b.top, b.bottom);
+    return a.left < b.right && b.left < a.right && aTop < bBottom && bTop < aBottom;
+}
+
+} // namespace
+
+// Phases close together ("lowest" and "take-off" of a quick jump, an onset at the start of the
+// view): their names never overlap each other nor any other text, on screen or on the page.
+TEST(PhaseMarks, NamesNeverOverlapText)
+{
+    const SimulatedTest sim = simulateJump(JumpTrial{});
+    ASSERT_TRUE(sim.recorded);
+    const TestRecord& test = *sim.test;
+    const AppSettings settings;
+    ViewState view;
+    view.reportKind = ReportKind::CurveGraph;
+    view.visibleEnd = test.sampleCount;
+    view.cursorRight = test.sampleCount;
+    const JumpPhases p = analyzeJump(test).phases;
+    // Two marks a few samples apart, and one on the first sample, under the axis title.
+    view.phases = {{0, "onset"},
+                   {p.lowest, "lowest"},
+                   {p.lowest + 5, "take-off"},
+                   {p.takeoff, "take-off"},
+                   {p.landing, "landing"}};
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "page" : "screen");
+        RecordingSurface surface(printing);
+        const SurfaceRect rect = printing ? SurfaceRect{120, -700, 1700, -1250} : kGraphRect;
+        (void)drawCurveGraph(surface, rect, curveGraphInput(view, test, settings));
+        const std::vector<DrawOp> texts = surface.opsOf(DrawOp::Kind::Text);
+        size_t labels = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string& label = texts[i].text;
+            if (label != "onset" && label != "lowest" && label != "take-off" && label != "landing")
+                continue;
+            ++labels;
+            for (size_t j = 0; j < texts.size(); ++j) {
+                if (j != i && !texts[j].text.empty()) {
+                    EXPECT_FALSE(intersects(texts[i].rect, texts[j].rect))
+                        << label << " overlaps " << texts[j].text;
+                }
+            }
+        }
+        EXPECT_EQ(labels, 5u);
+    }
+}

@@ -95,3 +95,56 @@ TEST(ColumnTables, TitleLinesSplitAtTheFirstLineFeed)
 }
 
 } // namespace
+
+namespace {
+
+// The analyses hold plain cells: the copied text lines them up under one header line.
+TEST(ClipboardText, AnalysisCellsAreLinedUpInColumns)
+{
+    const ReportTable report = makeReport(AnalysisColumns, {{"Body weight", "735.4", "N"},
+                                                            {"Take-off velocity", "2.429", "m/s"},
+                                                            {"Onset", "1201", ""},
+                                                            {"Quality", "clean", ""}});
+    const std::string expected = "Metric             Value  Unit\r\n"
+                                 "Body weight        735.4  N\r\n"
+                                 "Take-off velocity  2.429  m/s\r\n"
+                                 "Onset               1201\r\n"
+                                 "Quality            clean\r\n";
+    EXPECT_EQ(copyAllText(report), expected);
+    const int32_t rows[] = {3, 1};
+    EXPECT_EQ(copySelectedText(report, rows), "Metric             Value  Unit\r\n"
+                                              "Take-off velocity  2.429  m/s\r\n"
+                                              "Quality            clean\r\n");
+}
+
+TEST(ClipboardText, TableTextIsTabSeparatedUnderOneHeaderLine)
+{
+    struct Case
+    {
+        const char* what;
+        ReportTable report;
+        std::vector<int32_t> rows;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the padded cells of Digital, all rows",
+         makeReport(ForceDigitalColumns,
+                    {{"       1 -      10", "   123"}, {"      11 -      20", "   456"}}),
+         {},
+         "Time interval (ms)\tForce (N)\r\n1 -      10\t123\r\n11 -      20\t456\r\n"},
+        {"the selected row of an analysis",
+         makeReport(AnalysisColumns, {{"Body weight", "735.4", "N"}, {"Quality", "clean", ""}}),
+         {1},
+         "Metric\tValue\tUnit\r\nQuality\tclean\t\r\n"},
+        {"an empty summary-like header keeps its tabs",
+         makeReport(HCalculColumns, {{"  h (impulse)", "  31.2", " cm"}}),
+         {},
+         "\t\t\r\nh (impulse)\t31.2\tcm\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tableText(c.report, c.rows), c.expected);
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // A real spreadsheet program opens the exported file: LibreOffice Calc reads the XML
 // spreadsheet and writes it back as CSV, and every cell must hold what the report list showed.
 
+#include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
 #include "core/reports/spreadsheet_writer.h"
 
@@ -68,9 +69,67 @@ std::string exportedCell(std::string_view text)
     return out;
 }
 
+bool haveCalc()
+{
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// Calc opens noname.xml of the folder and saves it as CSV; the records of that CSV.
+std::vector<std::vector<std::string>> readInCalc(const TempDir& dir)
+{
+    const std::string command =
+        "cd '" + dir.path().string() +
+        "' && timeout 240 soffice --headless --norestore -env:UserInstallation=file://" +
+        dir.path().string() +
+        "/profile --infilter='MS Excel 2003 XML' "
+        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out noname.xml "
+        ">soffice.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.path() / "soffice.log");
+    return parseCsv(readFile(dir.path() / "out" / "noname.csv"));
+}
+
+TEST(SpreadsheetInCalc, AnalysisReportKeepsUnitsAndWordsAsText)
+{
+    if (!haveCalc())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    useUtc();
+    const char* comma = decimalCommaLocale();
+    ForceAnalysis analysis;
+    analysis.whole.peak = 120;
+    analysis.whole.peakForce = 735.44;
+    analysis.whole.baseline = -2.5;
+    analysis.flags.push_back({QualityFlagKind::NoBaseline, "no quiet baseline, said plainly"});
+    ReportTable report;
+    fillForceAnalysisReport(report, analysis, NumberStyle{comma ? "," : "."});
+
+    TempDir dir;
+    ASSERT_TRUE(exportSpreadsheetFile(dir.path().string(), report, "A", 0));
+    const auto rows = readInCalc(dir);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(5 + report.rowCount()));
+    for (int32_t r = 0; r < report.rowCount(); ++r) {
+        SCOPED_TRACE(report.cell(r, 0));
+        const auto& cells = rows[static_cast<size_t>(5 + r)];
+        ASSERT_EQ(cells.size(), 3u);
+        EXPECT_EQ(cells[0], exportedCell(report.cell(r, 0)));
+        // Calc writes a text cell back as it is and a number its own way; "NaN" or an empty
+        // cell would mean a text was typed as a number.
+        EXPECT_EQ(cells[2], std::string(report.cell(r, 2)));
+        const std::string value = exportedCell(report.cell(r, 1));
+        if (value == "n/a" || value == "flag")
+            EXPECT_EQ(cells[1], value);
+        else
+            EXPECT_EQ(std::strtod(cells[1].c_str(), nullptr), std::strtod(value.c_str(), nullptr))
+                << cells[1] << " for " << value;
+    }
+    EXPECT_EQ(rows[5 + 3][1], "735.4"); // Peak force
+    EXPECT_EQ(rows[5 + 3][2], "N");
+    EXPECT_EQ(rows[5 + 2][1], "-2.5"); // a negative number stays a number
+    EXPECT_EQ(rows.back()[1], "flag");
+}
+
 TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
 {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    if (!haveCalc())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: install libreoffice-calc-nogui "
                         "to check the export with a real spreadsheet program";
     const char* comma = decimalCommaLocale();
@@ -102,15 +161,7 @@ TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
     const std::string name = "J\xF6rg & <Co>"; // Windows-1252
     ASSERT_TRUE(exportSpreadsheetFile(dir.path().string(), report, name, 1704164645));
 
-    const std::string command =
-        "cd '" + dir.path().string() +
-        "' && timeout 240 soffice --headless --norestore -env:UserInstallation=file://" +
-        dir.path().string() +
-        "/profile --infilter='MS Excel 2003 XML' "
-        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out noname.xml "
-        ">soffice.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.path() / "soffice.log");
-    const auto rows = parseCsv(readFile(dir.path() / "out" / "noname.csv"));
+    const auto rows = readInCalc(dir);
 
     // Three title rows, two header rows, then the report's rows.
     ASSERT_EQ(rows.size(), static_cast<size_t>(5 + report.rowCount()))

@@ -125,8 +125,8 @@ TEST(MainFrame, MenuToolbarAndStatusBarAsTheResourcesSay)
     QStringList menus;
     for (QAction* a : f.frame.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "Subject", "Exercise", "Report", "Setup", "Calibration",
-                                  "About"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "Subject", "Exercise", "Report", "Setup",
+                                  "Calibration", "About"}));
     QAction* open = f.frame.commands()->action(cmd::OpenForce);
     EXPECT_EQ(open->text(), "&Open Force");
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -153,14 +153,14 @@ TEST(MainFrame, F10AndTheArrowsReachEveryMenu)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame));
     QTest::keyClick(&f.frame, Qt::Key_F10);
     QStringList opened;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(popup, nullptr) << i;
         opened << popup->title();
         QTest::keyClick(popup, Qt::Key_Right);
     }
-    EXPECT_EQ(opened, (QStringList{"&File", "Subject", "Exercise", "Report", "Setup", "Calibration",
-                                   "About"}));
+    EXPECT_EQ(opened, (QStringList{"&File", "&Edit", "Subject", "Exercise", "Report", "Setup",
+                                   "Calibration", "About"}));
     while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
 }

@@ -60,6 +60,14 @@ void settle()
 
 } // namespace
 
+TEST(CalibDlg, ResultTextsSayTheValueAndTheChange)
+{
+    EXPECT_EQ(offsetChangeText(101.34f, 100.0f), "Offset: 101.3 counts (was 100.0, change +1.3)");
+    EXPECT_EQ(offsetChangeText(98.0f, 100.0f), "Offset: 98.0 counts (was 100.0, change -2.0)");
+    EXPECT_EQ(gainChangeText(1.0021f, 1.0f), "Gain: 1.0021 N/count (was 1.0000, change +0.21 %)");
+    EXPECT_EQ(gainChangeText(0.5f, 0.0f), "Gain: 0.5000 N/count (was 0.0000, change new)");
+}
+
 TEST(CalibDlg, MeasuresTheSimulatedPlatesOffsetAndGain)
 {
     Bench b;
@@ -71,14 +79,17 @@ TEST(CalibDlg, MeasuresTheSimulatedPlatesOffsetAndGain)
 
     CalibrationDialog dlg(*b.state, b.link);
     bool okAtStart = true;
-    QString offsetStatus, weightStatus;
+    QString offsetStatus, weightStatus, offsetResult, gainResult;
     whenModal([&](QWidget* w) {
         okAtStart = button(w, kIdOk)->isEnabled();
+        EXPECT_EQ(text(w, ctl::calib::OffsetResult), "");
         EXPECT_EQ(text(w, ctl::calib::Offset), "Not done");
         EXPECT_EQ(text(w, ctl::calib::Weight), "25");
         button(w, ctl::calib::OffsetGo)->click();
         EXPECT_EQ(text(w, ctl::calib::Offset), "In progress");
         EXPECT_TRUE(waitForStatus(w, ctl::calib::Offset, "Done"));
+        // The measured offset and its change, before OK puts it in force.
+        offsetResult = text(w, ctl::calib::OffsetResult);
         EXPECT_FALSE(button(w, ctl::calib::OffsetGo)->isEnabled());
         EXPECT_TRUE(button(w, kIdOk)->isEnabled());
         EXPECT_FALSE(b.link.isOpen());
@@ -89,6 +100,7 @@ TEST(CalibDlg, MeasuresTheSimulatedPlatesOffsetAndGain)
         button(w, ctl::calib::WeightGo)->click();
         EXPECT_FALSE(button(w, ctl::calib::WeightGo)->isEnabled());
         EXPECT_TRUE(waitForStatus(w, ctl::calib::Gain, "Done"));
+        gainResult = text(w, ctl::calib::GainResult);
         offsetStatus = text(w, ctl::calib::Offset);
         weightStatus = text(w, ctl::calib::Gain);
         button(w, kIdOk)->click();
@@ -98,6 +110,8 @@ TEST(CalibDlg, MeasuresTheSimulatedPlatesOffsetAndGain)
     EXPECT_EQ(dlg.measureState(), 1);
     EXPECT_NEAR(b.state->calibration.offset, truth.offset, 1.0);
     EXPECT_NEAR(b.state->calibration.gain, truth.newtonsPerCount, 0.02);
+    EXPECT_EQ(offsetResult, offsetChangeText(b.state->calibration.offset, 100.0f));
+    EXPECT_EQ(gainResult, gainChangeText(b.state->calibration.gain, 1.0f));
     EXPECT_FALSE(b.link.isOpen());
 }
 

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+#include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -121,9 +123,9 @@ TEST(FileCommands, SaveThenOpenForceThroughTheDialogs)
     EXPECT_EQ(w.state->test.samples[299], 1299);
     EXPECT_TRUE(w.state->test.dataPresent);
     EXPECT_EQ(w.paths.currentDataPath.toStdString(), path);
-    // The view is reset: nothing but the subject band, no dialog bar.
-    EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::None);
-    EXPECT_EQ(w.frame.shownDialogBar(), 0);
+    // The test's curves are shown, with their bar, instead of an empty view.
+    EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::CurveGraph);
+    EXPECT_EQ(w.frame.shownDialogBar(), bar::Curve);
     w.frame.commands()->refresh();
     auto enabled = [&](int id) { return w.frame.commands()->action(id)->isEnabled(); };
     EXPECT_TRUE(enabled(cmd::Digital));
@@ -224,6 +226,46 @@ TEST(FileCommands, CancelledOrRefusedOpenLeavesTheTestAsItWas)
         EXPECT_EQ(w.paths.currentDataPath, QStringLiteral("/somewhere/before.t42"));
         EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::Digital);
     }
+}
+
+// Save proposes a name made from the subject, the date and time and the test, with the
+// extension of its kind; Ctrl+S saves; the caption names the file and marks it while unsaved.
+TEST(FileCommands, SaveProposesANameAndTheCaptionFollows)
+{
+    qputenv("TZ", "UTC");
+    Window w;
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("Sarvatek - tensa42"));
+    // The last file was a power test's; the new force test is not that file.
+    w.paths.currentDataPath = QString::fromStdString(w.data("old.v42"));
+    recordForceTest(w.state->test, 300, 1000);
+    w.state->test.startTime = 1704164645; // 2024-01-02 03:04:05
+    w.state->subject.name = "Ana M. Berg";
+    w.frame.runCommand(cmd::ResetView);
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("Untitled* - tensa42"));
+
+    DialogSeen save;
+    answerFileDialog(save, QStringLiteral("trial"));
+    w.frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frame));
+    QTest::keyClick(w.frame.view(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(save.shown);
+    ASSERT_EQ(save.proposed.size(), 1);
+    EXPECT_EQ(QFileInfo(save.proposed.front()).fileName(),
+              QStringLiteral("Ana_M_Berg_2024-01-02_0304_force.t42"));
+    EXPECT_TRUE(w.state->test.saved);
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("trial.t42 - tensa42"));
+
+    // A repetition test opened from its file shows its bars.
+    w.state->test.repetitions.count = 2;
+    w.state->test.repetitions.peak[0] = 900;
+    w.state->test.repetitions.peak[1] = 950;
+    SubjectInfo subject;
+    ASSERT_TRUE(saveTestFile(w.data("reps.t42"), subject, w.state->test).ok);
+    DialogSeen open;
+    answerFileDialog(open, QString::fromStdString(w.data("reps.t42")));
+    w.frame.runCommand(cmd::OpenForce);
+    EXPECT_EQ(w.frame.view()->reportKind(), ReportKind::BarGraph);
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("reps.t42 - tensa42"));
 }
 
 TEST(FileCommands, SaveThatCannotWriteSaysSo)

@@ -291,17 +291,20 @@ TEST(PowerTest, CancelWhileMeasuringClosesTheLink)
     EXPECT_EQ(b.shown(), ReportKind::None);
 }
 
-TEST(PowerDialog, RefusesARecordingTimeOfZeroOrLessAndAllowsOneAboveTheBuffer)
+TEST(PowerDialog, RecordingTimeIsOneToSixtyOneSeconds)
 {
     const struct
     {
         const char* typed;
         const char* warning; // nullptr: accepted
     } cases[] = {
-        {"0", "Please enter an integer between 1 and 2147483647."},
-        {"-5", "Please enter an integer between 1 and 2147483647."},
+        {"0", "Please enter an integer between 1 and 61."},
+        {"-5", "Please enter an integer between 1 and 61."},
         {"five", "Please enter an integer."},
-        {"90", nullptr},
+        // The buffer holds 61 s: a longer time would end there without a word.
+        {"62", "Please enter an integer between 1 and 61."},
+        {"90", "Please enter an integer between 1 and 61."},
+        {"61", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -328,10 +331,10 @@ TEST(PowerDialog, RefusesARecordingTimeOfZeroOrLessAndAllowsOneAboveTheBuffer)
         } else {
             EXPECT_EQ(result, kIdOk);
             EXPECT_TRUE(answerer.texts.isEmpty());
-            EXPECT_EQ(b.state->settings.powerTestTime, 90);
+            EXPECT_EQ(b.state->settings.powerTestTime, 61);
         }
     }
-    // The run asks for 90000 samples and ends at the buffer's 61000; nothing overflows.
+    // A time from an older configuration file still cannot run past the buffer.
     EXPECT_EQ(samplesOfSeconds(90), 90000);
     EXPECT_EQ(samplesOfSeconds(INT32_MAX), INT32_MAX);
 }

@@ -149,7 +149,11 @@ inline void answerPower(const QString& seconds, bool* measured = nullptr)
             waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; });
         if (measured)
             *measured = done;
-        EXPECT_EQ(dialog(w)->itemText(ctl::weight::Prompt), "Press OK to start test");
+        // The measured mass is shown before the test starts.
+        const QString prompt = dialog(w)->itemText(ctl::weight::Prompt);
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("Body mass: ")) &&
+                    prompt.endsWith(QStringLiteral(" kg\nPress OK to start test")))
+            << prompt.toStdString();
         button(w, kIdOk)->click();
     });
 }

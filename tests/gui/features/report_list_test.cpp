@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <QFontMetrics>
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(ForceList, ListsTheReportTableWhole)
     list.fillIntervalReport(*test, 1, false);
     ASSERT_EQ(list.model()->rowCount(), kMaxSamples);
     ASSERT_EQ(list.model()->columnCount(), 2);
-    EXPECT_EQ(list.columnWidth(0), 120);
+    // At least the layout's widths; wider where the longest text needs it.
+    EXPECT_GE(list.columnWidth(0), 120);
     EXPECT_EQ(list.columnWidth(1), 150);
     for (int row : {0, 1234, kMaxSamples - 1})
         for (int column : {0, 1})
@@ -51,6 +53,29 @@ TEST(ForceList, ListsTheReportTableWhole)
     EXPECT_EQ(list.model()->rowCount(), 0);
     EXPECT_EQ(list.model()->columnCount(), 0);
     EXPECT_EQ(list.report().columnCount(), 0);
+}
+
+// Digital at a large interval: "10001 - 11000" must be read whole, not elided.
+TEST(ForceList, FirstColumnIsAsWideAsItsLongestText)
+{
+    const auto test = forceTest(kMaxSamples);
+    for (int32_t interval : {1, 1000, 30000}) {
+        SCOPED_TRACE(interval);
+        ReportList list;
+        list.resize(720, 330);
+        list.show();
+        list.fillIntervalReport(*test, interval, false);
+        const QFontMetrics metrics(list.font());
+        for (int row = 0; row < list.model()->rowCount();
+             row += std::max(1, list.model()->rowCount() / 50)) {
+            const QString text = cellText(list, row, 0);
+            // The delegate keeps a few pixels of margin on either side of the text.
+            EXPECT_LE(metrics.horizontalAdvance(text) + 6, list.columnWidth(0))
+                << text.toStdString();
+        }
+        const QString last = cellText(list, list.model()->rowCount() - 1, 0);
+        EXPECT_LE(metrics.horizontalAdvance(last) + 6, list.columnWidth(0)) << last.toStdString();
+    }
 }
 
 TEST(ForceList, SelectsWholeRowsSeveralAtOnceInRowOrder)

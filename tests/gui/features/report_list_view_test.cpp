@@ -28,6 +28,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStatusBar>
 
 namespace {
 
@@ -205,6 +209,66 @@ TEST(ReportCommands, JumpAnalysisInTheListThenItsPhasesOnTheCurveGraph)
     // A new file or test forgets them.
     w.frame.view()->resetView();
     EXPECT_TRUE(w.frame.view()->display().phases.empty());
+}
+
+// Copy All of an analysis, read back from the clipboard: label, value and unit in columns.
+TEST(ReportCommands, CopiedAnalysisKeepsItsCellsApart)
+{
+    Window w;
+    loadJump(w);
+    w.run(cmd::JumpAnalysis);
+    w.click(bar::CopyAll);
+    const QStringList lines =
+        QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines[0].simplified(), QStringLiteral("Metric Value Unit"));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.trimmed().isEmpty()) << "a blank header line";
+        EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral("[a-z][0-9]|[0-9][A-Za-z]"))))
+            << "glued: " << line.toStdString();
+    }
+    const int flight =
+        static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("^Flight time .*"))));
+    ASSERT_GE(flight, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[flight].simplified(), QStringLiteral("Flight time 350 ms"));
+    // Value and unit start at the same column in every row.
+    EXPECT_EQ(lines[flight].indexOf(QStringLiteral(" ms")) + 1,
+              lines[0].indexOf(QStringLiteral("Unit")));
+
+    // Copy as table: tab-separated cells that land in columns.
+    w.click(bar::CopyTable);
+    const QStringList table =
+        QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(table[0], QStringLiteral("Metric\tValue\tUnit"));
+    EXPECT_TRUE(table.contains(QStringLiteral("Flight time\t350\tms")));
+    EXPECT_EQ(table.size(), w.list().model()->rowCount() + 1);
+}
+
+// Export CSV: a file dialog that proposes a name, then the report with points.
+TEST(ReportCommands, ExportCsvWritesTheReportShown)
+{
+    Window w;
+    recordForceTest(w.state->test, 25);
+    w.state->subject.name = "Ana Lee";
+    w.state->test.startTime = 1704164645;
+    w.run(cmd::Digital);
+    w.chooseInterval(9);
+    QString proposed;
+    whenModal([&](QWidget* dialog) {
+        auto* dlg = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(dlg, nullptr);
+        proposed = dlg->selectedFiles().value(0);
+        EXPECT_TRUE(typeIntoFileDialog(dlg, QStringLiteral("out")));
+    });
+    w.click(bar::ExportCsv);
+    EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QStringLiteral("Ana_Lee_2024-01-0")))
+        << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("_force_digital.csv"))) << proposed.toStdString();
+    EXPECT_EQ(readFileBytes(w.tmp.file("out.csv")), "Time interval (ms),Force (N)\r\n"
+                                                    "1 -      10,104\r\n"
+                                                    "11 -      20,114\r\n"
+                                                    "21 -      25,122\r\n");
+    EXPECT_TRUE(w.frame.statusBar()->currentMessage().contains(QStringLiteral("out.csv")));
 }
 
 // A drop jump recorded as a force test: Report -> Jump analysis, "Drop jump" on its bar; the
