@@ -65,7 +65,7 @@ const std::string benchPath()
 void SaveFullTest(benchmark::State& state)
 {
     auto test = fullTest();
-    const SubjectInfo subject{"Bench Mark", 1, 30, 180, 80, "", "", ""};
+    const SubjectInfo subject{"Bench Mark", Sex::Male, 30, 180, 80, "", "", ""};
     for (auto _ : state) {
         if (!saveTestFile(benchPath(), subject, *test).ok)
             state.SkipWithError("save failed");

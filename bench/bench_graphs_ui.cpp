@@ -103,6 +103,25 @@ void WholeViewRepaint(benchmark::State& state)
     }
 }
 
+// The same repaint with the jump analysis' phases shown: they were found once, when the
+// analysis was shown, so the repaint only draws them. Arg 1: phases shown, 0: not.
+void WholeViewRepaintPhases(benchmark::State& state)
+{
+    const WholeRecord& r = record();
+    ViewState view = r.view;
+    if (state.range(0) != 0)
+        view.phases = analysisPhaseMarks(*r.test);
+    const ViewContents contents{&view, r.test.get(), &r.settings, &r.subject};
+    QImage image(940, 420, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PainterSurface surface(painter, defaultViewFont());
+        benchmark::DoNotOptimize(drawView(surface, contents));
+    }
+    state.counters["phases"] = static_cast<double>(view.phases.size());
+}
+
 BENCHMARK(CurveGraphPolylines)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(15)
@@ -112,6 +131,12 @@ BENCHMARK(CurveGraphSegmentPerCall)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 BENCHMARK(WholeViewRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(WholeViewRepaintPhases)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);

@@ -124,7 +124,7 @@ void fuzzDataFile(const uint8_t* data, size_t size)
         texts += row.size();
     for (int32_t i : {0, xl, xr, n}) {
         for (int32_t q = 0; q < kQuantityCount; ++q)
-            texts += QuantityAt(test, i, static_cast<Quantity>(q)) > 0.0f;
+            texts += quantityAt(test, i, static_cast<Quantity>(q)) > 0.0f;
     }
     require(texts > 0);
 }

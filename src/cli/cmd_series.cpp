@@ -78,7 +78,7 @@ int run(const std::vector<std::string>& arguments)
         csv += std::to_string(i);
         for (Quantity q : {Quantity::F, Quantity::a, Quantity::v, Quantity::h, Quantity::P}) {
             csv += ',';
-            csv += formatG9(QuantityAt(*test, i, q));
+            csv += formatG9(quantityAt(*test, i, q));
         }
         csv += '\n';
     }

@@ -35,7 +35,7 @@ std::string csvOf(const TestRecord& test)
     for (int32_t i = 0; i <= test.sampleCount; ++i) {
         csv += std::to_string(i);
         for (Quantity q : {Quantity::F, Quantity::a, Quantity::v, Quantity::h, Quantity::P})
-            csv += "," + g9(QuantityAt(test, i, q));
+            csv += "," + g9(quantityAt(test, i, q));
         csv += '\n';
     }
     return csv;
@@ -155,7 +155,7 @@ TEST_F(AnalysisCommands, GIntervalIsReadAsTheResultsButtonReadsIt)
     for (const Case c : {Case{"", 10}, Case{"--g 150", 100}, Case{"--g 1", 2}, Case{"--g abc", 2},
                          Case{"--g -5", 2}, Case{"--g 37", 37}}) {
         auto t = load(path, TestKind::Power);
-        const float rise = SteepestRise(*t, 900, 1600, c.g);
+        const float rise = steepestRise(*t, 900, 1600, c.g);
         const CliOutput out =
             runCli("results " + path + " --from 900 --to 1600 " + c.option, false);
         ASSERT_EQ(out.status, 0) << c.option;

@@ -106,7 +106,7 @@ class MetricsFolder : public ::testing::Test
             t.mass = 55.0 + 0.25 * k;
             t.quietMs = 1200 + 5 * k;
             t.seed = 500 + static_cast<uint64_t>(k);
-            SimulatedTest sim = SimulateJump(t);
+            SimulatedTest sim = simulateJump(t);
             char name[32];
             std::snprintf(name, sizeof name, "jump%03d.v42", k);
             const fs::path path = d / (k < 75 ? "team" : "team/b") / name;
@@ -116,7 +116,7 @@ class MetricsFolder : public ::testing::Test
         for (int k = 0; k < 8; ++k) {
             JumpTrial t;
             t.seed = 900 + static_cast<uint64_t>(k);
-            SimulatedTest sim = SimulateJump(t);
+            SimulatedTest sim = simulateJump(t);
             sim.test->bodyMass *= 1.05f;
             save((d / ("heavy" + std::to_string(k) + ".V42")).string(), *sim.test);
         }

@@ -104,7 +104,7 @@ TEST_F(ReportCommands, ClipboardAndTabSeparatedText)
 
 TEST_F(ReportCommands, NumbersFollowTheLocaleExceptInTheExports)
 {
-    const char* comma = DecimalCommaLocale();
+    const char* comma = decimalCommaLocale();
     if (comma == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma (run scripts/setup.sh)";
     const std::string digital = "digital " + file("jump.v42") + " --interval 100";

@@ -6,7 +6,7 @@
 
 using namespace analysis_detail;
 
-float QuantityAt(const TestRecord& test, int32_t i, Quantity q)
+float quantityAt(const TestRecord& test, int32_t i, Quantity q)
 {
     // Index n is part of the record; the spare cell holds it at full capacity. Anything outside
     // the tables reads as 0 instead of touching foreign memory.
@@ -37,7 +37,7 @@ void chooseAnalysisMass(TestRecord& test, int32_t start, int32_t end)
         return;
     }
     // The force at the interval's first sample stands for the body weight.
-    const float force = QuantityAt(test, start, Quantity::F);
+    const float force = quantityAt(test, start, Quantity::F);
     test.series.analysisMass = static_cast<float>(static_cast<double>(force) / kG);
 }
 

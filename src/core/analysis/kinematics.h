@@ -8,7 +8,7 @@
 #include "core/model/test_record.h"
 
 // F, a, v, h or P at sample index i (0 … n inclusive); any other quantity gives 0.
-float QuantityAt(const TestRecord& test, int32_t i, Quantity q);
+float quantityAt(const TestRecord& test, int32_t i, Quantity q);
 
 // Sets series.analysisMass for the interval start … end.
 void chooseAnalysisMass(TestRecord& test, int32_t start, int32_t end);

@@ -4,6 +4,8 @@
 #include "core/analysis/sample_values.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 
 using namespace analysis_detail;
 
@@ -67,7 +69,7 @@ float impulseHeight(TestRecord& test, int32_t start, int32_t end)
     return heightFromImpulse(s, m);
 }
 
-float SteepestRise(TestRecord& test, int32_t start, int32_t end, int32_t g)
+float steepestRise(TestRecord& test, int32_t start, int32_t end, int32_t g)
 {
     const int32_t n = recordEnd(test);
     if (n < 1)
@@ -91,7 +93,7 @@ float SteepestRise(TestRecord& test, int32_t start, int32_t end, int32_t g)
 }
 
 // Computes the same as chooseAnalysisMass, computeKinematics without correction, the scan,
-// impulseHeight and SteepestRise in turn, but in one pass: the rounding chains of the velocity
+// impulseHeight and steepestRise in turn, but in one pass: the rounding chains of the velocity
 // and of the impulse then overlap instead of running one after the other.
 void computeResults(TestRecord& test, int32_t start, int32_t end, int32_t g)
 {
@@ -179,4 +181,31 @@ void computeResults(TestRecord& test, int32_t start, int32_t end, int32_t g)
             break;
         }
     }
+}
+
+int32_t gIntervalFromText(const std::string& text)
+{
+    // A signed decimal number, blanks around it allowed; anything else, or a number beyond 32
+    // bits, reads as 0.
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    int32_t value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last)
+        value = 0;
+    return std::clamp(value, 2, 100);
+}
+
+void computeIntervalResults(TestRecord& test, int32_t start, int32_t end, int32_t g)
+{
+    computeResults(test, start, end, g);
+    test.resultsValid = true;
 }

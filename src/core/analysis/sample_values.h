@@ -1,7 +1,7 @@
 #pragma once
 
 // Inline helpers shared by the kinematics and the results: the record's last index and the
-// values read from a sample, exactly as QuantityAt gives them.
+// values read from a sample, exactly as quantityAt gives them.
 
 #include "core/model/test_record.h"
 

@@ -34,7 +34,7 @@ std::array<std::string, 4> quantityRow(const TestRecord& test, const CurveGraphI
     float sum = 0.0f;
     for (int64_t i = in.cursorLeft; i <= in.cursorRight; ++i)
         sum = static_cast<float>(static_cast<double>(sum) +
-                                 QuantityAt(test, static_cast<int32_t>(i), q));
+                                 quantityAt(test, static_cast<int32_t>(i), q));
     // XL ≤ XR in every state the handlers leave; a reversed pair averages over one sample.
     const int64_t count = std::max<int64_t>(int64_t{in.cursorRight} - in.cursorLeft + 1, 1);
     const bool v = q == Quantity::v;
@@ -46,10 +46,10 @@ std::array<std::string, 4> quantityRow(const TestRecord& test, const CurveGraphI
     };
     const auto& f = formats[second ? 1 : 0][v ? 1 : 0];
     return {
-        format(f[0], static_cast<double>(QuantityAt(test, in.cursorLeft, q))),
+        format(f[0], static_cast<double>(quantityAt(test, in.cursorLeft, q))),
         format(f[1], static_cast<double>(sum) / 1000.0),
         format(f[2], static_cast<double>(sum) / static_cast<double>(count)),
-        format(f[3], static_cast<double>(QuantityAt(test, in.cursorRight, q))),
+        format(f[3], static_cast<double>(quantityAt(test, in.cursorRight, q))),
     };
 }
 

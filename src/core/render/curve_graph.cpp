@@ -26,32 +26,75 @@ std::string integerText(int64_t v)
     return buffer;
 }
 
+// A box given relative to an anchor point; the page's y axis points up, so its boxes have
+// their "top" above their "bottom" in numbers too.
+struct Offsets
+{
+    int32_t left, top, right, bottom;
+    SurfaceRect at(int32_t x, int32_t y) const
+    {
+        return {x + left, y + top, x + right, y + bottom};
+    }
+};
+
+// Where the screen and the page differ: the page has finer units and y pointing up, and puts the
+// results under the graph rather than beside it.
+struct CurveGraphStyle
+{
+    int32_t timeTick;        // end of a time tick, from the bottom edge
+    Offsets timeLabel;       // from (tick, bottom)
+    Offsets timeTitle;       // from (left, bottom); its right edge from right
+    int32_t valueTick;       // length of a value tick, outward
+    Offsets leftValueLabel;  // from (left edge, tick)
+    Offsets rightValueLabel; // from (right edge, tick)
+    Offsets axisTitle;       // from (edge, top)
+    bool resultsBelow;       // under the graph (page) or right of it (screen)
+    Offsets resultRow;       // row 0: beside, from (right, top); below, from (left, bottom)
+    int32_t resultStep;      // from one row to the next
+    Offsets phaseLabel;      // from (mark, top)
+};
+
+constexpr CurveGraphStyle kScreenStyle{.timeTick = 3,
+                                       .timeLabel = {-20, 10, 20, 25},
+                                       .timeTitle = {0, 25, 0, 40},
+                                       .valueTick = 3,
+                                       .leftValueLabel = {-40, -10, -5, 10},
+                                       .rightValueLabel = {5, -10, 40, 10},
+                                       .axisTitle = {-30, -25, 30, -10},
+                                       .resultsBelow = false,
+                                       .resultRow = {50, 0, 250, 30},
+                                       .resultStep = 30,
+                                       .phaseLabel = {-30, -14, 30, -2}};
+constexpr CurveGraphStyle kPageStyle{.timeTick = -20,
+                                     .timeLabel = {-200, -20, 200, -60},
+                                     .timeTitle = {0, -80, 0, -120},
+                                     .valueTick = 15,
+                                     .leftValueLabel = {-120, 20, -20, -20},
+                                     .rightValueLabel = {20, 20, 200, -20},
+                                     .axisTitle = {-200, 60, 200, 20},
+                                     .resultsBelow = true,
+                                     .resultRow = {0, -150, 0, -190},
+                                     .resultStep = -40,
+                                     .phaseLabel = {-150, 60, 150, 20}};
+
 // Ticks and labels of one value axis; the left axis labels right-aligned left of the frame, the
 // right axis left-aligned right of it.
-void valueAxis(DrawSurface& s, const SurfaceRect& rect, const Axis& a, double scale, bool leftSide,
-               Quantity q)
+void valueAxis(DrawSurface& s, const SurfaceRect& rect, const CurveGraphStyle& style, const Axis& a,
+               double scale, bool leftSide, Quantity q)
 {
-    const bool print = s.isPrinting();
     const int32_t edge = leftSide ? rect.left : rect.right;
     const int32_t out = leftSide ? -1 : 1;
     const int64_t step = tickStep(a.max - a.min, a.step, int64_t{rect.bottom} - rect.top);
     for (int64_t t = a.min; t <= a.max; t += step) {
         const int32_t y = rect.bottom - trunc32(static_cast<double>(t - a.min) * scale);
         s.moveTo(edge, y);
-        s.lineTo(edge + out * (print ? 15 : 3), y);
-        SurfaceRect box;
-        if (leftSide)
-            box = print ? SurfaceRect{edge - 120, y + 20, edge - 20, y - 20}
-                        : SurfaceRect{edge - 40, y - 10, edge - 5, y + 10};
-        else
-            box = print ? SurfaceRect{edge + 20, y + 20, edge + 200, y - 20}
-                        : SurfaceRect{edge + 5, y - 10, edge + 40, y + 10};
-        s.drawText(integerText(t), box, leftSide ? TextAlign::Right : TextAlign::Left);
+        s.lineTo(edge + out * style.valueTick, y);
+        const Offsets& label = leftSide ? style.leftValueLabel : style.rightValueLabel;
+        s.drawText(integerText(t), label.at(edge, y),
+                   leftSide ? TextAlign::Right : TextAlign::Left);
     }
-    const SurfaceRect title =
-        print ? SurfaceRect{edge - 200, rect.top + 60, edge + 200, rect.top + 20}
-              : SurfaceRect{edge - 30, rect.top - 25, edge + 30, rect.top - 10};
-    s.drawText(kAxisLabels[static_cast<size_t>(q)], title, TextAlign::Center);
+    s.drawText(kAxisLabels[static_cast<size_t>(q)], style.axisTitle.at(edge, rect.top),
+               TextAlign::Center);
 }
 
 // A horizontal line across the graph at the value 0 of an axis that spans it.
@@ -79,8 +122,8 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
     in.cursorLeft = view.cursorLeft;
     in.cursorRight = view.cursorRight;
     in.reportKind = view.reportKind;
-    if (view.showPhases && view.reportKind == ReportKind::CurveGraph)
-        in.phases = analysisPhaseMarks(test);
+    if (view.reportKind == ReportKind::CurveGraph)
+        in.phases = view.phases;
     return in;
 }
 
@@ -114,112 +157,140 @@ void keepLayout(ViewState& view, const CurveGraphLayout& layout)
     view.y2 = layout.y2;
 }
 
-CurveGraphLayout drawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const CurveGraphInput& in)
+CurveGraphLayout layoutCurveGraph(const SurfaceRect& rect, const CurveGraphInput& in)
 {
-    const TestRecord& test = *in.test;
     const AppSettings& settings = *in.settings;
-    const bool print = s.isPrinting();
-    const bool power = test.kind == TestKind::Power;
-    const int32_t left = rect.left;
-    const int32_t top = rect.top;
-    const int32_t right = rect.right;
-    const int32_t bottom = rect.bottom;
-
+    const bool power = in.test->kind == TestKind::Power;
     // A visible range below one sample is drawn as one sample wide.
-    const int64_t visibleStart = in.visibleStart;
-    const int64_t visibleEnd = in.visibleEnd;
-    const int64_t span = std::max<int64_t>(visibleEnd - visibleStart, 1);
-    const int64_t timeStep = std::max<int64_t>(span / 10, 1);
-
+    const int64_t span = std::max<int64_t>(int64_t{in.visibleEnd} - in.visibleStart, 1);
     const Quantity y1 = validQuantity(in.y1);
     const Quantity y2 = power ? validQuantity(in.y2) : y1;
-    const Axis a1 = drawnAxis(settings.axes[y1]);
-    const Axis a2 = drawnAxis(settings.axes[y2]);
-    const Axis aF = drawnAxis(settings.axes[Quantity::F]);
+    const double height = rect.bottom - rect.top;
 
     CurveGraphLayout layout;
     layout.y2 = y2;
-    const double height = bottom - top;
-    layout.xScale = static_cast<double>(right - left) / static_cast<double>(span);
-    layout.y1Scale = height / a1.range();
-    layout.y2Scale = height / a2.range();
-    layout.forceScale = height / aF.range();
+    layout.xScale = static_cast<double>(rect.right - rect.left) / static_cast<double>(span);
+    layout.y1Scale = height / drawnAxis(settings.axes[y1]).range();
+    layout.y2Scale = height / drawnAxis(settings.axes[y2]).range();
+    layout.forceScale = height / drawnAxis(settings.axes[Quantity::F]).range();
+    return layout;
+}
 
-    // Texts not given a colour (time labels, "TIME (ms)", results) keep the entry text colour.
-    const SurfaceStateSaver saver(s);
-    s.selectPen(kBlack);
+namespace {
 
-    // Frame without a top edge.
-    s.moveTo(left, top);
-    s.lineTo(left, bottom);
-    s.lineTo(right, bottom);
-    s.lineTo(right, top);
+// What every part of the drawing shares.
+struct CurvePainter
+{
+    DrawSurface& s;
+    const SurfaceRect& rect;
+    const CurveGraphInput& in;
+    const CurveGraphLayout& layout;
+    const CurveGraphStyle& style;
 
-    zeroLine(s, rect, a1, layout.y1Scale);
-    if (power) {
-        s.selectPen(kRed);
-        zeroLine(s, rect, a2, layout.y2Scale);
-        s.selectPen(kBlue);
+    const TestRecord& test() const { return *in.test; }
+    bool power() const { return in.test->kind == TestKind::Power; }
+    Quantity y1() const { return validQuantity(in.y1); }
+    Axis axis(Quantity q) const { return drawnAxis(in.settings->axes[q]); }
+    int32_t xOf(int64_t index) const
+    {
+        return rect.left + trunc32(static_cast<double>(index - in.visibleStart) * layout.xScale);
     }
 
-    const auto xOf = [&](int64_t index) {
-        return left + trunc32(static_cast<double>(index - visibleStart) * layout.xScale);
-    };
-
-    for (int64_t t = visibleStart; t <= visibleEnd; t += timeStep) {
-        const int32_t x = xOf(t);
-        s.moveTo(x, bottom);
-        s.lineTo(x, print ? bottom - 20 : bottom + 3);
-        const SurfaceRect box = print ? SurfaceRect{x - 200, bottom - 20, x + 200, bottom - 60}
-                                      : SurfaceRect{x - 20, bottom + 10, x + 20, bottom + 25};
-        s.drawText(integerText(t), box, TextAlign::Center);
+    // Frame without a top edge, and the zero lines of the axes that span 0.
+    void frame() const
+    {
+        s.selectPen(kBlack);
+        s.moveTo(rect.left, rect.top);
+        s.lineTo(rect.left, rect.bottom);
+        s.lineTo(rect.right, rect.bottom);
+        s.lineTo(rect.right, rect.top);
+        zeroLine(s, rect, axis(y1()), layout.y1Scale);
+        if (power()) {
+            s.selectPen(kRed);
+            zeroLine(s, rect, axis(layout.y2), layout.y2Scale);
+            s.selectPen(kBlue);
+        }
     }
 
-    if (test.resultsValid) {
-        const auto rows = resultRowTexts(test.results, test.kind);
+    void timeAxis() const
+    {
+        const int64_t start = in.visibleStart;
+        const int64_t end = in.visibleEnd;
+        const int64_t step = std::max<int64_t>(std::max<int64_t>(end - start, 1) / 10, 1);
+        for (int64_t t = start; t <= end; t += step) {
+            const int32_t x = xOf(t);
+            s.moveTo(x, rect.bottom);
+            s.lineTo(x, rect.bottom + style.timeTick);
+            s.drawText(integerText(t), style.timeLabel.at(x, rect.bottom), TextAlign::Center);
+        }
+    }
+
+    void results() const
+    {
+        if (!test().resultsValid)
+            return;
+        const auto rows = resultRowTexts(test().results, test().kind);
         for (int32_t k = 0; k < kResultRows; ++k) {
+            const Offsets& r = style.resultRow;
+            const int32_t dy = style.resultStep * k;
             const SurfaceRect box =
-                print ? SurfaceRect{left, bottom - 150 - 40 * k, right, bottom - 190 - 40 * k}
-                      : SurfaceRect{right + 50, top + 30 * k, right + 250, top + 30 * (k + 1)};
+                style.resultsBelow ? SurfaceRect{rect.left + r.left, rect.bottom + r.top + dy,
+                                                 rect.right + r.right, rect.bottom + r.bottom + dy}
+                                   : r.at(rect.right, rect.top + dy);
             s.drawText(rows[static_cast<size_t>(k)], box, TextAlign::Left);
         }
     }
 
-    s.drawText("TIME (ms)",
-               print ? SurfaceRect{left, bottom - 80, right, bottom - 120}
-                     : SurfaceRect{left, bottom + 25, right, bottom + 40},
-               TextAlign::Center);
-
-    s.setTextColor(kBlue);
-    s.selectPen(kBlue);
-    valueAxis(s, rect, a1, layout.y1Scale, true, y1);
-    if (power) {
-        s.selectPen(kRed);
-        s.setTextColor(kRed);
+    void timeTitle() const
+    {
+        const Offsets& t = style.timeTitle;
+        s.drawText(
+            "TIME (ms)",
+            {rect.left + t.left, rect.bottom + t.top, rect.right + t.right, rect.bottom + t.bottom},
+            TextAlign::Center);
     }
-    valueAxis(s, rect, a2, layout.y2Scale, false, y2);
 
-    // Curves. Each pen's segments are consecutive, so the surface can draw them as one polyline;
-    // the red curve still lies over the blue one, as when both are drawn sample by sample.
-    const bool running =
-        in.reportKind == ReportKind::ForceRunning || in.reportKind == ReportKind::PowerRunning;
-    // The last index never leaves the tables: n = 61000 is the spare cell.
-    const int64_t last = std::min<int64_t>(running ? test.sampleCount : visibleEnd, kMaxSamples);
-    const int64_t first = std::max<int64_t>(visibleStart, 0);
+    void valueAxes() const
+    {
+        s.setTextColor(kBlue);
+        s.selectPen(kBlue);
+        valueAxis(s, rect, style, axis(y1()), layout.y1Scale, true, y1());
+        if (power()) {
+            s.selectPen(kRed);
+            s.setTextColor(kRed);
+        }
+        valueAxis(s, rect, style, axis(layout.y2), layout.y2Scale, false, layout.y2);
+    }
 
-    const auto curve = [&](Quantity q, const Axis& axis, double scale, Rgb pen) {
+    // The samples drawn: the visible range, or what a running test has recorded. The last index
+    // never leaves the tables: n = 61000 is the spare cell.
+    int64_t firstSample() const { return std::max<int64_t>(in.visibleStart, 0); }
+    int64_t lastSample() const
+    {
+        const bool running =
+            in.reportKind == ReportKind::ForceRunning || in.reportKind == ReportKind::PowerRunning;
+        return std::min<int64_t>(running ? test().sampleCount : in.visibleEnd, kMaxSamples);
+    }
+
+    // Each pen's segments are consecutive, so the surface can draw them as one polyline; the red
+    // curve still lies over the blue one, as when both are drawn sample by sample.
+    void curve(Quantity q, double scale, Rgb pen) const
+    {
         s.selectPen(pen);
         // Locals, so the loop does not reload them after every call.
-        const Axis a = axis;
+        const Axis a = axis(q);
         const double xScale = layout.xScale;
-        const int64_t start = visibleStart;
-        const int32_t x0 = left;
-        const int32_t y0 = bottom;
+        const int64_t start = in.visibleStart;
+        const int32_t x0 = rect.left;
+        const int32_t y0 = rect.bottom;
+        const TestRecord& t = test();
         const auto pointAt = [&](int64_t i, int32_t& x, int32_t& y) {
-            const double v = clampTo(QuantityAt(test, static_cast<int32_t>(i), q), a);
+            const double v = clampTo(quantityAt(t, static_cast<int32_t>(i), q), a);
             x = x0 + trunc32(static_cast<double>(i - start) * xScale);
             y = y0 - trunc32((v - static_cast<double>(a.min)) * scale);
         };
+        const int64_t first = firstSample();
+        const int64_t last = lastSample();
         int32_t x = 0;
         int32_t y = 0;
         pointAt(first, x, y);
@@ -228,27 +299,31 @@ CurveGraphLayout drawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
             pointAt(i, x, y);
             s.lineTo(x, y);
         }
-    };
-    curve(y1, a1, layout.y1Scale, kBlue);
-    curve(y2, a2, layout.y2Scale, kRed);
+    }
 
-    if (test.resultsValid && settings.forceGradientGraphics == GradientGraphics::On) {
-        // The steepest-rise line on the F scale: segments above the axis are left out, those
-        // below it run one unit under the axis minimum.
+    // The steepest-rise line on the F scale: segments above the axis are left out, those below it
+    // run one unit under the axis minimum.
+    void steepestRise() const
+    {
+        if (!test().resultsValid || in.settings->forceGradientGraphics != GradientGraphics::On)
+            return;
         s.selectPen(kBlack);
-        const double slope = test.results.gradientSlope;
-        const double intercept = test.results.gradientIntercept;
+        const Axis aF = axis(Quantity::F);
+        const double slope = test().results.gradientSlope;
+        const double intercept = test().results.gradientIntercept;
         const double maxF = static_cast<double>(aF.max);
         const double minF = static_cast<double>(aF.min);
         const double scale = layout.forceScale;
         const double xScale = layout.xScale;
-        const int64_t start = visibleStart;
-        const int32_t x0 = left;
-        const int32_t y0 = bottom;
+        const int64_t start = in.visibleStart;
+        const int32_t x0 = rect.left;
+        const int32_t y0 = rect.bottom;
         const auto xAt = [=](int64_t i) {
             return x0 + trunc32(static_cast<double>(i - start) * xScale);
         };
         const auto yAt = [=](double v) { return y0 - trunc32((v - minF) * scale); };
+        const int64_t first = firstSample();
+        const int64_t last = lastSample();
         double previous =
             clampTo(static_cast<float>(static_cast<double>(first) * slope + intercept), aF);
         bool drawing = false; // the surface stands at the previous point
@@ -271,29 +346,51 @@ CurveGraphLayout drawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const C
     }
 
     // The analysis' phases: a green line through the graph, its name above it.
-    if (!in.phases.empty()) {
+    void phases() const
+    {
+        if (in.phases.empty())
+            return;
         constexpr Rgb kPhaseGreen{0, 140, 0};
         s.selectPen(kPhaseGreen);
         s.setTextColor(kPhaseGreen);
-        const int32_t labelTop = print ? top + 60 : top - 14;
-        const int32_t labelBottom = print ? top + 20 : top - 2;
-        const int32_t halfWidth = print ? 150 : 30;
         for (const PhaseMark& mark : in.phases) {
-            if (mark.index < visibleStart || mark.index > visibleEnd)
+            if (mark.index < in.visibleStart || mark.index > in.visibleEnd)
                 continue;
             const int32_t x = xOf(mark.index);
-            s.moveTo(x, top);
-            s.lineTo(x, bottom);
-            s.drawText(mark.label, {x - halfWidth, labelTop, x + halfWidth, labelBottom},
-                       TextAlign::Center);
+            s.moveTo(x, rect.top);
+            s.lineTo(x, rect.bottom);
+            s.drawText(mark.label, style.phaseLabel.at(x, rect.top), TextAlign::Center);
         }
     }
 
-    s.selectPen(kBlack);
-    for (int32_t cursor : {in.cursorLeft, in.cursorRight}) {
-        const int32_t x = xOf(cursor);
-        s.moveTo(x, top);
-        s.lineTo(x, bottom);
+    void cursors() const
+    {
+        s.selectPen(kBlack);
+        for (int32_t cursor : {in.cursorLeft, in.cursorRight}) {
+            const int32_t x = xOf(cursor);
+            s.moveTo(x, rect.top);
+            s.lineTo(x, rect.bottom);
+        }
     }
+};
+
+} // namespace
+
+CurveGraphLayout drawCurveGraph(DrawSurface& s, const SurfaceRect& rect, const CurveGraphInput& in)
+{
+    const CurveGraphLayout layout = layoutCurveGraph(rect, in);
+    const CurvePainter p{s, rect, in, layout, s.isPrinting() ? kPageStyle : kScreenStyle};
+    // Texts not given a colour (time labels, "TIME (ms)", results) keep the entry text colour.
+    const SurfaceStateSaver saver(s);
+    p.frame();
+    p.timeAxis();
+    p.results();
+    p.timeTitle();
+    p.valueAxes();
+    p.curve(p.y1(), layout.y1Scale, kBlue);
+    p.curve(layout.y2, layout.y2Scale, kRed);
+    p.steepestRise();
+    p.phases();
+    p.cursors();
     return layout;
 }

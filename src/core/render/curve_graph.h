@@ -12,13 +12,6 @@
 
 #include <vector>
 
-// A phase found by the analysis, marked on the curve graph.
-struct PhaseMark
-{
-    int32_t index;     // sample
-    const char* label; // short, e.g. "take-off"
-};
-
 struct CurveGraphInput
 {
     const TestRecord* test = nullptr;
@@ -33,7 +26,8 @@ struct CurveGraphInput
     std::vector<PhaseMark> phases; // drawn in green; empty unless the analysis was shown
 };
 
-// The phases of the test's analysis (a jump for a power test, the effort of a force test).
+// The phases of the test's analysis (a jump for a power test, the effort of a force test). Runs
+// the analysis: call it when the analysis is shown, never while painting.
 std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test);
 
 // What the drawing used: logical units per sample (x) and per unit of each quantity.
@@ -52,5 +46,8 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
 // Keeps a screen drawing's layout in the view state.
 void keepLayout(ViewState& view, const CurveGraphLayout& layout);
 
+// The scales, computed without drawing.
+CurveGraphLayout layoutCurveGraph(const SurfaceRect& rect, const CurveGraphInput& in);
+// Draws the graph with its layout; the screen and the page differ only in sizes and places.
 CurveGraphLayout drawCurveGraph(DrawSurface& surface, const SurfaceRect& rect,
                                 const CurveGraphInput& in);

@@ -4,8 +4,6 @@
 #include "core/analysis/results.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -132,32 +130,10 @@ Repaint recalculate(ViewState& view, TestRecord& test, bool correct)
     return Repaint::Full;
 }
 
-int32_t gIntervalFromText(const std::string& text)
-{
-    // A signed decimal number, blanks around it allowed; anything else, or a number beyond 32
-    // bits, reads as 0.
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end;
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-    int32_t value = 0;
-    const auto [stop, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || stop != last)
-        value = 0;
-    return std::clamp(value, 2, 100);
-}
-
 Repaint showResults(ViewState& view, TestRecord& test, const std::string& gText)
 {
     view.visibleStart = view.cursorLeft;
     view.visibleEnd = view.cursorRight;
-    computeResults(test, view.cursorLeft, view.cursorRight, gIntervalFromText(gText));
-    test.resultsValid = true;
+    computeIntervalResults(test, view.cursorLeft, view.cursorRight, gIntervalFromText(gText));
     return Repaint::Full;
 }

@@ -44,8 +44,5 @@ void openCurveGraph(ViewState& view, const TestRecord& test, const AppSettings& 
 // Zooms to the cursors and recomputes the kinematics over them.
 [[nodiscard]] Repaint recalculate(ViewState& view, TestRecord& test, bool correct);
 
-// The G interval as the Results button reads its edit box: a signed whole number (0 when the
-// text is not one), kept within 2 … 100.
-[[nodiscard]] int32_t gIntervalFromText(const std::string& text);
 // Zooms to the cursors and computes the results of the cursor interval.
 [[nodiscard]] Repaint showResults(ViewState& view, TestRecord& test, const std::string& gText);

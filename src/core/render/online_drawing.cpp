@@ -42,10 +42,10 @@ int32_t drawOnlineCurve(DrawSurface& surface, const OnlineCurveInput& in)
     surface.selectPen(kBlue);
     const int32_t i0 = std::max(in.drawn - 1, 0);
     // Consecutive segments share their ends, so one path draws the same pixels as the lines.
-    surface.moveTo(xOf(i0), yOf(clamped(QuantityAt(test, i0, q), lo, hi)));
+    surface.moveTo(xOf(i0), yOf(clamped(quantityAt(test, i0, q), lo, hi)));
     int32_t end = storedCount();
     for (int32_t i = i0 + 1; i < end; ++i, end = storedCount())
-        surface.lineTo(xOf(i), yOf(clamped(QuantityAt(test, i, q), lo, hi)));
+        surface.lineTo(xOf(i), yOf(clamped(quantityAt(test, i, q), lo, hi)));
 
     if (view.reportKind == ReportKind::ForceRunning && in.settings->displayPeakValues == 1) {
         surface.setTextColor(kGreen);
@@ -57,7 +57,7 @@ int32_t drawOnlineCurve(DrawSurface& surface, const OnlineCurveInput& in)
             const int32_t x = xOf(idx);
             char text[32];
             std::snprintf(text, sizeof text, "%6.1f",
-                          static_cast<double>(QuantityAt(test, idx, Quantity::F)));
+                          static_cast<double>(quantityAt(test, idx, Quantity::F)));
             surface.drawText(text, {x - 20, kGraphRect.top - 15, x + 20, kGraphRect.top},
                              TextAlign::Center, TextLayout::SingleLine);
         }

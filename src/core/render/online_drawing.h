@@ -18,7 +18,7 @@ struct OnlineCurveInput
     const AppSettings* settings = nullptr;
     const ViewState* view = nullptr;
     const SharedInt* count = nullptr; // the run's count, read again before each step
-    int32_t drawn = 0;                // samples already drawn (the test's sampleCount)
+    int32_t drawn = 0;                // samples already drawn
 };
 
 // Draws the segments from the last drawn sample to the run's count, then the labels of the peaks

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 enum class ReportKind : int32_t
 {
@@ -40,11 +41,19 @@ inline constexpr SurfaceRect kPanelRect{100, 40, 640, 120};
 inline constexpr SurfaceRect kSubjectBandRect{10, 5, 730, 30};
 inline constexpr SurfaceRect kReportListRect{10, 50, 730, 380};
 
+// A phase found by the analysis, marked on the curve graph.
+struct PhaseMark
+{
+    int32_t index;     // sample
+    const char* label; // short, e.g. "take-off"
+};
+
 struct ViewState
 {
     ReportKind reportKind = ReportKind::None;
     int32_t testTimer = 0; // id of the running 100 ms display timer, 0 when none
     int32_t shownRepetitions = 0;
+    int32_t onlineDrawn = 0; // samples of the running test drawn so far by the live curve
     Quantity y1 = Quantity::F;
     Quantity y2 = Quantity::h;
     int32_t visibleStart = 0;
@@ -57,6 +66,8 @@ struct ViewState
     double forceScale = 0.0;
     double barScale = 0.0;
     int32_t selectedRepetition = 0;
-    bool showPhases = false; // the curve graph marks the phases of the analysis
+    // The phases the last Jump or Force analysis found, marked on the curve graph; cleared by a
+    // new test or file.
+    std::vector<PhaseMark> phases;
     std::array<SurfaceRect, kMaxRepetitions> barRects{};
 };

@@ -22,7 +22,7 @@ int32_t repetitionItems(const TestRecord& test)
 
 float force(const TestRecord& test, int32_t i)
 {
-    return QuantityAt(test, i, Quantity::F);
+    return quantityAt(test, i, Quantity::F);
 }
 
 // "%6d%6s"
@@ -75,7 +75,7 @@ void fillIntervalReport(ReportTable& report, const TestRecord& test, int32_t int
                 sum[1] += static_cast<float>(test.repetitions.mean[static_cast<size_t>(i)].load());
             } else {
                 for (int32_t q = 0; q < values; ++q)
-                    sum[static_cast<size_t>(q)] += QuantityAt(test, i, static_cast<Quantity>(q));
+                    sum[static_cast<size_t>(q)] += quantityAt(test, i, static_cast<Quantity>(q));
             }
         }
 
@@ -126,31 +126,31 @@ void fillSummaryReport(ReportTable& report, const TestRecord& test, const Number
 
     float upForce = 0, upVelocity = 0, upPower = 0, upHeight = 0;
     for (int32_t i = 0; i <= takeoff; ++i) {
-        const float f = QuantityAt(test, i, Quantity::F);
+        const float f = quantityAt(test, i, Quantity::F);
         if (f > upForce)
             upForce = f;
-        const float v = QuantityAt(test, i, Quantity::v);
+        const float v = quantityAt(test, i, Quantity::v);
         if (v > upVelocity)
             upVelocity = v;
-        const float p = QuantityAt(test, i, Quantity::P);
+        const float p = quantityAt(test, i, Quantity::P);
         if (p > upPower)
             upPower = p;
-        const float h = QuantityAt(test, i, Quantity::h);
+        const float h = quantityAt(test, i, Quantity::h);
         if (h < upHeight)
             upHeight = h;
     }
     float downForce = 0, downVelocity = 0, downPower = 0, downHeight = 0;
     for (int32_t i = std::max(takeoff + 1, 0); i < n; ++i) {
-        const float f = QuantityAt(test, i, Quantity::F);
+        const float f = quantityAt(test, i, Quantity::F);
         if (f > downForce)
             downForce = f;
-        const float v = QuantityAt(test, i, Quantity::v);
+        const float v = quantityAt(test, i, Quantity::v);
         if (v < downVelocity)
             downVelocity = v;
-        const float p = QuantityAt(test, i, Quantity::P);
+        const float p = quantityAt(test, i, Quantity::P);
         if (p < downPower)
             downPower = p;
-        const float h = QuantityAt(test, i, Quantity::h);
+        const float h = quantityAt(test, i, Quantity::h);
         if (h > downHeight)
             downHeight = h;
     }

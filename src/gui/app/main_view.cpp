@@ -91,7 +91,7 @@ void MainView::resetView()
     display_.cursorLeft = 0;
     display_.cursorRight = 0;
     // A new test or file: its phases are not known yet.
-    display_.showPhases = false;
+    display_.phases.clear();
     showReport(ReportKind::None);
 }
 

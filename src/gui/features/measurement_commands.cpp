@@ -77,6 +77,7 @@ void MeasurementCommands::showVisibleRange(int32_t samples)
 {
     ViewState& view = ctx_.view;
     view.shownRepetitions = 0;
+    view.onlineDrawn = 0;
     view.y1 = Quantity::F;
     view.visibleStart = 0;
     view.visibleEnd = samples;

@@ -30,10 +30,12 @@ void OnlineDisplay::onlineCurveTick()
     int32_t drawn = run.count;
     ctx_.host.drawOnCanvas([&](DrawSurface& surface) {
         const OnlineCurveInput in{&test, &ctx_.state.settings, &ctx_.view, &run.count,
-                                  test.sampleCount};
+                                  ctx_.view.onlineDrawn};
         drawn = drawOnlineCurve(surface, in);
     });
-    test.sampleCount = drawn;
+    ctx_.view.onlineDrawn = drawn;
+    // Read after drawing: the run only grows, so a repaint never shows less than was drawn.
+    test.sampleCount = run.count;
     if (recording.runDone()) {
         ctx_.host.killTestTimer();
         recording.finish();

@@ -3,6 +3,7 @@
 #include "gui/toolkit/dialog_bar_host.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/text_codec.h"
+#include "core/render/curve_graph.h"
 #include "core/reports/clipboard_text.h"
 #include "core/reports/spreadsheet_writer.h"
 #include "gui/features/report_list.h"
@@ -122,8 +123,8 @@ void ReportListView::showAnalysis(ReportKind kind)
     list_->clearReport();
     list_->fillAnalysisReport(ctx_.state.test);
     placeList(true);
-    // The curve graph marks the phases found from now on.
-    ctx_.view.showPhases = true;
+    // The curve graph marks the phases found, computed here once rather than in every paint.
+    ctx_.view.phases = analysisPhaseMarks(ctx_.state.test);
     ctx_.host.invalidate();
 }
 

@@ -24,8 +24,8 @@ std::string flagNames(const std::vector<QualityFlag>& flags)
 TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
 {
     double worstHeight = 0, worstTakeoff = 0, worstLanding = 0, worstDepth = 0;
-    for (const JumpTrial& trial : CleanJumpTrials()) {
-        const SimulatedTest sim = SimulateJump(trial);
+    for (const JumpTrial& trial : cleanJumpTrials()) {
+        const SimulatedTest sim = simulateJump(trial);
         SCOPED_TRACE((trial.countermovement ? "countermovement " : "squat ") +
                      std::to_string(trial.height) + " m, " + std::to_string(trial.mass) +
                      " kg, seed " + std::to_string(trial.seed));
@@ -48,7 +48,7 @@ TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
     }
     std::printf("worst of %zu jumps: height %.3f cm, take-off %.0f ms, landing %.0f ms, "
                 "depth %.3f cm\n",
-                CleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
+                cleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
 }
 
 struct FlagCase
@@ -90,7 +90,7 @@ const FlagCase kFlagCases[] = {
     {"a wobble of 3 % of body weight while standing", QualityFlagKind::UnstableWeighing,
      JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          const double w = sim.test->bodyMass * 9.81;
          addForce(sim, 0, sim.jumps[0].onsetSample - 200,
                   [&](int64_t k) { return 0.03 * w * std::sin(2 * M_PI * 1.5 * k / 1000.0); });
@@ -99,22 +99,22 @@ const FlagCase kFlagCases[] = {
     {"a weighing 3 % heavier than the person", QualityFlagKind::WeightMismatch,
      JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          sim.test->bodyMass *= 1.03f;
          return sim;
      }},
     {"a jump 400 ms into the recording", QualityFlagKind::ShortQuietStanding,
-     JumpType::Countermovement, [] { return SimulateJump(trial(true, 0.3, 400)); }},
+     JumpType::Countermovement, [] { return simulateJump(trial(true, 0.3, 400)); }},
     {"standing only", QualityFlagKind::NoFlight, JumpType::Countermovement,
      [] { return simulate({Activity::stand(70.0, 7.0)}); }},
     {"a recording that ends in the flight", QualityFlagKind::NoLanding, JumpType::Countermovement,
      [] {
-         SimulatedTest sim = SimulateJump(trial(true, 0.3));
+         SimulatedTest sim = simulateJump(trial(true, 0.3));
          sim.test->sampleCount = static_cast<int32_t>(sim.jumps[0].takeoffSample) + 100;
          return sim;
      }},
     {"a hop of 1 cm", QualityFlagKind::ShortFlight, JumpType::Countermovement,
-     [] { return SimulateJump(trial(true, 0.01)); }},
+     [] { return simulateJump(trial(true, 0.01)); }},
     {"stepping off the plate and on again", QualityFlagKind::LongFlight, JumpType::Countermovement,
      [] {
          return simulate({Activity::stand(70.0, 5.0), Activity::stepOff(), Activity::empty(0.5),
@@ -130,12 +130,12 @@ const FlagCase kFlagCases[] = {
      [] {
          SimulatedTestOptions options;
          options.electronics.newtonsPerCount = 0.5;
-         return simulate(JumpActivities(trial(true, 0.3)), options);
+         return simulate(jumpActivities(trial(true, 0.3)), options);
      }},
     {"a dip of 80 N just before the push of a squat jump",
      QualityFlagKind::SquatJumpCountermovement, JumpType::Squat,
      [] {
-         SimulatedTest sim = SimulateJump(trial(false, 0.3));
+         SimulatedTest sim = simulateJump(trial(false, 0.3));
          addForce(sim, sim.jumps[0].onsetSample - 150, sim.jumps[0].onsetSample,
                   [](int64_t k) { return -80.0 * std::sin(M_PI * k / 150.0); });
          return sim;
@@ -222,7 +222,7 @@ TEST(analyzeJump, EmptyAndTinyRecordsAreFlaggedNotRead)
 // Values a damaged file can carry: they are flagged, never trusted.
 TEST(analyzeJump, NotANumberInTheFileIsFlagged)
 {
-    SimulatedTest sim = SimulateJump(JumpTrial{});
+    SimulatedTest sim = simulateJump(JumpTrial{});
     sim.test->bodyMass = std::nanf("");
     JumpAnalysis a = analyzeJump(*sim.test);
     ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);

@@ -16,13 +16,13 @@ TEST(QuantityAt, ReadsEachQuantityFromSamplesAndSeries)
     r->series.velocity[1] = 1.5f;
     r->series.displacement[1] = 25.0f;
 
-    EXPECT_EQ(QuantityAt(*r, 1, Quantity::F), 20.0f);
-    EXPECT_EQ(QuantityAt(*r, 1, Quantity::a), static_cast<float>(20.0 / 8.0 - double{kGravity}));
-    EXPECT_EQ(QuantityAt(*r, 1, Quantity::v), 1.5f);
-    EXPECT_EQ(QuantityAt(*r, 1, Quantity::h), 2.5f);
-    EXPECT_EQ(QuantityAt(*r, 1, Quantity::P), 30.0f);
-    EXPECT_EQ(QuantityAt(*r, 1, static_cast<Quantity>(5)), 0.0f);
-    EXPECT_EQ(QuantityAt(*r, 1, static_cast<Quantity>(-1)), 0.0f);
+    EXPECT_EQ(quantityAt(*r, 1, Quantity::F), 20.0f);
+    EXPECT_EQ(quantityAt(*r, 1, Quantity::a), static_cast<float>(20.0 / 8.0 - double{kGravity}));
+    EXPECT_EQ(quantityAt(*r, 1, Quantity::v), 1.5f);
+    EXPECT_EQ(quantityAt(*r, 1, Quantity::h), 2.5f);
+    EXPECT_EQ(quantityAt(*r, 1, Quantity::P), 30.0f);
+    EXPECT_EQ(quantityAt(*r, 1, static_cast<Quantity>(5)), 0.0f);
+    EXPECT_EQ(quantityAt(*r, 1, static_cast<Quantity>(-1)), 0.0f);
 }
 
 TEST(QuantityAt, PowerIsRoundedOnceFromSampleGainAndVelocity)
@@ -31,7 +31,7 @@ TEST(QuantityAt, PowerIsRoundedOnceFromSampleGainAndVelocity)
     r.setSamples({7001});
     r->series.velocity[0] = 1.7f;
     const double exact = 7001.0 * double{0.1f} * double{1.7f};
-    EXPECT_EQ(QuantityAt(*r, 0, Quantity::P), static_cast<float>(exact));
+    EXPECT_EQ(quantityAt(*r, 0, Quantity::P), static_cast<float>(exact));
 }
 
 TEST(QuantityAt, MassFloorIsFiveKilograms)
@@ -46,7 +46,7 @@ TEST(QuantityAt, MassFloorIsFiveKilograms)
         r.setSamples({100, 100});
         chooseAnalysisMass(*r, 0, 1);
         EXPECT_EQ(r->series.analysisMass, c.mass);
-        const float a = QuantityAt(*r, 1, Quantity::a);
+        const float a = quantityAt(*r, 1, Quantity::a);
         if (c.accelerates)
             EXPECT_FLOAT_EQ(a, 100.0f / 5.0f - kGravity) << c.mass;
         else
@@ -59,9 +59,9 @@ TEST(QuantityAt, IndexOutsideTheTablesReadsZeroAndSpareCellIsPartOfTheRecord)
     PowerRecord r(1.0f, 70.0f);
     r->samples[kMaxSamples] = 123;
     r->sampleCount = kMaxSamples;
-    EXPECT_EQ(QuantityAt(*r, kMaxSamples, Quantity::F), 123.0f);
-    EXPECT_EQ(QuantityAt(*r, kSampleCells, Quantity::F), 0.0f);
-    EXPECT_EQ(QuantityAt(*r, -1, Quantity::P), 0.0f);
+    EXPECT_EQ(quantityAt(*r, kMaxSamples, Quantity::F), 123.0f);
+    EXPECT_EQ(quantityAt(*r, kSampleCells, Quantity::F), 0.0f);
+    EXPECT_EQ(quantityAt(*r, -1, Quantity::P), 0.0f);
 }
 
 TEST(chooseAnalysisMass, WholeRecordUsesBodyMassSubIntervalUsesFirstForce)
@@ -92,9 +92,9 @@ TEST(computeKinematics, StandingStillStaysAtRest)
     r.fill(3000, [&](int32_t) { return standing; });
     computeKinematics(*r, 0, 3000, true);
     for (int32_t i = 0; i <= 3000; i += 100) {
-        EXPECT_NEAR(QuantityAt(*r, i, Quantity::a), 0.0f, 0.01f);
-        EXPECT_NEAR(QuantityAt(*r, i, Quantity::v), 0.0f, 1e-3f);
-        EXPECT_NEAR(QuantityAt(*r, i, Quantity::h), 0.0f, 0.1f);
+        EXPECT_NEAR(quantityAt(*r, i, Quantity::a), 0.0f, 0.01f);
+        EXPECT_NEAR(quantityAt(*r, i, Quantity::v), 0.0f, 1e-3f);
+        EXPECT_NEAR(quantityAt(*r, i, Quantity::h), 0.0f, 0.1f);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(computeKinematics, NoBodyMassGivesZeroEverywhere)
     computeKinematics(*r, 0, 500, true);
     for (int32_t i = 0; i <= 500; ++i) {
         for (Quantity q : {Quantity::a, Quantity::v, Quantity::h, Quantity::P})
-            ASSERT_EQ(QuantityAt(*r, i, q), 0.0f) << i;
+            ASSERT_EQ(quantityAt(*r, i, q), 0.0f) << i;
     }
 }
 
@@ -137,7 +137,7 @@ TEST(computeKinematics, CorrectionBringsEndVelocityBackToZero)
     computeKinematics(*r, 0, 2000, false);
     float sum = 0.0f;
     for (int32_t i = 1; i <= 2000; ++i)
-        sum = static_cast<float>(double{sum} + QuantityAt(*r, i, Quantity::a) / 1000.0);
+        sum = static_cast<float>(double{sum} + quantityAt(*r, i, Quantity::a) / 1000.0);
     EXPECT_EQ(r->series.velocity[2000], sum);
     EXPECT_GT(std::fabs(sum), 0.02f);
 

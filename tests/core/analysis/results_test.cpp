@@ -23,8 +23,8 @@ TEST(SteepestRise, LinearRiseWithGTen)
     EXPECT_EQ(res.gradientSlope, 2.0f);
     EXPECT_EQ(res.gradientIntercept, 100.0f);
     // The first of the equal windows wins; the line passes through both of its ends.
-    EXPECT_EQ(res.gradientSlope * 0 + res.gradientIntercept, QuantityAt(*r, 0, Quantity::F));
-    EXPECT_EQ(res.gradientSlope * 10 + res.gradientIntercept, QuantityAt(*r, 10, Quantity::F));
+    EXPECT_EQ(res.gradientSlope * 0 + res.gradientIntercept, quantityAt(*r, 0, Quantity::F));
+    EXPECT_EQ(res.gradientSlope * 10 + res.gradientIntercept, quantityAt(*r, 10, Quantity::F));
 }
 
 TEST(SteepestRise, WindowsStayInsideTheInterval)
@@ -41,7 +41,7 @@ TEST(SteepestRise, WindowsStayInsideTheInterval)
                          Case{2, -9999.0f, 15.0f, 0.0f}, Case{0, -9999.0f, 0.0f, 0.0f}}) {
         PowerRecord r(1.0f, 70.0f);
         r.setSamples({0, 10, 30, 100, 400});
-        EXPECT_EQ(SteepestRise(*r, 0, c.end, 2), c.best) << c.end;
+        EXPECT_EQ(steepestRise(*r, 0, c.end, 2), c.best) << c.end;
         EXPECT_EQ(r->results.gradientSlope, c.slope) << c.end;
         EXPECT_EQ(r->results.gradientIntercept, c.intercept) << c.end;
     }
@@ -51,7 +51,7 @@ TEST(SteepestRise, OffsetWindowLine)
 {
     PowerRecord r(1.0f, 70.0f);
     r.setSamples({50, 50, 50, 60, 90, 95, 96, 96});
-    EXPECT_EQ(SteepestRise(*r, 1, 7, 2), 20.0f); // window 2 … 4
+    EXPECT_EQ(steepestRise(*r, 1, 7, 2), 20.0f); // window 2 … 4
     // force = 20 i + 10 through (2, 50) and (4, 90)
     EXPECT_EQ(r->results.gradientSlope, 20.0f);
     EXPECT_EQ(r->results.gradientIntercept, 10.0f);
@@ -198,7 +198,7 @@ TEST(computeResults, EmptyRecordChangesNothing)
     EXPECT_EQ(r->results.gradientSlope, 4.0f);
     EXPECT_EQ(r->series.analysisMass, 9.0f);
     EXPECT_EQ(impulseHeight(*r, 0, 0), 0.0f);
-    EXPECT_EQ(SteepestRise(*r, 0, 0, 10), -9999.0f);
+    EXPECT_EQ(steepestRise(*r, 0, 0, 10), -9999.0f);
 }
 
 } // namespace
@@ -228,14 +228,14 @@ TEST(computeResults, OnePassEqualsTheStepsInTurn)
         computeKinematics(t, c.start, c.end, false);
         float fMax = 0.0f, vMax = -9000.0f, pMax = 0.0f;
         for (int32_t i = c.start; i < c.end; ++i) {
-            const float f = QuantityAt(t, i, Quantity::F);
-            const float v = QuantityAt(t, i, Quantity::v);
+            const float f = quantityAt(t, i, Quantity::F);
+            const float v = quantityAt(t, i, Quantity::v);
             fMax = std::max(fMax, f);
             vMax = std::max(vMax, v);
             pMax = std::max(pMax, static_cast<float>(double{v} * f));
         }
         const float height = impulseHeight(t, c.start, c.end);
-        const float rise = SteepestRise(t, c.start, c.end, c.g);
+        const float rise = steepestRise(t, c.start, c.end, c.g);
         const float perKg = static_cast<float>(double{pMax} / t.series.analysisMass);
 
         const PowerResults& r = a.r->results;
@@ -276,11 +276,11 @@ TEST(Analysis, IntervalsBeyondTheRecordStayInsideTheTables)
     computeResults(*r, 0, kMaxSamples + 400, 10);
     EXPECT_TRUE(std::isfinite(r->results.impulseHeight));
     EXPECT_EQ(r->results.timeToForceMax, 0.0f);
-    EXPECT_EQ(SteepestRise(*r, kMaxSamples - 5, kMaxSamples + 400, 0), -9999.0f);
+    EXPECT_EQ(steepestRise(*r, kMaxSamples - 5, kMaxSamples + 400, 0), -9999.0f);
     // A start before the record reads no force, hence no mass.
     EXPECT_FALSE(std::isfinite(impulseHeight(*r, -100, kSampleCells + 100)));
     finishPowerRecording(*r);
-    EXPECT_EQ(QuantityAt(*r, kSampleCells, Quantity::v), 0.0f);
+    EXPECT_EQ(quantityAt(*r, kSampleCells, Quantity::v), 0.0f);
 }
 
 } // namespace

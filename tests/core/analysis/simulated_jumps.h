@@ -18,7 +18,7 @@ struct JumpTrial
 };
 
 // Stepping on and the weighing take the first 3020 samples of the standing.
-inline std::vector<Activity> JumpActivities(const JumpTrial& t)
+inline std::vector<Activity> jumpActivities(const JumpTrial& t)
 {
     const double standing = (1000.0 + 2020.0 + t.quietMs) / 1000.0;
     return {Activity::stand(t.mass, standing),
@@ -27,17 +27,17 @@ inline std::vector<Activity> JumpActivities(const JumpTrial& t)
             Activity::stand(0.0, 1.5)};
 }
 
-inline SimulatedTest SimulateJump(const JumpTrial& t, double noise = 0.8)
+inline SimulatedTest simulateJump(const JumpTrial& t, double noise = 0.8)
 {
     SimulatedTestOptions options;
     options.seed = t.seed;
     options.electronics.noise = noise;
     options.limit = 10000;
-    return simulateTest(JumpActivities(t), options);
+    return simulateTest(jumpActivities(t), options);
 }
 
 // 60 jumps of each kind over a spread of heights, masses and quiet standing times.
-inline std::vector<JumpTrial> CleanJumpTrials()
+inline std::vector<JumpTrial> cleanJumpTrials()
 {
     std::vector<JumpTrial> trials;
     for (int k = 0; k < 120; ++k) {

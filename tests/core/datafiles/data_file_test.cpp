@@ -55,7 +55,7 @@ std::unique_ptr<TestRecord> forceTest(int32_t n, int32_t r)
 
 SubjectInfo someone()
 {
-    return {"Mia M\xfcller", 0, 34, 172, 61, "left leg", "", "after \"warm-up\""};
+    return {"Mia M\xfcller", Sex::Female, 34, 172, 61, "left leg", "", "after \"warm-up\""};
 }
 
 TEST_F(DataFile, SizesOfTheLayout)

@@ -5,6 +5,7 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/kinematics.h"
 #include "core/measurement/recording.h"
+#include "core/model/app_state.h"
 #include "core/sim/plate_simulator.h"
 
 #include <gtest/gtest.h>

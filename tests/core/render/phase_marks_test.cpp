@@ -9,7 +9,7 @@
 
 TEST(PhaseMarks, TheCurveGraphMarksTheJumpsPhasesOnceTheAnalysisWasShown)
 {
-    const SimulatedTest sim = SimulateJump(JumpTrial{});
+    const SimulatedTest sim = simulateJump(JumpTrial{});
     ASSERT_TRUE(sim.recorded);
     const TestRecord& test = *sim.test;
     const AppSettings settings;
@@ -19,7 +19,7 @@ TEST(PhaseMarks, TheCurveGraphMarksTheJumpsPhasesOnceTheAnalysisWasShown)
     view.cursorRight = test.sampleCount;
 
     EXPECT_TRUE(curveGraphInput(view, test, settings).phases.empty());
-    view.showPhases = true;
+    view.phases = analysisPhaseMarks(test);
     const CurveGraphInput in = curveGraphInput(view, test, settings);
     ASSERT_EQ(in.phases.size(), 4u);
     const JumpPhases phases = analyzeJump(test).phases;

@@ -57,7 +57,7 @@ std::vector<SurfaceRect> box(int32_t l, int32_t t, int32_t r, int32_t b)
 
 TEST(SubjectBand, NameLeftDateRightOfTheMiddle)
 {
-    UseUtc();
+    useUtc();
     SubjectInfo subject;
     subject.name = "Ana";
     RecordingSurface s;
@@ -128,7 +128,7 @@ TEST(printPage, BlankWhileNothingIsShown)
 
 TEST(printPage, DigitalReportOfAForceTest)
 {
-    UseUtc();
+    useUtc();
     auto page = forcePage(25);
     page->view.reportKind = ReportKind::Digital;
     fillIntervalReport(page->report, *page->test, 10, false, point);
@@ -183,7 +183,7 @@ TEST(printPage, ColumnBoundariesOfEveryTable)
                           Case{HCalculColumns, {0, 520, 800, 920}}}) {
         auto page = forcePage(0);
         page->view.reportKind = ReportKind::Summary;
-        page->report = MakeReport(c.table, {});
+        page->report = makeReport(c.table, {});
         RecordingSurface s(true);
         (void)printPage(s, kA4Printable, page->input());
         std::vector<int32_t> starts, ends;

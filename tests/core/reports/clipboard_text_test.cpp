@@ -25,7 +25,7 @@ TEST(ClipboardText, HeaderLinesOfTheCopiedTables)
 
 TEST(ClipboardText, CopyAllJoinsTheCellsOfEveryRow)
 {
-    const ReportTable report = MakeReport(
+    const ReportTable report = makeReport(
         ForceDigitalColumns, {{"       1 -      10", "   123"}, {"      11 -      20", "   456"}});
     EXPECT_EQ(copyAllText(report), "Time interval  Force  \r\n"
                                    "(ms)  (N)  \r\n"

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string>
 
-inline const char* DecimalCommaLocale()
+inline const char* decimalCommaLocale()
 {
     static const char* const name = [] {
         for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8"}) {

@@ -58,7 +58,7 @@ TEST(NumberText, FixedMatchesPrintfInTheCLocale)
 
 TEST(NumberText, FixedMatchesPrintfWithADecimalComma)
 {
-    const char* name = DecimalCommaLocale();
+    const char* name = decimalCommaLocale();
     if (name == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma (run scripts/setup.sh)";
     NumericLocale locale(name);

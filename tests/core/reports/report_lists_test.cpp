@@ -126,7 +126,7 @@ TEST(DigitalReport, PowerTestShowsFiveQuantities)
 
 TEST(DigitalReport, NumbersFollowTheUsersDecimalSeparator)
 {
-    const char* name = DecimalCommaLocale();
+    const char* name = decimalCommaLocale();
     if (name == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma (run scripts/setup.sh)";
     NumericLocale locale(name);

@@ -15,7 +15,7 @@
 #include <vector>
 
 // A report with the given layout and rows of cell texts, as the Fill operations leave it.
-inline ReportTable MakeReport(const ColumnTable& table,
+inline ReportTable makeReport(const ColumnTable& table,
                               std::initializer_list<std::vector<std::string>> rows)
 {
     ReportTable report;
@@ -29,13 +29,13 @@ inline ReportTable MakeReport(const ColumnTable& table,
 }
 
 // Local time is UTC for the tests that format dates.
-inline void UseUtc()
+inline void useUtc()
 {
     setenv("TZ", "UTC", 1);
     tzset();
 }
 
-inline std::string ReadFile(const std::filesystem::path& path)
+inline std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -73,10 +73,10 @@ TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: install libreoffice-calc-nogui "
                         "to check the export with a real spreadsheet program";
-    const char* comma = DecimalCommaLocale();
+    const char* comma = decimalCommaLocale();
     if (comma == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma (run scripts/setup.sh)";
-    UseUtc();
+    useUtc();
 
     // A power test's Digital report shown with decimal commas.
     auto test = std::make_unique<TestRecord>();
@@ -109,12 +109,12 @@ TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
         "/profile --infilter='MS Excel 2003 XML' "
         "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out noname.xml "
         ">soffice.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.path() / "soffice.log");
-    const auto rows = parseCsv(ReadFile(dir.path() / "out" / "noname.csv"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.path() / "soffice.log");
+    const auto rows = parseCsv(readFile(dir.path() / "out" / "noname.csv"));
 
     // Three title rows, two header rows, then the report's rows.
     ASSERT_EQ(rows.size(), static_cast<size_t>(5 + report.rowCount()))
-        << ReadFile(dir.path() / "out" / "noname.csv");
+        << readFile(dir.path() / "out" / "noname.csv");
     EXPECT_EQ(rows[0][0], "Name: J\xC3\xB6rg & <Co>\n ");
     EXPECT_EQ(rows[1][0], "Date: 02.01.2024  at  03:04:05\n ");
     EXPECT_EQ(rows[3][2], " Acceleration ");

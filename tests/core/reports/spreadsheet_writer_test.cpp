@@ -48,8 +48,8 @@ const std::string kForceTitlesAndHeader =
 
 TEST(SpreadsheetWriter, ForceDigitalReportByteForByte)
 {
-    UseUtc();
-    const ReportTable report = MakeReport(ForceDigitalColumns, {{"       1 -      10", "   123"},
+    useUtc();
+    const ReportTable report = makeReport(ForceDigitalColumns, {{"       1 -      10", "   123"},
                                                                 {"      11 -      20", "    -3"},
                                                                 {"      21 -      25", "   456"}});
     const std::string expected =
@@ -72,7 +72,7 @@ TEST(SpreadsheetWriter, ForceDigitalReportByteForByte)
 
 TEST(SpreadsheetWriter, EmptyListExportsTitlesAndHeaderOnly)
 {
-    UseUtc();
+    useUtc();
     ReportTable report;
     report.setColumns(ForceDigitalColumns);
     EXPECT_EQ(spreadsheetBody(report, "Anna", kStart), kForceTitlesAndHeader + "    </ss:Table>\n");
@@ -80,9 +80,9 @@ TEST(SpreadsheetWriter, EmptyListExportsTitlesAndHeaderOnly)
 
 TEST(SpreadsheetWriter, PowerCellsTurnCommasIntoPointsAndTypeByColumn)
 {
-    UseUtc();
+    useUtc();
     const ReportTable report =
-        MakeReport(PowerDigitalColumns, {{"  -5", "   700", " -0,25", "0,1234", "  1,50", ""}});
+        makeReport(PowerDigitalColumns, {{"  -5", "   700", " -0,25", "0,1234", "  1,50", ""}});
     const std::string body = spreadsheetBody(report, "", kStart);
     EXPECT_NE(body.find("Name: \r\n </ss:Data>"), std::string::npos);
     const std::string row =
@@ -148,9 +148,9 @@ TEST(SpreadsheetWriter, WriteWorkbookReplacesTheFileWhole)
     EXPECT_EQ(spreadsheetPath("/data/"), "/data/noname.xml");
 
     ASSERT_TRUE(writeWorkbook(path, "first body\n"));
-    EXPECT_EQ(ReadFile(path), kHeader + "first body\n" + kFooter);
+    EXPECT_EQ(readFile(path), kHeader + "first body\n" + kFooter);
     ASSERT_TRUE(writeWorkbook(path, ""));
-    EXPECT_EQ(ReadFile(path), kHeader + kFooter);
+    EXPECT_EQ(readFile(path), kHeader + kFooter);
     // Nothing is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator{}),
@@ -168,20 +168,20 @@ TEST(SpreadsheetWriter, UnwritablePlaceIsReportedAndLeavesTheOldFile)
         ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
         EXPECT_FALSE(writeWorkbook(path, "new\n"));
         chmod(dir.path().c_str(), 0700);
-        EXPECT_EQ(ReadFile(path), kHeader + "old\n" + kFooter);
+        EXPECT_EQ(readFile(path), kHeader + "old\n" + kFooter);
     }
 }
 
 TEST(SpreadsheetWriter, ExportWritesNonameXmlInTheDataDirectory)
 {
-    UseUtc();
+    useUtc();
     TempDir dir;
     const ReportTable report =
-        MakeReport(RepetitionColumns, {{"       1 -       1", "   800", "   600"}});
+        makeReport(RepetitionColumns, {{"       1 -       1", "   800", "   600"}});
     ASSERT_TRUE(exportSpreadsheetFile(dir.path().string(), report, "Bob", kStart));
-    EXPECT_EQ(ReadFile(dir.path() / "noname.xml"),
+    EXPECT_EQ(readFile(dir.path() / "noname.xml"),
               kHeader + spreadsheetBody(report, "Bob", kStart) + kFooter);
-    EXPECT_EQ(ReadFile(dir.path() / "noname.xml"), spreadsheetBytes(report, "Bob", kStart));
+    EXPECT_EQ(readFile(dir.path() / "noname.xml"), spreadsheetBytes(report, "Bob", kStart));
 }
 
 } // namespace

@@ -196,10 +196,10 @@ TEST(ReportCommands, JumpAnalysisInTheListThenItsPhasesOnTheCurveGraph)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), all);
 
     w.run(cmd::CurveGraph);
-    EXPECT_TRUE(w.frame.view()->display().showPhases);
+    EXPECT_FALSE(w.frame.view()->display().phases.empty());
     // A new file or test forgets them.
     w.frame.view()->resetView();
-    EXPECT_FALSE(w.frame.view()->display().showPhases);
+    EXPECT_TRUE(w.frame.view()->display().phases.empty());
 }
 
 TEST(ReportCommands, DigitalRepetitionListsTheRepetitions)
