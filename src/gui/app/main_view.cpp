@@ -2,6 +2,7 @@
 
 #include "core/acquisition/device_link.h"
 #include "gui/features/file_commands.h"
+#include "gui/features/database_commands.h"
 #include "gui/features/bar_graph_view.h"
 #include "gui/features/curve_view.h"
 #include "gui/features/online_display.h"
@@ -46,6 +47,7 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBar
     features_.push_back(std::move(reports));
     // The page prints the rows the list shows.
     features_.push_back(std::make_unique<PagePrinter>(context, [list] { return &list->report(); }));
+    features_.push_back(std::make_unique<DatabaseCommands>(context));
     auto files = std::make_unique<FileCommands>(context);
     files_ = files.get();
     features_.push_back(std::move(files));

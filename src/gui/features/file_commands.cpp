@@ -2,8 +2,9 @@
 
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/recovery_file.h"
-#include "gui/toolkit/message_box.h"
+#include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,6 +88,8 @@ bool FileCommands::save()
         saveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
     if (!saved.ok)
         messageBox(ctx_.host.widget(), QString::fromStdString(saved.message));
+    else
+        addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.paths, ctx_.paths.currentDataPath);
     return saved.ok;
 }
 

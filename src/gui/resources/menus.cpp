@@ -34,18 +34,22 @@ const std::vector<CommandResource> kCommands{
     {cmd::Calibration, "Calibration", "Calibration", "Calibration", ":/toolbar/calibration.svg"},
     {cmd::About, "&About", "Display program information, version number and copyright", "About",
      ":/toolbar/about.svg"},
+    {cmd::ImportFolder, "&Import folder...",
+     "Add every recording of a folder to the athlete database", "Import folder", nullptr},
+    {cmd::DatabaseSetup, "&Database...", "Choose the athlete database and test the connection",
+     "Database", nullptr},
 };
 
 const std::vector<MenuResource> kMenu{
     {"&File",
-     {cmd::OpenForce, cmd::OpenPower, cmd::Save, 0, cmd::Print, cmd::PrintPreview, cmd::PrintSetup,
-      0, cmd::Exit}},
+     {cmd::OpenForce, cmd::OpenPower, cmd::Save, 0, cmd::ImportFolder, 0, cmd::Print,
+      cmd::PrintPreview, cmd::PrintSetup, 0, cmd::Exit}},
     {"Subject", {cmd::SubjectInfo}},
     {"Exercise", {cmd::Perform, cmd::PowerExer, cmd::Check}},
     {"Report",
      {cmd::Digital, cmd::CurveGraph, cmd::BarGraph, cmd::DigitalRepetition, cmd::Summary,
       cmd::HCalcul, 0, cmd::JumpAnalysis, cmd::ForceAnalysis}},
-    {"Setup", {cmd::Setup, cmd::GraphSetup}},
+    {"Setup", {cmd::Setup, cmd::GraphSetup, 0, cmd::DatabaseSetup}},
     {"Calibration", {cmd::Calibration}},
     {"About", {cmd::About}},
 };
