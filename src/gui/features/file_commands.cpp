@@ -5,6 +5,7 @@
 #include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
+#include "store/trial_facts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,8 +107,17 @@ void FileCommands::open(TestKind kind)
     dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    const QString path = dlg.selectedFiles().constFirst();
+    (void)load(dlg.selectedFiles().constFirst(), kind);
+}
 
+bool FileCommands::openFile(const QString& path)
+{
+    (void)offerToSave();
+    return load(path, kindOfDataFile(path.toStdString()));
+}
+
+bool FileCommands::load(const QString& path, TestKind kind)
+{
     FileResult loaded;
     {
         const BusyCursor busy;
@@ -115,9 +125,10 @@ void FileCommands::open(TestKind kind)
     }
     if (!loaded.ok) {
         messageBox(ctx_.host.widget(), QString::fromStdString(loaded.message));
-        return;
+        return false;
     }
     ctx_.paths.currentDataPath = path;
     ctx_.state.test.dataPresent = true;
     ctx_.host.resetView();
+    return true;
 }
