@@ -186,11 +186,17 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     surface.drawText("Date", ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
     surface.drawText("Trials", ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
                      TextAlign::Right);
-    for (size_t m = 0; m < metrics.size(); ++m)
-        surface.drawText(text(std::string(metrics[m].label) + " (" + metrics[m].unit + ")"),
-                         ru.box(cellLeft(m), y, cellLeft(m) + cellWidth - ru.line / 2, ru.line),
+    // Label and unit on two lines: a long label fits its column.
+    for (size_t m = 0; m < metrics.size(); ++m) {
+        surface.drawText(text(metrics[m].label),
+                         ru.box(cellLeft(m), y, cellLeft(m) + cellWidth - ru.line, ru.line),
                          TextAlign::Right);
-    y = ru.below(y, ru.line);
+        surface.drawText(
+            text(std::string("(") + metrics[m].unit + ")"),
+            ru.box(cellLeft(m), ru.below(y, ru.line), cellLeft(m) + cellWidth - ru.line, ru.line),
+            TextAlign::Right);
+    }
+    y = ru.below(y, ru.line * 2);
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
     surface.lineTo(area.right, y);
@@ -239,15 +245,17 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         if (t.testType != type || (t.flags.empty() && !t.excluded))
             continue;
         // Stop a line above the bottom edge.
-        if ((area.bottom - ru.below(y, ru.line * 2)) * ru.dir < 0)
+        if ((area.bottom - ru.below(y, ru.line * 3)) * ru.dir < 0)
             break;
         std::string line = historyDateTime(t.time) + "  ";
         if (t.excluded)
             line += "excluded: " + (t.excludeReason.empty() ? std::string("-") : t.excludeReason);
         for (const HistoryFlag& f : t.flags)
             line += (line.back() == ' ' ? "" : "; ") + f.code + ": " + f.reason;
-        surface.drawText(text(line), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
-        y = ru.below(y, ru.line);
+        // Two lines for a long reason.
+        surface.drawText(text(line), ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
+                         TextLayout::MultiLine);
+        y = ru.below(y, ru.line * 2);
         any = true;
     }
     if (!any)

@@ -142,9 +142,9 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
             ru.box(x - ru.line * 2, ru.below(p.bottom, ru.line / 4), x + ru.line * 2, ru.line),
             TextAlign::Center);
     }
-    surface.drawText("N",
-                     ru.box(area.left, ru.below(p.top, -ru.line), p.left - ru.line / 4, ru.line),
-                     TextAlign::Right);
+    surface.drawText(
+        "N", ru.box(area.left, ru.below(p.top, -ru.line * 2), p.left - ru.line / 4, ru.line),
+        TextAlign::Right);
     surface.drawText(
         "s",
         ru.box(p.right - ru.line * 3, ru.below(p.bottom, ru.line + ru.line / 4), p.right, ru.line),

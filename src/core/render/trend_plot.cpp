@@ -45,9 +45,9 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
 
     surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
                      TextAlign::Center);
-    surface.drawText(cp1252FromUtf8(input.unit),
-                     ru.box(area.left, ru.below(area.top, ru.line), p.left - ru.line / 4, ru.line),
-                     TextAlign::Right);
+    // The unit on the title's line, clear of the top value label.
+    surface.drawText(cp1252FromUtf8(input.unit), ru.box(area.left, area.top, p.left, ru.line),
+                     TextAlign::Left);
 
     std::vector<HistoryValue> values;
     for (const HistoryValue& v : input.values)
@@ -130,10 +130,13 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         surface.selectPen(kGrid);
         surface.moveTo(x, p.top);
         surface.lineTo(x, p.bottom);
-        surface.drawText(
-            historyDate(t),
-            ru.box(x - ru.line * 3, ru.below(p.bottom, ru.line / 4), x + ru.line * 3, ru.line),
-            TextAlign::Center);
+        // Inside the area, so that the last date is not cut at the edge.
+        const int32_t shift =
+            std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
+        surface.drawText(historyDate(t),
+                         ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
+                                x + ru.line * 3 - shift, ru.line),
+                         TextAlign::Center);
     }
     if (base.sessions > 0) {
         surface.selectPen(kBaseline);

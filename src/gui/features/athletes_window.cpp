@@ -287,6 +287,8 @@ void AthletesWindow::buildUi()
     trendType_->setObjectName(QStringLiteral("trendTest"));
     trendMetric_ = new QComboBox(trendBox);
     trendMetric_->setObjectName(QStringLiteral("trendMetric"));
+    for (QComboBox* box : {trendType_, trendMetric_})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* trendLabel = new QLabel(QStringLiteral("Tre&nd of"), trendBox);
     trendLabel->setBuddy(trendMetric_);
     trendRow->addWidget(trendLabel);

@@ -344,6 +344,9 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     EXPECT_FALSE(bytes(mine).empty());
+    if (const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR"); !dir.isEmpty())
+        std::filesystem::copy_file(mine, dir.toStdString() + "/athlete_report.png",
+                                   std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(bytes(mine) == bytes(cli));
 
     window->showTeamStatus(QStringLiteral("U21"), "height_takeoff_velocity_cm");
