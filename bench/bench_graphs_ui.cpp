@@ -104,7 +104,8 @@ void WholeViewRepaint(benchmark::State& state)
 }
 
 // The same repaint with the jump analysis' phases shown: they were found once, when the
-// analysis was shown, so the repaint only draws them. Arg 1: phases shown, 0: not.
+// analysis was shown, so the repaint only draws them. Arg 1: phases shown, 0: not; 2: found
+// again in every repaint, twice, as the paint once did, for comparison.
 void WholeViewRepaintPhases(benchmark::State& state)
 {
     const WholeRecord& r = record();
@@ -114,6 +115,10 @@ void WholeViewRepaintPhases(benchmark::State& state)
     const ViewContents contents{&view, r.test.get(), &r.settings, &r.subject};
     QImage image(940, 420, QImage::Format_RGB32);
     for (auto _ : state) {
+        if (state.range(0) == 2) {
+            view.phases = analysisPhaseMarks(*r.test);
+            view.phases = analysisPhaseMarks(*r.test);
+        }
         image.fill(Qt::white);
         QPainter painter(&image);
         PainterSurface surface(painter, defaultViewFont());
@@ -137,6 +142,7 @@ BENCHMARK(WholeViewRepaint)
 BENCHMARK(WholeViewRepaintPhases)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);

@@ -2,7 +2,10 @@
 // data files (a squad's tests of about seven seconds each).
 
 #include "core/analysis/force_analysis.h"
+#include "core/analysis/isometric_analysis.h"
 #include "core/analysis/jump_analysis.h"
+#include "core/analysis/reactive_analysis.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/sim/simulated_test.h"
 
@@ -59,6 +62,59 @@ void BM_AnalyzeForceTest(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzeForceTest)->Unit(benchmark::kMicrosecond);
 
+// Each test's analysis of a full recording (61000 samples) of its kind, through the one call
+// the command, the reports and the store use.
+SimulatedTest fullTest(TestType type)
+{
+    SimulatedTestOptions options;
+    options.limit = kMaxSamples;
+    Activity smooth = Activity::countermovementJump(0.35);
+    smooth.unloadMs = 40.0;
+    Activity dipped = Activity::squatJump(0.3);
+    dipped.dipM = 0.01;
+    switch (type) {
+    case TestType::Countermovement:
+        return simulateTest({Activity::stand(75.0, 60.0), smooth, Activity::stand(0.0, 5.0)},
+                            options);
+    case TestType::Squat:
+        return simulateTest({Activity::stand(75.0, 58.0), dipped, Activity::stand(0.0, 5.0)},
+                            options);
+    case TestType::Drop:
+        options.kind = TestKind::Force;
+        options.settle = 100;
+        return simulateTest({Activity::dropJump(0.4, 200, 0.3), Activity::stand(75.0, 70.0)},
+                            options);
+    case TestType::Hops:
+        options.kind = TestKind::Force;
+        return simulateTest(
+            {Activity::stand(75.0, 3.0), Activity::hops(100, 180, 350), Activity::stand(0.0, 20.0)},
+            options);
+    case TestType::Isometric:
+    case TestType::Force:
+        options.kind = TestKind::Force;
+        return simulateTest({Activity::stand(80.0, 3.0), Activity::isometricPull(2500, 8000, 5.0),
+                             Activity::stand(0.0, 60.0)},
+                            options);
+    }
+    return {};
+}
+
+void BM_AnalyzeTest(benchmark::State& state)
+{
+    const auto type = static_cast<TestType>(state.range(0));
+    const SimulatedTest sim = fullTest(type);
+    if (sim.test->sampleCount != kMaxSamples)
+        state.SkipWithError("the simulated recording is not full");
+    state.SetLabel(testTypeName(type));
+    for (auto _ : state) {
+        AnalysisResult r = analyzeTest(*sim.test, type);
+        benchmark::DoNotOptimize(r.values.data());
+    }
+}
+BENCHMARK(BM_AnalyzeTest)
+    ->DenseRange(static_cast<int>(TestType::Countermovement), static_cast<int>(TestType::Force))
+    ->Unit(benchmark::kMicrosecond);
+
 #ifdef TENSA42_CLI_PATH
 // The command as a user runs it, over 900 jumps and 100 force tests.
 void BM_MetricsCommand1000Files(benchmark::State& state)
@@ -102,6 +158,59 @@ void BM_MetricsCommand1000Files(benchmark::State& state)
     fs::remove_all(dir, ignored);
 }
 BENCHMARK(BM_MetricsCommand1000Files)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same command over a mixed folder of the battery's tests: 400 jumps of both kinds with
+// smooth and abrupt take-offs, 300 drop jumps, 300 pulls; each kind's folder with its test.
+void BM_MetricsCommand1000MixedFiles(benchmark::State& state)
+{
+    const fs::path dir =
+        fs::temp_directory_path() / ("tensa42-bench-mixed-" + std::to_string(::getpid()));
+    SubjectInfo subject;
+    for (int k = 0; k < 1000; ++k) {
+        SimulatedTestOptions options;
+        options.seed = static_cast<uint64_t>(k + 1);
+        options.limit = 7000;
+        std::vector<Activity> activities;
+        std::string name;
+        if (k < 400) {
+            Activity jump = k % 2 == 0 ? Activity::countermovementJump(0.2 + 0.0005 * k)
+                                       : Activity::squatJump(0.2 + 0.0005 * k);
+            jump.unloadMs = k % 4 < 2 ? 0.0 : 40.0;
+            activities = {Activity::stand(60.0 + k % 40, 4.0), jump, Activity::stand(0.0, 2.0)};
+            name = (k % 2 == 0 ? "cmj/" : "sj/") + std::to_string(k) + ".v42";
+        } else if (k < 700) {
+            options.kind = TestKind::Force;
+            options.settle = 100;
+            options.limit = 4000;
+            activities = {Activity::dropJump(0.3, 180 + k % 60, 0.25), Activity::stand(70.0, 3.0)};
+            name = "drop/" + std::to_string(k) + ".t42";
+        } else {
+            options.kind = TestKind::Force;
+            activities = {Activity::stand(60.0 + k % 40, 3.0),
+                          Activity::isometricPull(2000 + k, 6000, 3.0), Activity::stand(0.0, 1.0)};
+            name = "pull/" + std::to_string(k) + ".t42";
+        }
+        fs::create_directories((dir / name).parent_path());
+        SimulatedTest sim = simulateTest(activities, options);
+        if (!saveTestFile((dir / name).string(), subject, *sim.test).ok) {
+            state.SkipWithError("cannot write the folder");
+            break;
+        }
+    }
+    const std::string cli = std::string("'") + TENSA42_CLI_PATH + "' metrics ";
+    const std::string command =
+        "(" + cli + "'" + (dir / "cmj").string() + "' --test cmj --format csv >/dev/null && " +
+        cli + "'" + (dir / "sj").string() + "' --test sj --format csv >/dev/null && " + cli + "'" +
+        (dir / "drop").string() + "' --test drop --format csv >/dev/null && " + cli + "'" +
+        (dir / "pull").string() + "' --test isometric --format csv >/dev/null)";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the command failed");
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_MetricsCommand1000MixedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 } // namespace

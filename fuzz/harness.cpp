@@ -3,11 +3,12 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/kinematics.h"
 #include "core/analysis/results.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/byte_io.h"
 #include "core/datafiles/data_file.h"
-#include "core/render/result_texts.h"
 #include "core/measurement/configuration.h"
 #include "core/measurement/recording.h"
+#include "core/render/result_texts.h"
 #include "core/reports/clipboard_text.h"
 #include "core/reports/csv_export.h"
 #include "core/reports/report_lists.h"
@@ -16,6 +17,7 @@
 #include "core/sim/sim_script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -127,6 +129,30 @@ void fuzzDataFile(const uint8_t* data, size_t size)
             texts += quantityAt(test, i, static_cast<Quantity>(q)) > 0.0f;
     }
     require(texts > 0);
+
+    // Every analysis of the battery on every input, with settings anywhere in their ranges: a
+    // value is a number or not available, never infinite, and a flag always has its reason.
+    JumpOptions options;
+    options.takeoffThreshold = 1.0 + left * (999.0 / 255.0);
+    options.onsetSds = 1.0 + right * (19.0 / 255.0);
+    options.onsetRule = static_cast<OnsetRule>(flags % 3);
+    options.onsetForce = 1.0 + interval * (999.0 / 256.0);
+    options.onsetPercent = 0.1 + left * (49.9 / 255.0);
+    options.contactLimitMs = 50.0 + right * (1950.0 / 255.0);
+    options.hopContactLimitMs = 50.0 + interval * (4950.0 / 256.0);
+    options.squatDipPercent = (flags & 16) != 0 ? 0.1 + right * (49.9 / 255.0) : 0.0;
+    for (const TestType type : {TestType::Countermovement, TestType::Squat, TestType::Drop,
+                                TestType::Hops, TestType::Isometric, TestType::Force}) {
+        const AnalysisResult result = analyzeTest(test, type, options);
+        for (const MetricRow& row : result.values)
+            require(!std::isinf(row.value));
+        for (const auto& part : result.parts)
+            for (const MetricRow& row : part)
+                require(!std::isinf(row.value));
+        for (const QualityFlag& flag : result.flags)
+            require(!flag.reason.empty());
+        require(result.method.version > 0);
+    }
 }
 
 void fuzzConfiguration(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 # exits 1 when there is one.
 #
 #   src/core       the Qt-free library. Inside it, a folder includes only itself and the folders
-#                  before it in this order:
+#                  before it in this order (core/version.h, made by CMake, is for every folder):
 core_order="model acquisition analysis datafiles measurement sim reports render"
 #   src/store      Qt Core and Qt SQL: the core and itself, no widgets
 #   src/gui/toolkit  Qt only; of the program, the drawing seam and the text codec of the core
@@ -21,6 +21,7 @@ allowed() {
     core/*)
       local fdir=${from#core/}; fdir=${fdir%%/*}
       [[ $to == core/* ]] || return 1
+      [ "$to" = "core/version.h" ] && return 0
       local tdir=${to#core/}; tdir=${tdir%%/*}
       local d
       for d in $core_order; do

@@ -9,7 +9,7 @@ packages=(
   qt6-qpa-plugins libxkbcommon-dev
   libftdi1-dev libusb-1.0-0-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  debhelper dpkg-dev fakeroot lintian
+  debhelper dpkg-dev fakeroot lintian python3 man-db bash-completion
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils xdotool openbox
   fonts-dejavu-core fonts-liberation

@@ -19,3 +19,6 @@ struct CliRegistrar
 };
 
 const std::vector<CliCommand>& cliCommands();
+
+// Prints what "tensa42-cli --version" prints; the exit status.
+int printCliVersion();

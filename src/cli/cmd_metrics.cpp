@@ -2,8 +2,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
-#include "core/analysis/force_analysis.h"
-#include "core/analysis/jump_analysis.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/safe_file.h"
 
@@ -29,34 +28,72 @@ constexpr size_t kProgressFiles = 20; // fewer files finish before a bar would b
 
 const char kHelp[] =
     "usage: tensa42-cli metrics FILE|FOLDER... [--kind force|power]\n"
-    "                           [--jump countermovement|squat] [--threshold N]\n"
+    "                           [--test cmj|sj|drop|hops|isometric|force] [SETTINGS]\n"
     "                           [--format table|csv|json] [-o OUT]\n\n"
     "Finds the phases of each test automatically and prints one row per file with every\n"
-    "metric and its quality flags. Folders are searched, with their subfolders, for .t42 and\n"
-    ".v42 files. A file that cannot be read gives a row with the reason; the others are still\n"
-    "done, and the exit status is then 1.\n\n"
-    "Power tests (jumps): quiet-standing body weight and its SD, onset (the force leaving body\n"
-    "weight by more than 5 SD, back to where it left it), lowest point, take-off and landing\n"
-    "(force below and back above a threshold from the empty plate's noise during the flight),\n"
-    "jump height from the take-off velocity and from the flight time, flight time, time to\n"
-    "take-off, RSI modified, countermovement depth, peak and mean propulsive force, peak power\n"
-    "(per kg), braking and propulsive net impulse, mean braking RFD, peak landing force. The\n"
-    "velocity is integrated from the net force over the body mass from the onset on.\n"
+    "metric, its quality flags and the method that made them (analysis version and settings).\n"
+    "Folders are searched, with their subfolders, for .t42 and .v42 files. A file that cannot\n"
+    "be read gives a row with the reason; the others are still done, and the exit status is\n"
+    "then 1.\n\n"
+    "Tests (--test; by default cmj for power files and force for force files):\n"
+    "  cmj, sj     countermovement and squat jumps (power tests): quiet-standing body weight\n"
+    "              and its SD, onset (the force leaving body weight by 5 SD, at least 1 %,\n"
+    "              followed back to where it left the quiet band), lowest point, take-off and\n"
+    "              landing (force below and back above a threshold from the empty plate's noise\n"
+    "              during the flight), jump height from the take-off velocity (integrated from\n"
+    "              the onset to where the force reaches the empty plate's level) and from the\n"
+    "              flight time, flight time, time to take-off, RSI modified, countermovement\n"
+    "              depth, peak and mean propulsive force, peak power (per kg), braking and\n"
+    "              propulsive net impulse, mean braking RFD, peak landing force; for sj also\n"
+    "              countermovement_depth_cm when a dip before the push is flagged.\n"
+    "  drop        drop jump (a timed force test that starts at the contact): contact and\n"
+    "              flight time, height from flight time and from the take-off velocity, RSI\n"
+    "              (height in m / contact in s), flight/contact ratio, touch-down velocity and\n"
+    "              effective drop height, peak landing force and its time, body weight from the\n"
+    "              quiet standing (1 s or more) after the final landing.\n"
+    "  hops        repeated hops (a timed force test): one more row per hop, numbered in the\n"
+    "              'hop' column, with contact and flight time, height and RSI; on the file's\n"
+    "              row the number of hops, the mean RSI of the best five and which hops they\n"
+    "              are, mean contact and flight time.\n"
+    "  isometric   isometric pull or push (a timed force test that starts with 1 s or more of\n"
+    "              quiet standing): body weight and SD, onset, peak force gross and net, time to\n"
+    "              peak, force 50, 90, 100, 150, 200 and 250 ms after the onset, RFD over\n"
+    "              0-50 ... 0-250 ms, impulse over 0-100, 0-200 and 0-300 ms (net of body\n"
+    "              weight).\n"
+    "  force       any force test: onset, peak force, time to peak, RFD over 0-50, 0-100 and\n"
+    "              0-200 ms and impulse over 0-100 and 0-200 ms; in repetition mode one more\n"
+    "              row per repetition, numbered in the 'repetition' column.\n"
     "Indices are sample indices (ms) of the recording.\n\n"
-    "Force tests: onset, peak force, time to peak, RFD over 0-50, 0-100 and 0-200 ms and\n"
-    "impulse over 0-100 and 0-200 ms; in repetition mode one more row per repetition after the\n"
-    "file's row, numbered in the 'repetition' column.\n\n"
     "Flags: unstable_weighing (SD over 1 % of body weight), weight_mismatch (weighing and\n"
     "start of the recording over 2 % apart), short_quiet_standing (under 1000 ms),\n"
     "no_flight, no_landing, short_flight (under 100 ms), long_flight (over 1000 ms),\n"
-    "second_takeoff, clipped (12-bit maximum reached), squat_jump_countermovement.\n\n"
+    "second_takeoff, clipped (12-bit maximum reached), squat_jump_countermovement,\n"
+    "long_contact (drop jump contact over the limit), double_contact, no_final_standing\n"
+    "(then the flight-time figures only), hop_not_found, not_a_hop (contact over the hop\n"
+    "limit), pull_countermovement (a dip below body weight - 5 SD before the pull),\n"
+    "no_plateau (the force stays within 5 % of its peak for less than 250 ms).\n\n"
     "  --kind force|power   kind of every file; default by extension (.v42 power, else force)\n"
-    "  --jump TYPE          countermovement (default) or squat\n"
-    "  --threshold N        force in N below which the plate counts as empty while the flight\n"
-    "                       is looked for (default 20)\n"
+    "  --test TYPE          the analysis, as above\n"
+    "  --jump TYPE          countermovement or squat: the jump of the power files (kept from\n"
+    "                       before --test; --test cmj or sj also applies to force files)\n"
     "  --format FORMAT      table (default), csv (header row, RFC 4180) or json\n"
     "  -o OUT               write to OUT instead of standard output; an existing file is\n"
     "                       replaced once the new one is complete\n\n"
+    "Settings (each result carries the ones its analysis used, in the 'method' column):\n"
+    "  --takeoff-threshold N  force below which the plate counts as empty while the flight\n"
+    "                       is looked for, 1 to 1000 (default 20; --threshold is the same)\n"
+    "  --onset-sd K         SD of the quiet standing that a movement's onset needs, 1 to 20\n"
+    "                       (default 5)\n"
+    "  --onset-rule RULE    isometric onset: sd (default: body weight + K SD, followed back),\n"
+    "                       force (body weight + --onset-force N) or percent (body weight +\n"
+    "                       --onset-percent % of it)\n"
+    "  --onset-force N      1 to 1000 (default 20)\n"
+    "  --onset-percent P    0.1 to 50 (default 2.5)\n"
+    "  --contact-limit MS   drop jump contact above which long_contact is raised, 50 to 2000\n"
+    "                       (default 250)\n"
+    "  --hop-contact-limit MS  contact above which it is not a hop, 50 to 5000 (default 500)\n"
+    "  --squat-dip-percent P  squat jumps: a dip deeper than P % of body weight is a\n"
+    "                       countermovement, 0.1 to 50; default: the onset's SD limit\n\n"
     "Values not found in a trial are empty in CSV, null in JSON and '-' in the table. A\n"
     "progress bar appears on standard error for many files when the output is not a terminal.\n";
 
@@ -67,17 +104,21 @@ enum class Format
     Json
 };
 
-// One output row: a file, or one repetition of a force test.
+// One output row: a file, or one repetition or hop of it.
 struct Row
 {
     std::string file;
     TestKind kind = TestKind::Force;
-    std::string jump; // jump type of a power test
-    int repetition = 0;
+    TestType test = TestType::Force;
+    std::string jump; // jump type of a jump
+    const char* partName = nullptr;
+    int part = 0; // number of the repetition or hop
     std::vector<MetricRow> metrics;
+    std::vector<TextValue> texts;
     std::vector<QualityFlag> flags;
+    AnalysisMethod method;
     std::string error;
-    std::vector<Row> repetitions; // json nests them
+    std::vector<Row> parts; // json nests them
 };
 
 std::string number(double value, int decimals)
@@ -139,7 +180,8 @@ void collectFiles(const std::vector<std::string>& args, std::vector<std::string>
 }
 
 Row analyze(const std::string& path, const std::optional<std::string>& kindOption,
-            const JumpOptions& jump, TestRecord& test, SubjectInfo& subject)
+            std::optional<TestType> testType, const JumpOptions& options, TestRecord& test,
+            SubjectInfo& subject)
 {
     Row row;
     row.file = path;
@@ -153,23 +195,25 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
         row.error = loaded.message;
         return row;
     }
-    if (row.kind == TestKind::Power) {
-        const JumpAnalysis a = analyzeJump(test, jump);
-        row.jump = jump.type == JumpType::Squat ? "squat" : "countermovement";
-        row.metrics = a.rows();
-        row.flags = a.flags;
-        return row;
-    }
-    const ForceAnalysis a = analyzeForceTest(test);
-    row.metrics = a.whole.rows();
-    row.flags = a.flags;
-    for (size_t r = 0; r < a.repetitions.size(); ++r) {
-        Row rep;
-        rep.file = path;
-        rep.kind = TestKind::Force;
-        rep.repetition = static_cast<int>(r + 1);
-        rep.metrics = a.repetitions[r].rows();
-        row.repetitions.push_back(std::move(rep));
+    row.test = testType.value_or(defaultTestType(row.kind, options));
+    if (row.test == TestType::Countermovement || row.test == TestType::Squat)
+        row.jump = row.test == TestType::Squat ? "squat" : "countermovement";
+    AnalysisResult a = analyzeTest(test, row.test, options);
+    row.metrics = std::move(a.values);
+    row.texts = std::move(a.texts);
+    row.flags = std::move(a.flags);
+    row.method = a.method;
+    for (size_t k = 0; k < a.parts.size(); ++k) {
+        Row part;
+        part.file = path;
+        part.kind = row.kind;
+        part.test = row.test;
+        part.jump = row.jump;
+        part.partName = a.partName;
+        part.part = static_cast<int>(k + 1);
+        part.metrics = std::move(a.parts[k]);
+        part.method = a.method;
+        row.parts.push_back(std::move(part));
     }
     return row;
 }
@@ -195,7 +239,8 @@ const char* kindName(TestKind kind)
     return kind == TestKind::Power ? "power" : "force";
 }
 
-// The columns: file and kind, the metrics of the kinds present in their own order, flags.
+// The columns: file, kind and test, the metrics of the tests present in a fixed order of the
+// tests, the method, the flags.
 struct Columns
 {
     std::vector<std::string> names;
@@ -205,30 +250,40 @@ struct Columns
 Columns columnsOf(const std::vector<Row>& rows)
 {
     Columns c;
-    c.names = {"file", "kind"};
-    bool power = false, force = false, repetitions = false;
+    c.names = {"file", "kind", "test"};
+    std::vector<bool> present(6, false);
+    bool jumps = false, repetitions = false, hops = false;
     for (const Row& r : rows) {
         if (!r.error.empty())
             continue;
-        (r.kind == TestKind::Power ? power : force) = true;
-        repetitions = repetitions || !r.repetitions.empty();
+        present[static_cast<size_t>(r.test)] = true;
+        jumps = jumps || !r.jump.empty();
+        repetitions = repetitions || (!r.parts.empty() && r.test == TestType::Force);
+        hops = hops || (!r.parts.empty() && r.test == TestType::Hops);
     }
+    if (jumps)
+        c.names.push_back("jump");
+    if (repetitions)
+        c.names.push_back("repetition");
+    if (hops)
+        c.names.push_back("hop");
     auto add = [&](const std::vector<MetricRow>& metrics) {
         for (const MetricRow& m : metrics) {
             if (c.decimals.emplace(m.key, m.decimals).second)
                 c.names.push_back(m.key);
         }
     };
-    if (power) {
-        c.names.push_back("jump");
-        add(JumpAnalysis{}.rows());
+    for (TestType t : {TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
+                       TestType::Isometric, TestType::Force}) {
+        if (!present[static_cast<size_t>(t)])
+            continue;
+        add(trialColumns(t));
+        for (const char* text : textColumns(t))
+            if (c.decimals.emplace(text, 0).second)
+                c.names.push_back(text);
+        add(partColumns(t));
     }
-    if (force) {
-        if (repetitions)
-            c.names.push_back("repetition");
-        add(ForceEffort{}.rows());
-    }
-    for (const char* name : {"flags", "flag_reasons", "error"})
+    for (const char* name : {"analysis_version", "method", "flags", "flag_reasons", "error"})
         c.names.push_back(name);
     return c;
 }
@@ -238,13 +293,19 @@ std::map<std::string, std::string> cellsOf(const Row& r, const Columns& c)
 {
     std::map<std::string, std::string> cells;
     cells["file"] = r.file;
-    if (r.error.empty())
+    if (r.error.empty()) {
         cells["kind"] = kindName(r.kind);
+        cells["test"] = testTypeName(r.test);
+        cells["analysis_version"] = std::to_string(r.method.version);
+        cells["method"] = r.method.settingsText();
+    }
     cells["jump"] = r.jump;
-    if (r.repetition > 0)
-        cells["repetition"] = std::to_string(r.repetition);
+    if (r.part > 0 && r.partName)
+        cells[r.partName] = std::to_string(r.part);
     for (const MetricRow& m : r.metrics)
         cells[m.key] = number(m.value, c.decimals.at(m.key));
+    for (const TextValue& t : r.texts)
+        cells[t.key] = t.value;
     cells["flags"] = flagNames(r);
     cells["flag_reasons"] = flagReasons(r);
     cells["error"] = r.error;
@@ -256,8 +317,8 @@ std::vector<const Row*> flatten(const std::vector<Row>& rows)
     std::vector<const Row*> out;
     for (const Row& r : rows) {
         out.push_back(&r);
-        for (const Row& rep : r.repetitions)
-            out.push_back(&rep);
+        for (const Row& part : r.parts)
+            out.push_back(&part);
     }
     return out;
 }
@@ -297,7 +358,7 @@ std::string tableText(const std::vector<Row>& rows)
     // The reasons follow the table, one line each, so that the columns stay narrow.
     std::vector<std::string> names;
     for (const std::string& n : c.names)
-        if (n != "flag_reasons" && n != "error")
+        if (n != "flag_reasons" && n != "error" && n != "method")
             names.push_back(n);
     std::vector<std::vector<std::string>> grid;
     grid.push_back(names);
@@ -321,8 +382,9 @@ std::string tableText(const std::vector<Row>& rows)
         std::string text;
         for (size_t i = 0; i < line.size(); ++i) {
             // Text columns to the left, numbers to the right.
-            const bool left = names[i] == "file" || names[i] == "kind" || names[i] == "jump" ||
-                              names[i] == "flags";
+            const bool left = names[i] == "file" || names[i] == "kind" || names[i] == "test" ||
+                              names[i] == "jump" || names[i] == "flags" ||
+                              names[i] == "rsi_best5_hops";
             const std::string pad(width[i] - line[i].size(), ' ');
             text += (i ? "  " : "") + (left ? line[i] + pad : pad + line[i]);
         }
@@ -341,6 +403,19 @@ std::string tableText(const std::vector<Row>& rows)
         for (const QualityFlag& f : r.flags)
             note(QualityFlagName(f.kind), f.reason);
     }
+    // Each method once: the tests and settings the rows were made with.
+    std::vector<std::string> methods;
+    for (const Row& r : rows) {
+        if (!r.error.empty())
+            continue;
+        const std::string line = std::string("method of ") + testTypeName(r.test) +
+                                 " (analysis version " + std::to_string(r.method.version) +
+                                 "): " + r.method.settingsText() + "; " + r.method.description;
+        if (std::find(methods.begin(), methods.end(), line) == methods.end())
+            methods.push_back(line);
+    }
+    for (size_t i = 0; i < methods.size(); ++i)
+        out += (i == 0 ? "\n" : "") + methods[i] + "\n";
     return out;
 }
 
@@ -383,21 +458,37 @@ std::string jsonText(const std::vector<Row>& rows)
             continue;
         }
         out += ", \"kind\": " + jsonString(kindName(r.kind));
+        out += ", \"test\": " + jsonString(testTypeName(r.test));
         if (!r.jump.empty())
             out += ", \"jump\": " + jsonString(r.jump);
         jsonMetrics(r, c, out);
+        for (const TextValue& t : r.texts)
+            out += ", " + jsonString(t.key) + ": " + jsonString(t.value);
+        out += ", \"analysis_version\": " + std::to_string(r.method.version);
+        out += ", \"method\": {\"settings\": {";
+        for (size_t k = 0; k < r.method.settings.size(); ++k) {
+            const MethodSetting& m = r.method.settings[k];
+            double value = 0.0;
+            const auto [end, ec] =
+                std::from_chars(m.value.data(), m.value.data() + m.value.size(), value);
+            const bool numeric = ec == std::errc() && end == m.value.data() + m.value.size();
+            out += (k ? ", " : "") + jsonString(m.key) + ": " +
+                   (numeric ? m.value : jsonString(m.value));
+        }
+        out += "}, \"description\": " + jsonString(r.method.description) + "}";
         out += ", \"flags\": [";
         for (size_t k = 0; k < r.flags.size(); ++k)
             out += (k ? ", " : "") + std::string("{\"name\": ") +
                    jsonString(QualityFlagName(r.flags[k].kind)) +
                    ", \"reason\": " + jsonString(r.flags[k].reason) + "}";
         out += "]";
-        if (!r.repetitions.empty()) {
-            out += ", \"repetitions\": [";
-            for (size_t k = 0; k < r.repetitions.size(); ++k) {
+        if (!r.parts.empty()) {
+            const std::string name = r.parts[0].partName;
+            out += ", " + jsonString(name == "hop" ? "hops" : "repetitions") + ": [";
+            for (size_t k = 0; k < r.parts.size(); ++k) {
                 out += k ? ", " : "";
-                out += "{\"repetition\": " + std::to_string(r.repetitions[k].repetition);
-                jsonMetrics(r.repetitions[k], c, out);
+                out += "{" + jsonString(name) + ": " + std::to_string(r.parts[k].part);
+                jsonMetrics(r.parts[k], c, out);
                 out += "}";
             }
             out += "]";
@@ -445,7 +536,10 @@ class ProgressBar
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs cli({"--kind", "--jump", "--threshold", "--format", "-o"}, {});
+    CliArgs cli({"--kind", "--jump", "--test", "--threshold", "--takeoff-threshold", "--onset-sd",
+                 "--onset-rule", "--onset-force", "--onset-percent", "--contact-limit",
+                 "--hop-contact-limit", "--squat-dip-percent", "--format", "-o"},
+                {});
     if (const auto status = startCommand(
             cli, args,
             {kName, helpText(kHelp), 1, SIZE_MAX, "give at least one data file or folder"}))
@@ -453,21 +547,70 @@ int run(const std::vector<std::string>& args)
     const auto kind = cli.value("--kind");
     if (kind && *kind != "force" && *kind != "power")
         return cliUsageError(kName, "--kind must be 'force' or 'power', not '" + *kind + "'");
-    JumpOptions jump;
+    JumpOptions options;
+    std::optional<TestType> testType;
     if (const auto type = cli.value("--jump")) {
         if (*type == "squat")
-            jump.type = JumpType::Squat;
+            options.type = JumpType::Squat;
         else if (*type != "countermovement")
             return cliUsageError(kName, "--jump must be 'countermovement' or 'squat', not '" +
                                             *type + "'");
     }
-    std::optional<double> threshold;
-    if (!cli.floatValue("--threshold", threshold))
-        return cliUsageError(kName, cli.error());
-    if (threshold) {
-        if (!(*threshold > 0.0 && *threshold <= 1000.0))
-            return cliUsageError(kName, "--threshold must be a force above 0 and up to 1000 N");
-        jump.takeoffThreshold = *threshold;
+    if (const auto type = cli.value("--test")) {
+        const auto parsed = testTypeFromName(*type);
+        if (!parsed)
+            return cliUsageError(kName, "--test must be 'cmj', 'sj', 'drop', 'hops', "
+                                        "'isometric' or 'force', not '" +
+                                            *type + "'");
+        const bool jumpTest = *parsed == TestType::Countermovement || *parsed == TestType::Squat;
+        if (cli.value("--jump") &&
+            (!jumpTest || (*parsed == TestType::Squat) != (options.type == JumpType::Squat)))
+            return cliUsageError(kName, "--jump and --test ask for different tests");
+        testType = parsed;
+    }
+    // A number option within its range; false after a usage error.
+    struct Range
+    {
+        const char* name;
+        double low, high;
+        double* target;
+        bool lowOpen;
+    };
+    const Range ranges[] = {
+        {"--threshold", 0.0, 1000.0, &options.takeoffThreshold, true},
+        {"--takeoff-threshold", 1.0, 1000.0, &options.takeoffThreshold, false},
+        {"--onset-sd", 1.0, 20.0, &options.onsetSds, false},
+        {"--onset-force", 1.0, 1000.0, &options.onsetForce, false},
+        {"--onset-percent", 0.1, 50.0, &options.onsetPercent, false},
+        {"--contact-limit", 50.0, 2000.0, &options.contactLimitMs, false},
+        {"--hop-contact-limit", 50.0, 5000.0, &options.hopContactLimitMs, false},
+        {"--squat-dip-percent", 0.1, 50.0, &options.squatDipPercent, false},
+    };
+    for (const Range& range : ranges) {
+        std::optional<double> value;
+        if (!cli.floatValue(range.name, value))
+            return cliUsageError(kName, cli.error());
+        if (!value)
+            continue;
+        const bool aboveLow = range.lowOpen ? *value > range.low : *value >= range.low;
+        if (!(aboveLow && *value <= range.high))
+            return cliUsageError(kName, std::string(range.name) + " must be " +
+                                            (range.lowOpen ? "above " : "from ") +
+                                            number(range.low, range.low < 1.0 ? 1 : 0) +
+                                            (range.lowOpen ? " and up to " : " to ") +
+                                            number(range.high, 0));
+        *range.target = *value;
+    }
+    if (const auto rule = cli.value("--onset-rule")) {
+        if (*rule == "sd")
+            options.onsetRule = OnsetRule::Sds;
+        else if (*rule == "force")
+            options.onsetRule = OnsetRule::Force;
+        else if (*rule == "percent")
+            options.onsetRule = OnsetRule::Percent;
+        else
+            return cliUsageError(kName, "--onset-rule must be 'sd', 'force' or 'percent', not '" +
+                                            *rule + "'");
     }
     Format format = Format::Table;
     if (const auto f = cli.value("--format")) {
@@ -496,7 +639,7 @@ int run(const std::vector<std::string>& args)
                          files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         progress.update(i);
-        rows.push_back(analyze(files[i], kind, jump, *test, subject));
+        rows.push_back(analyze(files[i], kind, testType, options, *test, subject));
     }
     progress.update(files.size());
 

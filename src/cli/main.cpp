@@ -55,6 +55,8 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    if (name == "--version")
+        return printCliVersion();
     for (const CliCommand& c : registry()) {
         if (name == c.name)
             return c.run(std::vector<std::string>(argv + 2, argv + argc));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -139,10 +140,7 @@ class MetricsFolder : public ::testing::Test
         std::ofstream(d / "team" / "notes.txt") << "ignored: not .t42 or .v42";
         std::ofstream(d / "empty.t42");
     }
-    static void TearDownTestSuite()
-    {
-        dir_.reset();
-    }
+    static void TearDownTestSuite() { dir_.reset(); }
 
     static std::unique_ptr<TempDir> dir_;
     static std::map<std::string, JumpTruth> truths_;
@@ -266,6 +264,92 @@ TEST_F(MetricsFolder, ProgressBarOnATerminalWhenTheOutputGoesToAFile)
     EXPECT_EQ(quiet.out, "");
 }
 
+// A drop jump, hops and a pull recorded as timed force tests: each test's own columns, one row
+// per hop numbered in the 'hop' column, and the method (version and the settings given) on
+// every row.
+TEST(Metrics, TestTypesCarryTheirColumnsAndTheirMethod)
+{
+    TempDir dir;
+    SimulatedTestOptions options;
+    options.kind = TestKind::Force;
+    options.settle = 100;
+    options.limit = 6000;
+    Activity drop = Activity::dropJump(0.4, 200, 0.3);
+    drop.kg = 70;
+    SimulatedTest sim = simulateTest({drop, Activity::stand(0.0, 2.5)}, options);
+    const std::string dropFile = dir.file("drop.t42");
+    save(dropFile, *sim.test);
+    options.settle = 1000;
+    options.limit = 12000;
+    sim = simulateTest(
+        {Activity::stand(70, 2.5), Activity::hops(10, 180, 350), Activity::stand(0.0, 1.5)},
+        options);
+    const std::string hopsFile = dir.file("hops.t42");
+    save(hopsFile, *sim.test);
+    options.limit = 6000;
+    sim = simulateTest({Activity::stand(80, 3.0), Activity::isometricPull(2500, 8000, 2.0),
+                        Activity::stand(0.0, 1.0)},
+                       options);
+    const std::string pullFile = dir.file("pull.t42");
+    save(pullFile, *sim.test);
+
+    struct Case
+    {
+        const char* args;
+        const char* file;
+        std::vector<const char*> columns;
+        const char* method;
+        size_t rows;
+    } cases[] = {
+        {"--test drop --contact-limit 300",
+         "drop.t42",
+         {"contact_time_ms", "flight_time_ms", "height_flight_time_cm",
+          "height_takeoff_velocity_cm", "rsi_m_s", "flight_contact_ratio", "touchdown_velocity_m_s",
+          "peak_landing_force_n", "body_weight_n"},
+         "contact_limit_ms=300",
+         1},
+        {"--test hops --takeoff-threshold 30",
+         "hops.t42",
+         {"hop", "hop_count", "rsi_best5_mean_m_s", "rsi_best5_hops", "mean_contact_time_ms",
+          "mean_flight_time_ms", "contact_time_ms", "flight_time_ms", "rsi_m_s"},
+         "takeoff_threshold_n=30",
+         11},
+        {"--test isometric --onset-rule percent --onset-percent 3",
+         "pull.t42",
+         {"body_weight_n", "onset_index", "peak_force_n", "peak_net_force_n", "time_to_peak_ms",
+          "force_50ms_n", "force_250ms_n", "rfd_0_50_n_s", "rfd_0_250_n_s", "impulse_0_100_n_s",
+          "impulse_0_300_n_s"},
+         "onset_rule=percent;onset_percent=3",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliOutput r = runCli(
+            "metrics --format csv " + std::string(c.args) + " '" + dir.file(c.file) + "'", false);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const Csv csv = parseCsv(r.out);
+        for (const char* name : c.columns)
+            EXPECT_NE(std::find(csv.header.begin(), csv.header.end(), name), csv.header.end())
+                << name;
+        ASSERT_EQ(csv.rows.size(), c.rows);
+        for (const auto& row : csv.rows) {
+            EXPECT_EQ(row.at("analysis_version"), "2");
+            EXPECT_NE(row.at("method").find(c.method), std::string::npos) << row.at("method");
+            EXPECT_EQ(row.at("flags"), "") << row.at("flag_reasons");
+        }
+    }
+    const CliOutput json = runCli("metrics --format json --test hops '" + hopsFile + "'", false);
+    EXPECT_NE(json.out.find("\"analysis_version\": 2"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"hops\": [{\"hop\": 1, \"contact_time_ms\": 180"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"settings\": {\"takeoff_threshold_n\": 20"), std::string::npos);
+    // The table names each method once, below the rows.
+    const CliOutput table = runCli("metrics --test drop '" + dropFile + "'", false);
+    EXPECT_NE(table.out.find("method of drop (analysis version 2): takeoff_threshold_n=20"),
+              std::string::npos)
+        << table.out;
+}
+
 TEST(Metrics, UsageErrors)
 {
     struct Case
@@ -278,6 +362,11 @@ TEST(Metrics, UsageErrors)
         {"x.v42 --kind jump", "--kind"},
         {"x.v42 --jump drop", "--jump"},
         {"x.v42 --threshold -3", "--threshold"},
+        {"x.v42 --test triple", "--test"},
+        {"x.v42 --jump squat --test drop", "different tests"},
+        {"x.v42 --onset-sd 0.5", "--onset-sd"},
+        {"x.v42 --onset-rule median", "--onset-rule"},
+        {"x.v42 --contact-limit 9000", "--contact-limit"},
         {"x.v42 --bogus", "--bogus"},
     };
     for (const Case& c : cases) {

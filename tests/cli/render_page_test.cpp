@@ -1,8 +1,8 @@
 #include "run_cli.h"
 
+#include "core/datafiles/data_file.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
-#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -122,6 +122,30 @@ TEST_F(RenderPage, JumpAnalysisPage)
     EXPECT_NE(text.find("Kavro Power - Analysis report"), std::string::npos) << text;
     EXPECT_NE(text.find("Jump height (flight time)"), std::string::npos) << text;
     EXPECT_NE(text.find("Flight time 350 ms"), std::string::npos) << text;
+    // The method ends the page: analysis version and settings.
+    EXPECT_NE(text.find("Analysis version 2 (cmj; takeoff_threshold_n 20, onset_sd 5"),
+              std::string::npos)
+        << text;
+}
+
+// The force test read as a drop jump: no flight in it, said as a flag, and the drop jump's
+// method at the foot. A test chosen for another view is refused.
+TEST_F(RenderPage, JumpAnalysisOfTheTestChosen)
+{
+    const std::string text = pageText("force.t42", "--view jump --test drop");
+    EXPECT_NE(text.find("Contact time"), std::string::npos) << text;
+    EXPECT_NE(text.find("no flight"), std::string::npos) << text;
+    EXPECT_NE(text.find("(drop; takeoff_threshold_n 20, contact_limit_ms 250"), std::string::npos)
+        << text;
+    const std::string pdf = tmp.file("x.pdf");
+    EXPECT_EQ(
+        runCli("render '" + tmp.file("force.t42") + "' --view force --test drop -o '" + pdf + "'")
+            .status,
+        2);
+    EXPECT_EQ(
+        runCli("render '" + tmp.file("jump.v42") + "' --view jump --test pull -o '" + pdf + "'")
+            .status,
+        2);
 }
 
 } // namespace

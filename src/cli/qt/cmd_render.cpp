@@ -4,6 +4,7 @@
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
+#include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
@@ -12,7 +13,6 @@
 #include "core/render/view_drawing.h"
 #include "gui/toolkit/painter_surface.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -41,7 +41,7 @@ void printHelp()
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
-        "                          [--select J]\n\n"
+        "                          [--select J] [--test cmj|sj|drop|hops]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
@@ -50,7 +50,8 @@ void printHelp()
         "VIEW is curve or bar (the graphs), or one of the list reports, which are written as\n"
         "their printed page: digital, repetition (--interval K averages K samples or\n"
         "repetitions a row), summary, hcalcul (power tests), jump (the jump analysis of a\n"
-        "power test) or force (the force analysis of a force test).\n\n"
+        "power test, or of a drop jump or hops with --test) or force (the force analysis of a\n"
+        "force test: the isometric figures when it starts with a weighing).\n\n"
         "The curve view starts as the Curve graph command opens it (whole record,\n"
         "cursors at 0 and n); the options then act as the curve bar's controls, in this order:\n\n"
         "  --y1 Q, --y2 Q       quantities of a power test: F, a, v, h or P (a force test\n"
@@ -63,6 +64,8 @@ void printHelp()
         "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n\n"
         "The bar view shows the repetitions of a force test in repetition mode:\n\n"
         "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
+        "The jump view reads the recording as the test its bar chooses in the program:\n\n"
+        "  --test TYPE          cmj (default), sj, drop or hops\n\n"
         "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
         "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
         "                       configuration file instead of the defaults\n"
@@ -163,19 +166,6 @@ bool writePicture(const std::string& path, PictureType type, const ViewContents&
     return file.commit();
 }
 
-// Text rendering needs a GUI application; without a display the offscreen platform serves.
-std::unique_ptr<QGuiApplication> guiApplication()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return nullptr;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tensa42-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 struct CurveOptions
 {
     std::optional<std::vector<std::string>> recalc;
@@ -245,8 +235,9 @@ int run(const std::vector<std::string>& arguments)
         !takeGroup(args, "--visible", 2, curve.visible, message))
         return cliUsageError(kName, message);
 
-    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "-o"},
-                {"--no-correct", "--page"});
+    CliArgs cli(
+        {"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test", "-o"},
+        {"--no-correct", "--page"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
         return *status;
@@ -258,6 +249,16 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "unknown view '" + *viewName +
                                         "' (curve, bar, digital, "
                                         "repetition, summary, hcalcul, jump or force)");
+    TestType jumpTest = TestType::Countermovement;
+    if (const auto testName = cli.value("--test")) {
+        const auto parsed = testTypeFromName(*testName);
+        if (*viewKind != ReportKind::JumpAnalysis)
+            return cliUsageError(kName, "--test belongs to the jump view");
+        if (!parsed || *parsed == TestType::Isometric || *parsed == TestType::Force)
+            return cliUsageError(kName, "--test must be 'cmj', 'sj', 'drop' or 'hops', not '" +
+                                            *testName + "'");
+        jumpTest = *parsed;
+    }
     const bool bars = *viewKind == ReportKind::BarGraph;
     const bool list = isListReport(*viewKind);
     const auto out = cli.value("-o");
@@ -353,11 +354,11 @@ int run(const std::vector<std::string>& arguments)
             return *status;
     }
 
-    const auto app = guiApplication();
+    const GuiSession session;
     if (page) {
         ReportTable report;
         if (!fillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
-                            message))
+                            message, jumpTest))
             return cliFailure(kName, message + ": " + path);
         if (!renderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
                             message))

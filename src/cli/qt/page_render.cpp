@@ -1,8 +1,8 @@
 #include "cli/qt/page_render.h"
 
-#include "gui/toolkit/painter_surface.h"
 #include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
+#include "gui/toolkit/painter_surface.h"
 
 #include <QImage>
 #include <QPageLayout>
@@ -96,7 +96,7 @@ bool renderPng(const std::string& path, const PrintedPageInput& input, std::stri
 } // namespace
 
 bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
-                    const AppSettings& settings, std::string& error)
+                    const AppSettings& settings, std::string& error, TestType jumpTest)
 {
     report.clearReport();
     switch (kind) {
@@ -122,13 +122,22 @@ bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
             fillHCalculReport(report, test, settings);
         return true;
     case ReportKind::JumpAnalysis:
-    case ReportKind::ForceAnalysis:
-        if ((kind == ReportKind::JumpAnalysis) != (test.kind == TestKind::Power)) {
-            error = "the jump analysis needs a power test, the force analysis a force test";
+    case ReportKind::ForceAnalysis: {
+        const bool jump = kind == ReportKind::JumpAnalysis;
+        const bool powerJump = jumpTest == TestType::Countermovement || jumpTest == TestType::Squat;
+        if ((jump && powerJump && test.kind != TestKind::Power) ||
+            (!jump && test.kind == TestKind::Power)) {
+            error = "the jump analysis needs a power test (or --test drop or hops), the force "
+                    "analysis a force test";
             return false;
         }
-        fillAnalysisReport(report, test);
+        // The take-off threshold of the settings, as the program's analysis uses it.
+        JumpOptions options;
+        if (settings.takeoffThreshold >= 1)
+            options.takeoffThreshold = settings.takeoffThreshold;
+        fillAnalysisReport(report, test, jump ? jumpTest : defaultReportTestType(test), options);
         return true;
+    }
     default:
         return true; // graph pages have no list
     }

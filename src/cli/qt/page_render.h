@@ -5,6 +5,7 @@
 // to it. PDF keeps its texts as text (searchable, extractable); PNG is the whole sheet at
 // kPagePngDpi. Needs a QGuiApplication (fonts); main thread only.
 
+#include "core/analysis/test_analysis.h"
 #include "core/render/printed_page.h"
 
 #include <string>
@@ -13,10 +14,12 @@ inline constexpr int kPagePngDpi = 150;
 
 // The list of a list report as the view's report command shows it with the interval index
 // interval - 1 (interval only matters for Digital and DigitalRepetition). False, with the
-// reason, when the test in memory does not have that report.
+// reason, when the test in memory does not have that report. jumpTest: the test the jump
+// analysis reads the recording as (a drop jump or hops may be a force test).
 [[nodiscard]] bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
                                   const TestRecord& test, const AppSettings& settings,
-                                  std::string& error);
+                                  std::string& error,
+                                  TestType jumpTest = TestType::Countermovement);
 
 // Writes the page to path: ".pdf" as PDF, ".png" as PNG. False, with the reason, for another
 // extension or a file that cannot be written.

@@ -4,8 +4,8 @@
 // and impulse over the first 50, 100 and 200 ms; in repetition mode also per repetition. A plain
 // function over the record: any thread, as long as nothing writes the record meanwhile.
 
-#include "core/model/test_record.h"
 #include "core/analysis/trial_metrics.h"
+#include "core/model/test_record.h"
 
 #include <vector>
 

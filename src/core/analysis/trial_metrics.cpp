@@ -23,6 +23,20 @@ const char* QualityFlagName(QualityFlagKind kind)
         return "clipped";
     case QualityFlagKind::SquatJumpCountermovement:
         return "squat_jump_countermovement";
+    case QualityFlagKind::LongContact:
+        return "long_contact";
+    case QualityFlagKind::DoubleContact:
+        return "double_contact";
+    case QualityFlagKind::NoFinalStanding:
+        return "no_final_standing";
+    case QualityFlagKind::HopNotFound:
+        return "hop_not_found";
+    case QualityFlagKind::NotAHop:
+        return "not_a_hop";
+    case QualityFlagKind::PullCountermovement:
+        return "pull_countermovement";
+    case QualityFlagKind::NoPlateau:
+        return "no_plateau";
     }
     return "unknown";
 }

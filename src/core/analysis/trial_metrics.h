@@ -35,6 +35,13 @@ enum class QualityFlagKind
     SecondTakeoff,
     Clipped,
     SquatJumpCountermovement,
+    LongContact,         // a drop jump's contact too long to be reactive
+    DoubleContact,       // the feet left the plate briefly within the contact
+    NoFinalStanding,     // no quiet standing after the final landing
+    HopNotFound,         // a hop whose contact or flight cannot be found
+    NotAHop,             // a contact too long for a hop
+    PullCountermovement, // a dip below body weight before the pull
+    NoPlateau,           // the force of a pull never levels off
 };
 
 struct QualityFlag

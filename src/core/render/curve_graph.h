@@ -5,6 +5,7 @@
 // below (print) the graph. Draws into any DrawSurface; the caller keeps the returned scales when
 // it needs them (the view, for the mouse and the online display).
 
+#include "core/analysis/test_analysis.h"
 #include "core/model/settings.h"
 #include "core/model/test_record.h"
 #include "core/render/draw_surface.h"
@@ -26,9 +27,13 @@ struct CurveGraphInput
     std::vector<PhaseMark> phases; // drawn in green; empty unless the analysis was shown
 };
 
-// The phases of the test's analysis (a jump for a power test, the effort of a force test). Runs
-// the analysis: call it when the analysis is shown, never while painting.
+// The phases of the test's analysis (a jump for a power test, the effort of a force test, or
+// the given test type's: contact, take-off and landing of a drop jump and of each hop, the onset
+// and the fixed times of a pull). Runs the analysis: call it when the analysis is shown, never
+// while painting.
 std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test);
+std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
+                                          const JumpOptions& options);
 
 // What the drawing used: logical units per sample (x) and per unit of each quantity.
 struct CurveGraphLayout

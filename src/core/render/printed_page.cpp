@@ -94,6 +94,10 @@ PrintedPageLayout printPage(DrawSurface& surface, const SurfaceRect& printable,
         (void)drawBarGraph(surface, kPageBarGraphRect, barGraphInput(*in.view, test, *in.settings));
     } else if (in.report) {
         page.rowsDrawn = drawTable(surface, printable, *in.report);
+        if (!in.report->footer().empty())
+            surface.drawText(in.report->footer(),
+                             {0, printable.bottom + 3 * kPageRowHeight, 1800, printable.bottom},
+                             TextAlign::Left, TextLayout::MultiLine);
     }
     surface.selectPen(pen);
     return page;

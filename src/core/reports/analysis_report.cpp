@@ -53,13 +53,45 @@ void fillJumpAnalysisReport(ReportTable& report, const JumpAnalysis& analysis,
     appendQuality(report, analysis.flags);
 }
 
+std::string methodFooter(const AnalysisResult& result)
+{
+    std::string settings;
+    for (const MethodSetting& m : result.method.settings)
+        settings += (settings.empty() ? "" : ", ") + std::string(m.key) + " " + m.value;
+    std::string description = result.method.description;
+    if (!description.empty() && description[0] >= 'a' && description[0] <= 'z')
+        description[0] = static_cast<char>(description[0] - 'a' + 'A');
+    return "Analysis version " + std::to_string(result.method.version) + " (" +
+           testTypeName(result.type) + "; " + settings + "). " + description + ".";
+}
+
+void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
+                            const NumberStyle& style)
+{
+    report.setColumns(AnalysisColumns);
+    appendRows(report, result.values, style);
+    for (const TextValue& text : result.texts) {
+        const int32_t r = report.appendRow(
+            std::string(text.key) == "rsi_best5_hops" ? "Best five RSI from hops" : text.key);
+        report.setCell(r, 1, text.value);
+    }
+    const std::string part =
+        result.partName && std::string(result.partName) == "hop" ? "Hop " : "Repetition ";
+    for (size_t k = 0; k < result.parts.size(); ++k)
+        appendRows(report, result.parts[k], style, part + std::to_string(k + 1) + ": ");
+    appendQuality(report, result.flags);
+    report.setFooter(methodFooter(result));
+}
+
 void fillAnalysisReport(ReportTable& report, const TestRecord& test)
 {
-    const NumberStyle style = NumberStyle::fromLocale();
-    if (test.kind == TestKind::Power)
-        fillJumpAnalysisReport(report, analyzeJump(test), style);
-    else
-        fillForceAnalysisReport(report, analyzeForceTest(test), style);
+    fillAnalysisReport(report, test, defaultReportTestType(test), JumpOptions{});
+}
+
+void fillAnalysisReport(ReportTable& report, const TestRecord& test, TestType type,
+                        const JumpOptions& options)
+{
+    fillTestAnalysisReport(report, analyzeTest(test, type, options), NumberStyle::fromLocale());
 }
 
 void fillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,

@@ -4,9 +4,10 @@
 // force test, one metric a row (with the user's decimal separator), then the quality of the
 // trial: "clean", or each flag with its reason.
 
-#include "core/model/test_record.h"
 #include "core/analysis/force_analysis.h"
 #include "core/analysis/jump_analysis.h"
+#include "core/analysis/test_analysis.h"
+#include "core/model/test_record.h"
 #include "core/reports/number_text.h"
 #include "core/reports/report_table.h"
 
@@ -15,5 +16,15 @@ void fillJumpAnalysisReport(ReportTable& report, const JumpAnalysis& analysis,
 void fillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,
                              const NumberStyle& style);
 
-// The analysis of the test's kind (a jump for a power test), in the user's locale.
+// Any analysis: its values, its parts (hops, repetitions), its quality, and its method as the
+// footer of the printed page.
+void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
+                            const NumberStyle& style);
+
+// The analysis of the given test type (by default as above), in the user's locale.
 void fillAnalysisReport(ReportTable& report, const TestRecord& test);
+void fillAnalysisReport(ReportTable& report, const TestRecord& test, TestType type,
+                        const JumpOptions& options);
+
+// "Analysis version 2 (cmj; takeoff_threshold_n 20, …). Onset where …".
+[[nodiscard]] std::string methodFooter(const AnalysisResult& result);

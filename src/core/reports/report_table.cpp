@@ -4,6 +4,7 @@ void ReportTable::clearReport()
 {
     cells_.clear();
     text_.clear();
+    footer_.clear();
     rows_ = 0;
     table_ = ColumnTable{};
 }

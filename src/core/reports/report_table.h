@@ -35,6 +35,10 @@ class ReportTable
     void setCell(int32_t row, int32_t column, std::string_view text);
     std::string_view cell(int32_t row, int32_t column) const;
 
+    // A line printed at the foot of the page, e.g. the method an analysis was made with.
+    void setFooter(std::string text) { footer_ = std::move(text); }
+    const std::string& footer() const { return footer_; }
+
   private:
     struct CellSpan
     {
@@ -48,6 +52,7 @@ class ReportTable
     int32_t rows_ = 0;
     std::vector<CellSpan> cells_; // row-major, columnCount() per row
     std::string text_;
+    std::string footer_;
 };
 
 // A cell or title without the padding that aligns it in the list, as the exports write it.

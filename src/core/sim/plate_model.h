@@ -28,6 +28,9 @@ enum class ActivityKind
     CountermovementJump, // height in m
     SquatJump,           // height in m
     Repetitions,         // presses with the given peak forces in N
+    DropJump,            // from a box of height m onto the plate, rebound of reboundHeight m
+    Hops,                // count hops with contactMs and flightMs
+    IsometricPull,       // from standing to a plateau of peakN at riseNPerS, held holdSeconds
     StepOff,
     Unplug, // the stream ends
 };
@@ -39,6 +42,17 @@ struct Activity
     double kg = 0.0;
     double height = 0.0;
     std::vector<double> peaks;
+    // Jumps: the final unloading before the take-off lasts this long and the unweighting of a
+    // countermovement starts smoothly; 0 for the abrupt take-off.
+    double unloadMs = 0.0;
+    double dipM = 0.0;          // squat jump: a countermovement of this depth before the push
+    double reboundHeight = 0.0; // drop jump, m
+    double contactMs = 0.0;     // drop jump and hops
+    double flightMs = 0.0;      // hops
+    int count = 0;              // hops
+    double peakN = 0.0;         // isometric pull: plateau force (gross)
+    double riseNPerS = 0.0;     // isometric pull: initial rate of rise
+    double holdSeconds = 0.0;   // isometric pull: how long the pull lasts
 
     static Activity empty(double seconds = 0.0) { return make(ActivityKind::Empty, seconds); }
     static Activity weight(double kg, double seconds = 0.0)
@@ -65,6 +79,30 @@ struct Activity
         a.height = heightM;
         return a;
     }
+    static Activity dropJump(double boxHeightM, double contactMs, double reboundHeightM)
+    {
+        Activity a = make(ActivityKind::DropJump, 0.0);
+        a.height = boxHeightM;
+        a.contactMs = contactMs;
+        a.reboundHeight = reboundHeightM;
+        return a;
+    }
+    static Activity hops(int count, double contactMs, double flightMs)
+    {
+        Activity a = make(ActivityKind::Hops, 0.0);
+        a.count = count;
+        a.contactMs = contactMs;
+        a.flightMs = flightMs;
+        return a;
+    }
+    static Activity isometricPull(double peakN, double riseNPerS, double holdSeconds)
+    {
+        Activity a = make(ActivityKind::IsometricPull, 0.0);
+        a.peakN = peakN;
+        a.riseNPerS = riseNPerS;
+        a.holdSeconds = holdSeconds;
+        return a;
+    }
     static Activity repetitions(std::vector<double> peakForcesN)
     {
         Activity a = make(ActivityKind::Repetitions, 0.0);
@@ -88,7 +126,7 @@ struct Activity
 // readings from the start of the stream.
 struct JumpTruth
 {
-    std::string kind;          // "countermovement" or "squat"
+    std::string kind;          // "countermovement", "squat", "drop", "hop" or "isometric"
     int64_t startSample = 0;   // first sample of the movement (into the squat for a squat jump)
     int64_t onsetSample = 0;   // first sample of the jump: the countermovement or the push
     int64_t lowestSample = 0;  // first sample that starts with the velocity back at zero or up
@@ -99,6 +137,17 @@ struct JumpTruth
     double takeoffVelocity = 0.0; // m/s
     double flightTime = 0.0;      // s
     double height = 0.0;          // m
+    // Drop jumps and hops: the contact before the take-off.
+    int64_t contactSample = -1;     // first sample of the contact
+    double contactTime = 0.0;       // s
+    double touchdownVelocity = 0.0; // m/s, downwards at the contact
+    int hop = 0;                    // 1 … count for hops
+    // Squat jumps: the countermovement before the push, m (0 for none).
+    double dip = 0.0;
+    // Isometric pulls: the onset is onsetSample; forces in N (gross).
+    double bodyWeight = 0.0;
+    double peakForce = 0.0;
+    std::vector<double> forceAt; // at 50, 90, 100, 150, 200 and 250 ms after the onset
 };
 
 // One JSON line, without the newline.
@@ -154,6 +203,12 @@ class PlateModel
     void advance(); // to the segment that makes the next sample
     void startNext();
     void begin(const Activity& activity);
+    void beginDropJump(const Activity& activity);
+    void beginHops(const Activity& activity);
+    void beginPull(const Activity& activity);
+    // The forces of stepping on, when the person does not stand on the plate yet.
+    std::vector<double> stepOnIfNeeded(double mass);
+    void tellTruth(JumpTruth truth);
 
     PlateElectronics electronics_;
     std::mt19937_64 rng_;

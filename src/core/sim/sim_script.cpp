@@ -1,6 +1,7 @@
 #include "core/sim/sim_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 const char* const kSimScriptHelp =
@@ -13,6 +14,20 @@ const char* const kSimScriptHelp =
     "  stand [MASS] DURATION           a person standing (the last mass given, 75 kg at first)\n"
     "  countermovement jump HEIGHT     a jump with a countermovement (alias: cmj)\n"
     "  squat jump HEIGHT               a jump from a held squat (alias: sj)\n"
+    "    ... smooth DURATION           (either jump) a smooth final unloading of that length\n"
+    "                                  before the take-off, and an unweighting that starts\n"
+    "                                  smoothly; without it the force ends abruptly\n"
+    "    ... dip DEPTH                 (squat jump) a small countermovement before the push\n"
+    "  drop jump BOX contact DURATION [rebound HEIGHT]\n"
+    "                                  from a box of that height onto the empty plate, a\n"
+    "                                  contact of that length and a rebound of that height\n"
+    "                                  (0.25 m unless given); the person then stands (alias: dj)\n"
+    "  hops COUNT contact DURATION flight DURATION\n"
+    "                                  repeated hops from standing, each contact and flight that\n"
+    "                                  long, then a landing to standing\n"
+    "  isometric pull FORCE rise RATE hold DURATION\n"
+    "                                  from standing, the force rises at RATE (N/s) towards\n"
+    "                                  FORCE (gross) and is held, then released (alias: pull)\n"
     "  repetitions FORCE...            presses with these peak forces, 2 s each (alias: reps)\n"
     "  step off                        the person or weight leaves the plate (1 s)\n"
     "  unplug                          the plate is disconnected; the stream ends\n"
@@ -64,7 +79,8 @@ bool readQuantity(const std::vector<std::string>& w, size_t& i, Quantity& q)
         return false;
     q.unit.assign(end, token.data() + token.size());
     ++i;
-    if (q.unit.empty() && i < w.size() && !isNumberStart(w[i]) && w[i].size() <= 2) {
+    if (q.unit.empty() && i < w.size() && !isNumberStart(w[i]) &&
+        (w[i].size() <= 2 || w[i] == "N/s")) {
         q.unit = w[i];
         ++i;
     }
@@ -103,6 +119,59 @@ bool newtons(const Quantity& q, double& out)
 {
     out = q.value;
     return (q.unit == "N" || q.unit.empty()) && out > 0.0 && out <= 20000.0;
+}
+
+bool rate(const Quantity& q, double& out)
+{
+    out = q.value;
+    return q.unit == "N/s" && out > 0.0 && out <= 1e6;
+}
+
+// Keyword and value pairs that follow a step, e.g. "contact 200 ms"; false with a reason.
+bool readOptions(const std::vector<std::string>& w, size_t& i, Activity& a, std::string& why)
+{
+    Quantity q;
+    while (i < w.size()) {
+        const std::string key = w[i++];
+        double value = 0.0;
+        bool ok = readQuantity(w, i, q);
+        if (key == "smooth" && a.kind != ActivityKind::DropJump && a.kind != ActivityKind::Hops &&
+            a.kind != ActivityKind::IsometricPull) {
+            ok = ok && seconds(q, value) && value <= 0.2;
+            a.unloadMs = value * 1000.0;
+        } else if (key == "dip" && a.kind == ActivityKind::SquatJump) {
+            ok = ok && metres(q, value) && value <= 0.2;
+            a.dipM = value;
+        } else if (key == "contact" &&
+                   (a.kind == ActivityKind::DropJump || a.kind == ActivityKind::Hops)) {
+            ok = ok && seconds(q, value) && value >= 0.04 && value <= 2.0;
+            a.contactMs = value * 1000.0;
+        } else if (key == "flight" && a.kind == ActivityKind::Hops) {
+            ok = ok && seconds(q, value) && value >= 0.02 && value <= 2.0;
+            a.flightMs = value * 1000.0;
+        } else if (key == "rebound" && a.kind == ActivityKind::DropJump) {
+            ok = ok && metres(q, value);
+            a.reboundHeight = value;
+        } else if (key == "rise" && a.kind == ActivityKind::IsometricPull) {
+            ok = ok && rate(q, value);
+            a.riseNPerS = value;
+        } else if (key == "hold" && a.kind == ActivityKind::IsometricPull) {
+            ok = ok && seconds(q, value) && value >= 0.3 && value <= 20.0;
+            a.holdSeconds = value;
+        } else {
+            why = "unexpected '" + key + "'";
+            return false;
+        }
+        if (!ok) {
+            why = "'" + key + "' needs a value in range, e.g. " +
+                  (key == "rise"                      ? std::string("'8000 N/s'")
+                   : key == "dip" || key == "rebound" ? std::string("'1 cm'")
+                   : key == "hold"                    ? std::string("'3 s'")
+                                                      : std::string("'200 ms'"));
+            return false;
+        }
+    }
+    return true;
 }
 
 // One step; false with a reason.
@@ -158,6 +227,59 @@ bool parseStep(const std::vector<std::string>& w, Activity& a, std::string& why)
             return false;
         }
         a = cmj ? Activity::countermovementJump(value) : Activity::squatJump(value);
+        if (!readOptions(w, i, a, why))
+            return false;
+    } else if (verb == "drop" || verb == "dj") {
+        if (verb == "drop") {
+            if (i >= w.size() || w[i] != "jump") {
+                why = "expected 'drop jump'";
+                return false;
+            }
+            ++i;
+        }
+        if (!readQuantity(w, i, q) || !metres(q, value)) {
+            why = "expected a box height such as '0.40 m'";
+            return false;
+        }
+        a = Activity::dropJump(value, 0.0, 0.25);
+        if (!readOptions(w, i, a, why))
+            return false;
+        if (a.contactMs <= 0.0) {
+            why = "expected 'contact' and a duration such as '200 ms'";
+            return false;
+        }
+    } else if (verb == "hops") {
+        if (!readQuantity(w, i, q) || !q.unit.empty() || q.value < 1.0 || q.value > 100.0 ||
+            q.value != std::floor(q.value)) {
+            why = "expected a number of hops from 1 to 100";
+            return false;
+        }
+        a = Activity::hops(static_cast<int>(q.value), 0.0, 0.0);
+        if (!readOptions(w, i, a, why))
+            return false;
+        if (a.contactMs <= 0.0 || a.flightMs <= 0.0) {
+            why = "expected 'contact' and 'flight' durations such as '180 ms'";
+            return false;
+        }
+    } else if (verb == "isometric" || verb == "pull") {
+        if (verb == "isometric") {
+            if (i >= w.size() || w[i] != "pull") {
+                why = "expected 'isometric pull'";
+                return false;
+            }
+            ++i;
+        }
+        if (!readQuantity(w, i, q) || !newtons(q, value)) {
+            why = "expected a plateau force such as '2000 N'";
+            return false;
+        }
+        a = Activity::isometricPull(value, 0.0, 3.0);
+        if (!readOptions(w, i, a, why))
+            return false;
+        if (a.riseNPerS <= 0.0) {
+            why = "expected 'rise' and a rate such as '8000 N/s'";
+            return false;
+        }
     } else if (verb == "repetitions" || verb == "reps") {
         std::vector<double> peaks;
         while (i < w.size()) {

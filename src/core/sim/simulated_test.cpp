@@ -68,6 +68,8 @@ SimulatedTest simulateTest(const std::vector<Activity>& activities,
         for (int64_t* index :
              {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample, &t.landingSample})
             *index -= first;
+        if (t.contactSample >= 0)
+            t.contactSample -= first;
         result.jumps.push_back(t);
     }
     return result;

@@ -34,8 +34,10 @@ bool commandEnabled(int id, const TestRecord& test)
         return idle && repetitions && present;
     case cmd::Summary:
     case cmd::HCalcul:
-    case cmd::JumpAnalysis:
         return idle && powerTest && present;
+    case cmd::JumpAnalysis:
+        // Drop jumps and hops are recorded as force tests: the analysis chooses the test.
+        return idle && present;
     case cmd::ForceAnalysis:
         return idle && forceTest && present;
     case cmd::PrintPreview:

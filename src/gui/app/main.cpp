@@ -1,9 +1,10 @@
 // tensa42: the force plate measurement program.
 
-#include "core/model/app_state.h"
-#include "gui/app/main_window.h"
-#include "gui/app/application.h"
 #include "core/datafiles/safe_file.h"
+#include "core/model/app_state.h"
+#include "core/version.h"
+#include "gui/app/application.h"
+#include "gui/app/main_window.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -11,10 +12,19 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+const char kHelp[] = "Usage: tensa42 [--home DIR] [--simulate] [--port-map COM1=DEVICE,...]\n"
+                     "\n"
+                     "  --home DIR       keep tensa42.cfg and the DATA folder in DIR\n"
+                     "  --simulate       run on the built-in plate simulator\n"
+                     "  --port-map MAP   where the serial ports are, e.g. COM1=/dev/ttyUSB0\n"
+                     "                   (also from the environment variable TENSA42_PORT_MAP)\n"
+                     "  --version        the version of this build\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -59,6 +69,18 @@ void quitOnTerminationSignals(Application& app)
 
 int main(int argc, char** argv)
 {
+    // Help and version need no display: answered before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::fputs(versionText("tensa42").c_str(), stdout);
+            return 0;
+        }
+    }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tensa42"));
     QApplication::setOrganizationName(QStringLiteral("Sarvatek"));
@@ -67,15 +89,6 @@ int main(int argc, char** argv)
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
-        std::puts("Usage: tensa42 [--home DIR] [--simulate] [--port-map COM1=DEVICE,...]\n"
-                  "\n"
-                  "  --home DIR       keep tensa42.cfg and the DATA folder in DIR\n"
-                  "  --simulate       run on the built-in plate simulator\n"
-                  "  --port-map MAP   where the serial ports are, e.g. COM1=/dev/ttyUSB0\n"
-                  "                   (also from the environment variable TENSA42_PORT_MAP)");
-        return 0;
-    }
     StartOptions options;
     QString error;
     if (!parseStartOptions(arguments, options, &error)) {

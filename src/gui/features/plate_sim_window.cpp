@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,20 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
     weightKg_ = spin(25.0, 0.5, 300.0, 1, " kg");
     personKg_ = spin(75.0, 20.0, 250.0, 1, " kg");
     jumpCm_ = spin(30.0, 2.0, 80.0, 1, " cm");
+    smoothMs_ = spin(0.0, 0.0, 200.0, 0, " ms");
+    smoothMs_->setToolTip(QStringLiteral("Final unloading before the take-off (0: abrupt)"));
+    dipCm_ = spin(0.0, 0.0, 20.0, 1, " cm");
+    dipCm_->setToolTip(QStringLiteral("Countermovement before the push (0: none)"));
+    boxCm_ = spin(40.0, 5.0, 150.0, 0, " cm");
+    boxCm_->setToolTip(QStringLiteral("Box height; the rebound height is the jump height"));
+    contactMs_ = spin(200.0, 40.0, 2000.0, 0, " ms");
+    contactMs_->setToolTip(QStringLiteral("Contact time of the drop jump and of each hop"));
+    flightMs_ = spin(400.0, 20.0, 2000.0, 0, " ms");
+    flightMs_->setToolTip(QStringLiteral("Flight time of each hop"));
+    pullN_ = spin(2500.0, 100.0, 20000.0, 0, " N");
+    pullN_->setToolTip(QStringLiteral("Plateau force of the pull (gross)"));
+    riseNs_ = spin(8000.0, 100.0, 100000.0, 0, " N/s");
+    riseNs_->setToolTip(QStringLiteral("Initial rate of rise of the pull"));
     peaks_ = new QLineEdit(QStringLiteral("800 900 1000"), this);
     peaks_->setToolTip(QStringLiteral("Peak force of each repetition in N"));
 
@@ -59,12 +74,39 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
         simulator_.stand(personKg_->value());
         return true;
     });
-    addRow("Countermovement jump", jumpCm_, [this] {
-        simulator_.countermovementJump(jumpCm_->value() / 100.0);
+    // Several parameters side by side in the second column.
+    auto pair = [this](QWidget* a, QWidget* b) {
+        auto* both = new QWidget(this);
+        auto* row = new QHBoxLayout(both);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(a);
+        row->addWidget(b);
+        return both;
+    };
+    addRow("Countermovement jump", pair(jumpCm_, smoothMs_), [this] {
+        Activity a = Activity::countermovementJump(jumpCm_->value() / 100.0);
+        a.unloadMs = smoothMs_->value();
+        simulator_.replace(a);
         return true;
     });
-    addRow("Squat jump", nullptr, [this] {
-        simulator_.squatJump(jumpCm_->value() / 100.0);
+    addRow("Squat jump", dipCm_, [this] {
+        Activity a = Activity::squatJump(jumpCm_->value() / 100.0);
+        a.unloadMs = smoothMs_->value();
+        a.dipM = dipCm_->value() / 100.0;
+        simulator_.replace(a);
+        return true;
+    });
+    addRow("Drop jump", pair(boxCm_, contactMs_), [this] {
+        simulator_.replace(Activity::dropJump(boxCm_->value() / 100.0, contactMs_->value(),
+                                              jumpCm_->value() / 100.0));
+        return true;
+    });
+    addRow("Ten hops", flightMs_, [this] {
+        simulator_.replace(Activity::hops(10, contactMs_->value(), flightMs_->value()));
+        return true;
+    });
+    addRow("Isometric pull", pair(pullN_, riseNs_), [this] {
+        simulator_.replace(Activity::isometricPull(pullN_->value(), riseNs_->value(), 3.0));
         return true;
     });
     addRow("Repetitions (N)", peaks_, [this] {

@@ -30,6 +30,13 @@ class PlateSimulatorWindow : public QWidget
     QDoubleSpinBox* weightKg_ = nullptr;
     QDoubleSpinBox* personKg_ = nullptr;
     QDoubleSpinBox* jumpCm_ = nullptr;
+    QDoubleSpinBox* smoothMs_ = nullptr;
+    QDoubleSpinBox* dipCm_ = nullptr;
+    QDoubleSpinBox* boxCm_ = nullptr;
+    QDoubleSpinBox* contactMs_ = nullptr;
+    QDoubleSpinBox* flightMs_ = nullptr;
+    QDoubleSpinBox* pullN_ = nullptr;
+    QDoubleSpinBox* riseNs_ = nullptr;
     QLineEdit* peaks_ = nullptr;
     QLabel* status_ = nullptr;
 };

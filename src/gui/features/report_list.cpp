@@ -1,10 +1,10 @@
 #include "gui/features/report_list.h"
 
+#include "core/render/list_header.h"
+#include "core/reports/analysis_report.h"
+#include "core/reports/report_lists.h"
 #include "gui/toolkit/painter_surface.h"
 #include "gui/toolkit/text_codec.h"
-#include "core/reports/analysis_report.h"
-#include "core/render/list_header.h"
-#include "core/reports/report_lists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -194,9 +194,10 @@ void ReportList::fillHCalculReport(const TestRecord& test, const AppSettings& se
     rebuild([&] { ::fillHCalculReport(report_, test, settings); });
 }
 
-void ReportList::fillAnalysisReport(const TestRecord& test)
+void ReportList::fillAnalysisReport(const TestRecord& test, TestType type,
+                                    const JumpOptions& options)
 {
-    rebuild([&] { ::fillAnalysisReport(report_, test); });
+    rebuild([&] { ::fillAnalysisReport(report_, test, type, options); });
 }
 
 std::vector<int32_t> ReportList::selectedRows() const

@@ -7,6 +7,7 @@
 //
 // UI thread only.
 
+#include "core/analysis/test_analysis.h"
 #include "core/model/settings.h"
 #include "core/model/test_record.h"
 #include "core/reports/report_table.h"
@@ -97,8 +98,8 @@ class ReportList : public QTreeView
     void fillIntervalReport(const TestRecord& test, int32_t interval, bool repetitions);
     void fillSummaryReport(const TestRecord& test);
     void fillHCalculReport(const TestRecord& test, const AppSettings& settings);
-    // The phase analysis of the test's kind.
-    void fillAnalysisReport(const TestRecord& test);
+    // The phase analysis of the given test type.
+    void fillAnalysisReport(const TestRecord& test, TestType type, const JumpOptions& options);
 
     // The selected rows in ascending order.
     std::vector<int32_t> selectedRows() const;

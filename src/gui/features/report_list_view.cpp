@@ -1,19 +1,21 @@
 #include "gui/features/report_list_view.h"
 
-#include "gui/toolkit/dialog_bar_host.h"
-#include "gui/toolkit/message_box.h"
-#include "gui/toolkit/text_codec.h"
 #include "core/render/curve_graph.h"
 #include "core/reports/clipboard_text.h"
 #include "core/reports/spreadsheet_writer.h"
 #include "gui/features/report_list.h"
 #include "gui/features/spreadsheet_launcher.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/dialog_bar_host.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/toolkit/text_codec.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QMimeData>
+#include <QSignalBlocker>
+#include <QStringListModel>
 
 #include <algorithm>
 
@@ -114,17 +116,74 @@ void ReportListView::showPowerReport(ReportKind kind)
     ctx_.host.invalidate();
 }
 
+namespace {
+
+// The jump analysis's choice of test, in the order of its combo box.
+struct JumpTestChoice
+{
+    TestType type;
+    const char* text;
+};
+constexpr JumpTestChoice kJumpTests[] = {
+    {TestType::Countermovement, "Countermovement jump"},
+    {TestType::Squat, "Squat jump"},
+    {TestType::Drop, "Drop jump"},
+    {TestType::Hops, "Repeated hops"},
+};
+
+} // namespace
+
 void ReportListView::showAnalysis(ReportKind kind)
 {
-    // Copy, Copy All and Export xml as for the other lists; no interval to choose.
+    // Copy, Copy All and Export xml as for the other lists. The jump analysis chooses its test
+    // in the interval's place; the force analysis has nothing to choose.
     if (!ctx_.host.switchReport(kind, bar::Interval))
         return;
-    ctx_.host.bars().showBarItem(bar::IntervalCombo, false);
-    list_->clearReport();
-    list_->fillAnalysisReport(ctx_.state.test);
+    DialogBarHost& bars = ctx_.host.bars();
+    const bool jump = kind == ReportKind::JumpAnalysis;
+    if (jump) {
+        int selected = 0;
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < std::size(kJumpTests); ++i) {
+            texts.push_back(kJumpTests[i].text);
+            if (kJumpTests[i].type == jumpTestType_)
+                selected = static_cast<int>(i);
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(bars.barItem(bar::IntervalCombo))) {
+            // Its own model: the intervals' comes back with the next interval report.
+            const QSignalBlocker block(combo);
+            if (!jumpTests_) {
+                QStringList list;
+                for (const std::string& text : texts)
+                    list << QString::fromStdString(text);
+                jumpTests_ = std::make_unique<QStringListModel>(list);
+            }
+            if (combo->model() != jumpTests_.get())
+                combo->setModel(jumpTests_.get());
+            combo->setCurrentIndex(selected);
+        } else {
+            bars.fillBarCombo(bar::IntervalCombo, selected, texts);
+        }
+    }
+    bars.showBarItem(bar::IntervalCombo, jump);
+    fillAnalysis();
     placeList(true);
+}
+
+void ReportListView::fillAnalysis()
+{
+    const TestRecord& test = ctx_.state.test;
+    const TestType type = ctx_.view.reportKind == ReportKind::JumpAnalysis
+                              ? jumpTestType_
+                              : defaultReportTestType(test);
+    // The take-off threshold of the program's settings (Perform), as the h-calcul uses it.
+    JumpOptions options;
+    if (ctx_.state.settings.takeoffThreshold >= 1)
+        options.takeoffThreshold = ctx_.state.settings.takeoffThreshold;
+    list_->clearReport();
+    list_->fillAnalysisReport(test, type, options);
     // The curve graph marks the phases found, computed here once rather than in every paint.
-    ctx_.view.phases = analysisPhaseMarks(ctx_.state.test);
+    ctx_.view.phases = analysisPhaseMarks(test, type, options);
     ctx_.host.invalidate();
 }
 
@@ -133,6 +192,12 @@ void ReportListView::intervalChanged()
     intervalIndex_ = ctx_.host.bars().getBarComboSelection(bar::IntervalCombo);
     list_->clearReport();
     const ReportKind kind = ctx_.view.reportKind;
+    if (kind == ReportKind::JumpAnalysis) {
+        if (intervalIndex_ >= 0 && intervalIndex_ < static_cast<int>(std::size(kJumpTests)))
+            jumpTestType_ = kJumpTests[intervalIndex_].type;
+        fillAnalysis();
+        return;
+    }
     if (kind == ReportKind::Digital || kind == ReportKind::DigitalRepetition)
         // Nothing selected reads as -1: the first interval, never a zero one.
         list_->fillIntervalReport(ctx_.state.test, std::max(intervalIndex_, 0) + 1,

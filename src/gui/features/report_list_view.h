@@ -4,8 +4,11 @@
 // interval bar with its combo box, Copy, Copy All and Export xml. Owns the report list, a child
 // of the view shown at the list's place while a list report is shown. UI thread only.
 
-#include "gui/features/view_feature.h"
+#include "core/analysis/test_analysis.h"
 #include "core/reports/report_table.h"
+#include "gui/features/view_feature.h"
+
+#include <QStringListModel>
 
 #include <memory>
 
@@ -32,6 +35,8 @@ class ReportListView : public ViewFeature
     int intervalIndex() const { return intervalIndex_; }
 
   private:
+    // The analysis of the report shown, in the list and as phase marks.
+    void fillAnalysis();
     void showIntervalReport(ReportKind kind);
     void showPowerReport(ReportKind kind);
     void showAnalysis(ReportKind kind);
@@ -43,4 +48,7 @@ class ReportListView : public ViewFeature
     std::unique_ptr<ReportList> list_;
     std::unique_ptr<IntervalComboModel> intervals_;
     int intervalIndex_ = 0;
+    // The test type the jump analysis reads the recording as; kept until changed.
+    TestType jumpTestType_ = TestType::Countermovement;
+    std::unique_ptr<QStringListModel> jumpTests_; // the combo's items while it chooses the test
 };

@@ -3,6 +3,7 @@
 #include "core/datafiles/safe_file.h"
 #include "core/sim/plate_simulator.h"
 #include "core/sim/sim_script.h"
+#include "core/version.h"
 
 #include <atomic>
 #include <cerrno>
@@ -31,7 +32,9 @@ const char kUsage[] =
     "a file or standard output instead, for 'tensa42-cli acquire'.\n"
     "\n"
     "For every jump one JSON line gives the truth: onset, lowest point, take-off and landing\n"
-    "samples, countermovement depth, take-off velocity, flight time, height\n"
+    "samples, countermovement depth, take-off velocity, flight time, height; for every drop\n"
+    "jump and hop the contact sample and time and the touch-down velocity; for every isometric\n"
+    "pull the onset, body weight, peak and the forces 50, 90, 100 ... 250 ms after the onset\n"
     "(on standard error when the stream goes to standard output).\n"
     "\n"
     "Options:\n"
@@ -46,6 +49,7 @@ const char kUsage[] =
     "      --corrupt RATE       fraction of readings with a corrupted byte (default 0)\n"
     "      --unplug-after SECONDS  the plate is disconnected after this time\n"
     "  -h, --help               this text\n"
+    "      --version            the version of this build\n"
     "\n";
 
 std::atomic<bool> interrupted{false};
@@ -100,6 +104,9 @@ int main(int argc, char** argv)
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             std::fputs(kSimScriptHelp, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::fputs(versionText("tensa42-plate-sim").c_str(), stdout);
             return 0;
         } else if (a == "-f" || a == "--script-file") {
             if (!value(scriptFile))

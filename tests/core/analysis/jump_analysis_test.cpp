@@ -51,6 +51,50 @@ TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
                 cleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
 }
 
+// The take-off velocity is read where the force reaches the empty plate's level, so the height
+// from it holds on smooth take-offs as on abrupt ones; the onset is found back where the force
+// left the quiet band, so a smooth unweighting is not found late.
+TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
+{
+    struct Worst
+    {
+        double height = 0, heightSum = 0, onset = 0, onsetSum = 0;
+        int count = 0;
+    } abrupt, smooth;
+    for (const JumpTrial& trial : takeoffJumpTrials()) {
+        const SimulatedTest sim = simulateJump(trial);
+        SCOPED_TRACE(std::to_string(trial.height) + " m, " + std::to_string(trial.mass) +
+                     " kg, unloading " + std::to_string(trial.unloadMs) + " ms, seed " +
+                     std::to_string(trial.seed));
+        ASSERT_EQ(sim.jumps.size(), 1u);
+        const JumpTruth& truth = sim.jumps[0];
+        const JumpAnalysis a = analyzeJump(*sim.test);
+        EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
+        const bool isSmooth = trial.unloadMs > 0.0;
+        const double heightError = a.heightTakeoffVelocity - truth.height * 100.0;
+        const double onsetError = double(a.phases.onset - truth.onsetSample);
+        // What is left comes mostly from the body weight: the standing's sway moves the mean of
+        // the weighing by up to half a newton, and that acts over the whole movement.
+        EXPECT_NEAR(heightError, 0.0, isSmooth ? 0.7 : 0.4);
+        EXPECT_NEAR(a.heightFlightTime, truth.height * 100.0, 0.5);
+        EXPECT_LE(std::abs(onsetError), 12.0);
+        Worst& w = isSmooth ? smooth : abrupt;
+        w.height = std::max(w.height, std::abs(heightError));
+        w.heightSum += std::abs(heightError);
+        w.onset = std::max(w.onset, std::abs(onsetError));
+        w.onsetSum += std::abs(onsetError);
+        ++w.count;
+    }
+    EXPECT_LT(smooth.onsetSum / smooth.count, 5.0);
+    EXPECT_LT(abrupt.heightSum / abrupt.count, 0.2);
+    EXPECT_LT(smooth.heightSum / smooth.count, 0.3);
+    std::printf("abrupt: height worst %.3f cm (mean %.3f), onset worst %.0f ms (mean %.1f); "
+                "smooth: height worst %.3f cm (mean %.3f), onset worst %.0f ms (mean %.1f)\n",
+                abrupt.height, abrupt.heightSum / abrupt.count, abrupt.onset,
+                abrupt.onsetSum / abrupt.count, smooth.height, smooth.heightSum / smooth.count,
+                smooth.onset, smooth.onsetSum / smooth.count);
+}
+
 struct FlagCase
 {
     const char* what;

@@ -1,7 +1,7 @@
 #include "core/analysis/results.h"
 
-#include "core/analysis/kinematics.h"
 #include "analysis_fixture.h"
+#include "core/analysis/kinematics.h"
 
 #include <gtest/gtest.h>
 

@@ -34,13 +34,63 @@ TEST(SimScript, ReadsEveryStep)
     EXPECT_EQ(s.steps[12].kind, ActivityKind::Unplug);
 }
 
+TEST(SimScript, ReadsTheTestBatterysSteps)
+{
+    const SimScript s =
+        parseSimScript("cmj 30 cm smooth 40 ms, sj 25 cm dip 1 cm\n"
+                       "drop jump 0.40 m contact 200 ms rebound 30 cm, dj 30 cm contact 180ms\n"
+                       "hops 10 contact 180 ms flight 350 ms\n"
+                       "isometric pull 2500 N rise 8000 N/s hold 3 s, pull 2000N rise 5000N/s");
+    ASSERT_TRUE(s.ok) << s.error;
+    ASSERT_EQ(s.steps.size(), 7u);
+    EXPECT_DOUBLE_EQ(s.steps[0].unloadMs, 40.0);
+    EXPECT_DOUBLE_EQ(s.steps[1].dipM, 0.01);
+    EXPECT_EQ(s.steps[2].kind, ActivityKind::DropJump);
+    EXPECT_DOUBLE_EQ(s.steps[2].height, 0.40);
+    EXPECT_DOUBLE_EQ(s.steps[2].contactMs, 200.0);
+    EXPECT_DOUBLE_EQ(s.steps[2].reboundHeight, 0.30);
+    EXPECT_DOUBLE_EQ(s.steps[3].reboundHeight, 0.25);
+    EXPECT_EQ(s.steps[4].kind, ActivityKind::Hops);
+    EXPECT_EQ(s.steps[4].count, 10);
+    EXPECT_DOUBLE_EQ(s.steps[4].flightMs, 350.0);
+    EXPECT_EQ(s.steps[5].kind, ActivityKind::IsometricPull);
+    EXPECT_DOUBLE_EQ(s.steps[5].peakN, 2500.0);
+    EXPECT_DOUBLE_EQ(s.steps[5].riseNPerS, 8000.0);
+    EXPECT_DOUBLE_EQ(s.steps[5].holdSeconds, 3.0);
+    EXPECT_DOUBLE_EQ(s.steps[6].holdSeconds, 3.0);
+}
+
 TEST(SimScript, RefusesWhatItCannotRun)
 {
     const char* bad[] = {
-        "",           "# only a comment", "dance 3 s",    "empty",       "empty 3",
-        "empty 3 kg", "weight 3 s",       "weight 25 kg", "stand 75 kg", "countermovement 0.3 m",
-        "cmj 3 kg",   "cmj 5 m",          "cmj -0.3 m",   "repetitions", "repetitions 800 kg",
-        "step 3 s",   "empty 3 s 4 s",    "empty 1e9 s",  "empty nan s",
+        "",
+        "# only a comment",
+        "dance 3 s",
+        "empty",
+        "empty 3",
+        "empty 3 kg",
+        "weight 3 s",
+        "weight 25 kg",
+        "stand 75 kg",
+        "countermovement 0.3 m",
+        "cmj 3 kg",
+        "cmj 5 m",
+        "cmj -0.3 m",
+        "repetitions",
+        "repetitions 800 kg",
+        "step 3 s",
+        "empty 3 s 4 s",
+        "empty 1e9 s",
+        "empty nan s",
+        "cmj 30 cm dip 1 cm",
+        "sj 30 cm smooth 1 s",
+        "drop jump 0.4 m",
+        "dj 0.4 m contact 5 ms",
+        "hops 10 contact 180 ms",
+        "hops 2.5 contact 180 ms flight 300 ms",
+        "pull 2500 N hold 3 s",
+        "pull 2500 N rise 8000 N",
+        "dj 0.4 m contact 200 ms flight 1 s",
     };
     for (const char* text : bad) {
         const SimScript s = parseSimScript(text);

@@ -16,8 +16,11 @@
 #include "gui/toolkit/command_table.h"
 #include "core/sim/plate_simulator.h"
 #include "gui/features/plate_sim_window.h"
+#include "core/sim/simulated_test.h"
+#include "gui/toolkit/dialog_bar.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -63,6 +66,27 @@ TEST(Screenshots, MainWindowAndDialogs)
     shoot(QStringLiteral("main_window_curve_bar"));
     frame.runCommand(cmd::Digital);
     shoot(QStringLiteral("main_window_interval_bar"));
+    // The jump analysis of a drop jump (a force test) and its phases on the curve graph.
+    {
+        SimulatedTestOptions options;
+        options.kind = TestKind::Force;
+        options.settle = 100;
+        options.limit = 3000;
+        SimulatedTest drop = simulateTest(
+            {Activity::dropJump(0.4, 200, 0.3), Activity::stand(75.0, 2.0)}, options);
+        drop.test->idle = true;
+        drop.test->dataPresent = true;
+        state->test = *drop.test;
+        frame.runCommand(cmd::ResetView);
+        frame.runCommand(cmd::JumpAnalysis);
+        if (auto* combo = frame.dialogBar()->itemAs<QComboBox>(bar::IntervalCombo)) {
+            combo->setCurrentIndex(2);
+            emit combo->activated(2);
+        }
+        shoot(QStringLiteral("main_window_jump_analysis"));
+        frame.runCommand(cmd::CurveGraph);
+        shoot(QStringLiteral("main_window_drop_phases"));
+    }
     frame.runCommand(cmd::ResetView);
     frame.showDialogBar(bar::Stop);
     state->test.idle = false;

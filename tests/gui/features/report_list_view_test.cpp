@@ -3,16 +3,17 @@
 
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
-#include "gui/app/main_window.h"
-#include "gui/app/main_view.h"
 #include "core/datafiles/data_file.h"
-#include "gui/toolkit/command_table.h"
-#include "gui/toolkit/dialog_bar.h"
 #include "core/reports/clipboard_text.h"
 #include "core/reports/spreadsheet_writer.h"
+#include "core/sim/simulated_test.h"
+#include "gui/app/main_view.h"
+#include "gui/app/main_window.h"
 #include "gui/features/report_list.h"
 #include "gui/features/report_list_view.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/command_table.h"
+#include "gui/toolkit/dialog_bar.h"
 
 #include "../app/modal_helpers.h"
 #include "temp_dir.h"
@@ -135,7 +136,8 @@ TEST(ReportCommands, EnabledByTheTestInMemory)
         EXPECT_EQ(w.enabled(cmd::DigitalRepetition), c.repetition);
         EXPECT_EQ(w.enabled(cmd::Summary), c.power);
         EXPECT_EQ(w.enabled(cmd::HCalcul), c.power);
-        EXPECT_EQ(w.enabled(cmd::JumpAnalysis), c.power);
+        EXPECT_TRUE(w.enabled(cmd::JumpAnalysis)); // drop jumps and hops are force tests
+
         EXPECT_EQ(w.enabled(cmd::ForceAnalysis), !c.power);
         w.state->test.idle = false; // a test runs
         for (int id : {cmd::Digital, cmd::DigitalRepetition, cmd::Summary, cmd::HCalcul,
@@ -186,8 +188,11 @@ TEST(ReportCommands, JumpAnalysisInTheListThenItsPhasesOnTheCurveGraph)
     w.run(cmd::JumpAnalysis);
     EXPECT_EQ(w.shown(), ReportKind::JumpAnalysis);
     EXPECT_EQ(w.frame.shownDialogBar(), bar::Interval);
-    // Copy, Copy All and Export xml; no interval to choose.
-    EXPECT_TRUE(w.intervalCombo()->isHidden());
+    // Copy, Copy All and Export xml; the combo box chooses the test.
+    ASSERT_NE(w.intervalCombo(), nullptr);
+    EXPECT_FALSE(w.intervalCombo()->isHidden());
+    EXPECT_EQ(w.intervalCombo()->count(), 4);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Countermovement jump"));
     EXPECT_TRUE(w.list().isVisible());
     const std::string all = copyAllText(w.list().report());
     EXPECT_NE(all.find("Flight time"), std::string::npos) << all;
@@ -200,6 +205,43 @@ TEST(ReportCommands, JumpAnalysisInTheListThenItsPhasesOnTheCurveGraph)
     // A new file or test forgets them.
     w.frame.view()->resetView();
     EXPECT_TRUE(w.frame.view()->display().phases.empty());
+}
+
+// A drop jump recorded as a force test: Report -> Jump analysis, "Drop jump" on its bar; the
+// choice stays for the next analysis and the curve graph marks contact, take-off and landing.
+TEST(ReportCommands, JumpAnalysisChoosesTheTestAndKeepsTheChoice)
+{
+    Window w;
+    SimulatedTestOptions options;
+    options.kind = TestKind::Force;
+    options.settle = 100;
+    options.limit = 5000;
+    SimulatedTest sim =
+        simulateTest({Activity::dropJump(0.4, 200, 0.3), Activity::stand(75.0, 2.5)}, options);
+    sim.test->idle = true;
+    sim.test->dataPresent = true;
+    w.state->test = *sim.test;
+    w.run(cmd::JumpAnalysis);
+    w.chooseInterval(2);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Drop jump"));
+    std::string all = copyAllText(w.list().report());
+    EXPECT_NE(all.find("Contact time"), std::string::npos) << all;
+    EXPECT_NE(w.list().report().footer().find("(drop;"), std::string::npos);
+
+    w.run(cmd::CurveGraph);
+    std::vector<std::string> labels;
+    for (const PhaseMark& mark : w.frame.view()->display().phases)
+        labels.push_back(mark.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"contact", "take-off", "landing"}));
+
+    // Back to the analysis: still a drop jump.
+    w.run(cmd::JumpAnalysis);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Drop jump"));
+    all = copyAllText(w.list().report());
+    EXPECT_NE(all.find("Contact time"), std::string::npos) << all;
+    // The Digital report gets its intervals back.
+    w.run(cmd::Digital);
+    EXPECT_EQ(w.intervalCombo()->itemText(0), QStringLiteral("Time (ms) 1"));
 }
 
 TEST(ReportCommands, DigitalRepetitionListsTheRepetitions)

@@ -1,0 +1,278 @@
+#include "core/analysis/jump_phases.h"
+
+#include "core/analysis/jump_analysis.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int32_t kFlightNoiseMargin = 10; // samples kept off both ends of the flight
+
+std::string format(const char* pattern, auto... values)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+} // namespace
+
+MeanSd meanSd(const ForceTrace& f, int32_t from, int32_t to)
+{
+    double sum = 0.0;
+    for (int32_t i = from; i < to; ++i)
+        sum += f(i);
+    const double mean = sum / (to - from);
+    double squares = 0.0;
+    for (int32_t i = from; i < to; ++i)
+        squares += (f(i) - mean) * (f(i) - mean);
+    return {mean, to - from > 1 ? std::sqrt(squares / (to - from - 1)) : 0.0};
+}
+
+Gap findGap(const ForceTrace& f, int32_t from, double threshold, int32_t minLength)
+{
+    int32_t i = std::max(from, 1);
+    while (i < f.n) {
+        if (!(f(i) < threshold && f(i - 1) >= threshold)) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        while (j < f.n && f(j) < threshold)
+            ++j;
+        if (j - i >= minLength || j == f.n)
+            return {i, j};
+        i = j;
+    }
+    return {};
+}
+
+Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
+{
+    Flight flight;
+    const Gap gap = findGap(f, from, takeoffThreshold, kMinFlightRunMs);
+    flight.threshold = takeoffThreshold;
+    if (gap.from == kNoIndex)
+        return flight;
+    if (gap.to < f.n && gap.to - gap.from >= 4 * kFlightNoiseMargin) {
+        const MeanSd empty = meanSd(f, gap.from + kFlightNoiseMargin, gap.to - kFlightNoiseMargin);
+        flight.emptyLevel = empty.mean;
+        flight.emptySd = empty.sd;
+        flight.threshold = std::min(
+            std::max(empty.mean + kEmptyPlateSds * empty.sd, kMinEmptyThreshold), takeoffThreshold);
+    }
+    flight.takeoff = gap.from;
+    while (flight.takeoff + 1 < gap.to && f(flight.takeoff) >= flight.threshold)
+        ++flight.takeoff;
+    if (gap.to < f.n) {
+        flight.landing = gap.to;
+        while (flight.landing - 1 > flight.takeoff && f(flight.landing - 1) >= flight.threshold)
+            --flight.landing;
+    }
+    return flight;
+}
+
+QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
+{
+    const double floor = 2.0 * std::abs(f.gain);
+    return findQuietStart(f.samples, f.gain, searchEnd, floor, true);
+}
+
+int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from,
+                        bool smoothStart)
+{
+    // The level and the noise just before the movement: a window that ends 50 ms before the
+    // rough start (which can be late by a few tens of ms on a smooth start, never early). Sway is
+    // slow, so the level there is the force's own, not the mean of the whole standing.
+    const int32_t windowEnd = std::max(from, rough - kOnsetWindowGapMs);
+    const int32_t windowStart = std::max(from, windowEnd - kOnsetWindowMs);
+    if (windowEnd - windowStart < kOnsetWindowMs / 2)
+        return rough;
+    // The level as a straight line through the window, carried on: the sway keeps drifting.
+    const double count = windowEnd - windowStart;
+    const double centre = (windowStart + windowEnd - 1) / 2.0;
+    double mean = 0.0, slope = 0.0, spread = 0.0;
+    for (int32_t i = windowStart; i < windowEnd; ++i)
+        mean += f(i) / count;
+    for (int32_t i = windowStart; i < windowEnd; ++i) {
+        slope += (i - centre) * (f(i) - mean);
+        spread += (i - centre) * (i - centre);
+    }
+    slope /= spread;
+    auto level = [&](int32_t i) { return mean + slope * (i - centre); };
+    double noise = 0.0; // of the sample-to-sample change, which the sway hardly touches
+    for (int32_t i = windowStart + 1; i < windowEnd; ++i)
+        noise += (f(i) - f(i - 1)) * (f(i) - f(i - 1));
+    noise = std::sqrt(noise / (2.0 * (count - 1)));
+    const double band = std::max(kQuietBandSds * noise, std::abs(f.gain));
+    // Back from the crossing while the force, averaged over nine samples, stays outside the band
+    // on the side of the movement.
+    const double side = f(exit) > level(exit) ? 1.0 : -1.0;
+    auto average = [&](int32_t i) {
+        const int32_t lo = std::max(i - 4, from), hi = std::min(i + 5, f.n);
+        double sum = 0.0;
+        for (int32_t k = lo; k < hi; ++k)
+            sum += f(k);
+        return sum / (hi - lo);
+    };
+    // A sample alone back inside the band also ends the walk, so that a step is not smeared.
+    auto outside = [&](int32_t i, double times) {
+        return (average(i) - level(i)) * side > times * band &&
+               (f(i) - level(i)) * side > times * band;
+    };
+    int32_t i = exit;
+    while (i > windowEnd && outside(i - 1, 4.0))
+        --i;
+    const int32_t fourBands = i;
+    while (i > windowEnd && outside(i - 1, 1.0))
+        --i;
+    // A smooth start leaves the level as the square of the time: it began as far before the
+    // band's crossing as the crossing of four bands lies after it. On a steep start both
+    // crossings nearly coincide.
+    const int32_t start = smoothStart ? std::max(windowEnd, i - (fourBands - i)) : i;
+    return std::min(start, rough);
+}
+
+Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd, double onsetSds)
+{
+    Onset o;
+    const double limit =
+        std::max({onsetSds * quiet.sd, 0.01 * std::abs(quiet.mean), 2.0 * std::abs(f.gain)});
+    int32_t runStart = quiet.begin;
+    int32_t firstExit = kNoIndex;
+    for (int32_t i = quiet.begin; i < searchEnd; ++i) {
+        if (std::abs(f(i) - quiet.mean) <= limit)
+            continue;
+        if (firstExit == kNoIndex)
+            firstExit = i;
+        if (i - runStart >= kQuietStretchMs)
+            o.exit = i;
+        runStart = i + 1;
+    }
+    if (o.exit == kNoIndex)
+        o.exit = firstExit;
+    if (o.exit != kNoIndex) {
+        const int32_t rough = excursionStart(f.samples, f.gain, o.exit, quiet.mean, limit / 2.0);
+        o.onset = backToQuietBand(f, o.exit, rough, quiet.begin, true);
+    }
+    return o;
+}
+
+double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd, double level)
+{
+    double lowest = f(from);
+    for (int32_t i = from; i < searchEnd && f(i) < level; ++i)
+        lowest = std::min(lowest, f(i));
+    return lowest;
+}
+
+LandingPeak findLandingPeak(const ForceTrace& f, int32_t landing, double takeoffThreshold)
+{
+    LandingPeak r;
+    const Gap again = findGap(f, landing, takeoffThreshold, kMinFlightRunMs);
+    int32_t landingEnd = std::min(f.n, landing + kLandingWindowMs);
+    if (again.from != kNoIndex) {
+        r.secondTakeoff = again.from;
+        landingEnd = std::min(landingEnd, again.from);
+    }
+    r.peak = landing;
+    for (int32_t i = landing; i < landingEnd; ++i)
+        if (f(i) > f(r.peak))
+            r.peak = i;
+    return r;
+}
+
+Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, double weight,
+                           double mass)
+{
+    Descent d;
+    double v = 0.0, x = 0.0, vMin = 0.0;
+    d.minVelocity = onset;
+    for (int32_t i = onset; i < takeoff; ++i) {
+        if (d.lowest == kNoIndex) {
+            if (v < vMin) {
+                vMin = v;
+                d.minVelocity = i;
+            } else if (vMin < -kMinDescentVelocity && v >= 0.0) {
+                d.lowest = i;
+                d.lowestX = x;
+            }
+        }
+        const double before = v;
+        v += (f(i) - weight) / mass / 1000.0;
+        x += (before + v) / 2000.0;
+        d.peakPower = std::max(d.peakPower, f(i) * v);
+    }
+    if (vMin >= -kMinDescentVelocity) {
+        // No downward movement beyond the noise: the push starts at the onset.
+        d.lowest = onset;
+        d.minVelocity = onset;
+        d.lowestX = 0.0;
+    }
+    d.velocity = v;
+    return d;
+}
+
+double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
+{
+    // The last sample above the empty plate's level (by 2 SD of its noise) and the line through
+    // it and the sample before: where that line reaches the level is the take-off. A final
+    // unloading that flattens out is thus followed down to where the plate is empty rather than
+    // cut off at the detection threshold. Each force stands a quarter sample into its
+    // millisecond: the three-sample smoothing moves a steep end about half a sample late, the
+    // line reaches a flattening one a little early, and a quarter splits the two.
+    const double level = std::isfinite(flight.emptyLevel) ? flight.emptyLevel : 0.0;
+    const double band =
+        std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0, std::abs(f.gain));
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    int32_t j = std::max(flight.takeoff - 1, from);
+    while (j + 1 < end && f(j + 1) > level + band)
+        ++j;
+    double instant = j + 1.0;
+    if (j - 1 >= from) {
+        const double f1 = f(j - 1) - level, f2 = f(j) - level;
+        if (f1 > f2 && f2 > 0.0)
+            instant = std::min(j + 0.25 + f2 / (f1 - f2), j + 2.0);
+    }
+    return instant;
+}
+
+double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset, double velocity,
+                         double weight, double mass)
+{
+    // All the force measured up to two samples after the take-off instant counts: the
+    // recording's three-sample smoothing spreads the last of the push into the flight. Gravity
+    // only acts on the body on the plate until the instant.
+    const double instant = takeoffInstant(f, flight, onset);
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    const int32_t through = std::min(static_cast<int32_t>(std::floor(instant)) + 2, end);
+    double v = velocity;
+    for (int32_t i = flight.takeoff; i < through; ++i)
+        v += (f(i) - weight) / mass / 1000.0;
+    v += (through - instant) * kGravity / 1000.0;
+    return v;
+}
+
+void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet, float storedMass,
+                      int32_t minQuietMs)
+{
+    if (quiet.sd > kWeighingSdLimit * quiet.mean)
+        flags.push_back({QualityFlagKind::UnstableWeighing,
+                         format("unstable weighing: the force at the start varies by %.1f N "
+                                "(SD), more than %.1f N (1 %% of body weight)",
+                                quiet.sd, kWeighingSdLimit * quiet.mean)});
+    const double weighed = static_cast<double>(storedMass) * kGravity;
+    if (!(std::abs(weighed - quiet.mean) <= kWeightMismatchLimit * quiet.mean))
+        flags.push_back({QualityFlagKind::WeightMismatch,
+                         format("weight from the weighing (%.1f kg) and at the start of the "
+                                "recording (%.1f kg) differ by more than 2 %%",
+                                static_cast<double>(storedMass), quiet.mean / kGravity)});
+    const int32_t standing = quiet.firstMove - quiet.begin;
+    if (standing < minQuietMs)
+        flags.push_back({QualityFlagKind::ShortQuietStanding,
+                         format("only %d ms of quiet standing before the movement, less than "
+                                "%d ms",
+                                standing, minQuietMs)});
+}

@@ -1,0 +1,271 @@
+#include "core/analysis/test_analysis.h"
+
+#include "core/analysis/force_analysis.h"
+#include "core/analysis/isometric_analysis.h"
+#include "core/analysis/reactive_analysis.h"
+#include "core/version.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+// Shortest text that reads back as the same number.
+std::string numberText(double value)
+{
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+const char* onsetRuleName(OnsetRule rule)
+{
+    switch (rule) {
+    case OnsetRule::Sds:
+        return "sd";
+    case OnsetRule::Force:
+        return "force";
+    case OnsetRule::Percent:
+        return "percent";
+    }
+    return "sd";
+}
+
+std::string jumpDescription(const JumpOptions& o)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "onset where the force leaves body weight by %s SD (at least 1 %%), followed "
+                  "back to where it left the quiet band; take-off below %s N, refined from the "
+                  "empty plate's noise; take-off velocity integrated from the onset to where the "
+                  "force reaches the empty plate's level; height from flight time g t^2 / 8",
+                  numberText(o.onsetSds).c_str(), numberText(o.takeoffThreshold).c_str());
+    return text;
+}
+
+} // namespace
+
+const char* testTypeName(TestType type)
+{
+    switch (type) {
+    case TestType::Countermovement:
+        return "cmj";
+    case TestType::Squat:
+        return "sj";
+    case TestType::Drop:
+        return "drop";
+    case TestType::Hops:
+        return "hops";
+    case TestType::Isometric:
+        return "isometric";
+    case TestType::Force:
+        return "force";
+    }
+    return "force";
+}
+
+std::optional<TestType> testTypeFromName(std::string_view name)
+{
+    if (name == "cmj" || name == "countermovement")
+        return TestType::Countermovement;
+    if (name == "sj" || name == "squat")
+        return TestType::Squat;
+    if (name == "drop")
+        return TestType::Drop;
+    if (name == "hops")
+        return TestType::Hops;
+    if (name == "isometric")
+        return TestType::Isometric;
+    if (name == "force")
+        return TestType::Force;
+    return std::nullopt;
+}
+
+TestType defaultTestType(TestKind kind, const JumpOptions& options)
+{
+    if (kind != TestKind::Power)
+        return TestType::Force;
+    return options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement;
+}
+
+TestType defaultReportTestType(const TestRecord& test)
+{
+    if (test.kind == TestKind::Power)
+        return TestType::Countermovement;
+    return startsWithWeighing(test) ? TestType::Isometric : TestType::Force;
+}
+
+std::string AnalysisMethod::settingsText() const
+{
+    std::string text;
+    for (const MethodSetting& s : settings)
+        text += (text.empty() ? "" : ";") + std::string(s.key) + "=" + s.value;
+    return text;
+}
+
+AnalysisMethod analysisMethod(TestType type, const JumpOptions& o)
+{
+    AnalysisMethod m;
+    m.version = kAnalysisVersion;
+    auto add = [&](const char* key, double value, const char* unit) {
+        m.settings.push_back({key, numberText(value), unit});
+    };
+    switch (type) {
+    case TestType::Countermovement:
+    case TestType::Squat:
+        add("takeoff_threshold_n", o.takeoffThreshold, "N");
+        add("onset_sd", o.onsetSds, "SD");
+        add("min_quiet_standing_ms", kMinQuietStandingMs, "ms");
+        if (type == TestType::Squat)
+            add("squat_dip_percent", o.squatDipPercent, "%");
+        m.description = jumpDescription(o);
+        if (type == TestType::Squat)
+            m.description += o.squatDipPercent > 0.0
+                                 ? "; countermovement: a dip below body weight by more than " +
+                                       numberText(o.squatDipPercent) + " % before the push"
+                                 : "; countermovement: a dip below body weight by the onset's SD "
+                                   "limit before the push";
+        break;
+    case TestType::Drop:
+        add("takeoff_threshold_n", o.takeoffThreshold, "N");
+        add("contact_limit_ms", o.contactLimitMs, "ms");
+        add("min_final_standing_ms", kMinFinalStandingMs, "ms");
+        m.description = "contact from the first loaded sample to the take-off below " +
+                        numberText(o.takeoffThreshold) +
+                        " N (refined from the empty plate's noise); RSI = flight-time height / "
+                        "contact time; velocities integrated backwards from the quiet standing "
+                        "after the final landing";
+        break;
+    case TestType::Hops:
+        add("takeoff_threshold_n", o.takeoffThreshold, "N");
+        add("hop_contact_limit_ms", o.hopContactLimitMs, "ms");
+        add("best_hops", kBestHops, "");
+        m.description = "a hop is a contact between two flights (below " +
+                        numberText(o.takeoffThreshold) +
+                        " N) and the flight after it; contacts "
+                        "over " +
+                        numberText(o.hopContactLimitMs) +
+                        " ms are not hops; RSI = flight-time height / contact time, mean of the "
+                        "best five";
+        break;
+    case TestType::Isometric:
+        m.settings.push_back({"onset_rule", onsetRuleName(o.onsetRule), ""});
+        if (o.onsetRule == OnsetRule::Sds)
+            add("onset_sd", o.onsetSds, "SD");
+        else if (o.onsetRule == OnsetRule::Force)
+            add("onset_force_n", o.onsetForce, "N");
+        else
+            add("onset_percent", o.onsetPercent, "%");
+        add("min_quiet_standing_ms", kMinQuietStandingMs, "ms");
+        add("plateau_percent", kPlateauFraction * 100.0, "%");
+        add("min_plateau_ms", kMinPlateauMs, "ms");
+        m.description =
+            o.onsetRule == OnsetRule::Sds
+                ? "onset where the force rises above body weight by " + numberText(o.onsetSds) +
+                      " SD of the weighing, followed back to where it left the quiet band"
+            : o.onsetRule == OnsetRule::Force
+                ? "onset where the force rises " + numberText(o.onsetForce) + " N above body weight"
+                : "onset where the force rises " + numberText(o.onsetPercent) +
+                      " % of body weight above it";
+        m.description += "; forces gross, RFD from the onset's force, impulse net of body weight";
+        break;
+    case TestType::Force:
+        add("repetition_threshold_counts", kRepetitionCounts, "counts");
+        m.description = "onset where the force leaves the still start (5 SD, at least 1 %), or the "
+                        "first sample when the recording starts on the rise; RFD and impulse from "
+                        "the onset";
+        break;
+    }
+    return m;
+}
+
+AnalysisResult analyzeTest(const TestRecord& test, TestType type, const JumpOptions& options)
+{
+    AnalysisResult r;
+    r.type = type;
+    r.method = analysisMethod(type, options);
+    switch (type) {
+    case TestType::Countermovement:
+    case TestType::Squat: {
+        JumpOptions o = options;
+        o.type = type == TestType::Squat ? JumpType::Squat : JumpType::Countermovement;
+        const JumpAnalysis a = analyzeJump(test, o);
+        r.values = a.rows();
+        r.flags = a.flags;
+        break;
+    }
+    case TestType::Drop: {
+        const DropJumpAnalysis a = analyzeDropJump(test, options);
+        r.values = a.rows();
+        r.flags = a.flags;
+        break;
+    }
+    case TestType::Hops: {
+        const HopsAnalysis a = analyzeHops(test, options);
+        r.values = a.rows();
+        std::string best;
+        for (int hop : a.best)
+            best += (best.empty() ? "" : " ") + std::to_string(hop);
+        r.texts.push_back({"rsi_best5_hops", best});
+        r.partName = "hop";
+        for (const Hop& h : a.hops)
+            r.parts.push_back(h.rows());
+        r.flags = a.flags;
+        break;
+    }
+    case TestType::Isometric: {
+        const IsometricAnalysis a = analyzeIsometric(test, options);
+        r.values = a.rows();
+        r.flags = a.flags;
+        break;
+    }
+    case TestType::Force: {
+        const ForceAnalysis a = analyzeForceTest(test);
+        r.values = a.whole.rows();
+        r.partName = "repetition";
+        for (const ForceEffort& e : a.repetitions)
+            r.parts.push_back(e.rows());
+        r.flags = a.flags;
+        break;
+    }
+    }
+    return r;
+}
+
+std::vector<MetricRow> trialColumns(TestType type)
+{
+    switch (type) {
+    case TestType::Countermovement:
+        return JumpAnalysis{}.rows();
+    case TestType::Squat: {
+        JumpAnalysis a;
+        a.type = JumpType::Squat;
+        return a.rows();
+    }
+    case TestType::Drop:
+        return DropJumpAnalysis{}.rows();
+    case TestType::Hops:
+        return HopsAnalysis{}.rows();
+    case TestType::Isometric:
+        return IsometricAnalysis{}.rows();
+    case TestType::Force:
+        return ForceEffort{}.rows();
+    }
+    return {};
+}
+
+std::vector<MetricRow> partColumns(TestType type)
+{
+    if (type == TestType::Hops)
+        return Hop{}.rows();
+    if (type == TestType::Force)
+        return ForceEffort{}.rows();
+    return {};
+}
+
+std::vector<const char*> textColumns(TestType type)
+{
+    if (type == TestType::Hops)
+        return {"rsi_best5_hops"};
+    return {};
+}
