@@ -19,8 +19,13 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <QSet>
+
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -433,6 +438,45 @@ bool AthleteStore::connectAndMigrate()
 
 // --- filling
 
+// A file read, hashed and analysed: the part of adding a trial that needs no database, so that
+// an import does it on other threads meanwhile.
+struct PreparedTrial
+{
+    QString path;
+    QString hash;
+    QString readError;  // the file could not be read
+    bool known = false; // the hash was in the database when the import started: not analysed
+    TrialFacts facts;
+};
+
+namespace {
+
+PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, TestRecord& scratch)
+{
+    PreparedTrial p;
+    p.path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        p.readError = file.errorString();
+        return p;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        p.readError = file.errorString();
+        return p;
+    }
+    p.hash = hashOf(bytes);
+    if (known != nullptr && known->contains(p.hash)) {
+        p.known = true;
+        return p;
+    }
+    p.facts = readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
+                             QFile::encodeName(path).toStdString(), scratch);
+    return p;
+}
+
+} // namespace
+
 AddResult AthleteStore::addTrialFile(const QString& path)
 {
     AddResult result;
@@ -440,26 +484,20 @@ AddResult AthleteStore::addTrialFile(const QString& path)
         result.message = QStringLiteral("the database is not open");
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.outcome = AddOutcome::Refused;
-        result.message = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.outcome = AddOutcome::Refused;
-        result.message = file.errorString();
-        return result;
-    }
-    return addBytes(path, bytes, *d_->scratch);
+    return addPrepared(prepareTrial(path, nullptr, *d_->scratch));
 }
 
-AddResult AthleteStore::addBytes(const QString& path, const QByteArray& bytes, TestRecord& scratch)
+AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
 {
     AddResult result;
-    const QString hash = hashOf(bytes);
-    // A file that is already there needs no analysis.
+    if (!prepared.readError.isEmpty()) {
+        result.outcome = AddOutcome::Refused;
+        result.message = prepared.readError;
+        return result;
+    }
+    const QString& path = prepared.path;
+    const QString& hash = prepared.hash;
+    // Also when another program added the same content meanwhile.
     if (QSqlQuery* q =
             d_->run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {hash})) {
         if (q->next()) {
@@ -474,10 +512,11 @@ AddResult AthleteStore::addBytes(const QString& path, const QByteArray& bytes, T
         result.message = error_;
         return result;
     }
-
-    const std::string localPath = QFile::encodeName(path).toStdString();
-    const TrialFacts facts =
-        readTrialFacts(std::string_view(bytes.constData(), bytes.size()), localPath, scratch);
+    if (prepared.known) {
+        // Removed since the import started: read it again.
+        return addPrepared(prepareTrial(path, nullptr, *d_->scratch));
+    }
+    const TrialFacts& facts = prepared.facts;
     if (!facts.ok) {
         result.outcome = AddOutcome::Refused;
         result.message = QString::fromStdString(facts.error);
@@ -657,27 +696,71 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
         summary.failure = QStringLiteral("the database is not open");
         return summary;
     }
+    // Files already there are only hashed, not analysed.
+    QSet<QString> known;
+    if (QSqlQuery* q = d_->run(QStringLiteral("SELECT content_hash FROM trials"), {})) {
+        while (q->next())
+            known.insert(q->value(0).toString());
+        q->finish();
+    }
+    // Reading and analysing run on every core, a chunk ahead of the writing, which stays on
+    // this thread (a connection belongs to one thread).
+    constexpr int kChunk = 32;
     const int total = static_cast<int>(files.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total, files[i])) {
-            summary.cancelled = true;
-            return summary;
-        }
-        const AddResult r = addTrialFile(files[i]);
-        switch (r.outcome) {
-        case AddOutcome::Added:
-            ++summary.added;
-            summary.unassigned += r.unassigned ? 1 : 0;
-            break;
-        case AddOutcome::AlreadyThere:
-            ++summary.alreadyThere;
-            break;
-        case AddOutcome::Refused:
-            summary.refused.emplace_back(files[i], r.message);
-            break;
-        case AddOutcome::Failed:
-            summary.failure = r.message;
-            return summary;
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    auto prepareChunk = [&files, &known, workers](int from, int to) {
+        std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
+        std::atomic<int> next{from};
+        auto work = [&] {
+            auto scratch = std::make_unique<TestRecord>();
+            for (int i = next++; i < to; i = next++)
+                out[static_cast<size_t>(i - from)] = prepareTrial(files[i], &known, *scratch);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < workers; ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads)
+            t.join();
+        return out;
+    };
+    std::future<std::vector<PreparedTrial>> ahead;
+    if (total > 0)
+        ahead = std::async(std::launch::async, prepareChunk, 0, std::min(kChunk, total));
+    for (int start = 0; start < total; start += kChunk) {
+        const std::vector<PreparedTrial> chunk = ahead.get();
+        const int nextStart = start + kChunk;
+        if (nextStart < total)
+            ahead = std::async(std::launch::async, prepareChunk, nextStart,
+                               std::min(nextStart + kChunk, total));
+        auto finishAhead = [&] {
+            if (ahead.valid())
+                ahead.wait();
+        };
+        for (size_t k = 0; k < chunk.size(); ++k) {
+            const int i = start + static_cast<int>(k);
+            if (progress && !progress(i, total, files[i])) {
+                summary.cancelled = true;
+                finishAhead();
+                return summary;
+            }
+            const AddResult r = addPrepared(chunk[k]);
+            switch (r.outcome) {
+            case AddOutcome::Added:
+                ++summary.added;
+                summary.unassigned += r.unassigned ? 1 : 0;
+                break;
+            case AddOutcome::AlreadyThere:
+                ++summary.alreadyThere;
+                break;
+            case AddOutcome::Refused:
+                summary.refused.emplace_back(files[i], r.message);
+                break;
+            case AddOutcome::Failed:
+                summary.failure = r.message;
+                finishAhead();
+                return summary;
+            }
         }
     }
     if (progress)

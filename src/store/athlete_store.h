@@ -137,6 +137,8 @@ struct ImportSummary
 // what was committed stays.
 using ImportProgress = std::function<bool(int done, int total, const QString& file)>;
 
+struct PreparedTrial;
+
 class AthleteStore
 {
   public:
@@ -209,7 +211,7 @@ class AthleteStore
     struct Impl;
     bool fail(const QString& what);
     bool connectAndMigrate();
-    AddResult addBytes(const QString& path, const QByteArray& bytes, TestRecord& scratch);
+    AddResult addPrepared(const PreparedTrial& prepared);
     bool writeAnalysis(int64_t trialId, std::optional<int64_t> athleteId, int64_t recordedAt,
                        const TrialFacts& facts);
     ImportSummary importFiles(const QStringList& files, const ImportProgress& progress);

@@ -15,14 +15,14 @@ DatabaseDialog::DatabaseDialog(const QString& homeDirectory, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Database"));
     auto* layout = new QVBoxLayout(this);
+    // Lines broken by hand: a word-wrapped label gets too little height in a dialog's layout.
     auto* help = new QLabel(
-        QStringLiteral("Athletes and trials are kept in an SQLite file on this computer, or on a "
-                       "team's PostgreSQL server:\n"
+        QStringLiteral("Athletes and trials are kept in an SQLite file on this computer,\n"
+                       "or on a team's PostgreSQL server:\n"
                        "    postgresql://USER@HOST[:PORT]/DATABASE\n"
                        "Leave the field empty for tensa42.db in the program's folder.\n"
                        "A password belongs in ~/.pgpass or PGPASSWORD, never here."),
         this);
-    help->setWordWrap(true);
     layout->addWidget(help);
     auto* label = new QLabel(QStringLiteral("&Database:"), this);
     label->setBuddy(edit_);
@@ -34,6 +34,7 @@ DatabaseDialog::DatabaseDialog(const QString& homeDirectory, QWidget* parent)
     layout->addWidget(edit_);
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 3);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
 
