@@ -55,7 +55,7 @@ Change changeAgainst(double value, const Baseline& baseline, const BaselineOptio
     c.known = true;
     c.change = value - baseline.mean;
     c.percent = baseline.mean != 0.0 ? c.change / std::fabs(baseline.mean) * 100.0 : 0.0;
-    if (baseline.hasBand && std::fabs(c.change) > baseline.swc) {
+    if (baseline.hasBand && std::fabs(c.change) > baseline.swc && !options.neutral) {
         const bool up = c.change > 0.0;
         c.mark = up != options.lowerIsBetter ? ChangeMark::Better : ChangeMark::Worse;
     }

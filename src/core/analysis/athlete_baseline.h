@@ -26,6 +26,7 @@ struct BaselineOptions
     double swcFactor = 0.2;         // × the between-session SD
     std::optional<double> fixedSwc; // a band given by the user instead, in the metric's unit
     bool lowerIsBetter = false;     // times: the shortest of a day is its best
+    bool neutral = false;           // neither way is better (depth): changes are not coloured
 };
 
 struct Baseline

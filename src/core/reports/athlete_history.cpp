@@ -21,16 +21,16 @@ bool isJumpTest(const std::string& testType)
 namespace {
 
 const std::vector<MainMetric> kJumpMetrics = {
-    {"height_takeoff_velocity_cm", "Jump height", "cm", 1, false},
-    {"rsi_modified_m_s", "RSI modified", "m/s", 2, false},
-    {"peak_power_w_kg", "Peak power/kg", "W/kg", 1, false},
-    {"depth_cm", "Depth", "cm", 1, false},
+    {"height_takeoff_velocity_cm", "Jump height", "cm", 1, false, false},
+    {"rsi_modified_m_s", "RSI modified", "m/s", 2, false, false},
+    {"peak_power_w_kg", "Peak power/kg", "W/kg", 1, false, false},
+    {"depth_cm", "Depth", "cm", 1, false, true},
 };
 
 const std::vector<MainMetric> kForceMetrics = {
-    {"peak_force_n", "Peak force", "N", 0, false},
-    {"rfd_0_100_n_s", "RFD 0-100 ms", "N/s", 0, false},
-    {"impulse_0_200_n_s", "Impulse 0-200 ms", "N s", 1, false},
+    {"peak_force_n", "Peak force", "N", 0, false, false},
+    {"rfd_0_100_n_s", "RFD 0-100 ms", "N/s", 0, false, false},
+    {"impulse_0_200_n_s", "Impulse 0-200 ms", "N s", 1, false, false},
 };
 
 int typeOrder(const std::string& t)
@@ -88,9 +88,10 @@ BaselineOptions baselineOptionsFor(const std::string& metric, std::optional<doub
 {
     BaselineOptions o;
     o.fixedSwc = fixedSwc;
-    if (const MainMetric* m = mainMetric(metric))
+    if (const MainMetric* m = mainMetric(metric)) {
         o.lowerIsBetter = m->lowerIsBetter;
-    else
+        o.neutral = m->neutral;
+    } else
         o.lowerIsBetter = metric.rfind("time_to_", 0) == 0;
     return o;
 }

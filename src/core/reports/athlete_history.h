@@ -56,6 +56,7 @@ struct MainMetric
     const char* unit;
     int decimals;
     bool lowerIsBetter;
+    bool neutral; // neither direction is better
 };
 
 bool isJumpTest(const std::string& testType);

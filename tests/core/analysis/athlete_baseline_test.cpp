@@ -98,15 +98,18 @@ TEST(AthleteBaseline, ChangesCountOnlyBeyondTheSmallestWorthwhileChange)
     b.hasBand = true;
     BaselineOptions lowerBetter;
     lowerBetter.lowerIsBetter = true;
+    BaselineOptions neutral;
+    neutral.neutral = true; // depth: a change is shown, never coloured
     struct Case
     {
         double value;
         BaselineOptions options;
         ChangeMark mark;
     } const cases[] = {
-        {41.0, {}, ChangeMark::Worse},  {42.3, {}, ChangeMark::None},
-        {42.5, {}, ChangeMark::Better}, {41.0, lowerBetter, ChangeMark::Better},
+        {41.0, {}, ChangeMark::Worse},     {42.3, {}, ChangeMark::None},
+        {42.5, {}, ChangeMark::Better},    {41.0, lowerBetter, ChangeMark::Better},
         {42.4, {}, ChangeMark::None}, // exactly the SWC is not beyond it
+        {41.0, neutral, ChangeMark::None},
     };
     for (const Case& c : cases) {
         const Change change = changeAgainst(c.value, b, c.options);
