@@ -278,7 +278,8 @@ void AthletesWindow::buildUi()
     trials_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     trials_->setSortingEnabled(true);
     trials_->verticalHeader()->hide();
-    trials_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized once after filling: resizing to contents on every cell set costs seconds.
+    trials_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     auto* trendBox = new QWidget(inner);
     auto* trendLayout = new QVBoxLayout(trendBox);
     trendLayout->setContentsMargins(0, 0, 0, 0);
@@ -400,6 +401,7 @@ void AthletesWindow::buildUi()
     connect(printTeam, &QPushButton::clicked, this, [this] { this->printTeam(); });
     connect(teamStatusTeam_, &QComboBox::currentIndexChanged, this, [this] { refreshTeam(); });
     connect(teamStatusMetric_, &QComboBox::currentIndexChanged, this, [this] { refreshTeam(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshTeam(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
@@ -566,6 +568,7 @@ void AthletesWindow::selectAthlete(int64_t id)
 void AthletesWindow::fillTrials()
 {
     const auto metrics = tableMetrics();
+    trials_->setUpdatesEnabled(false);
     trials_->blockSignals(true);
     trials_->setSortingEnabled(false);
     trials_->clearContents();
@@ -612,6 +615,8 @@ void AthletesWindow::fillTrials()
     }
     trials_->setSortingEnabled(true);
     trials_->blockSignals(false);
+    trials_->resizeColumnsToContents();
+    trials_->setUpdatesEnabled(true);
 }
 
 void AthletesWindow::fillTrendChoices()
@@ -1043,12 +1048,17 @@ void AthletesWindow::showTeamStatus(const std::optional<QString>& team, const st
     teamStatusMetric_->blockSignals(true);
     teamStatusMetric_->setCurrentIndex(std::max(m, 0));
     teamStatusMetric_->blockSignals(false);
-    refreshTeam();
+    // Showing the tab reads the status.
+    if (tabs_->currentIndex() == 1)
+        refreshTeam();
+    else
+        tabs_->setCurrentIndex(1);
 }
 
 void AthletesWindow::refreshTeam()
 {
-    if (!store_.isOpen())
+    // Every athlete's trials are read: only while the tab is shown.
+    if (!store_.isOpen() || tabs_->currentIndex() != 1)
         return;
     const QVariant team = teamStatusTeam_->currentData();
     std::optional<QString> chosen;
