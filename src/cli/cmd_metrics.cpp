@@ -28,7 +28,12 @@ constexpr size_t kProgressFiles = 20; // fewer files finish before a bar would b
 
 const char kHelp[] =
     "usage: tensa42-cli metrics FILE|FOLDER... [--kind force|power]\n"
-    "                           [--test cmj|sj|drop|hops|isometric|force] [SETTINGS]\n"
+    "                           [--test cmj|sj|drop|hops|isometric|force]\n"
+    "                           [--jump countermovement|squat] [--threshold N]\n"
+    "                           [--takeoff-threshold N] [--onset-sd K]\n"
+    "                           [--onset-rule sd|force|percent] [--onset-force N]\n"
+    "                           [--onset-percent P] [--contact-limit MS]\n"
+    "                           [--hop-contact-limit MS] [--squat-dip-percent P]\n"
     "                           [--format table|csv|json] [-o OUT]\n\n"
     "Finds the phases of each test automatically and prints one row per file with every\n"
     "metric, its quality flags and the method that made them (analysis version and settings).\n"

@@ -62,12 +62,14 @@ TEST(ManPage, EveryCommandWithItsUsageAndNoFormattingWarnings)
 
 TEST(ManPage, ProgramAndSimulatorPagesCarryTheirOptions)
 {
-    const std::pair<std::string, std::vector<std::string>> pages[] = {
-        {"tensa42.1", {"--home DIR", "--simulate", "--port-map MAP", "--version"}},
+    std::vector<std::pair<std::string, std::vector<std::string>>> pages = {
         {"tensa42-plate-sim.1",
          {"--script-file FILE", "--unplug-after SECONDS", "--version",
           "countermovement jump HEIGHT"}},
     };
+#ifdef TENSA42_HAS_PROGRAM // not in builds without the desktop program
+    pages.push_back({"tensa42.1", {"--home DIR", "--simulate", "--port-map MAP", "--version"}});
+#endif
     for (const auto& [page, options] : pages) {
         SCOPED_TRACE(page);
         std::string warnings;
@@ -116,6 +118,9 @@ TEST(Completion, CommandsOptionsWordsAndFilesByExtension)
         {"tensa42-cli render a.t42 --interval ", ""},
         {"tensa42-cli metrics a.t42 B.V42 ", "B.V42\na.t42\nsub\n"},
         {"tensa42-cli metrics --jump ", "countermovement\nsquat\n"},
+        {"tensa42-cli metrics --test ", "cmj\ndrop\nforce\nhops\nisometric\nsj\n"},
+        {"tensa42-cli metrics --onset-rule ", "force\npercent\nsd\n"},
+        {"tensa42-cli metrics --format ", "csv\njson\ntable\n"},
         {"tensa42-cli info a.t42 ", ""},
     };
     for (const auto& [line, expected] : cases)

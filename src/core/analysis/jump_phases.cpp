@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int32_t kFlightNoiseMargin = 10; // samples kept off both ends of the flight
+constexpr int32_t kTakeoffFitSamples = 8;  // of the final unloading, for the take-off instant
 
 std::string format(const char* pattern, auto... values)
 {
@@ -217,12 +218,12 @@ Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, 
 
 double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
 {
-    // The last sample above the empty plate's level (by 2 SD of its noise) and the line through
-    // it and the sample before: where that line reaches the level is the take-off. A final
-    // unloading that flattens out is thus followed down to where the plate is empty rather than
-    // cut off at the detection threshold. Each force stands a quarter sample into its
-    // millisecond: the three-sample smoothing moves a steep end about half a sample late, the
-    // line reaches a flattening one a little early, and a quarter splits the two.
+    // The last sample above the empty plate's level (by 2 SD of its noise), and a parabola
+    // fitted to the samples before it, followed down to the level. A final unloading that
+    // flattens out (the force falls as the square of the time left) reaches the level with no
+    // slope, where a line through the last two samples cuts it off milliseconds early; a steep
+    // end stays a line. The last sample is left out, as the recording's three-sample smoothing
+    // bends it toward the flight. Each force stands for the middle of its millisecond.
     const double level = std::isfinite(flight.emptyLevel) ? flight.emptyLevel : 0.0;
     const double band =
         std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0, std::abs(f.gain));
@@ -230,13 +231,44 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
     int32_t j = std::max(flight.takeoff - 1, from);
     while (j + 1 < end && f(j + 1) > level + band)
         ++j;
-    double instant = j + 1.0;
-    if (j - 1 >= from) {
-        const double f1 = f(j - 1) - level, f2 = f(j) - level;
-        if (f1 > f2 && f2 > 0.0)
-            instant = std::min(j + 0.25 + f2 / (f1 - f2), j + 2.0);
+    const int32_t first = j - kTakeoffFitSamples;
+    if (first < from || !(f(j - 1) > level) || !(f(first) > f(j - 1)))
+        return j + 1.0;
+    // Least squares y = a u² + b u + c with u centred on the fitted samples, so the sums stay
+    // small: Σu = Σu³ = 0.
+    const double centre = (first + j - 1) / 2.0;
+    double su2 = 0.0, su4 = 0.0, sy = 0.0, suy = 0.0, su2y = 0.0;
+    for (int32_t i = first; i < j; ++i) {
+        const double u = i - centre, y = f(i) - level;
+        su2 += u * u;
+        su4 += u * u * u * u;
+        sy += y;
+        suy += u * y;
+        su2y += u * u * y;
     }
-    return instant;
+    const double count = kTakeoffFitSamples;
+    const double b = suy / su2;
+    const double a = (su2y - su2 * sy / count) / (su4 - su2 * su2 / count);
+    const double c = (sy - a * su2) / count;
+    const double last = j - 1 - centre;
+    const double slope = 2.0 * a * last + b;
+    double u = slope < 0.0 ? last - (a * last * last + b * last + c) / slope : last + 1.0;
+    if (a > 0.0 && b < 0.0) {
+        // A curve that flattens out within the fitted span's length is followed to its lowest
+        // point: the last newton or two of such an unloading is lost in the readings'
+        // resolution and the smoothing's truncation (a third of a count), so a crossing of the
+        // level would come a millisecond or two early. A steep end bends far too little to
+        // flatten out that soon and is followed to the level.
+        const double vertex = -b / (2.0 * a);
+        const double disc = b * b - 4.0 * a * c;
+        if (vertex <= last + kTakeoffFitSamples || disc <= 0.0)
+            u = vertex;
+        else
+            u = (-b - std::sqrt(disc)) / (2.0 * a);
+    }
+    if (!std::isfinite(u))
+        return j + 1.0;
+    return std::clamp(centre + u + 0.5, j - 0.5, j + 2.0);
 }
 
 double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset, double velocity,

@@ -118,8 +118,9 @@ struct Descent
 [[nodiscard]] Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff,
                                          double weight, double mass);
 
-// The instant (in ms from the record's start, sub-sample) the force of the take-off reaches the
-// empty plate's level measured in the flight; from: first sample that may be looked at.
+// The instant (in ms from the record's start, sub-sample) the force of the take-off reaches, or
+// flattens out at, the empty plate's level measured in the flight; from: first sample that may
+// be looked at.
 [[nodiscard]] double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from);
 
 // The velocity at the take-off instant, given the velocity at the start of the take-off sample

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -398,13 +399,21 @@ struct CurvePainter
         constexpr Rgb kPhaseGreen{0, 140, 0};
         s.selectPen(kPhaseGreen);
         s.setTextColor(kPhaseGreen);
+        // A name that would run into the one before goes one line lower (close marks, such as
+        // a drop jump's contact and take-off, or the fixed times of a pull).
+        const int32_t width = style.phaseLabel.right - style.phaseLabel.left;
+        const int32_t step = style.phaseLabel.bottom - style.phaseLabel.top;
+        int64_t lastX[2] = {INT32_MIN, INT32_MIN};
         for (const PhaseMark& mark : in.phases) {
             if (mark.index < in.visibleStart || mark.index > in.visibleEnd)
                 continue;
             const int32_t x = xOf(mark.index);
             s.moveTo(x, rect.top);
             s.lineTo(x, rect.bottom);
-            s.drawText(mark.label, style.phaseLabel.at(x, rect.top), TextAlign::Center);
+            const int row = x - lastX[0] >= width || x - lastX[1] < width ? 0 : 1;
+            lastX[row] = x;
+            s.drawText(mark.label, style.phaseLabel.at(x, rect.top + row * step),
+                       TextAlign::Center);
         }
     }
 

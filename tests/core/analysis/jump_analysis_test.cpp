@@ -51,9 +51,9 @@ TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
                 cleanJumpTrials().size(), worstHeight, worstTakeoff, worstLanding, worstDepth);
 }
 
-// The take-off velocity is read where the force reaches the empty plate's level, so the height
-// from it holds on smooth take-offs as on abrupt ones; the onset is found back where the force
-// left the quiet band, so a smooth unweighting is not found late.
+// The take-off velocity is read where the force reaches the empty plate's level (or flattens
+// out at it), so the height from it holds on smooth take-offs as on abrupt ones; the onset is found
+// back where the force left the quiet band, so a smooth unweighting is not found late.
 TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
 {
     struct Worst
@@ -73,9 +73,7 @@ TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
         const bool isSmooth = trial.unloadMs > 0.0;
         const double heightError = a.heightTakeoffVelocity - truth.height * 100.0;
         const double onsetError = double(a.phases.onset - truth.onsetSample);
-        // What is left comes mostly from the body weight: the standing's sway moves the mean of
-        // the weighing by up to half a newton, and that acts over the whole movement.
-        EXPECT_NEAR(heightError, 0.0, isSmooth ? 0.7 : 0.4);
+        EXPECT_NEAR(heightError, 0.0, isSmooth ? 0.5 : 0.3);
         EXPECT_NEAR(a.heightFlightTime, truth.height * 100.0, 0.5);
         EXPECT_LE(std::abs(onsetError), 12.0);
         Worst& w = isSmooth ? smooth : abrupt;
