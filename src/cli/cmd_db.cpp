@@ -748,7 +748,7 @@ const std::vector<SubCommand>& subcommands()
           "usage: tensa42-cli db trials [--athlete NAME|ID] [--since DATE] [--until DATE]\n"
           "                          [--test TYPE] [--unassigned] [--format F]\n\n"
           "One row per trial, oldest first: id, athlete, athlete_id, recorded_at, kind,\n"
-          "test_type (countermovement_jump, force, repetitions), file, flags, excluded,\n"
+          "test_type (the analysis: cmj, sj, isometric, force, ...), file, flags, excluded,\n"
           "exclude_reason, then every metric of the whole trial. --unassigned lists the\n"
           "trials that wait for an athlete (two athletes fit their name).\n",
           {"--athlete", "--since", "--until", "--test", "--format"},

@@ -487,7 +487,7 @@ AddResult AthleteStore::addTrialFile(const QString& path)
     return addPrepared(prepareTrial(path, nullptr, *d_->scratch));
 }
 
-AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
+AddResult AthleteStore::addPrepared(const PreparedTrial& prepared, bool inTransaction)
 {
     AddResult result;
     if (!prepared.readError.isEmpty()) {
@@ -497,9 +497,16 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
     }
     const QString& path = prepared.path;
     const QString& hash = prepared.hash;
-    // Also when another program added the same content meanwhile.
-    if (QSqlQuery* q =
-            d_->run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {hash})) {
+    // Inside an import's transaction, content added meanwhile is found by the insert itself.
+    if (!inTransaction || prepared.known) {
+        QSqlQuery* q =
+            d_->run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {hash});
+        if (q == nullptr) {
+            fail(QString());
+            result.outcome = AddOutcome::Failed;
+            result.message = error_;
+            return result;
+        }
         if (q->next()) {
             result.outcome = AddOutcome::AlreadyThere;
             result.trialId = q->value(0).toLongLong();
@@ -507,14 +514,10 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
             return result;
         }
         q->finish();
-    } else {
-        fail(QString());
-        result.message = error_;
-        return result;
     }
     if (prepared.known) {
         // Removed since the import started: read it again.
-        return addPrepared(prepareTrial(path, nullptr, *d_->scratch));
+        return addPrepared(prepareTrial(path, nullptr, *d_->scratch), inTransaction);
     }
     const TrialFacts& facts = prepared.facts;
     if (!facts.ok) {
@@ -532,13 +535,14 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
     const QString subjectName = utf8Text(facts.subject.name).simplified();
     const QString subjectSex = sexName(facts.subject.sex);
 
-    if (!d_->begin()) {
+    if (!inTransaction && !d_->begin()) {
         fail(QStringLiteral("cannot start a transaction"));
         result.message = error_;
         return result;
     }
     auto abort = [&](const QString& what) {
-        d_->rollback();
+        if (!inTransaction)
+            d_->rollback();
         fail(what);
         result.outcome = AddOutcome::Failed;
         result.message = error_;
@@ -547,6 +551,7 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
 
     // The athlete: by name and sex (an athlete without a sex matches either), else a new one.
     std::optional<int64_t> athleteId;
+    bool athleteMade = false;
     if (!subjectName.isEmpty()) {
         QSqlQuery* q = d_->run(QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND "
                                               "(sex = ? OR sex = '') ORDER BY id"),
@@ -573,6 +578,7 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
             if (insert == nullptr || !insert->next())
                 return abort(QStringLiteral("cannot add the athlete"));
             athleteId = insert->value(0).toLongLong();
+            athleteMade = true;
             insert->finish();
         }
     } else {
@@ -596,17 +602,23 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared)
     if (insert == nullptr)
         return abort(QStringLiteral("cannot add the trial"));
     if (!insert->next()) {
-        // Another program added the same content meanwhile.
+        // The same content is there already (added meanwhile, or earlier in this import).
         insert->finish();
-        d_->rollback();
+        if (!inTransaction) {
+            d_->rollback();
+        } else if (athleteMade && !d_->run(QStringLiteral("DELETE FROM athletes WHERE id = ?"),
+                                           {QVariant(static_cast<qlonglong>(*athleteId))})) {
+            return abort(QStringLiteral("cannot take back the athlete"));
+        }
         result.outcome = AddOutcome::AlreadyThere;
+        result.unassigned = false;
         return result;
     }
     const int64_t trialId = insert->value(0).toLongLong();
     insert->finish();
     if (!writeAnalysis(trialId, athleteId, recordedAt, facts))
         return abort(QStringLiteral("cannot add the metrics"));
-    if (!d_->commit()) {
+    if (!inTransaction && !d_->commit()) {
         fail(QStringLiteral("cannot commit the trial"));
         result.outcome = AddOutcome::Failed;
         result.message = error_;
@@ -737,14 +749,36 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
             if (ahead.valid())
                 ahead.wait();
         };
+        // One transaction per chunk: a round trip to a server per statement, not per commit.
+        // A failure takes back the whole chunk, so no trial is half written.
+        const ImportSummary before = summary;
+        auto failChunk = [&](const QString& message) {
+            d_->rollback();
+            const auto refused = std::move(summary.refused);
+            summary = before;
+            summary.refused = refused;
+            summary.failure = message;
+            finishAhead();
+            return summary;
+        };
+        if (!d_->begin()) {
+            fail(QStringLiteral("cannot start a transaction"));
+            summary.failure = error_;
+            finishAhead();
+            return summary;
+        }
         for (size_t k = 0; k < chunk.size(); ++k) {
             const int i = start + static_cast<int>(k);
             if (progress && !progress(i, total, files[i])) {
                 summary.cancelled = true;
+                if (!d_->commit()) {
+                    fail(QStringLiteral("cannot commit"));
+                    return failChunk(error_);
+                }
                 finishAhead();
                 return summary;
             }
-            const AddResult r = addPrepared(chunk[k]);
+            const AddResult r = addPrepared(chunk[k], true);
             switch (r.outcome) {
             case AddOutcome::Added:
                 ++summary.added;
@@ -757,10 +791,12 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
                 summary.refused.emplace_back(files[i], r.message);
                 break;
             case AddOutcome::Failed:
-                summary.failure = r.message;
-                finishAhead();
-                return summary;
+                return failChunk(r.message);
             }
+        }
+        if (!d_->commit()) {
+            fail(QStringLiteral("cannot commit"));
+            return failChunk(error_);
         }
     }
     if (progress)

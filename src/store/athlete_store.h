@@ -68,7 +68,7 @@ struct TrialRecord
     QString subjectName; // as the file names the subject
     QString subjectSex;
     QString kind;           // "force" or "power"
-    QString testType;       // "countermovement_jump", "force", "repetitions", ...
+    QString testType;       // the analysis made: "cmj", "sj", "isometric", "force", ...
     int64_t recordedAt = 0; // seconds since 1970
     QString filePath;       // relative to the data folder when inside it
     QString contentHash;    // SHA-256 of the file, hex
@@ -211,7 +211,8 @@ class AthleteStore
     struct Impl;
     bool fail(const QString& what);
     bool connectAndMigrate();
-    AddResult addPrepared(const PreparedTrial& prepared);
+    // inTransaction: inside an import's transaction, which the caller ends.
+    AddResult addPrepared(const PreparedTrial& prepared, bool inTransaction = false);
     bool writeAnalysis(int64_t trialId, std::optional<int64_t> athleteId, int64_t recordedAt,
                        const TrialFacts& facts);
     ImportSummary importFiles(const QStringList& files, const ImportProgress& progress);

@@ -1,6 +1,6 @@
 #include "store/trial_facts.h"
 
-#include "core/analysis/force_analysis.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 
 #include <cmath>
@@ -58,25 +58,18 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, cons
     facts.bodyMass = test.bodyMass;
     facts.calibrationGain = test.calibration.gain;
     facts.calibrationOffset = test.calibration.offset;
-    if (test.kind == TestKind::Power) {
-        const JumpAnalysis a = analyzeJump(test, jump);
-        facts.testType = jump.type == JumpType::Squat ? "squat_jump" : "countermovement_jump";
-        addRows(a.rows(), 0, facts.metrics);
-        addFlags(a.flags, facts.flags);
-        char settings[96];
-        std::snprintf(settings, sizeof settings, "jump=%s;takeoff_threshold_n=%g",
-                      jump.type == JumpType::Squat ? "squat" : "countermovement",
-                      jump.takeoffThreshold);
-        facts.analysisSettings = settings;
-    } else {
-        const ForceAnalysis a = analyzeForceTest(test);
-        facts.testType = a.repetitions.empty() ? "force" : "repetitions";
-        addRows(a.whole.rows(), 0, facts.metrics);
-        for (size_t r = 0; r < a.repetitions.size(); ++r)
-            addRows(a.repetitions[r].rows(), static_cast<int>(r + 1), facts.metrics);
-        addFlags(a.flags, facts.flags);
-        facts.analysisSettings = "repetition_counts=" + std::to_string(kRepetitionCounts);
-    }
+    // The analysis the program's reports give a trial without a choice, through the one entry
+    // point of every analysis, so the database holds what the reports show.
+    TestType type = defaultReportTestType(test);
+    if (test.kind == TestKind::Power && jump.type == JumpType::Squat)
+        type = TestType::Squat;
+    const AnalysisResult result = analyzeTest(test, type, jump);
+    facts.testType = testTypeName(result.type);
+    addRows(result.values, 0, facts.metrics);
+    for (size_t part = 0; part < result.parts.size(); ++part)
+        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
+    addFlags(result.flags, facts.flags);
+    facts.analysisSettings = result.method.settingsText();
     return facts;
 }
 

@@ -19,7 +19,7 @@ struct StoredMetric
     double value = 0.0;
     std::string unit; // "" for indices and counts
     int decimals = 0;
-    int repetition = 0; // 0: the whole trial; 1 … n: one repetition of a force test
+    int repetition = 0; // 0: the whole trial; 1 … n: one part (a repetition, a hop)
 };
 
 struct StoredFlag
@@ -35,7 +35,7 @@ struct TrialFacts
 
     SubjectInfo subject; // texts as Windows-1252 bytes, as in the file
     TestKind kind = TestKind::Force;
-    std::string testType;   // "countermovement_jump", "force" or "repetitions"
+    std::string testType;   // the analysis made: "cmj", "sj", "isometric", "force", ...
     int64_t recordedAt = 0; // seconds since 1970
     int32_t sampleCount = 0;
     double bodyMass = 0.0;

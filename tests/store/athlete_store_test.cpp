@@ -103,7 +103,7 @@ TEST_P(Store, ImportsASquadAndReadsBackAthletesTrialsMetricsAndFlags)
     ASSERT_EQ(annas.size(), 3u);
     for (const TrialRecord& t : annas) {
         EXPECT_EQ(t.kind, QStringLiteral("power"));
-        EXPECT_EQ(t.testType, QStringLiteral("countermovement_jump"));
+        EXPECT_EQ(t.testType, QStringLiteral("cmj"));
         EXPECT_EQ(t.athleteName, QStringLiteral("Anna Berg"));
         EXPECT_EQ(t.analysisVersion, kAnalysisVersion);
         EXPECT_FALSE(t.analysisSettings.isEmpty());
@@ -123,8 +123,10 @@ TEST_P(Store, ImportsASquadAndReadsBackAthletesTrialsMetricsAndFlags)
     }
     EXPECT_LT(annas[0].recordedAt, annas[1].recordedAt);
 
-    const auto reps = store.trials(ofType(QStringLiteral("repetitions")));
-    ASSERT_EQ(reps.size(), 1u);
+    auto reps = store.trials(ofType(QStringLiteral("force")));
+    ASSERT_EQ(reps.size(), 2u);
+    if (!reps[0].filePath.endsWith(QLatin1String("ben-reps.t42")))
+        std::swap(reps[0], reps[1]);
     EXPECT_EQ(reps[0].kind, QStringLiteral("force"));
     EXPECT_TRUE(std::any_of(reps[0].metrics.begin(), reps[0].metrics.end(),
                             [](const TrialMetric& m) { return m.repetition == 3; }));

@@ -138,7 +138,7 @@ TEST_P(DbCommand, ImportsTheFolderAndListsAthletesTrialsAndTrends)
         << rows[0];
     EXPECT_NE(rows[0].find(",height_flight_time_cm,"), std::string::npos);
     EXPECT_NE(rows[1].find(",Mia Roth,1,"), std::string::npos) << rows[1];
-    EXPECT_NE(rows[1].find(",power,countermovement_jump,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(",power,cmj,"), std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find("week1/mia-1.v42"), std::string::npos) << rows[1];
 
     // The days of the recordings select them.
