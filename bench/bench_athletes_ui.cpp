@@ -47,7 +47,7 @@ bool fill(const QString& path)
                       "test_type, recorded_at, file_path, content_hash, sample_count, body_mass, "
                       "calibration_gain, calibration_offset, analysis_version, analysis_settings, "
                       "station, indexed_at) VALUES (?, ?, ?, ?, 'female', 'power', "
-                      "'countermovement_jump', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', 'bench', 0)");
+                      "'cmj', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', 'bench', 0)");
         const char* names[] = {"height_takeoff_velocity_cm", "rsi_modified_m_s", "peak_power_w_kg",
                                "depth_cm"};
         QString sql = "INSERT INTO metrics (trial_id, athlete_id, recorded_at, repetition, name, "

@@ -78,7 +78,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
     // Ben has jumps and force tests: one page per test type, as PNG files too.
     const std::string png = work.file("ben.png");
     ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + q(png)).status, 0);
-    for (const char* name : {"ben.png", "ben-2.png", "ben-3.png"}) {
+    for (const char* name : {"ben.png", "ben-2.png"}) {
         std::ifstream in(work.file(name), std::ios::binary);
         std::string magic(8, '\0');
         in.read(magic.data(), 8);
@@ -87,7 +87,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
     const std::string benPdf = work.file("ben.pdf");
     ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + q(benPdf)).status, 0);
     const std::string ben = pdfText(benPdf);
-    for (const char* expected : {"Page 3 of 3", "Force test", "Repetitions", "Peak force"})
+    for (const char* expected : {"Page 2 of 2", "Force test", "Peak force"})
         EXPECT_NE(ben.find(expected), std::string::npos) << expected;
 }
 

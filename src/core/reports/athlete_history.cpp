@@ -15,7 +15,8 @@ const HistoryMetric* HistoryTrial::metric(const std::string& name) const
 
 bool isJumpTest(const std::string& testType)
 {
-    return testType.find("jump") != std::string::npos;
+    return testType == "cmj" || testType == "sj" || testType == "drop" || testType == "hops" ||
+           testType.find("jump") != std::string::npos;
 }
 
 namespace {
@@ -35,12 +36,13 @@ const std::vector<MainMetric> kForceMetrics = {
 
 int typeOrder(const std::string& t)
 {
-    static const char* const order[] = {"countermovement_jump", "squat_jump", "force",
-                                        "repetitions"};
-    for (int i = 0; i < 4; ++i)
+    static const char* const order[] = {
+        "cmj",   "countermovement_jump", "sj", "squat_jump", "drop", "hops", "isometric",
+        "force", "repetitions"};
+    for (int i = 0; i < 9; ++i)
         if (t == order[i])
             return i;
-    return 4;
+    return 9;
 }
 
 } // namespace
@@ -61,10 +63,16 @@ const MainMetric* mainMetric(const std::string& key)
 
 std::string testTypeLabel(const std::string& testType)
 {
-    if (testType == "countermovement_jump")
+    if (testType == "countermovement_jump" || testType == "cmj")
         return "Countermovement jump";
-    if (testType == "squat_jump")
+    if (testType == "squat_jump" || testType == "sj")
         return "Squat jump";
+    if (testType == "drop")
+        return "Drop jump";
+    if (testType == "hops")
+        return "Hops";
+    if (testType == "isometric")
+        return "Isometric test";
     if (testType == "force")
         return "Force test";
     if (testType == "repetitions")

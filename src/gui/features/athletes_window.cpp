@@ -48,7 +48,7 @@ QString fromUtf8(const std::string& s)
 std::vector<const MainMetric*> tableMetrics()
 {
     std::vector<const MainMetric*> out;
-    for (const char* type : {"countermovement_jump", "force"})
+    for (const char* type : {"cmj", "force"})
         for (const MainMetric& m : mainMetricsOf(type))
             out.push_back(&m);
     return out;
@@ -328,7 +328,7 @@ void AthletesWindow::buildUi()
     teamStatusTeam_->setObjectName(QStringLiteral("teamStatusTeam"));
     teamStatusMetric_ = new QComboBox(teamTab);
     teamStatusMetric_->setObjectName(QStringLiteral("teamStatusMetric"));
-    for (const char* type : {"countermovement_jump", "force"})
+    for (const char* type : {"cmj", "force"})
         for (const MainMetric& m : mainMetricsOf(type))
             teamStatusMetric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
     auto* printTeam = new QPushButton(QStringLiteral("P&rint..."), teamTab);

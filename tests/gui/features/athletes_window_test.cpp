@@ -179,15 +179,15 @@ TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
     }
     EXPECT_EQ(flagged, 1);
 
-    window->setTrendMetric("countermovement_jump", "height_takeoff_velocity_cm");
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
     const TrendPlotWidget* trend = window->trendPlot();
     const TrendPlotLayout& l = trend->layout();
     ASSERT_EQ(l.points.size(), 12u);
     // The baseline: the mean of the best of the five sessions before the latest; SD over them.
-    const HistorySummary s = summariseHistory(
-        metricValues(window->history(), "countermovement_jump", "height_takeoff_velocity_cm"));
+    const HistorySummary s =
+        summariseHistory(metricValues(window->history(), "cmj", "height_takeoff_velocity_cm"));
     ASSERT_EQ(s.sessions.size(), 6u);
     double mean = 0.0;
     for (size_t i = 0; i < 5; ++i)
@@ -208,7 +208,7 @@ TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
 TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
 {
     window->selectAthlete(anna);
-    window->setTrendMetric("countermovement_jump", "height_takeoff_velocity_cm");
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
     TrendPlotWidget* trend = window->trendPlot();
@@ -226,7 +226,7 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
 TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
 {
     window->selectAthlete(anna);
-    window->setTrendMetric("countermovement_jump", "height_takeoff_velocity_cm");
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
     const int64_t trial = window->trendPlot()->layout().points.back().trialId;
     const double before = window->trendPlot()->layout().baseline;
     ASSERT_TRUE(window->excludeTrial(trial, QStringLiteral("slipped on landing")));
