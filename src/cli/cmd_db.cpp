@@ -2,11 +2,14 @@
 // trends, reanalysis and the athlete and trial changes).
 
 #include "cli/cli_command.h"
+#include "cli/cli_page_pictures.h"
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/safe_file.h"
+#include "core/render/athlete_pages.h"
 #include "core/version.h"
+#include "store/athlete_history_source.h"
 #include "store/athlete_store.h"
 #include "store/store_home.h"
 
@@ -27,6 +30,12 @@
 TrendPictureSupport& trendPictureSupport()
 {
     static TrendPictureSupport support;
+    return support;
+}
+
+PagePictureSupport& pagePictureSupport()
+{
+    static PagePictureSupport support;
     return support;
 }
 
@@ -51,7 +60,9 @@ const char kUsage[] =
     "  rename-athlete A NAME\n"
     "  set-team A TEAM           (\"\" for none)\n"
     "  assign TRIAL A            give a trial that waits to be assigned to an athlete\n"
-    "  exclude TRIAL --reason TEXT | --include\n\n"
+    "  exclude TRIAL --reason TEXT | --include\n"
+    "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
+    "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n\n"
     "Options of every subcommand:\n"
     "  --database DB   an SQLite file, or a PostgreSQL URL postgresql://USER@HOST[:PORT]/DB\n"
     "                  (?host=/socket/folder for a Unix socket; the password comes from\n"
@@ -579,6 +590,106 @@ int runExclude(Context& c)
     return 0;
 }
 
+// --swc VALUE: a fixed smallest worthwhile change instead of 0.2 × the between-session SD.
+bool readSwc(Context& c, std::optional<double>& swc, int& status)
+{
+    const auto text = c.args.value("--swc");
+    if (!text)
+        return true;
+    const auto v = parseNumber(*text);
+    if (!v || !(*v > 0.0)) {
+        status = cliUsageError(c.name, "--swc must be a positive number, not '" + *text + "'");
+        return false;
+    }
+    swc = *v;
+    return true;
+}
+
+int runReport(Context& c)
+{
+    const auto athlete = c.args.value("--athlete");
+    const auto out = c.args.value("-o");
+    if (!athlete || !out)
+        return cliUsageError(c.name, "--athlete and -o are required");
+    std::optional<double> swc;
+    int status = 0;
+    if (!readSwc(c, swc, status))
+        return status;
+    std::string message;
+    const int64_t id = findAthlete(c, *athlete, message);
+    if (id == 0)
+        return cliFailure(c.name, message);
+    AthleteHistory history;
+    if (!loadAthleteHistory(c.store, id, history))
+        return failure(c, c.store.error());
+    AthleteReportInput input;
+    input.history = &history;
+    input.fixedSwc = swc;
+    std::string error;
+    if (!pagePictureSupport().write(
+            *out, athleteReportPageCount(input),
+            [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                drawAthleteReportPage(s, area, input, page);
+            },
+            error))
+        return cliFailure(c.name, error);
+    return 0;
+}
+
+int runTeam(Context& c)
+{
+    const auto metric = c.args.value("--metric");
+    if (!metric)
+        return cliUsageError(c.name, "--metric is required");
+    std::optional<double> swc;
+    int status = 0;
+    if (!readSwc(c, swc, status))
+        return status;
+    std::optional<QString> team;
+    if (const auto t = c.args.value("--team"))
+        team = QString::fromStdString(*t);
+    if (!c.store.metricNames().contains(QString::fromStdString(*metric)))
+        return cliFailure(c.name, "no values of '" + *metric +
+                                      "' in the database; 'tensa42-cli db metrics' lists the "
+                                      "metrics");
+    TeamStatus teamStatus;
+    if (!loadTeamStatus(c.store, team, QString::fromStdString(*metric), swc, teamStatus))
+        return failure(c, c.store.error());
+    if (const auto out = c.args.value("-o")) {
+        std::string error;
+        if (!pagePictureSupport().write(
+                *out, 1,
+                [&](DrawSurface& s, const SurfaceRect& area, int) {
+                    drawTeamPage(s, area, teamStatus);
+                },
+                error))
+            return cliFailure(c.name, error);
+        return 0;
+    }
+    Listing l;
+    l.columns = {"athlete", "latest", "value", "baseline", "change", "percent", "status", "unit"};
+    l.numeric = {"value", "baseline", "change", "percent"};
+    for (const TeamRow& r : teamStatus.rows) {
+        std::vector<std::string> row(l.columns.size());
+        row[0] = r.athlete;
+        if (r.hasValue) {
+            row[1] = historyDate(r.latestTime);
+            row[2] = historyNumber(r.latest, teamStatus.decimals);
+            row[7] = teamStatus.unit;
+        }
+        if (r.change.known) {
+            row[3] = historyNumber(r.baseline.mean, teamStatus.decimals);
+            row[4] = historyNumber(r.change.change, teamStatus.decimals);
+            row[5] = historyNumber(r.change.percent, 1);
+            row[6] = r.change.mark == ChangeMark::Better  ? "better"
+                     : r.change.mark == ChangeMark::Worse ? "worse"
+                                                          : "within";
+        }
+        l.rows.push_back(std::move(row));
+    }
+    return printListing(c, l);
+}
+
 struct SubCommand
 {
     Sub shape;
@@ -720,6 +831,33 @@ const std::vector<SubCommand>& subcommands()
           1,
           "give one trial's id"},
          &runExclude},
+        {{"report",
+          "usage: tensa42-cli db report --athlete NAME|ID -o OUT.pdf|OUT.png [--swc VALUE]\n\n"
+          "The athlete report as printed by the program: identity, the trends of the main\n"
+          "metrics, the last ten sessions (best of the day, change against the baseline: the\n"
+          "mean of the previous sessions) and the flagged and excluded trials; one page per\n"
+          "test type. A PNG gets one file per page (OUT.png, OUT-2.png, ...). A change counts\n"
+          "beyond the smallest worthwhile change: 0.2 x the athlete's between-session SD, or\n"
+          "--swc VALUE in the metric's unit.\n",
+          {"--athlete", "-o", "--swc"},
+          {},
+          0,
+          0,
+          nullptr},
+         &runReport},
+        {{"team",
+          "usage: tensa42-cli db team [--team TEAM] --metric NAME [-o OUT.pdf|OUT.png]\n"
+          "                        [--swc VALUE] [--format F]\n\n"
+          "Each athlete's latest session (best value) against their own baseline: athlete,\n"
+          "latest, value, baseline, change, percent, status (better, worse or within the\n"
+          "smallest worthwhile change), unit. Without --team every athlete. With -o the\n"
+          "printed team page instead.\n",
+          {"--team", "--metric", "-o", "--swc", "--format"},
+          {},
+          0,
+          0,
+          nullptr},
+         &runTeam},
     };
     return list;
 }
@@ -746,7 +884,7 @@ int run(const std::vector<std::string>& args)
     std::set<std::string> options = sub->shape.options;
     options.insert({"--database", "--home"});
     if (sub->run != &runTrend && sub->run != &runAthletes && sub->run != &runTrials &&
-        sub->run != &runMetrics)
+        sub->run != &runMetrics && sub->run != &runTeam)
         options.erase("--format");
     CliArgs cli(options, sub->shape.flags);
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -767,8 +905,10 @@ int run(const std::vector<std::string>& args)
             return cliUsageError(name.c_str(),
                                  "--format must be 'table', 'csv' or 'json', not '" + *f + "'");
     }
-    const bool picture = sub->run == &runTrend && cli.has("-o");
-    if (picture && trendPictureSupport().write == nullptr)
+    const bool picture =
+        (sub->run == &runTrend || sub->run == &runReport || sub->run == &runTeam) && cli.has("-o");
+    if (picture &&
+        (trendPictureSupport().write == nullptr || pagePictureSupport().write == nullptr))
         return cliFailure(name.c_str(), "this build draws no pictures (it was built without Qt's "
                                         "GUI parts)");
 

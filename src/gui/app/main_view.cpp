@@ -3,6 +3,7 @@
 #include "core/acquisition/device_link.h"
 #include "gui/features/file_commands.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/athlete_session.h"
 #include "gui/features/bar_graph_view.h"
 #include "gui/features/curve_view.h"
 #include "gui/features/online_display.h"
@@ -53,6 +54,8 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBar
     auto files = std::make_unique<FileCommands>(context);
     files_ = files.get();
     features_.push_back(std::move(files));
+    features_.push_back(std::make_unique<AthleteSession>(
+        context, [this](const QString& path) { (void)files_->openFile(path); }));
 }
 
 MainView::~MainView()
