@@ -1,6 +1,7 @@
 // tensa42-cli acquire: a raw byte stream of the plate, recorded into a data file.
 
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_recording.h"
 #include "core/acquisition/sample_decoder.h"
 #include "core/datafiles/data_file.h"
@@ -15,7 +16,7 @@ const char kHelp[] =
     "usage: tensa42-cli acquire --mode fill|timed|repetitions --limit N -i RAW|- -o FILE\n"
     "                           [--start-force NEWTONS] [--offset COUNTS] [--gain N_PER_COUNT]\n"
     "                           [--kind force|power] [--body-mass KG] [--start-time SECONDS]\n"
-    "                           [--name TEXT]\n\n"
+    "                           [--name TEXT] [--database DB] [--home DIR]\n\n"
     "Feeds a raw byte stream of the plate (a file, or '-' for standard input) through the\n"
     "decoder into a run prepared as a test start prepares it, ends the test as its normal end\n"
     "does and saves it as a data file.\n\n"
@@ -30,13 +31,19 @@ const char kHelp[] =
     "                 before saving\n"
     "  --body-mass    body mass in kg stored with the test (default 0)\n"
     "  --start-time   start time in seconds since 1970 (default now)\n"
-    "  --name         the subject's name (at most 66 characters)\n\n"
-    "Prints the run's counters, the peak indices and the repetition table.\n";
+    "  --name         the subject's name (at most 66 characters)\n"
+    "  --database DB  also add the recording to this athlete database (an SQLite file or a\n"
+    "                 postgresql:// URL); without it, to the configured one (TENSA42_DATABASE,\n"
+    "                 the program's choice) or the home's tensa42.db when that exists\n"
+    "  --home DIR     the program's home whose database is meant (default: the program's)\n\n"
+    "Prints the run's counters, the peak indices and the repetition table. When the\n"
+    "database cannot take the recording, the file is still saved and 'db sync' adds it later.\n";
 
 int run(const std::vector<std::string>& args)
 {
     std::set<std::string> options = recordingOptions();
     options.insert({"--start-time", "-i"});
+    options.merge(databaseOptions());
     CliArgs a(options, {});
     if (const auto status = startCommand(a, args, {"acquire", helpText(kHelp), 0, 0, ""}))
         return *status;
@@ -79,6 +86,7 @@ int run(const std::vector<std::string>& args)
     if (!saved.ok)
         return cliFailure("acquire", fileMessage(saved.message, setup.output, saved.error));
     printRunSummary(acqRun, *test, setup.start.mode);
+    addSavedRecording("acquire", a, setup.output);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // tensa42-cli record: one recording from the plate itself, saved as a data file.
 
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_recording.h"
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
@@ -22,7 +23,8 @@ const char kHelp[] =
     "usage: tensa42-cli record --mode fill|timed|repetitions --limit N -o FILE\n"
     "                          [--start-force NEWTONS] [--offset COUNTS] [--gain N_PER_COUNT]\n"
     "                          [--kind force|power] [--body-mass KG] [--name TEXT]\n"
-    "                          [--port-map COMn=DEVICE[,...]] [--timeout SECONDS]\n\n"
+    "                          [--port-map COMn=DEVICE[,...]] [--timeout SECONDS]\n"
+    "                          [--database DB] [--home DIR]\n\n"
     "Opens the plate as the program does (the USB plate \"Kavro tensa42\" if present, else\n"
     "the serial port COM1), records one run prepared as a test start prepares it, ends the\n"
     "test as its normal end does and saves it as a data file.\n\n"
@@ -38,7 +40,11 @@ const char kHelp[] =
     "  --name         the subject's name (at most 66 characters)\n"
     "  --port-map     the device a serial port name stands for, e.g. COM1=/dev/ttyUSB0\n"
     "                 (also from the environment variable TENSA42_PORT_MAP; the option wins)\n"
-    "  --timeout      give up waiting after this many seconds\n\n"
+    "  --timeout      give up waiting after this many seconds\n"
+    "  --database DB  also add the recording to this athlete database (an SQLite file or a\n"
+    "                 postgresql:// URL); without it, to the configured one (TENSA42_DATABASE,\n"
+    "                 the program's choice) or the home's tensa42.db when that exists\n"
+    "  --home DIR     the program's home whose database is meant (default: the program's)\n\n"
     "Ctrl-C ends the recording early and saves what was recorded, as STOP does. A recording\n"
     "that stored no sample (the start force was never reached) writes no file. When FILE\n"
     "cannot be written, the recording is kept beside FILE's folder, else in the temporary\n"
@@ -93,6 +99,7 @@ int run(const std::vector<std::string>& args)
 {
     std::set<std::string> options = recordingOptions();
     options.insert({"--port-map", "--timeout"});
+    options.merge(databaseOptions());
     CliArgs a(options, {});
     if (const auto status = startCommand(a, args, {"record", helpText(kHelp), 0, 0, ""}))
         return *status;
@@ -193,6 +200,8 @@ int run(const std::vector<std::string>& args)
     }
 
     printRunSummary(acqRun, *test, setup.start.mode);
+    if (keptIn.empty())
+        addSavedRecording("record", a, setup.output);
     const int savedStatus = keptIn.empty() ? 0 : 1;
     switch (end) {
     case End::Done:

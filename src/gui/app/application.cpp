@@ -7,6 +7,7 @@
 #include "gui/toolkit/message_box.h"
 #include "core/sim/plate_simulator.h"
 #include "gui/features/plate_sim_window.h"
+#include "gui/features/database_commands.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -108,6 +109,8 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
         frame_->move(screen.left() + 10, screen.top() + 10);
     }
     frame_->show();
+    // Recordings saved while the database was away go in now, once the window is up.
+    QTimer::singleShot(0, frame_.get(), [this] { addPendingRecordingsToDatabase(paths_); });
 
     if (simulator_) {
         // A window of its own, outside the dialogs' modality, so it stays usable while a

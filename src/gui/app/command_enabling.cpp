@@ -22,6 +22,8 @@ bool commandEnabled(int id, const TestRecord& test)
     case cmd::Check:
     case cmd::Setup:
     case cmd::GraphSetup:
+    case cmd::ImportFolder:
+    case cmd::DatabaseSetup:
         return idle;
     case cmd::Digital:
     case cmd::CurveGraph:

@@ -2,8 +2,10 @@
 
 #include "core/acquisition/device_link.h"
 #include "core/render/view_drawing.h"
+#include "gui/features/athlete_session.h"
 #include "gui/features/bar_graph_view.h"
 #include "gui/features/curve_view.h"
+#include "gui/features/database_commands.h"
 #include "gui/features/file_commands.h"
 #include "gui/features/measurement_commands.h"
 #include "gui/features/online_display.h"
@@ -49,9 +51,12 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBar
     features_.push_back(std::move(reports));
     // The page prints the rows the list shows.
     features_.push_back(std::make_unique<PagePrinter>(context, [list] { return &list->report(); }));
+    features_.push_back(std::make_unique<DatabaseCommands>(context));
     auto files = std::make_unique<FileCommands>(context);
     files_ = files.get();
     features_.push_back(std::move(files));
+    features_.push_back(std::make_unique<AthleteSession>(
+        context, [this](const QString& path) { (void)files_->openFile(path); }));
 }
 
 MainView::~MainView()

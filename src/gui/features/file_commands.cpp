@@ -2,9 +2,11 @@
 
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/recovery_file.h"
-#include "gui/toolkit/message_box.h"
+#include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/features/file_names.h"
+#include "gui/toolkit/message_box.h"
+#include "store/trial_facts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,6 +97,8 @@ bool FileCommands::save()
         saveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
     if (!saved.ok)
         messageBox(ctx_.host.widget(), QString::fromStdString(saved.message));
+    else
+        addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.paths, ctx_.paths.currentDataPath);
     return saved.ok;
 }
 
@@ -111,8 +115,17 @@ void FileCommands::open(TestKind kind)
     dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    const QString path = dlg.selectedFiles().constFirst();
+    (void)load(dlg.selectedFiles().constFirst(), kind);
+}
 
+bool FileCommands::openFile(const QString& path)
+{
+    (void)offerToSave();
+    return load(path, kindOfDataFile(path.toStdString()));
+}
+
+bool FileCommands::load(const QString& path, TestKind kind)
+{
     FileResult loaded;
     {
         const BusyCursor busy;
@@ -120,7 +133,7 @@ void FileCommands::open(TestKind kind)
     }
     if (!loaded.ok) {
         messageBox(ctx_.host.widget(), QString::fromStdString(loaded.message));
-        return;
+        return false;
     }
     ctx_.paths.currentDataPath = path;
     ctx_.paths.currentDataStartTime = ctx_.state.test.startTime;
@@ -132,4 +145,5 @@ void FileCommands::open(TestKind kind)
     ctx_.host.runViewCommand(test.kind == TestKind::Force && test.repetitions.count >= 1
                                  ? cmd::BarGraph
                                  : cmd::CurveGraph);
+    return true;
 }

@@ -37,7 +37,12 @@ class FileCommands : public ViewFeature
     // was nothing to keep or no folder took it.
     QString keepUnsavedTest();
 
+    // Opens a data file as Open does, after the unsaved-data question; its kind from its
+    // extension. False when it could not be read (the operator was told).
+    bool openFile(const QString& path);
+
   private:
     bool save();
     void open(TestKind kind);
+    bool load(const QString& path, TestKind kind);
 };

@@ -141,7 +141,7 @@ TEST(MainFrame, MenuToolbarAndStatusBarAsTheResourcesSay)
     for (QAction* a : toolbar->actions())
         if (!a->isSeparator())
             ++buttons;
-    EXPECT_EQ(buttons, 16);
+    EXPECT_EQ(buttons, 17); // Athletes beside Subject Info
     EXPECT_EQ(f.frame.statusBar()->currentMessage(), "Ready");
 }
 

@@ -1,0 +1,19 @@
+// The athlete report and team pages of "tensa42-cli db report" and "db team -o", written as the
+// program writes them.
+
+#include "cli/cli_page_pictures.h"
+#include "gui/toolkit/page_pictures.h"
+
+namespace {
+
+bool write(const std::string& path, int pages, const PagePictureDrawer& draw, std::string& error)
+{
+    return writePageFile(path, pages, draw, error);
+}
+
+const bool registered = [] {
+    pagePictureSupport().write = &write;
+    return true;
+}();
+
+} // namespace

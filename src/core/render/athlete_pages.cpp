@@ -1,0 +1,331 @@
+#include "core/render/athlete_pages.h"
+
+#include "core/datafiles/cp1252.h"
+#include "core/render/history_layout.h"
+#include "core/render/trend_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using history_detail::Ruler;
+
+namespace {
+
+constexpr Rgb kBetter{200, 240, 200};
+constexpr Rgb kWorse{250, 210, 210};
+constexpr Rgb kBetterArrow{0, 140, 0};
+constexpr Rgb kWorseArrow{200, 0, 0};
+constexpr Rgb kRule{150, 150, 150};
+
+std::string text(const std::string& utf8)
+{
+    return cp1252FromUtf8(utf8);
+}
+
+std::string signedNumber(double v, int decimals)
+{
+    const std::string s = historyNumber(v, decimals);
+    return s[0] == '-' || s.find_first_not_of("0.") == std::string::npos ? s : "+" + s;
+}
+
+std::string identityLine(const AthleteHistory& h)
+{
+    std::string line;
+    auto add = [&](const std::string& part) {
+        if (!line.empty())
+            line += "    ";
+        line += part;
+    };
+    if (!h.sex.empty())
+        add("Sex: " + h.sex);
+    if (h.birthYear > 0)
+        add("Born: " + std::to_string(h.birthYear));
+    if (h.heightCm > 0.0)
+        add("Height: " + historyNumber(h.heightCm, 0) + " cm");
+    add("Team: " + (h.team.empty() ? std::string("-") : h.team));
+    if (!h.externalId.empty())
+        add("ID: " + h.externalId);
+    add("Trials: " + std::to_string(h.trials.size()));
+    return line;
+}
+
+// An arrow up or down in a box of the given height, centred on x.
+void drawArrow(DrawSurface& s, const Ruler& ru, int32_t x, int32_t top, bool up, Rgb colour)
+{
+    s.selectPen(colour);
+    const int32_t h = ru.line * 2 / 3;
+    const int32_t y0 = ru.below(top, (ru.line - h) / 2), y1 = ru.below(y0, h);
+    const int32_t tip = up ? y0 : y1, tail = up ? y1 : y0;
+    const int32_t w = h / 3;
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+        s.moveTo(x + dx, tail);
+        s.lineTo(x + dx, tip);
+    }
+    const int32_t back = up ? ru.below(tip, w) : ru.below(tip, -w);
+    s.moveTo(x - w, back);
+    s.lineTo(x, tip);
+    s.lineTo(x + w + 1, back + (back > tip ? 1 : -1));
+}
+
+} // namespace
+
+Rgb changeColour(ChangeMark mark)
+{
+    return mark == ChangeMark::Better ? kBetter : (mark == ChangeMark::Worse ? kWorse : kWhite);
+}
+
+int athleteReportPageCount(const AthleteReportInput& input)
+{
+    if (input.history == nullptr)
+        return 1;
+    return std::max<int>(1, static_cast<int>(testTypesOf(*input.history).size()));
+}
+
+std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::string& testType,
+                                     std::optional<double> fixedSwc, size_t count)
+{
+    const auto& metrics = mainMetricsOf(testType);
+    std::map<int64_t, SessionRow> rows;
+    for (const HistoryTrial& t : history.trials) {
+        if (t.testType != testType || t.excluded || !t.flags.empty())
+            continue;
+        SessionRow& row = rows[localDay(t.time)];
+        row.day = localDay(t.time);
+        row.time = row.trials == 0 ? t.time : std::min(row.time, t.time);
+        ++row.trials;
+    }
+    for (auto& [day, row] : rows)
+        row.cells.resize(metrics.size());
+    for (size_t m = 0; m < metrics.size(); ++m) {
+        const BaselineOptions options = baselineOptionsFor(metrics[m].key, fixedSwc);
+        const HistorySummary s =
+            summariseHistory(metricValues(history, testType, metrics[m].key), options);
+        for (const SessionSummary& session : s.sessions) {
+            auto it = rows.find(session.day);
+            if (it == rows.end())
+                continue;
+            SessionRow::Cell& cell = it->second.cells[m];
+            cell.hasValue = true;
+            cell.best = session.best;
+            cell.change = changeAgainst(session.best, session.baseline, options);
+        }
+    }
+    std::vector<SessionRow> out;
+    for (auto it = rows.rbegin(); it != rows.rend() && out.size() < count; ++it)
+        out.push_back(it->second);
+    return out;
+}
+
+void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
+                           const AthleteReportInput& input, int page)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+    if (input.history == nullptr)
+        return;
+    const AthleteHistory& h = *input.history;
+    const std::vector<std::string> types = testTypesOf(h);
+    const int pages = athleteReportPageCount(input);
+
+    int32_t y = area.top;
+    surface.drawText("Athlete report", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawText("Page " + std::to_string(page + 1) + " of " + std::to_string(pages),
+                     ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
+    y = ru.below(y, ru.line * 3 / 2);
+    surface.drawText(text(h.name), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line);
+    surface.drawText(text(identityLine(h)), ru.box(area.left, y, area.right, ru.line),
+                     TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+    surface.selectPen(kRule);
+    surface.moveTo(area.left, y);
+    surface.lineTo(area.right, y);
+    y = ru.below(y, ru.line / 2);
+    if (types.empty() || page < 0 || page >= static_cast<int>(types.size())) {
+        surface.drawText("No trials.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+        return;
+    }
+    const std::string& type = types[static_cast<size_t>(page)];
+    const auto& metrics = mainMetricsOf(type);
+    surface.drawText(text(testTypeLabel(type)), ru.box(area.left, y, area.right, ru.line),
+                     TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+
+    // The trends, two in a row.
+    const int32_t width = area.right - area.left;
+    const int32_t plotHeight = ru.line * 11;
+    for (size_t m = 0; m < metrics.size(); ++m) {
+        const int32_t col = static_cast<int32_t>(m % 2), row = static_cast<int32_t>(m / 2);
+        const int32_t left = area.left + col * width / 2;
+        const int32_t top = ru.below(y, row * (plotHeight + ru.line / 2));
+        TrendPlotInput plot;
+        plot.title = metrics[m].label;
+        plot.unit = metrics[m].unit;
+        plot.decimals = metrics[m].decimals;
+        plot.values = metricValues(h, type, metrics[m].key);
+        plot.options = baselineOptionsFor(metrics[m].key, input.fixedSwc);
+        drawTrendPlot(surface, plot,
+                      {left, top, left + width / 2 - ru.line / 2, ru.below(top, plotHeight)});
+    }
+    const int32_t plotRows = static_cast<int32_t>((metrics.size() + 1) / 2);
+    y = ru.below(y, plotRows * (plotHeight + ru.line / 2) + ru.line / 2);
+
+    // The last sessions.
+    surface.drawText("Last sessions (best of the day; change against the baseline)",
+                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+    const int32_t dateWidth = width * 16 / 100, countWidth = width * 8 / 100;
+    const int32_t cellWidth = (width - dateWidth - countWidth) /
+                              std::max<int32_t>(1, static_cast<int32_t>(metrics.size()));
+    auto cellLeft = [&](size_t m) {
+        return area.left + dateWidth + countWidth + static_cast<int32_t>(m) * cellWidth;
+    };
+    surface.drawText("Date", ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
+    surface.drawText("Trials", ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
+                     TextAlign::Right);
+    // Label and unit on two lines: a long label fits its column.
+    for (size_t m = 0; m < metrics.size(); ++m) {
+        surface.drawText(text(metrics[m].label),
+                         ru.box(cellLeft(m), y, cellLeft(m) + cellWidth - ru.line, ru.line),
+                         TextAlign::Right);
+        surface.drawText(
+            text(std::string("(") + metrics[m].unit + ")"),
+            ru.box(cellLeft(m), ru.below(y, ru.line), cellLeft(m) + cellWidth - ru.line, ru.line),
+            TextAlign::Right);
+    }
+    y = ru.below(y, ru.line * 2);
+    surface.selectPen(kRule);
+    surface.moveTo(area.left, y);
+    surface.lineTo(area.right, y);
+    const std::vector<SessionRow> sessions = lastSessions(h, type, input.fixedSwc, kReportSessions);
+    for (const SessionRow& row : sessions) {
+        surface.drawText(historyDate(row.time),
+                         ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
+        surface.drawText(std::to_string(row.trials),
+                         ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
+                         TextAlign::Right);
+        for (size_t m = 0; m < metrics.size() && m < row.cells.size(); ++m) {
+            const SessionRow::Cell& c = row.cells[m];
+            if (!c.hasValue)
+                continue;
+            std::string value = historyNumber(c.best, metrics[m].decimals);
+            if (c.change.known)
+                value += " (" + signedNumber(c.change.change, metrics[m].decimals) + ")";
+            const int32_t right = cellLeft(m) + cellWidth - ru.line;
+            if (c.change.mark != ChangeMark::None) {
+                surface.selectPen(changeColour(c.change.mark));
+                surface.selectBrush(changeColour(c.change.mark));
+                surface.rectangle({cellLeft(m) + ru.line, y, cellLeft(m) + cellWidth - ru.line / 4,
+                                   ru.below(y, ru.line)});
+                drawArrow(surface, ru, right + ru.line / 3, y, c.change.change > 0.0,
+                          c.change.mark == ChangeMark::Better ? kBetterArrow : kWorseArrow);
+            }
+            surface.drawText(value, ru.box(cellLeft(m), y, right - ru.line / 4, ru.line),
+                             TextAlign::Right);
+        }
+        y = ru.below(y, ru.line);
+    }
+    if (sessions.empty()) {
+        surface.drawText("No usable trials.", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
+        y = ru.below(y, ru.line);
+    }
+
+    // Flagged and excluded trials, newest first, as many as the page holds.
+    y = ru.below(y, ru.line);
+    surface.drawText("Flags and exclusions", ru.box(area.left, y, area.right, ru.line),
+                     TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+    bool any = false;
+    for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it) {
+        const HistoryTrial& t = *it;
+        if (t.testType != type || (t.flags.empty() && !t.excluded))
+            continue;
+        // Stop a line above the bottom edge.
+        if ((area.bottom - ru.below(y, ru.line * 3)) * ru.dir < 0)
+            break;
+        std::string line = historyDateTime(t.time) + "  ";
+        if (t.excluded)
+            line += "excluded: " + (t.excludeReason.empty() ? std::string("-") : t.excludeReason);
+        for (const HistoryFlag& f : t.flags)
+            line += (line.back() == ' ' ? "" : "; ") + f.code + ": " + f.reason;
+        // Two lines for a long reason.
+        surface.drawText(text(line), ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
+                         TextLayout::MultiLine);
+        y = ru.below(y, ru.line * 2);
+        any = true;
+    }
+    if (!any)
+        surface.drawText("None.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+}
+
+void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+    int32_t y = area.top;
+    const std::string team = status.team.empty() ? std::string("(no team)") : status.team;
+    surface.drawText(text("Team status: " + team), ru.box(area.left, y, area.right, ru.line),
+                     TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+    std::string what = status.label.empty() ? status.metric : status.label;
+    if (!status.unit.empty())
+        what += " (" + status.unit + ")";
+    surface.drawText(text(what + ": the best of each athlete's latest session against the mean "
+                                 "of their previous sessions"),
+                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+
+    const int32_t width = area.right - area.left;
+    const int32_t x[] = {area.left,
+                         area.left + width * 30 / 100,
+                         area.left + width * 46 / 100,
+                         area.left + width * 60 / 100,
+                         area.left + width * 74 / 100,
+                         area.left + width * 88 / 100,
+                         area.right};
+    const char* titles[] = {"Athlete", "Latest", "Value", "Baseline", "Change", "%"};
+    for (int i = 0; i < 6; ++i)
+        surface.drawText(titles[i], ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
+                         i == 0 ? TextAlign::Left : TextAlign::Right);
+    y = ru.below(y, ru.line);
+    surface.selectPen(kRule);
+    surface.moveTo(area.left, y);
+    surface.lineTo(area.right, y);
+    for (const TeamRow& r : status.rows) {
+        if ((area.bottom - ru.below(y, ru.line)) * ru.dir < 0)
+            break;
+        if (r.change.mark != ChangeMark::None) {
+            surface.selectPen(changeColour(r.change.mark));
+            surface.selectBrush(changeColour(r.change.mark));
+            surface.rectangle({x[2], y, area.right, ru.below(y, ru.line)});
+        }
+        std::string cells[6] = {r.athlete, "-", "-", "-", "-", "-"};
+        if (r.hasValue) {
+            cells[1] = historyDate(r.latestTime);
+            cells[2] = historyNumber(r.latest, status.decimals);
+            if (r.baseline.sessions > 0)
+                cells[3] = historyNumber(r.baseline.mean, status.decimals);
+            if (r.change.known) {
+                cells[4] = signedNumber(r.change.change, status.decimals);
+                cells[5] = signedNumber(r.change.percent, 1) + " %";
+            }
+        }
+        for (int i = 0; i < 6; ++i)
+            surface.drawText(text(cells[i]), ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
+                             i == 0 ? TextAlign::Left : TextAlign::Right);
+        y = ru.below(y, ru.line);
+    }
+    if (status.rows.empty())
+        surface.drawText("No athletes.", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
+    y = ru.below(y, ru.line);
+    surface.drawText("Green: better than the baseline by more than the smallest worthwhile change; "
+                     "red: worse.",
+                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+}

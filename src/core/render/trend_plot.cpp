@@ -1,0 +1,231 @@
+#include "core/render/trend_plot.h"
+
+#include "core/datafiles/cp1252.h"
+#include "core/render/history_layout.h"
+#include "core/render/trend_graph.h"
+#include "core/reports/athlete_history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using history_detail::Ruler;
+
+namespace {
+
+constexpr Rgb kGrid{215, 215, 215};
+constexpr Rgb kLine{0, 60, 170};
+constexpr Rgb kOther{160, 185, 235};
+constexpr Rgb kHollow{120, 120, 120};
+constexpr Rgb kBand{210, 238, 210};
+constexpr Rgb kBaseline{0, 130, 0};
+constexpr Rgb kSelected{220, 0, 0};
+
+int axisDecimals(double step)
+{
+    return step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+}
+
+} // namespace
+
+TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
+                              const SurfaceRect& area)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+
+    TrendPlotLayout layout;
+    const int32_t width = std::abs(area.right - area.left);
+    const int32_t labelWidth = std::min(ru.line * 4, width / 4);
+    layout.plot = {area.left + labelWidth, ru.below(area.top, ru.line * 2),
+                   area.right - ru.line / 2, ru.below(area.bottom, -ru.line * 3 / 2)};
+    const SurfaceRect& p = layout.plot;
+
+    surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
+                     TextAlign::Center);
+    // The unit on the title's line, clear of the top value label.
+    surface.drawText(cp1252FromUtf8(input.unit), ru.box(area.left, area.top, p.left, ru.line),
+                     TextAlign::Left);
+
+    std::vector<HistoryValue> values;
+    for (const HistoryValue& v : input.values)
+        if (std::isfinite(v.value))
+            values.push_back(v);
+    std::stable_sort(values.begin(), values.end(),
+                     [](const HistoryValue& a, const HistoryValue& b) { return a.time < b.time; });
+    if (values.empty()) {
+        surface.selectPen(kBlack);
+        surface.moveTo(p.left, p.top);
+        surface.lineTo(p.left, p.bottom);
+        surface.lineTo(p.right, p.bottom);
+        surface.drawText("no values", p, TextAlign::Center);
+        return layout;
+    }
+    const HistorySummary summary = summariseHistory(values, input.options);
+
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const HistoryValue& v : values) {
+        lo = std::min(lo, v.value);
+        hi = std::max(hi, v.value);
+    }
+    const Baseline& base = summary.current;
+    if (base.sessions > 0) {
+        layout.baseline = base.mean;
+        layout.hasBand = base.hasBand;
+        layout.swc = base.swc;
+        lo = std::min(lo, base.mean - base.swc);
+        hi = std::max(hi, base.mean + base.swc);
+    }
+    const TrendAxis axis = trendValueAxis(lo, hi);
+    layout.valueMin = axis.min;
+    layout.valueMax = axis.max;
+    int64_t first = values.front().time, last = values.back().time;
+    if (last == first) {
+        first -= 86400;
+        last += 86400;
+    }
+    const int64_t margin = std::max<int64_t>((last - first) / 25, 1);
+    layout.timeMin = first - margin;
+    layout.timeMax = last + margin;
+
+    auto xOf = [&](int64_t t) {
+        return p.left +
+               static_cast<int32_t>(std::lround(
+                   static_cast<double>(t - layout.timeMin) /
+                   static_cast<double>(layout.timeMax - layout.timeMin) * (p.right - p.left)));
+    };
+    auto yOf = [&](double v) {
+        return p.bottom + static_cast<int32_t>(std::lround((v - axis.min) / (axis.max - axis.min) *
+                                                           (p.top - p.bottom)));
+    };
+
+    // The band first, so that grid, line and points lie on it.
+    if (base.sessions > 0 && base.hasBand && base.swc > 0.0) {
+        surface.selectPen(kBand);
+        surface.selectBrush(kBand);
+        const int32_t upper = yOf(base.mean + base.swc), lower = yOf(base.mean - base.swc);
+        surface.rectangle({p.left + 1, upper, p.right, lower});
+    }
+
+    const int ticks = static_cast<int>(std::lround((axis.max - axis.min) / axis.step));
+    const int decimals = axisDecimals(axis.step);
+    for (int i = 0; i <= ticks; ++i) {
+        const double v = axis.min + i * axis.step;
+        const int32_t y = yOf(v);
+        surface.selectPen(kGrid);
+        surface.moveTo(p.left, y);
+        surface.lineTo(p.right, y);
+        surface.drawText(
+            historyNumber(v, decimals),
+            {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
+            TextAlign::Right);
+    }
+    // Dates: as many as fit, at least the first and the last.
+    const int dateTicks = std::clamp(std::abs(p.right - p.left) / (ru.line * 6), 1, 5);
+    for (int i = 0; i <= dateTicks; ++i) {
+        const int64_t t = first + (last - first) * i / dateTicks;
+        const int32_t x = xOf(t);
+        surface.selectPen(kGrid);
+        surface.moveTo(x, p.top);
+        surface.lineTo(x, p.bottom);
+        // Inside the area, so that the last date is not cut at the edge.
+        const int32_t shift =
+            std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
+        surface.drawText(historyDate(t),
+                         ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
+                                x + ru.line * 3 - shift, ru.line),
+                         TextAlign::Center);
+    }
+    if (base.sessions > 0) {
+        surface.selectPen(kBaseline);
+        const int32_t y = yOf(base.mean);
+        surface.moveTo(p.left, y);
+        surface.lineTo(p.right, y);
+    }
+    surface.selectPen(kBlack);
+    surface.moveTo(p.left, p.top);
+    surface.lineTo(p.left, p.bottom);
+    surface.lineTo(p.right, p.bottom);
+
+    // The line through the best of each day.
+    surface.selectPen(kLine);
+    for (size_t i = 0; i < summary.sessions.size(); ++i) {
+        const SessionSummary& s = summary.sessions[i];
+        if (i == 0)
+            surface.moveTo(xOf(s.time), yOf(s.best));
+        else
+            surface.lineTo(xOf(s.time), yOf(s.best));
+    }
+
+    const int32_t d = ru.dot;
+    for (const HistoryValue& v : values) {
+        TrendPlotPoint point;
+        point.trialId = v.trialId;
+        point.x = xOf(v.time);
+        point.y = yOf(v.value);
+        point.hollow = !v.usable();
+        point.filled = std::find(summary.bestTrialIds.begin(), summary.bestTrialIds.end(),
+                                 v.trialId) != summary.bestTrialIds.end();
+        layout.points.push_back(point);
+    }
+    // Hollow points under the others, the best of each day on top.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const TrendPlotPoint& pt : layout.points) {
+            const int rank = pt.hollow ? 0 : (pt.filled ? 2 : 1);
+            if (rank != pass)
+                continue;
+            surface.selectPen(pt.hollow ? kHollow : kLine);
+            surface.selectBrush(pt.hollow ? kWhite : (pt.filled ? kLine : kOther));
+            surface.rectangle({pt.x - d, pt.y - d, pt.x + d + 1, pt.y + d + 1});
+        }
+    }
+    if (input.selectedTrialId != 0) {
+        for (const TrendPlotPoint& pt : layout.points) {
+            if (pt.trialId != input.selectedTrialId)
+                continue;
+            surface.selectPen(kSelected);
+            const int32_t r = d * 2;
+            surface.moveTo(pt.x - r, pt.y - r);
+            surface.lineTo(pt.x + r, pt.y - r);
+            surface.lineTo(pt.x + r, pt.y + r);
+            surface.lineTo(pt.x - r, pt.y + r);
+            surface.lineTo(pt.x - r, pt.y - r);
+        }
+    }
+    return layout;
+}
+
+std::optional<size_t> trendPointAt(const TrendPlotLayout& layout, int32_t x, int32_t y,
+                                   int32_t radius)
+{
+    std::optional<size_t> best;
+    int64_t bestDistance = static_cast<int64_t>(radius) * radius;
+    for (size_t i = 0; i < layout.points.size(); ++i) {
+        const int64_t dx = layout.points[i].x - x, dy = layout.points[i].y - y;
+        const int64_t distance = dx * dx + dy * dy;
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::string trendHoverText(const TrendPlotInput& input, int64_t trialId)
+{
+    for (const HistoryValue& v : input.values) {
+        if (v.trialId != trialId)
+            continue;
+        std::string text = historyDateTime(v.time) + "  " + historyNumber(v.value, input.decimals);
+        if (!input.unit.empty())
+            text += " " + input.unit;
+        if (v.excluded)
+            text += " (excluded)";
+        else if (v.flagged)
+            text += " (flagged)";
+        return text;
+    }
+    return {};
+}

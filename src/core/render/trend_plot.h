@@ -1,0 +1,58 @@
+#pragma once
+
+// An athlete's trend of one metric: one point per trial against its date, the best of each day
+// filled and joined by a line, flagged and excluded trials hollow, the baseline (mean of the
+// previous sessions) with the band of the smallest worthwhile change, axes with units. Drawn on
+// any DrawSurface: on screen (pixels, y down) and on a printed page (0.1 mm, y up) alike. The
+// layout it returns maps the mouse to trials.
+
+#include "core/analysis/athlete_baseline.h"
+#include "core/render/draw_surface.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TrendPlotInput
+{
+    std::string title; // UTF-8
+    std::string unit;  // UTF-8
+    int decimals = 2;
+    std::vector<HistoryValue> values; // any order
+    BaselineOptions options;
+    int64_t selectedTrialId = 0; // marked when drawn; 0: none
+};
+
+struct TrendPlotPoint
+{
+    int64_t trialId = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool filled = false; // the best of its day
+    bool hollow = false; // flagged or excluded
+};
+
+struct TrendPlotLayout
+{
+    SurfaceRect plot;      // the area inside the axes
+    double valueMin = 0.0; // at the plot's bottom edge
+    double valueMax = 1.0; // at its top edge
+    int64_t timeMin = 0;   // at its left edge
+    int64_t timeMax = 1;
+    bool hasBand = false;
+    double baseline = 0.0;
+    double swc = 0.0;
+    std::vector<TrendPlotPoint> points; // in time order
+};
+
+TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
+                              const SurfaceRect& area);
+
+// The index of the point nearest to (x, y) within radius units, if any.
+std::optional<size_t> trendPointAt(const TrendPlotLayout& layout, int32_t x, int32_t y,
+                                   int32_t radius);
+
+// "2026-03-14 10:12  34.5 cm" (UTF-8) for the trial's value; with "(excluded)" or
+// "(flagged)" when it counts for nothing.
+std::string trendHoverText(const TrendPlotInput& input, int64_t trialId);

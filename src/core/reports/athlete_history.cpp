@@ -1,0 +1,176 @@
+#include "core/reports/athlete_history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+const HistoryMetric* HistoryTrial::metric(const std::string& name) const
+{
+    for (const HistoryMetric& m : metrics)
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+bool isJumpTest(const std::string& testType)
+{
+    return testType == "cmj" || testType == "sj" || testType == "drop" || testType == "hops" ||
+           testType.find("jump") != std::string::npos;
+}
+
+namespace {
+
+const std::vector<MainMetric> kJumpMetrics = {
+    {"height_takeoff_velocity_cm", "Jump height", "cm", 1, false, false},
+    {"rsi_modified_m_s", "RSI modified", "m/s", 2, false, false},
+    {"peak_power_w_kg", "Peak power/kg", "W/kg", 1, false, false},
+    {"depth_cm", "Depth", "cm", 1, false, true},
+};
+
+const std::vector<MainMetric> kForceMetrics = {
+    {"peak_force_n", "Peak force", "N", 0, false, false},
+    {"rfd_0_100_n_s", "RFD 0-100 ms", "N/s", 0, false, false},
+    {"impulse_0_200_n_s", "Impulse 0-200 ms", "N s", 1, false, false},
+};
+
+int typeOrder(const std::string& t)
+{
+    static const char* const order[] = {
+        "cmj",   "countermovement_jump", "sj", "squat_jump", "drop", "hops", "isometric",
+        "force", "repetitions"};
+    for (int i = 0; i < 9; ++i)
+        if (t == order[i])
+            return i;
+    return 9;
+}
+
+} // namespace
+
+const std::vector<MainMetric>& mainMetricsOf(const std::string& testType)
+{
+    return isJumpTest(testType) ? kJumpMetrics : kForceMetrics;
+}
+
+const MainMetric* mainMetric(const std::string& key)
+{
+    for (const auto* list : {&kJumpMetrics, &kForceMetrics})
+        for (const MainMetric& m : *list)
+            if (key == m.key)
+                return &m;
+    return nullptr;
+}
+
+std::string testTypeLabel(const std::string& testType)
+{
+    if (testType == "countermovement_jump" || testType == "cmj")
+        return "Countermovement jump";
+    if (testType == "squat_jump" || testType == "sj")
+        return "Squat jump";
+    if (testType == "drop")
+        return "Drop jump";
+    if (testType == "hops")
+        return "Hops";
+    if (testType == "isometric")
+        return "Isometric test";
+    if (testType == "force")
+        return "Force test";
+    if (testType == "repetitions")
+        return "Repetitions";
+    return testType;
+}
+
+std::vector<std::string> testTypesOf(const AthleteHistory& history)
+{
+    std::vector<std::string> types;
+    for (const HistoryTrial& t : history.trials)
+        if (std::find(types.begin(), types.end(), t.testType) == types.end())
+            types.push_back(t.testType);
+    std::stable_sort(types.begin(), types.end(), [](const std::string& a, const std::string& b) {
+        return typeOrder(a) < typeOrder(b);
+    });
+    return types;
+}
+
+BaselineOptions baselineOptionsFor(const std::string& metric, std::optional<double> fixedSwc)
+{
+    BaselineOptions o;
+    o.fixedSwc = fixedSwc;
+    if (const MainMetric* m = mainMetric(metric)) {
+        o.lowerIsBetter = m->lowerIsBetter;
+        o.neutral = m->neutral;
+    } else
+        o.lowerIsBetter = metric.rfind("time_to_", 0) == 0;
+    return o;
+}
+
+std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
+                                       const std::string& metric)
+{
+    std::vector<HistoryValue> values;
+    for (const HistoryTrial& t : history.trials) {
+        if (!testType.empty() && t.testType != testType)
+            continue;
+        const HistoryMetric* m = t.metric(metric);
+        if (m == nullptr || !std::isfinite(m->value))
+            continue;
+        values.push_back({t.id, t.time, m->value, !t.flags.empty(), t.excluded});
+    }
+    return values;
+}
+
+std::string historyNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 6), value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), ',', '.');
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+namespace {
+
+std::string formatLocal(int64_t time, const char* format)
+{
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr)
+        return {};
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+} // namespace
+
+std::string historyDate(int64_t time)
+{
+    return formatLocal(time, "%Y-%m-%d");
+}
+
+std::string historyDateTime(int64_t time)
+{
+    return formatLocal(time, "%Y-%m-%d %H:%M");
+}
+
+TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric,
+                  std::optional<double> fixedSwc)
+{
+    TeamRow row;
+    row.athlete = history.name;
+    const BaselineOptions options = baselineOptionsFor(metric, fixedSwc);
+    const HistorySummary s = summariseHistory(metricValues(history, {}, metric), options);
+    if (s.sessions.empty())
+        return row;
+    const SessionSummary& last = s.sessions.back();
+    row.hasValue = true;
+    row.latestTime = last.time;
+    row.latest = last.best;
+    row.baseline = last.baseline;
+    row.change = changeAgainst(last.best, last.baseline, options);
+    return row;
+}

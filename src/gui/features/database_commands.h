@@ -1,0 +1,33 @@
+#pragma once
+
+// The athlete database in the program: File → Import folder… (a progress dialog that can be
+// cancelled; what was added stays), Setup → Database… (the connection is tested before it is
+// kept), and every saved recording added as a trial. When the database cannot be reached the
+// file is still saved, the operator is told once, and the file waits for the next start or
+// "tensa42-cli db sync". UI thread only.
+
+#include "gui/features/view_feature.h"
+
+#include <QString>
+
+class QWidget;
+
+class DatabaseCommands : public ViewFeature
+{
+  public:
+    using ViewFeature::ViewFeature;
+
+    bool onCommand(int id) override;
+
+  private:
+    void importFolder();
+    void chooseDatabase();
+};
+
+// Adds a file just saved to the program's database. Quiet when it is added; when the database
+// cannot take it, tells the operator once (until a later save reaches the database again) where
+// the file is. No database without a home (paths.programDirectory empty).
+void addSavedRecordingToDatabase(QWidget* parent, const AppPaths& paths, const QString& file);
+
+// At start-up: adds the recordings saved while the database was unreachable. Quiet.
+void addPendingRecordingsToDatabase(const AppPaths& paths);

@@ -1,0 +1,19 @@
+#pragma once
+
+// The athlete database as the history views and reports read it: one athlete's history with
+// every trial's whole-trial metrics and flags, and a team's status on one metric.
+
+#include "core/reports/athlete_history.h"
+#include "store/athlete_store.h"
+
+#include <optional>
+
+// False with store.error() when the database fails or the athlete is not there.
+bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& history);
+
+// Every athlete of the team ("" for those without one; none: every athlete), by name.
+bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
+                    std::optional<double> fixedSwc, TeamStatus& status);
+
+// Fills a history from trial records already read (with metrics) and the athlete's record.
+AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials);

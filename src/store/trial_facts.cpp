@@ -1,0 +1,87 @@
+#include "store/trial_facts.h"
+
+#include "core/analysis/test_analysis.h"
+#include "core/datafiles/data_file.h"
+
+#include <cmath>
+
+namespace {
+
+void addRows(const std::vector<MetricRow>& rows, int repetition, std::vector<StoredMetric>& out)
+{
+    for (const MetricRow& m : rows) {
+        if (!std::isfinite(m.value))
+            continue;
+        out.push_back({m.key, m.value, m.unit, m.decimals, repetition});
+    }
+}
+
+void addFlags(const std::vector<QualityFlag>& flags, std::vector<StoredFlag>& out)
+{
+    for (const QualityFlag& f : flags)
+        out.push_back({QualityFlagName(f.kind), f.reason});
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+TestKind kindOfDataFile(const std::string& path)
+{
+    return lowerExtension(path) == ".v42" ? TestKind::Power : TestKind::Force;
+}
+
+bool isDataFileName(const std::string& path)
+{
+    const std::string ext = lowerExtension(path);
+    return ext == ".t42" || ext == ".v42";
+}
+
+TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, const JumpOptions& jump)
+{
+    TrialFacts facts;
+    facts.ok = true;
+    facts.subject = subject;
+    facts.kind = test.kind;
+    facts.recordedAt = test.startTime;
+    facts.sampleCount = test.sampleCount;
+    facts.bodyMass = test.bodyMass;
+    facts.calibrationGain = test.calibration.gain;
+    facts.calibrationOffset = test.calibration.offset;
+    // The analysis the program's reports give a trial without a choice, through the one entry
+    // point of every analysis, so the database holds what the reports show.
+    TestType type = defaultReportTestType(test);
+    if (test.kind == TestKind::Power && jump.type == JumpType::Squat)
+        type = TestType::Squat;
+    const AnalysisResult result = analyzeTest(test, type, jump);
+    facts.testType = testTypeName(result.type);
+    addRows(result.values, 0, facts.metrics);
+    for (size_t part = 0; part < result.parts.size(); ++part)
+        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
+    addFlags(result.flags, facts.flags);
+    facts.analysisSettings = result.method.settingsText();
+    return facts;
+}
+
+TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
+                          const JumpOptions& jump)
+{
+    SubjectInfo subject;
+    const FileResult loaded = loadTestBytes(bytes, path, kindOfDataFile(path), subject, scratch);
+    if (!loaded.ok) {
+        TrialFacts facts;
+        facts.error = loaded.message;
+        return facts;
+    }
+    return trialFactsOf(subject, scratch, jump);
+}

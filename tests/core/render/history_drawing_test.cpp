@@ -1,0 +1,273 @@
+// The trend plot, the overlay and the athlete and team pages read back from a recording
+// surface: where points, band and curves land, and what the pages say.
+
+#include "core/render/athlete_pages.h"
+#include "core/render/overlay_graph.h"
+#include "core/render/recording_surface.h"
+#include "core/render/trend_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class UtcZone
+{
+  public:
+    UtcZone()
+    {
+        if (const char* tz = std::getenv("TZ"))
+            saved_ = tz, had_ = true;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~UtcZone()
+    {
+        if (had_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kStart = 1767225600 + 9 * 3600; // 2026-01-01 09:00 UTC
+constexpr SurfaceRect kArea{0, 0, 800, 400};
+
+TrendPlotInput knownTrend()
+{
+    TrendPlotInput in;
+    in.title = "Jump height";
+    in.unit = "cm";
+    in.decimals = 1;
+    in.values = {{1, kStart, 38.0},
+                 {2, kStart + 3600, 40.0},
+                 {3, kStart + 7 * kDay, 42.0},
+                 {4, kStart + 14 * kDay, 44.0},
+                 {5, kStart + 14 * kDay + 60, 50.0, true, false},
+                 {6, kStart + 21 * kDay, 41.0},
+                 {7, kStart + 21 * kDay + 60, 60.0, false, true}};
+    return in;
+}
+
+// The y of a value inside the layout's plot.
+double yOf(const TrendPlotLayout& l, double v)
+{
+    return l.plot.bottom +
+           (v - l.valueMin) / (l.valueMax - l.valueMin) * (l.plot.top - l.plot.bottom);
+}
+
+TEST(TrendPlot, PointsAreFilledHollowOrPlainAndLieOnTheirValues)
+{
+    UtcZone zone;
+    RecordingSurface surface;
+    const TrendPlotInput in = knownTrend();
+    const TrendPlotLayout l = drawTrendPlot(surface, in, kArea);
+    ASSERT_EQ(l.points.size(), 7u);
+    struct Expect
+    {
+        int64_t id;
+        bool filled;
+        bool hollow;
+        double value;
+    } const expected[] = {{1, false, false, 38}, {2, true, false, 40}, {3, true, false, 42},
+                          {4, true, false, 44},  {5, false, true, 50}, {6, true, false, 41},
+                          {7, false, true, 60}};
+    for (size_t i = 0; i < 7; ++i) {
+        const TrendPlotPoint& p = l.points[i];
+        EXPECT_EQ(p.trialId, expected[i].id);
+        EXPECT_EQ(p.filled, expected[i].filled) << p.trialId;
+        EXPECT_EQ(p.hollow, expected[i].hollow) << p.trialId;
+        EXPECT_NEAR(p.y, yOf(l, expected[i].value), 1.0) << p.trialId;
+        // Each point is drawn as a square around it: filled blue, hollow white.
+        const auto rects = surface.opsOf(DrawOp::Kind::Rectangle);
+        const auto square = std::find_if(rects.begin(), rects.end(), [&](const DrawOp& op) {
+            return op.rect.left < p.x && op.rect.right > p.x && op.rect.top < p.y &&
+                   op.rect.bottom > p.y && op.rect.right - op.rect.left < 20;
+        });
+        ASSERT_NE(square, rects.end()) << p.trialId;
+        EXPECT_EQ(square->brush == kWhite, expected[i].hollow) << p.trialId;
+    }
+    // Later points lie to the right.
+    EXPECT_LT(l.points[0].x, l.points[2].x);
+    EXPECT_LT(l.points[2].x, l.points[3].x);
+}
+
+TEST(TrendPlot, TheBandSpansTheBaselinePlusMinusTheSwc)
+{
+    UtcZone zone;
+    RecordingSurface surface;
+    const TrendPlotLayout l = drawTrendPlot(surface, knownTrend(), kArea);
+    ASSERT_TRUE(l.hasBand);
+    EXPECT_DOUBLE_EQ(l.baseline, 42.0);
+    EXPECT_DOUBLE_EQ(l.swc, 0.4);
+    // The first rectangle is the band, across the plot.
+    const auto rects = surface.opsOf(DrawOp::Kind::Rectangle);
+    ASSERT_FALSE(rects.empty());
+    const DrawOp& band = rects.front();
+    EXPECT_NEAR(band.rect.top, yOf(l, 42.4), 1.0);
+    EXPECT_NEAR(band.rect.bottom, yOf(l, 41.6), 1.0);
+    EXPECT_GE(band.rect.left, l.plot.left);
+    EXPECT_EQ(band.rect.right, l.plot.right);
+    // The baseline as a line across the plot.
+    const auto lines = surface.opsOf(DrawOp::Kind::Line);
+    const int32_t y = static_cast<int32_t>(std::lround(yOf(l, 42.0)));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const DrawOp& op) {
+        return op.rect.top == y && op.rect.bottom == y && op.rect.left == l.plot.left &&
+               op.rect.right == l.plot.right && op.pen == Rgb{0, 130, 0};
+    }));
+    // The unit and dates are written.
+    EXPECT_NE(surface.findText("cm"), nullptr);
+    EXPECT_NE(surface.findText("2026-01-01"), nullptr);
+}
+
+TEST(TrendPlot, TheMouseFindsTheNearestPointAndItsText)
+{
+    UtcZone zone;
+    RecordingSurface surface;
+    const TrendPlotInput in = knownTrend();
+    const TrendPlotLayout l = drawTrendPlot(surface, in, kArea);
+    const TrendPlotPoint& p = l.points[3];
+    const auto hit = trendPointAt(l, p.x + 2, p.y - 2, 6);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(l.points[*hit].trialId, 4);
+    EXPECT_FALSE(trendPointAt(l, p.x + 40, p.y + 40, 6));
+    EXPECT_EQ(trendHoverText(in, 4), "2026-01-15 09:00  44.0 cm");
+    EXPECT_EQ(trendHoverText(in, 7), "2026-01-22 09:01  60.0 cm (excluded)");
+    EXPECT_EQ(trendHoverText(in, 5), "2026-01-15 09:01  50.0 cm (flagged)");
+}
+
+TEST(TrendPlot, WithoutValuesItSaysSo)
+{
+    RecordingSurface surface;
+    TrendPlotInput in;
+    in.title = "Peak force";
+    const TrendPlotLayout l = drawTrendPlot(surface, in, kArea);
+    EXPECT_TRUE(l.points.empty());
+    EXPECT_NE(surface.findText("no values"), nullptr);
+}
+
+// Two curves whose peaks lie at different samples but at their alignment points.
+TEST(OverlayGraph, CurvesMeetAtTheirAlignmentPoint)
+{
+    OverlayInput in;
+    in.title = "Overlay";
+    for (int c = 0; c < 2; ++c) {
+        OverlayCurve curve;
+        curve.label = c == 0 ? "Anna" : "Ben";
+        curve.force.assign(3000, 700.0);
+        curve.alignIndex = c == 0 ? 1000 : 1800;
+        curve.force[static_cast<size_t>(curve.alignIndex)] = 2000.0;
+        in.curves.push_back(curve);
+    }
+    RecordingSurface surface;
+    const OverlayLayout l = drawOverlayGraph(surface, in, kArea);
+    EXPECT_LE(l.timeMin, -1.8);
+    EXPECT_GE(l.timeMax, 1.2);
+    const int32_t peakY = static_cast<int32_t>(
+        std::lround(l.plot.bottom + (2000.0 - l.forceMin) / (l.forceMax - l.forceMin) *
+                                        (l.plot.top - l.plot.bottom)));
+    for (size_t c = 0; c < 2; ++c) {
+        // The curve's highest vertex, in its colour, lies on the zero line.
+        int32_t x = -1, y = 100000;
+        for (const DrawOp& op : surface.opsOf(DrawOp::Kind::Line)) {
+            if (op.pen != overlayColour(c))
+                continue;
+            for (auto [px, py] :
+                 {std::pair{op.rect.left, op.rect.top}, std::pair{op.rect.right, op.rect.bottom}})
+                if (py < y)
+                    y = py, x = px;
+        }
+        EXPECT_NEAR(x, l.zeroX, 1) << c;
+        EXPECT_EQ(y, peakY) << c;
+    }
+    EXPECT_NE(surface.findText("Anna"), nullptr);
+    EXPECT_NE(surface.findText("Ben"), nullptr);
+}
+
+AthleteHistory smallHistory()
+{
+    AthleteHistory h;
+    h.name = "Anna Berg";
+    h.sex = "female";
+    h.team = "U21";
+    const double heights[] = {30.0, 32.0, 34.0, 36.0};
+    for (int i = 0; i < 4; ++i) {
+        HistoryTrial t;
+        t.id = i + 1;
+        t.time = kStart + i * 7 * kDay;
+        t.testType = "countermovement_jump";
+        t.metrics = {{"height_takeoff_velocity_cm", heights[i], "cm", 2}};
+        h.trials.push_back(t);
+    }
+    HistoryTrial flagged = h.trials.back();
+    flagged.id = 5;
+    flagged.time += 60;
+    flagged.flags = {{"no_flight", "no flight found"}};
+    h.trials.push_back(flagged);
+    return h;
+}
+
+TEST(AthletePages, TheReportNamesTheAthleteTheSessionsAndTheFlags)
+{
+    UtcZone zone;
+    const AthleteHistory h = smallHistory();
+    AthleteReportInput in;
+    in.history = &h;
+    EXPECT_EQ(athleteReportPageCount(in), 1);
+    RecordingSurface surface(true);
+    drawAthleteReportPage(surface, {0, 0, 1900, -2770}, in, 0);
+    EXPECT_NE(surface.findText("Anna Berg"), nullptr);
+    EXPECT_NE(surface.findText("Countermovement jump"), nullptr);
+    // The latest session: 36 against the mean 32 of 30, 32, 34 (SD 2, SWC 0.4).
+    EXPECT_NE(surface.findText("36.0 (+4.0)"), nullptr);
+    EXPECT_NE(surface.findText("2026-01-22 09:01  no_flight: no flight found"), nullptr);
+    // Everything lies on the page.
+    for (const DrawOp& op : surface.ops()) {
+        EXPECT_GE(std::min(op.rect.left, op.rect.right), 0);
+        EXPECT_LE(std::max(op.rect.top, op.rect.bottom), 0);
+        EXPECT_GE(std::min(op.rect.top, op.rect.bottom), -2770) << op.text;
+    }
+    const auto sessions = lastSessions(h, "countermovement_jump", {}, 10);
+    ASSERT_EQ(sessions.size(), 4u);
+    EXPECT_EQ(sessions[0].cells[0].change.mark, ChangeMark::Better);
+    EXPECT_FALSE(sessions[3].cells[0].change.known);
+}
+
+TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
+{
+    UtcZone zone;
+    TeamStatus status;
+    status.team = "U21";
+    status.metric = "height_takeoff_velocity_cm";
+    status.label = "Jump height";
+    status.unit = "cm";
+    status.decimals = 1;
+    const AthleteHistory anna = smallHistory();
+    status.rows.push_back(teamRowOf(anna, status.metric));
+    AthleteHistory ben = anna;
+    ben.name = "Ben Cole";
+    ben.trials[3].metrics[0].value = 28.0;
+    status.rows.push_back(teamRowOf(ben, status.metric));
+    RecordingSurface surface(true);
+    drawTeamPage(surface, {0, 0, 1900, -2770}, status);
+    EXPECT_NE(surface.findText("Team status: U21"), nullptr);
+    EXPECT_NE(surface.findText("+4.0"), nullptr);
+    EXPECT_NE(surface.findText("+12.5 %"), nullptr);
+    EXPECT_NE(surface.findText("-4.0"), nullptr);
+    const auto rects = surface.opsOf(DrawOp::Kind::Rectangle);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].brush, changeColour(ChangeMark::Better));
+    EXPECT_EQ(rects[1].brush, changeColour(ChangeMark::Worse));
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// The athletes window on a database built by the store's import: two athletes with sessions
+// over months, a flagged and an excluded trial, a force test. Driven as a user does, read back
+// from the widgets, the trend's layout, the printed pages (pdftotext) and the files written.
+
+#include "cli/run_cli.h"
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/sample_decoder.h"
+#include "core/analysis/jump_analysis.h"
+#include "core/render/recording_surface.h"
+#include "gui/app/main_window.h"
+#include "gui/features/athletes_window.h"
+#include "gui/resources/resource_ids.h"
+#include "store/athlete_store.h"
+#include "store/store_fixtures.h"
+#include "store/store_home.h"
+
+#include "../app/modal_helpers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kFirstDay = 1767607200; // 2026-01-05 10:00 UTC
+
+// The squad: Anna Berg jumps every second week from January to March (two jumps a session,
+// the second of the third session with a wrong body mass, so flagged); Ben Ott jumps three
+// times and does one force test. Built as files, imported by the store.
+struct Squad
+{
+    Squad()
+    {
+        std::filesystem::create_directories(tmp.path() / "DATA");
+        const SubjectInfo anna = subjectNamed("Anna Berg", Sex::Female);
+        const SubjectInfo ben = subjectNamed("Ben Ott", Sex::Male);
+        const double heights[] = {0.28, 0.30, 0.29, 0.31, 0.30, 0.33};
+        uint64_t seed = 100;
+        for (int s = 0; s < 6; ++s) {
+            for (int j = 0; j < 2; ++j) {
+                SimulatedTest sim = simulatedJump(heights[s] - 0.01 * j, 62.0, ++seed);
+                EXPECT_TRUE(sim.recorded);
+                if (s == 2 && j == 1)
+                    sim.test->bodyMass *= 1.05f;
+                saveSimulated(data("anna-" + std::to_string(s) + "-" + std::to_string(j) + ".v42"),
+                              anna, sim, kFirstDay + s * 14 * 86400 + j * 300);
+            }
+        }
+        for (int s = 0; s < 3; ++s) {
+            SimulatedTest sim = simulatedJump(0.38 + 0.01 * s, 80.0, ++seed);
+            saveSimulated(data("ben-" + std::to_string(s) + ".v42"), ben, sim,
+                          kFirstDay + s * 21 * 86400 + 3600);
+        }
+        SimulatedTest press = simulatedPress(++seed, false);
+        saveSimulated(data("ben-press.t42"), ben, press, kFirstDay + 86400);
+
+        AthleteStore store;
+        EXPECT_TRUE(store.open(defaultDatabaseLocation(home()))) << store.error().toStdString();
+        store.setDataDirectory(QString::fromStdString(data("")));
+        const ImportSummary s = store.importFolders({QString::fromStdString(data(""))});
+        EXPECT_EQ(s.added, 16);
+        for (const AthleteRecord& a : store.athletes())
+            EXPECT_TRUE(store.setTeam(a.id, QStringLiteral("U21")));
+        // A third athlete of no team, without trials.
+        AthleteRecord cara;
+        cara.name = QStringLiteral("Cara Diaz");
+        EXPECT_TRUE(store.createAthlete(cara));
+    }
+    QString home() const { return QString::fromStdString(tmp.path().string()); }
+    std::string data(const std::string& name) const { return tmp.file("DATA/" + name); }
+
+    TempDir tmp{"tensa42-athletes"};
+};
+
+struct Program
+{
+    explicit Program(Squad& squad)
+    {
+        paths.programDirectory = squad.home();
+        paths.dataDirectory = QString::fromStdString(squad.data(""));
+        frame.show();
+    }
+    AthletesWindow* openAthletes()
+    {
+        frame.runCommand(cmd::Athletes);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AthletesWindow*>(w); a && a->isVisible())
+                return a;
+        return nullptr;
+    }
+    int64_t athleteId(AthletesWindow& w, const QString& name)
+    {
+        for (const AthleteRecord& a : w.store().athletes())
+            if (a.name == name)
+                return a.id;
+        return 0;
+    }
+
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    AppPaths paths;
+    SampleDecoder decoder{state->test, state->calibration};
+    DeviceLink link{decoder};
+    MainWindow frame{*state, paths, link};
+};
+
+class AthletesWindowTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        window = program.openAthletes();
+        ASSERT_NE(window, nullptr);
+        anna = program.athleteId(*window, QStringLiteral("Anna Berg"));
+        ben = program.athleteId(*window, QStringLiteral("Ben Ott"));
+        ASSERT_NE(anna, 0);
+    }
+    void shoot(QWidget* w, const char* name)
+    {
+        const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    std::string pdfText(const std::string& pdf)
+    {
+        const CliOutput text = runShell("pdftotext -raw '" + pdf + "' -", false);
+        EXPECT_EQ(text.status, 0);
+        return text.out;
+    }
+
+    Squad squad;
+    Program program{squad};
+    AthletesWindow* window = nullptr;
+    int64_t anna = 0;
+    int64_t ben = 0;
+};
+
+TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
+{
+    EXPECT_FALSE(window->isModal());
+    EXPECT_TRUE(program.frame.isEnabled());
+    EXPECT_EQ(window->visibleAthletes(), 3);
+    window->searchBox()->setFocus();
+    QTest::keyClicks(window->searchBox(), QStringLiteral("OTT"));
+    EXPECT_EQ(window->visibleAthletes(), 1);
+    window->searchBox()->clear();
+    EXPECT_EQ(window->visibleAthletes(), 3);
+    QComboBox* team = window->teamFilter();
+    team->setCurrentIndex(team->findData(QStringLiteral("U21")));
+    EXPECT_EQ(window->visibleAthletes(), 2);
+    team->setCurrentIndex(team->findData(QString()));
+    EXPECT_EQ(window->visibleAthletes(), 1); // Cara, of no team
+    team->setCurrentIndex(0);
+    shoot(window, "athletes_window_list");
+}
+
+TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
+{
+    window->selectAthlete(anna);
+    EXPECT_EQ(window->trialTable()->rowCount(), 12);
+    // The flagged trial is marked, with its reason as tooltip.
+    int flagged = 0;
+    const int flagColumn = window->trialTable()->columnCount() - 1;
+    for (int row = 0; row < 12; ++row) {
+        const QTableWidgetItem* item = window->trialTable()->item(row, flagColumn);
+        if (item && !item->text().isEmpty()) {
+            ++flagged;
+            EXPECT_TRUE(item->toolTip().contains(QStringLiteral("weight"), Qt::CaseInsensitive))
+                << item->toolTip().toStdString();
+        }
+    }
+    EXPECT_EQ(flagged, 1);
+
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    const TrendPlotWidget* trend = window->trendPlot();
+    const TrendPlotLayout& l = trend->layout();
+    ASSERT_EQ(l.points.size(), 12u);
+    // The baseline: the mean of the best of the five sessions before the latest; SD over them.
+    const HistorySummary s =
+        summariseHistory(metricValues(window->history(), "cmj", "height_takeoff_velocity_cm"));
+    ASSERT_EQ(s.sessions.size(), 6u);
+    double mean = 0.0;
+    for (size_t i = 0; i < 5; ++i)
+        mean += s.sessions[i].best / 5.0;
+    ASSERT_TRUE(l.hasBand);
+    EXPECT_NEAR(l.baseline, mean, 1e-9);
+    EXPECT_NEAR(l.swc, 0.2 * s.current.sd, 1e-9);
+    int hollow = 0, filled = 0;
+    for (const TrendPlotPoint& p : l.points) {
+        hollow += p.hollow;
+        filled += p.filled;
+    }
+    EXPECT_EQ(hollow, 1);
+    EXPECT_EQ(filled, 6);
+    shoot(window, "athletes_window_trend");
+}
+
+TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
+{
+    window->selectAthlete(anna);
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    TrendPlotWidget* trend = window->trendPlot();
+    const TrendPlotPoint p = trend->layout().points[4];
+    QTest::mouseMove(trend, QPoint(p.x + 1, p.y));
+    EXPECT_EQ(trend->hoverText().toStdString(), trendHoverText(trend->input(), p.trialId));
+    EXPECT_FALSE(trend->hoverText().isEmpty());
+    QTest::mouseClick(trend, Qt::LeftButton, {}, QPoint(p.x, p.y + 1));
+    EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{p.trialId});
+    // Far from every point nothing is shown.
+    QTest::mouseMove(trend, QPoint(trend->layout().plot.left + 2, trend->layout().plot.top + 2));
+    EXPECT_TRUE(trend->hoverText().isEmpty());
+}
+
+TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
+{
+    window->selectAthlete(anna);
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    const int64_t trial = window->trendPlot()->layout().points.back().trialId;
+    const double before = window->trendPlot()->layout().baseline;
+    ASSERT_TRUE(window->excludeTrial(trial, QStringLiteral("slipped on landing")));
+    const auto& points = window->trendPlot()->layout().points;
+    const auto it = std::find_if(points.begin(), points.end(),
+                                 [&](const TrendPlotPoint& p) { return p.trialId == trial; });
+    ASSERT_NE(it, points.end());
+    EXPECT_TRUE(it->hollow);
+    EXPECT_EQ(window->store().trial(trial)->excludeReason, QStringLiteral("slipped on landing"));
+    ASSERT_TRUE(window->selectTrial(trial));
+    const int flagColumn = window->trialTable()->columnCount() - 1;
+    const int row = window->trialTable()->currentRow();
+    EXPECT_TRUE(window->trialTable()
+                    ->item(row, flagColumn)
+                    ->toolTip()
+                    .contains(QStringLiteral("slipped on landing")));
+    // The exclude button has become Include: it takes the exclusion back.
+    auto* exclude = window->findChild<QPushButton*>(QStringLiteral("exclude"));
+    ASSERT_NE(exclude, nullptr);
+    EXPECT_TRUE(exclude->text().contains(QStringLiteral("Incl")));
+    exclude->click();
+    EXPECT_FALSE(window->store().trial(trial)->excluded);
+    EXPECT_NEAR(window->trendPlot()->layout().baseline, before, 1e-9);
+
+    const QString question = window->mergeQuestion(anna, ben);
+    EXPECT_TRUE(question.contains(QStringLiteral("Merge Ben Ott (U21) into Anna Berg (U21)")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("4 trial(s)"))) << question.toStdString();
+    ASSERT_TRUE(window->mergeAthletes(anna, ben));
+    EXPECT_EQ(window->selectedAthlete(), anna);
+    EXPECT_EQ(window->trialTable()->rowCount(), 16);
+    EXPECT_EQ(window->visibleAthletes(), 2);
+    EXPECT_FALSE(window->store().athlete(ben));
+}
+
+TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
+{
+    window->selectAthlete(anna);
+    window->findChild<QPushButton*>(QStringLiteral("useForNextTest"))->click();
+    EXPECT_EQ(program.state->subject.name, "Anna Berg");
+    EXPECT_EQ(program.state->subject.sex, Sex::Female);
+    auto* status = program.frame.findChild<QLabel*>(QStringLiteral("sessionStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 0 trial(s)"));
+
+    // A jump ends as after Power exer: present, unsaved.
+    SimulatedTest sim = simulatedJump(0.35, 62.0, 999);
+    ASSERT_TRUE(sim.recorded);
+    program.state->test = *sim.test;
+    program.state->test.startTime = kFirstDay + 100 * 86400;
+    program.state->test.saved = false;
+    program.state->test.dataPresent = true;
+    program.state->test.idle = true;
+    ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
+    const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 1 trial(s)"));
+    TrialFilter filter;
+    filter.athleteId = anna;
+    EXPECT_EQ(window->store().trials(filter).size(), 13u);
+    shoot(&program.frame, "session_status");
+
+    program.frame.runCommand(cmd::EndSession);
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
+{
+    window->selectAthlete(anna);
+    window->trialTable()->sortItems(0, Qt::AscendingOrder);
+    window->trialTable()->setSelectionMode(QAbstractItemView::MultiSelection);
+    window->trialTable()->selectRow(0);
+    window->trialTable()->selectRow(11);
+    QString error;
+    OverlayWindow* overlay = window->showOverlay(error);
+    ASSERT_NE(overlay, nullptr) << error.toStdString();
+    ASSERT_EQ(overlay->input().curves.size(), 2u);
+    for (const OverlayCurve& c : overlay->input().curves) {
+        // Take-off: the plate is loaded before and empty from the aligned sample on.
+        ASSERT_GT(c.alignIndex, 300);
+        const auto at = c.force.begin() + c.alignIndex;
+        EXPECT_GT(*std::max_element(at - 300, at), 600.0); // the push-off before
+        EXPECT_LT(*std::max_element(at, at + 100), 20.0);  // the flight after
+
+        EXPECT_NE(c.label.find("Anna Berg"), std::string::npos);
+        EXPECT_NE(c.label.find(" cm"), std::string::npos);
+    }
+    RecordingSurface surface;
+    const OverlayLayout l = drawOverlayGraph(surface, overlay->input(), {0, 0, 800, 500});
+    EXPECT_LT(l.timeMin, 0.0);
+    EXPECT_GT(l.timeMax, 0.0);
+    shoot(overlay, "overlay");
+    overlay->close();
+}
+
+TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
+{
+    window->selectAthlete(anna);
+    const std::string pdf = squad.tmp.file("anna.pdf");
+    QString error;
+    ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
+    const std::string text = pdfText(pdf);
+    for (const char* expected : {"Athlete report", "Anna Berg", "Team: U21", "Countermovement jump",
+                                 "Last sessions", "2026-03-16 2 ", "Flags and exclusions"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    // The command line's picture of the same athlete is the same picture.
+    const std::string mine = squad.tmp.file("window.png"), cli = squad.tmp.file("cli.png");
+    ASSERT_TRUE(window->writeReport(QString::fromStdString(mine), error)) << error.toStdString();
+    const CliOutput r = runShell("TZ=UTC '" + cliPath() + "' db report --athlete 'Anna Berg' -o '" +
+                                 cli + "' --database '" + squad.tmp.file("tensa42.db") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto bytes = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_FALSE(bytes(mine).empty());
+    if (const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR"); !dir.isEmpty())
+        std::filesystem::copy_file(mine, dir.toStdString() + "/athlete_report.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(bytes(mine) == bytes(cli));
+
+    window->showTeamStatus(QStringLiteral("U21"), "height_takeoff_velocity_cm");
+    ASSERT_EQ(window->teamStatus().rows.size(), 2u);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string teamPdf = squad.tmp.file("team.pdf");
+    printer.setOutputFileName(QString::fromStdString(teamPdf));
+    window->printTeamPage(printer);
+    const std::string team = pdfText(teamPdf);
+    for (const char* expected : {"Team status: U21", "Anna Berg", "Ben Ott", "Jump height (cm)"})
+        EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
+    window->tabs()->setCurrentIndex(1);
+    shoot(window, "athletes_window_team");
+}
+
+TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
+{
+    window->selectAthlete(ben);
+    QTableWidget* table = window->trialTable();
+    int row = -1;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 1)->text() == QStringLiteral("Force test"))
+            row = r;
+    ASSERT_GE(row, 0);
+    // An unsaved test in memory: the question comes first.
+    program.state->test.saved = false;
+    program.state->test.dataPresent = true;
+    MessageBoxAnswerer boxes(QMessageBox::No);
+    emit table->cellDoubleClicked(row, 0);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Data not saved. Save?")});
+    EXPECT_EQ(program.paths.currentDataPath, QString::fromStdString(squad.data("ben-press.t42")));
+    EXPECT_EQ(program.state->test.kind, TestKind::Force);
+    EXPECT_EQ(program.state->test.startTime, kFirstDay + 86400);
+}
+
+} // namespace
