@@ -105,7 +105,7 @@ TEST(Completion, CommandsOptionsWordsAndFilesByExtension)
     const std::pair<std::string, std::string> cases[] = {
         {"tensa42-cli me", "metrics\n"},
         {"tensa42-cli --ver", "--version\n"},
-        {"tensa42-cli report ", "digital\nhcalcul\nrepetition\nsummary\n"},
+        {"tensa42-cli report ", "digital\nforce\nhcalcul\njump\nrepetition\nsummary\n"},
         {"tensa42-cli report digital ", "B.V42\na.t42\nsub\n"},
         {"tensa42-cli report digital a.t42 --f", "--format\n"},
         {"tensa42-cli report digital a.t42 --format ", "clipboard\ntsv\n"},

@@ -58,15 +58,15 @@ struct Window
 
     void saveAs(const QString& name)
     {
-        // No name proposed from the last save: the dialog would select it once it has read the
-        // folder, after this answer. What is saved where is file_commands_test's subject.
+        // Typed as a user types it: the dialog proposes a name of its own once it has read the
+        // folder. What is saved where is file_commands_test's subject; here no earlier file is
+        // proposed, so the folder's reading cannot select one over the typed name.
         paths.currentDataPath.clear();
         const QString path = QString::fromStdString(data(name.toStdString() + ".v42"));
         whenModal([path](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(dlg, nullptr);
-            dlg->selectFile(path);
-            static_cast<QDialog*>(dlg)->accept();
+            EXPECT_TRUE(typeIntoFileDialog(dlg, path)) << path.toStdString();
         });
         frame.runCommand(cmd::Save);
     }
