@@ -1,6 +1,7 @@
 #include "core/analysis/jump_analysis.h"
 
 #include "core/analysis/jump_phases.h"
+#include "core/model/saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,9 @@ std::string format(const char* pattern, auto... values)
 int32_t firstClippedSample(const TestRecord& test)
 {
     // Samples are stored with the truncated offset removed; the readings stop at 4095.
-    const int32_t top = 4095 - static_cast<int32_t>(test.calibration.offset);
+    // A file's offset can be any float: held to the int range rather than overflowing.
+    const int32_t top = saturatingInt32(
+        int64_t{4095} - saturatingInt32(static_cast<double>(test.calibration.offset)));
     const int32_t n = std::clamp(test.sampleCount, 0, kMaxSamples);
     for (int32_t i = 0; i < n; ++i)
         if (test.samples[static_cast<size_t>(i)] >= top)
