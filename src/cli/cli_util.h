@@ -66,6 +66,11 @@ std::optional<int> startCommand(CliArgs& args, const std::vector<std::string>& a
 // A printHelp for a fixed help text.
 std::function<void()> helpText(const char* text);
 
+// A CSV field (RFC 4180: quoted when it holds a comma, a quote or a line break) and a JSON
+// string literal of UTF-8 text.
+std::string csvField(const std::string& text);
+std::string jsonString(const std::string& text);
+
 // "%.9g" with a point as decimal separator whatever the locale.
 std::string formatG9(double value);
 

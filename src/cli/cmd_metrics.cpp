@@ -328,19 +328,6 @@ std::vector<const Row*> flatten(const std::vector<Row>& rows)
     return out;
 }
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char ch : text) {
-        if (ch == '"')
-            quoted += '"';
-        quoted += ch;
-    }
-    return quoted + "\"";
-}
-
 std::string csvText(const std::vector<Row>& rows)
 {
     const Columns c = columnsOf(rows);
@@ -422,24 +409,6 @@ std::string tableText(const std::vector<Row>& rows)
     for (size_t i = 0; i < methods.size(); ++i)
         out += (i == 0 ? "\n" : "") + methods[i] + "\n";
     return out;
-}
-
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char ch : text) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
-            out += escaped;
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    return out + "\"";
 }
 
 void jsonMetrics(const Row& r, const Columns& c, std::string& out)
