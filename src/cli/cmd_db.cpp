@@ -9,6 +9,7 @@
 #include "core/datafiles/safe_file.h"
 #include "core/render/athlete_pages.h"
 #include "core/version.h"
+#include "store/analysis_settings.h"
 #include "store/athlete_history_source.h"
 #include "store/athlete_store.h"
 #include "store/store_home.h"
@@ -55,7 +56,8 @@ const char kUsage[] =
     "  trials [--athlete NAME|ID] [--since DATE] [--until DATE] [--test TYPE] [--unassigned]\n"
     "  trend --athlete NAME|ID --metric NAME [-o OUT.png|OUT.svg|OUT.pdf]\n"
     "  metrics [--athlete NAME|ID]   the metric names there are values for\n"
-    "  reanalyse                 recompute trials analysed by an older analysis version\n"
+    "  reanalyse                 recompute trials analysed by an older analysis version or\n"
+    "                            with other settings than the home's\n"
     "  merge-athletes A B        B's trials go to A, and B is removed\n"
     "  rename-athlete A NAME\n"
     "  set-team A TEAM           (\"\" for none)\n"
@@ -69,7 +71,10 @@ const char kUsage[] =
     "                  ~/.pgpass or PGPASSWORD, never from the URL). Default: the environment\n"
     "                  variable TENSA42_DATABASE, else the database chosen in the program\n"
     "                  (tensa42.ini of the home), else tensa42.db in the home\n"
-    "  --home DIR      the program's home (tensa42.cfg, DATA) instead of the program's folder\n"
+    "  --home DIR      the program's home (tensa42.cfg, DATA) instead of the program's folder;\n"
+    "                  its analysis settings (Setup > Analysis settings in the program) are\n"
+    "                  used for the trials added and reanalysed, and its smallest worthwhile\n"
+    "                  change for reports and team status\n"
     "  --format F      table (default), csv (header row, RFC 4180) or json, where rows are\n"
     "                  printed\n\n"
     "A and B are an athlete's id or name (trimmed, spaces collapsed, any case); a name that\n"
@@ -204,6 +209,7 @@ struct Context
     QString home;
     AthleteStore store;
     DatabaseLocation location;
+    SwcSettings swc; // the home's, or --swc
 };
 
 int failure(const Context& c, const QString& message)
@@ -559,18 +565,19 @@ int runExclude(Context& c)
     return 0;
 }
 
-// --swc VALUE: a fixed smallest worthwhile change instead of 0.2 × the between-session SD.
-bool readSwc(Context& c, std::optional<double>& swc, int& status)
+// --swc VALUE: a fixed smallest worthwhile change of every metric instead of the home's
+// settings (by default 0.2 × the between-session SD).
+bool readSwc(Context& c, int& status)
 {
     const auto text = c.args.value("--swc");
     if (!text)
         return true;
     const auto v = parseNumber(*text);
-    if (!v || !(*v > 0.0)) {
+    if (!v || !(*v > 0.0) || !std::isfinite(*v)) {
         status = cliUsageError(c.name, "--swc must be a positive number, not '" + *text + "'");
         return false;
     }
-    swc = *v;
+    c.swc.band = *v;
     return true;
 }
 
@@ -580,9 +587,8 @@ int runReport(Context& c)
     const auto out = c.args.value("-o");
     if (!athlete || !out)
         return cliUsageError(c.name, "--athlete and -o are required");
-    std::optional<double> swc;
     int status = 0;
-    if (!readSwc(c, swc, status))
+    if (!readSwc(c, status))
         return status;
     std::string message;
     const int64_t id = findAthlete(c, *athlete, message);
@@ -593,7 +599,7 @@ int runReport(Context& c)
         return failure(c, c.store.error());
     AthleteReportInput input;
     input.history = &history;
-    input.fixedSwc = swc;
+    input.swc = c.swc;
     std::string error;
     if (!pagePictureSupport().write(
             *out, athleteReportPageCount(input),
@@ -610,9 +616,8 @@ int runTeam(Context& c)
     const auto metric = c.args.value("--metric");
     if (!metric)
         return cliUsageError(c.name, "--metric is required");
-    std::optional<double> swc;
     int status = 0;
-    if (!readSwc(c, swc, status))
+    if (!readSwc(c, status))
         return status;
     std::optional<QString> team;
     if (const auto t = c.args.value("--team"))
@@ -622,7 +627,7 @@ int runTeam(Context& c)
                                       "' in the database; 'tensa42-cli db metrics' lists the "
                                       "metrics");
     TeamStatus teamStatus;
-    if (!loadTeamStatus(c.store, team, QString::fromStdString(*metric), swc, teamStatus))
+    if (!loadTeamStatus(c.store, team, QString::fromStdString(*metric), c.swc, teamStatus))
         return failure(c, c.store.error());
     if (const auto out = c.args.value("-o")) {
         std::string error;
@@ -748,7 +753,9 @@ const std::vector<SubCommand>& subcommands()
         {{"reanalyse",
           "usage: tensa42-cli db reanalyse [--database DB] [--home DIR]\n\n"
           "Computes the metrics and flags again of every trial analysed by an older\n"
-          "version of the analyses than this program's, from its file.\n",
+          "version of the analyses than this program's, or with other settings than the\n"
+          "home's analysis settings, from its file. Each trial keeps the settings it was\n"
+          "computed with, so changed settings reach the stored metrics only through this.\n",
           {},
           {},
           0,
@@ -806,8 +813,8 @@ const std::vector<SubCommand>& subcommands()
           "metrics, the last ten sessions (best of the day, change against the baseline: the\n"
           "mean of the previous sessions) and the flagged and excluded trials; one page per\n"
           "test type. A PNG gets one file per page (OUT.png, OUT-2.png, ...). A change counts\n"
-          "beyond the smallest worthwhile change: 0.2 x the athlete's between-session SD, or\n"
-          "--swc VALUE in the metric's unit.\n",
+          "beyond the smallest worthwhile change: the home's setting (by default 0.2 x the\n"
+          "athlete's between-session SD), or --swc VALUE in the metric's unit.\n",
           {"--athlete", "-o", "--swc"},
           {},
           0,
@@ -819,8 +826,9 @@ const std::vector<SubCommand>& subcommands()
           "                        [--swc VALUE] [--format F]\n\n"
           "Each athlete's latest session (best value) against their own baseline: athlete,\n"
           "latest, value, baseline, change, percent, status (better, worse or within the\n"
-          "smallest worthwhile change), unit. Without --team every athlete. With -o the\n"
-          "printed team page instead.\n",
+          "smallest worthwhile change: the home's setting, by default 0.2 x the athlete's\n"
+          "between-session SD, or --swc VALUE in the metric's unit), unit. Without --team\n"
+          "every athlete. With -o the printed team page instead.\n",
           {"--team", "--metric", "-o", "--swc", "--format"},
           {},
           0,
@@ -910,6 +918,13 @@ int run(const std::vector<std::string>& args)
     if (!resolveDatabase(given, c.home, c.location, configured, error))
         return cliUsageError(name.c_str(), utf8(error));
     c.store.setDataDirectory(dataFolder(c));
+    // The home's analysis settings: trials are added and reanalysed as the program would.
+    QStringList problems;
+    const AnalysisSettings settings = loadAnalysisSettings(c.home, &problems);
+    for (const QString& p : problems)
+        std::fprintf(stderr, "tensa42-cli %s: %s\n", name.c_str(), utf8(p).c_str());
+    c.store.setAnalysisOptions(settings.jump);
+    c.swc = settings.swc;
     if (!c.store.open(c.location))
         return failure(c, c.store.error());
     return sub->run(c);

@@ -43,7 +43,7 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
 }
 
 bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    std::optional<double> fixedSwc, TeamStatus& status)
+                    const SwcSettings& swc, TeamStatus& status)
 {
     AthleteFilter filter;
     filter.team = team;
@@ -66,7 +66,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
         tf.includeExcluded = false;
         const auto trials = store.trials(tf);
         AthleteHistory h = historyOf(a, trials);
-        TeamRow row = teamRowOf(h, status.metric, fixedSwc);
+        TeamRow row = teamRowOf(h, status.metric, swc);
         if (row.hasValue && status.unit.empty()) {
             for (const HistoryTrial& t : h.trials)
                 if (const HistoryMetric* m = t.metric(status.metric)) {

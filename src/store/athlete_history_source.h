@@ -13,7 +13,7 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
 
 // Every athlete of the team ("" for those without one; none: every athlete), by name.
 bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    std::optional<double> fixedSwc, TeamStatus& status);
+                    const SwcSettings& swc, TeamStatus& status);
 
 // Fills a history from trial records already read (with metrics) and the athlete's record.
 AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials);

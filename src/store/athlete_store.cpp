@@ -2,6 +2,7 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/version.h"
+#include "store/analysis_settings.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -451,7 +452,8 @@ struct PreparedTrial
 
 namespace {
 
-PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, TestRecord& scratch)
+PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, TestRecord& scratch,
+                           const JumpOptions& analysis)
 {
     PreparedTrial p;
     p.path = path;
@@ -471,7 +473,7 @@ PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, Test
         return p;
     }
     p.facts = readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
-                             QFile::encodeName(path).toStdString(), scratch);
+                             QFile::encodeName(path).toStdString(), scratch, analysis);
     return p;
 }
 
@@ -484,7 +486,7 @@ AddResult AthleteStore::addTrialFile(const QString& path)
         result.message = QStringLiteral("the database is not open");
         return result;
     }
-    return addPrepared(prepareTrial(path, nullptr, *d_->scratch));
+    return addPrepared(prepareTrial(path, nullptr, *d_->scratch, analysis_));
 }
 
 AddResult AthleteStore::addPrepared(const PreparedTrial& prepared, bool inTransaction)
@@ -517,7 +519,7 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared, bool inTransa
     }
     if (prepared.known) {
         // Removed since the import started: read it again.
-        return addPrepared(prepareTrial(path, nullptr, *d_->scratch), inTransaction);
+        return addPrepared(prepareTrial(path, nullptr, *d_->scratch, analysis_), inTransaction);
     }
     const TrialFacts& facts = prepared.facts;
     if (!facts.ok) {
@@ -720,13 +722,14 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
     constexpr int kChunk = 32;
     const int total = static_cast<int>(files.size());
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    auto prepareChunk = [&files, &known, workers](int from, int to) {
+    auto prepareChunk = [&files, &known, workers, this](int from, int to) {
         std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
         std::atomic<int> next{from};
         auto work = [&] {
             auto scratch = std::make_unique<TestRecord>();
             for (int i = next++; i < to; i = next++)
-                out[static_cast<size_t>(i - from)] = prepareTrial(files[i], &known, *scratch);
+                out[static_cast<size_t>(i - from)] =
+                    prepareTrial(files[i], &known, *scratch, analysis_);
         };
         std::vector<std::thread> threads;
         for (unsigned t = 1; t < workers; ++t)
@@ -883,6 +886,27 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProg
     return summary;
 }
 
+std::vector<TrialRecord> AthleteStore::trialsToReanalyse(int analysisVersion)
+{
+    std::vector<TrialRecord> out;
+    if (!d_)
+        return out;
+    // Few distinct settings texts: each test type's current one is made once.
+    std::map<QString, QString> current;
+    for (TrialRecord& t : readTrials(QStringLiteral("1 = 1"), {}, false)) {
+        auto it = current.find(t.testType);
+        if (it == current.end())
+            it = current
+                     .emplace(t.testType, QString::fromStdString(
+                                              methodTextFor(t.testType.toStdString(), analysis_)))
+                     .first;
+        if (t.analysisVersion < analysisVersion ||
+            (t.analysisVersion == analysisVersion && t.analysisSettings != it->second))
+            out.push_back(std::move(t));
+    }
+    return out;
+}
+
 ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress& progress)
 {
     ImportSummary summary;
@@ -890,8 +914,12 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
         summary.failure = QStringLiteral("the database is not open");
         return summary;
     }
-    const std::vector<TrialRecord> old =
-        readTrials(QStringLiteral("t.analysis_version < ?"), {analysisVersion}, false);
+    error_.clear();
+    const std::vector<TrialRecord> old = trialsToReanalyse(analysisVersion);
+    if (!error_.isEmpty()) {
+        summary.failure = error_;
+        return summary;
+    }
     const int total = static_cast<int>(old.size());
     for (int i = 0; i < total; ++i) {
         const TrialRecord& t = old[static_cast<size_t>(i)];
@@ -913,7 +941,7 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
         }
         const TrialFacts facts =
             readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
-                           QFile::encodeName(path).toStdString(), *d_->scratch);
+                           QFile::encodeName(path).toStdString(), *d_->scratch, analysis_);
         if (!facts.ok) {
             summary.refused.emplace_back(path, QString::fromStdString(facts.error));
             continue;

@@ -162,6 +162,10 @@ class AthleteStore
     const QString& dataDirectory() const { return dataDirectory_; }
     // The station recorded with each new trial (default: the host name).
     void setStation(const QString& station) { station_ = station; }
+    // The analyses' settings for trials added or reanalysed from now on (default: the
+    // literature's); each trial keeps the settings it was computed with.
+    void setAnalysisOptions(const JumpOptions& options) { analysis_ = options; }
+    const JumpOptions& analysisOptions() const { return analysis_; }
 
     // --- filling
     AddResult addTrialFile(const QString& path);
@@ -170,8 +174,11 @@ class AthleteStore
     // Deletes every trial (athletes stay) and imports the folders again; exclusions, notes and
     // assignments come back for the files found again.
     ImportSummary rebuild(const QStringList& folders, const ImportProgress& progress = {});
-    // Recomputes metrics and flags of trials analysed by an older analysis version. Files that
-    // cannot be read are listed in refused.
+    // Trials analysed by an older analysis version than this, or with other settings than the
+    // store's analysis options (without metrics).
+    std::vector<TrialRecord> trialsToReanalyse(int analysisVersion);
+    // Recomputes metrics and flags of those trials with the store's analysis options. Files
+    // that cannot be read are listed in refused.
     ImportSummary reanalyse(int analysisVersion, const ImportProgress& progress = {});
 
     // --- athletes
@@ -224,6 +231,7 @@ class AthleteStore
     DatabaseLocation location_;
     QString dataDirectory_;
     QString station_;
+    JumpOptions analysis_;
     QString error_;
     int schemaVersion_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "store/store_home.h"
 
+#include "store/analysis_settings.h"
 #include "store/athlete_store.h"
 
 #include <QDir>
@@ -132,6 +133,7 @@ IndexedRecording indexRecording(const QString& homeDirectory, const QString& giv
         return result;
     AthleteStore store;
     store.setDataDirectory(QDir(homeDirectory).filePath(QStringLiteral("DATA")));
+    store.setAnalysisOptions(loadAnalysisSettings(homeDirectory).jump);
     AddResult added;
     if (store.open(location)) {
         added = store.addTrialFile(path);

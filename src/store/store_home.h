@@ -55,7 +55,7 @@ struct IndexedRecording
 };
 
 // given: a --database text or empty. createDefault: use tensa42.db of the home even when it
-// does not exist yet.
+// does not exist yet. The trial is analysed with the home's analysis settings.
 IndexedRecording indexRecording(const QString& homeDirectory, const QString& given,
                                 const QString& path, bool createDefault);
 

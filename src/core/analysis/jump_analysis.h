@@ -41,6 +41,8 @@ struct JumpOptions
     double hopContactLimitMs = 500.0;     // a contact longer than this is not a hop
     double squatDipPercent = 0.0;         // squat jumps: a dip deeper than this % of body
                                           // weight is a countermovement; 0 = onsetSds × SD
+
+    bool operator==(const JumpOptions&) const = default;
 };
 
 // Limits of the analysis (the metrics command's help repeats them).

@@ -83,7 +83,7 @@ int athleteReportPageCount(const AthleteReportInput& input)
 }
 
 std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::string& testType,
-                                     std::optional<double> fixedSwc, size_t count)
+                                     const SwcSettings& swc, size_t count)
 {
     const auto& metrics = mainMetricsOf(testType);
     std::map<int64_t, SessionRow> rows;
@@ -98,7 +98,7 @@ std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::s
     for (auto& [day, row] : rows)
         row.cells.resize(metrics.size());
     for (size_t m = 0; m < metrics.size(); ++m) {
-        const BaselineOptions options = baselineOptionsFor(metrics[m].key, fixedSwc);
+        const BaselineOptions options = baselineOptionsFor(metrics[m].key, swc);
         const HistorySummary s =
             summariseHistory(metricValues(history, testType, metrics[m].key), options);
         for (const SessionSummary& session : s.sessions) {
@@ -166,7 +166,7 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         plot.unit = metrics[m].unit;
         plot.decimals = metrics[m].decimals;
         plot.values = metricValues(h, type, metrics[m].key);
-        plot.options = baselineOptionsFor(metrics[m].key, input.fixedSwc);
+        plot.options = baselineOptionsFor(metrics[m].key, input.swc);
         drawTrendPlot(surface, plot,
                       {left, top, left + width / 2 - ru.line / 2, ru.below(top, plotHeight)});
     }
@@ -200,7 +200,7 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
     surface.lineTo(area.right, y);
-    const std::vector<SessionRow> sessions = lastSessions(h, type, input.fixedSwc, kReportSessions);
+    const std::vector<SessionRow> sessions = lastSessions(h, type, input.swc, kReportSessions);
     for (const SessionRow& row : sessions) {
         surface.drawText(historyDate(row.time),
                          ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);

@@ -17,7 +17,7 @@ inline constexpr size_t kReportSessions = 10;
 struct AthleteReportInput
 {
     const AthleteHistory* history = nullptr;
-    std::optional<double> fixedSwc; // a band in the metric's unit instead of 0.2 × SD
+    SwcSettings swc;
 };
 
 // Pages of the report: one per test type, at least one.
@@ -43,7 +43,7 @@ struct SessionRow
     std::vector<Cell> cells; // one per main metric of the type
 };
 std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::string& testType,
-                                     std::optional<double> fixedSwc, size_t count);
+                                     const SwcSettings& swc, size_t count);
 
 // The team status of one metric as a page (or on screen in any rectangle).
 void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status);

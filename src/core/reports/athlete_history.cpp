@@ -92,10 +92,21 @@ std::vector<std::string> testTypesOf(const AthleteHistory& history)
     return types;
 }
 
-BaselineOptions baselineOptionsFor(const std::string& metric, std::optional<double> fixedSwc)
+std::optional<double> SwcSettings::bandOf(const std::string& metric) const
+{
+    if (band)
+        return band;
+    const auto found = bands.find(metric);
+    if (found != bands.end())
+        return found->second;
+    return std::nullopt;
+}
+
+BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings& swc)
 {
     BaselineOptions o;
-    o.fixedSwc = fixedSwc;
+    o.swcFactor = swc.factor;
+    o.fixedSwc = swc.bandOf(metric);
     if (const MainMetric* m = mainMetric(metric)) {
         o.lowerIsBetter = m->lowerIsBetter;
         o.neutral = m->neutral;
@@ -157,12 +168,11 @@ std::string historyDateTime(int64_t time)
     return formatLocal(time, "%Y-%m-%d %H:%M");
 }
 
-TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric,
-                  std::optional<double> fixedSwc)
+TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric, const SwcSettings& swc)
 {
     TeamRow row;
     row.athlete = history.name;
-    const BaselineOptions options = baselineOptionsFor(metric, fixedSwc);
+    const BaselineOptions options = baselineOptionsFor(metric, swc);
     const HistorySummary s = summariseHistory(metricValues(history, {}, metric), options);
     if (s.sessions.empty())
         return row;

@@ -7,6 +7,8 @@
 #include "core/analysis/athlete_baseline.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,20 @@ std::string testTypeLabel(const std::string& testType);
 // The test types among the trials, jumps first, each once.
 std::vector<std::string> testTypesOf(const AthleteHistory& history);
 
-BaselineOptions baselineOptionsFor(const std::string& metric, std::optional<double> fixedSwc = {});
+// The smallest worthwhile change as the user set it: a share of each athlete's between-session
+// SD, a band of its own for some metrics (in the metric's unit), or one band for every metric
+// (the command line's --swc), which comes first.
+struct SwcSettings
+{
+    double factor = 0.2;
+    std::map<std::string, double> bands; // by metric key
+    std::optional<double> band;
+
+    std::optional<double> bandOf(const std::string& metric) const;
+    bool operator==(const SwcSettings&) const = default;
+};
+
+BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings& swc = {});
 
 // The values of one metric of one test type (empty: any), flagged and excluded trials marked.
 std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
@@ -104,4 +119,4 @@ struct TeamStatus
 };
 
 TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric,
-                  std::optional<double> fixedSwc = {});
+                  const SwcSettings& swc = {});

@@ -1,13 +1,14 @@
 #include "gui/app/application.h"
 
 #include "core/acquisition/port_map.h"
-#include "gui/app/main_window.h"
-#include "gui/resources/menus.h"
 #include "core/measurement/configuration.h"
-#include "gui/toolkit/message_box.h"
 #include "core/sim/plate_simulator.h"
-#include "gui/features/plate_sim_window.h"
+#include "gui/app/main_window.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/plate_sim_window.h"
+#include "gui/resources/menus.h"
+#include "gui/toolkit/message_box.h"
+#include "store/analysis_settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <algorithm>
 
 #include <clocale>
+#include <cmath>
 
 bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error)
 {
@@ -73,6 +75,12 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
     for (const std::string& message : loaded.messages)
         if (!endRequested_)
             messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
+    // The h-calcul finds the flight with the analyses' take-off threshold.
+    QStringList problems;
+    state_.settings.takeoffThreshold = static_cast<int32_t>(std::lround(
+        loadAnalysisSettings(paths_.programDirectory, &problems).jump.takeoffThreshold));
+    if (!problems.isEmpty() && !endRequested_)
+        messageBox(nullptr, problems.join(QLatin1Char('\n')), MessageIcon::Warning);
     if (endRequested_)
         return true;
 

@@ -24,6 +24,7 @@ bool commandEnabled(int id, const TestRecord& test)
     case cmd::GraphSetup:
     case cmd::ImportFolder:
     case cmd::DatabaseSetup:
+    case cmd::AnalysisSettings:
         return idle;
     case cmd::Digital:
     case cmd::CurveGraph:

@@ -104,6 +104,12 @@ void MainView::resetView()
     showReport(ReportKind::None);
 }
 
+void MainView::analysisSettingsChanged()
+{
+    for (const auto& feature : features_)
+        feature->onAnalysisSettingsChanged();
+}
+
 void MainView::showReport(ReportKind kind)
 {
     display_.reportKind = kind;

@@ -69,6 +69,7 @@ class MainView : public QWidget, public ViewHost
     bool switchReport(ReportKind kind, int barTemplate) override;
     void resetView() override;
     void showStatusText(const QString& text) override;
+    void analysisSettingsChanged() override;
     DialogBarHost& bars() override { return bars_; }
     QWidget* widget() override { return this; }
 

@@ -45,6 +45,13 @@ bool AthleteSession::onCommand(int id)
     }
 }
 
+void AthleteSession::onAnalysisSettingsChanged()
+{
+    // Its trends and team status show the new smallest worthwhile change, and reanalysed values.
+    if (window_)
+        (void)window_->reload();
+}
+
 AthletesWindow* AthleteSession::showAthletesWindow()
 {
     if (!window_) {

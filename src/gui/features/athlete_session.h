@@ -29,6 +29,7 @@ class AthleteSession : public ViewFeature
     ~AthleteSession() override;
 
     bool onCommand(int id) override;
+    void onAnalysisSettingsChanged() override;
 
     AthletesWindow* showAthletesWindow();
     AthletesWindow* athletesWindow() const { return window_; }

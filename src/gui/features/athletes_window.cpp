@@ -6,6 +6,7 @@
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/page_pictures.h"
 #include "gui/toolkit/painter_surface.h"
+#include "store/analysis_settings.h"
 #include "store/athlete_history_source.h"
 #include "store/store_home.h"
 
@@ -657,7 +658,7 @@ void AthletesWindow::updateTrend()
         in.unit = m->unit;
         in.decimals = m->decimals;
         in.values = metricValues(history_, type, key);
-        in.options = baselineOptionsFor(key);
+        in.options = baselineOptionsFor(key, loadSwcSettings(paths_.programDirectory));
     } else {
         in.title = history_.name;
     }
@@ -988,6 +989,7 @@ void AthletesWindow::printReport(QPrinter& printer) const
 {
     AthleteReportInput in;
     in.history = &history_;
+    in.swc = loadSwcSettings(paths_.programDirectory);
     printPages(printer, athleteReportPageCount(in),
                [&in](DrawSurface& s, const SurfaceRect& area, int page) {
                    drawAthleteReportPage(s, area, in, page);
@@ -998,6 +1000,7 @@ bool AthletesWindow::writeReport(const QString& path, QString& error) const
 {
     AthleteReportInput in;
     in.history = &history_;
+    in.swc = loadSwcSettings(paths_.programDirectory);
     std::string why;
     const bool ok = writePageFile(
         path.toLocal8Bit().toStdString(), athleteReportPageCount(in),
@@ -1064,8 +1067,8 @@ void AthletesWindow::refreshTeam()
     std::optional<QString> chosen;
     if (team.isValid())
         chosen = team.toString();
-    if (!loadTeamStatus(store_, chosen, teamStatusMetric_->currentData().toString(), {},
-                        teamStatus_))
+    if (!loadTeamStatus(store_, chosen, teamStatusMetric_->currentData().toString(),
+                        loadSwcSettings(paths_.programDirectory), teamStatus_))
         report(store_.error());
     teamPage_->update();
 }

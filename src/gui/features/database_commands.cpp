@@ -1,8 +1,11 @@
 #include "gui/features/database_commands.h"
 
+#include "core/version.h"
+#include "gui/dialogs/analysis_settings_dialog.h"
 #include "gui/dialogs/database_dialog.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
+#include "store/analysis_settings.h"
 #include "store/athlete_store.h"
 #include "store/store_home.h"
 
@@ -10,6 +13,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
+
+#include <cmath>
 
 namespace {
 
@@ -23,13 +28,18 @@ QString dataFolderOf(const AppPaths& paths)
                : paths.dataDirectory;
 }
 
-bool openStore(AthleteStore& store, const AppPaths& paths, QString& error)
+// existingOnly: no default file is made for this.
+bool openStore(AthleteStore& store, const AppPaths& paths, QString& error,
+               bool existingOnly = false)
 {
     DatabaseLocation location;
     bool configured = false;
     if (!resolveDatabase(QString(), paths.programDirectory, location, configured, error))
         return false;
+    if (existingOnly && !configured && !QFileInfo::exists(location.sqlitePath))
+        return false;
     store.setDataDirectory(dataFolderOf(paths));
+    store.setAnalysisOptions(loadAnalysisSettings(paths.programDirectory).jump);
     if (!store.open(location)) {
         error = store.error();
         return false;
@@ -47,6 +57,9 @@ bool DatabaseCommands::onCommand(int id)
         return true;
     case cmd::DatabaseSetup:
         chooseDatabase();
+        return true;
+    case cmd::AnalysisSettings:
+        editAnalysisSettings();
         return true;
     default:
         return false;
@@ -121,6 +134,79 @@ void DatabaseCommands::chooseDatabase()
         return;
     DatabaseDialog dlg(ctx_.paths.programDirectory, ctx_.host.widget());
     dlg.exec();
+}
+
+void DatabaseCommands::editAnalysisSettings()
+{
+    QWidget* parent = ctx_.host.widget();
+    const QString home = ctx_.paths.programDirectory;
+    if (home.isEmpty())
+        return;
+    QStringList problems;
+    const AnalysisSettings before = loadAnalysisSettings(home, &problems);
+    if (!problems.isEmpty())
+        messageBox(parent, problems.join(QLatin1Char('\n')), MessageIcon::Warning);
+    AnalysisSettingsDialog dlg(before, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const AnalysisSettings& chosen = dlg.settings();
+    if (chosen == before && problems.isEmpty())
+        return;
+    QString error;
+    if (!saveAnalysisSettings(home, chosen, error)) {
+        messageBox(parent, QStringLiteral("The analysis settings were not kept: %1.").arg(error),
+                   MessageIcon::Warning);
+        return;
+    }
+    // The h-calcul finds the flight with the same threshold.
+    ctx_.state.settings.takeoffThreshold =
+        static_cast<int32_t>(std::lround(chosen.jump.takeoffThreshold));
+    if (chosen.jump != before.jump)
+        offerReanalysis();
+    ctx_.host.analysisSettingsChanged();
+}
+
+void DatabaseCommands::offerReanalysis()
+{
+    QWidget* parent = ctx_.host.widget();
+    AthleteStore store;
+    QString error;
+    if (!openStore(store, ctx_.paths, error, true))
+        return;
+    const size_t count = store.trialsToReanalyse(kAnalysisVersion).size();
+    if (count == 0)
+        return;
+    const QString question =
+        QStringLiteral("%1 of the database's trials were analysed with other settings.\n\n"
+                       "Analyse them again with these settings now? Their files are read "
+                       "again. Otherwise they keep their values until 'tensa42-cli db "
+                       "reanalyse'.")
+            .arg(count);
+    if (askYesNo(parent, question) != MessageAnswer::Yes)
+        return;
+    QProgressDialog progress(QStringLiteral("Analysing the trials again"), QStringLiteral("Cancel"),
+                             0, 0, parent);
+    progress.setWindowTitle(QStringLiteral("Analysis settings"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    const ImportSummary s =
+        store.reanalyse(kAnalysisVersion, [&progress](int done, int total, const QString&) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.close();
+    QString text = QStringLiteral("Analysed again: %1").arg(s.added);
+    if (s.cancelled)
+        text += QStringLiteral("\nCancelled; the others keep their values.");
+    for (const auto& [file, reason] : s.refused)
+        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(file), reason);
+    if (!s.failure.isEmpty())
+        text += QStringLiteral("\n\n%1").arg(s.failure);
+    messageBox(parent, text,
+               s.failure.isEmpty() && s.refused.empty() ? MessageIcon::Information
+                                                        : MessageIcon::Warning);
 }
 
 void addSavedRecordingToDatabase(QWidget* parent, const AppPaths& paths, const QString& file)

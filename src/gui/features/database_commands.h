@@ -2,7 +2,9 @@
 
 // The athlete database in the program: File → Import folder… (a progress dialog that can be
 // cancelled; what was added stays), Setup → Database… (the connection is tested before it is
-// kept), and every saved recording added as a trial. When the database cannot be reached the
+// kept), Setup → Analysis settings… (the thresholds every new trial is analysed with; trials
+// analysed otherwise may be analysed again at once), and every saved recording added as a
+// trial with the home's analysis settings. When the database cannot be reached the
 // file is still saved, the operator is told once, and the file waits for the next start or
 // "tensa42-cli db sync". UI thread only.
 
@@ -22,6 +24,8 @@ class DatabaseCommands : public ViewFeature
   private:
     void importFolder();
     void chooseDatabase();
+    void editAnalysisSettings();
+    void offerReanalysis();
 };
 
 // Adds a file just saved to the program's database. Quiet when it is added; when the database

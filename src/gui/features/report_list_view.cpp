@@ -1,19 +1,20 @@
 #include "gui/features/report_list_view.h"
 
+#include "core/datafiles/safe_file.h"
 #include "core/render/curve_graph.h"
+#include "core/reports/analysis_report.h"
 #include "core/reports/clipboard_text.h"
+#include "core/reports/csv_export.h"
+#include "core/reports/report_lists.h"
 #include "core/reports/spreadsheet_writer.h"
+#include "gui/features/file_names.h"
 #include "gui/features/report_list.h"
 #include "gui/features/spreadsheet_launcher.h"
 #include "gui/resources/resource_ids.h"
-#include "core/datafiles/safe_file.h"
-#include "core/reports/analysis_report.h"
-#include "core/reports/csv_export.h"
-#include "core/reports/report_lists.h"
-#include "gui/features/file_names.h"
 #include "gui/toolkit/dialog_bar_host.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/text_codec.h"
+#include "store/analysis_settings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,6 +92,13 @@ void ReportListView::onReportShown(ReportKind kind)
         list_->clearReport();
         placeList(false);
     }
+}
+
+void ReportListView::onAnalysisSettingsChanged()
+{
+    const ReportKind kind = ctx_.view.reportKind;
+    if (kind == ReportKind::JumpAnalysis || kind == ReportKind::ForceAnalysis)
+        fillAnalysis();
 }
 
 void ReportListView::showIntervalReport(ReportKind kind)
@@ -189,10 +197,9 @@ void ReportListView::fillAnalysis()
     const TestType type = ctx_.view.reportKind == ReportKind::JumpAnalysis
                               ? jumpTestType_
                               : defaultReportTestType(test);
-    // The take-off threshold of the program's settings (Perform), as the h-calcul uses it.
-    JumpOptions options;
-    if (ctx_.state.settings.takeoffThreshold >= 1)
-        options.takeoffThreshold = ctx_.state.settings.takeoffThreshold;
+    // The home's analysis settings (the h-calcul's take-off threshold is theirs): the database
+    // keeps a trial's metrics with these same settings.
+    const JumpOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).jump;
     list_->clearReport();
     list_->fillAnalysisReport(test, type, options);
     // The curve graph marks the phases found, computed here once rather than in every paint.

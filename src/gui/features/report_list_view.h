@@ -30,6 +30,7 @@ class ReportListView : public ViewFeature
 
     bool onCommand(int id) override;
     void onReportShown(ReportKind kind) override;
+    void onAnalysisSettingsChanged() override;
 
     ReportList& list() { return *list_; }
     const ReportTable& report() const;

@@ -58,6 +58,8 @@ class ViewFeature
     }
     // The view has switched to kind, or has been reset (kind None).
     virtual void onReportShown(ReportKind kind) { (void)kind; }
+    // The home's analysis settings have changed (Setup → Analysis settings).
+    virtual void onAnalysisSettingsChanged() {}
 
   protected:
     ViewContext ctx_;

@@ -47,6 +47,8 @@ class ViewHost
 
     // A passing text in the window's status bar (empty: back to the idle text).
     virtual void showStatusText(const QString& text) { (void)text; }
+    // Tells every feature that the home's analysis settings have changed.
+    virtual void analysisSettingsChanged() {}
 
     virtual DialogBarHost& bars() = 0;
     // The parent of the features' dialogs and message boxes.

@@ -52,6 +52,9 @@ const std::vector<CommandResource> kCommands{
      nullptr},
     {cmd::DatabaseSetup, "&Database...", "Choose the athlete database and test the connection",
      "Database", nullptr},
+    {cmd::AnalysisSettings, "&Analysis settings...",
+     "Thresholds of the jump and force analyses and the smallest worthwhile change of the trends",
+     "Analysis settings", nullptr},
 };
 
 const std::vector<MenuResource> kMenu{
@@ -64,7 +67,7 @@ const std::vector<MenuResource> kMenu{
     {"Report",
      {cmd::Digital, cmd::CurveGraph, cmd::BarGraph, cmd::DigitalRepetition, cmd::Summary,
       cmd::HCalcul, 0, cmd::JumpAnalysis, cmd::ForceAnalysis}},
-    {"Setup", {cmd::Setup, cmd::GraphSetup, 0, cmd::DatabaseSetup}},
+    {"Setup", {cmd::Setup, cmd::GraphSetup, 0, cmd::DatabaseSetup, cmd::AnalysisSettings}},
     {"Calibration", {cmd::Calibration}},
     {"About", {cmd::About}},
 };

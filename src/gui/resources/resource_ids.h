@@ -26,6 +26,7 @@ inline constexpr int ImportFolder = 32828;
 inline constexpr int DatabaseSetup = 32829;
 inline constexpr int Athletes = 32850;
 inline constexpr int EndSession = 32851;
+inline constexpr int AnalysisSettings = 32852;
 inline constexpr int OpenForce = 57601;
 inline constexpr int PrintSetup = 57606;
 inline constexpr int Print = 57607;

@@ -1,0 +1,209 @@
+#include "store/analysis_settings.h"
+
+#include "core/analysis/test_analysis.h"
+#include "store/store_home.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+
+#include <cmath>
+
+namespace {
+
+const char kAnalysisGroup[] = "analysis";
+const char kHistoryGroup[] = "history";
+const char kOnsetRuleKey[] = "onset_rule";
+const char kSwcFactorKey[] = "swc_factor";
+const char kBandPrefix[] = "swc_"; // swc_<metric key>: a fixed band of that metric
+
+QString iniPath(const QString& home)
+{
+    return QDir(home).filePath(QString::fromLatin1(kStoreSettingsFileName));
+}
+
+// "2.5" in any locale, the shortest text that reads back the same.
+QString numberText(double value)
+{
+    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> numberOf(const QVariant& value)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool inRange(const AnalysisSettingRange& r, double v)
+{
+    return (v >= r.low && v <= r.high) || (r.zeroMeans != nullptr && v == 0.0);
+}
+
+QString rangeText(double low, double high, const char* unit)
+{
+    QString text = QStringLiteral("from %1 to %2").arg(numberText(low), numberText(high));
+    if (unit != nullptr && *unit != '\0')
+        text += QLatin1Char(' ') + QString::fromLatin1(unit);
+    return text;
+}
+
+void readIni(const QString& home, AnalysisSettings& s, QStringList* problems)
+{
+    const QString path = iniPath(home);
+    if (home.isEmpty() || !QFileInfo::exists(path))
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    auto problem = [&](const QString& group, const QString& key, const QString& why) {
+        if (problems != nullptr)
+            *problems << QStringLiteral("%1 [%2] %3: %4; the default is used")
+                             .arg(QDir::toNativeSeparators(path), group, key, why);
+    };
+
+    ini.beginGroup(QLatin1String(kAnalysisGroup));
+    const AnalysisSettings defaults;
+    for (const AnalysisSettingRange& r : analysisSettingRanges()) {
+        const QString key = QString::fromLatin1(r.key);
+        if (!ini.contains(key))
+            continue;
+        const auto v = numberOf(ini.value(key));
+        if (!v || !inRange(r, *v)) {
+            problem(QLatin1String(kAnalysisGroup), key,
+                    QStringLiteral("'%1' is not a number %2")
+                        .arg(ini.value(key).toString(), rangeText(r.low, r.high, r.unit)));
+            continue;
+        }
+        s.jump.*r.field = *v;
+    }
+    if (ini.contains(QLatin1String(kOnsetRuleKey))) {
+        const QString rule = ini.value(QLatin1String(kOnsetRuleKey)).toString().trimmed();
+        bool known = false;
+        for (OnsetRule candidate : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
+            if (rule == QLatin1String(onsetRuleKey(candidate))) {
+                s.jump.onsetRule = candidate;
+                known = true;
+            }
+        if (!known)
+            problem(QLatin1String(kAnalysisGroup), QLatin1String(kOnsetRuleKey),
+                    QStringLiteral("'%1' is not sd, force or percent").arg(rule));
+    }
+    ini.endGroup();
+
+    ini.beginGroup(QLatin1String(kHistoryGroup));
+    for (const QString& key : ini.childKeys()) {
+        const auto v = numberOf(ini.value(key));
+        if (key == QLatin1String(kSwcFactorKey)) {
+            if (v && *v >= kMinSwcFactor && *v <= kMaxSwcFactor)
+                s.swc.factor = *v;
+            else
+                problem(QLatin1String(kHistoryGroup), key,
+                        QStringLiteral("'%1' is not a number %2")
+                            .arg(ini.value(key).toString(),
+                                 rangeText(kMinSwcFactor, kMaxSwcFactor, "")));
+        } else if (key.startsWith(QLatin1String(kBandPrefix))) {
+            const std::string metric = key.mid(int(sizeof kBandPrefix) - 1).toStdString();
+            if (v && *v > 0.0)
+                s.swc.bands[metric] = *v;
+            else
+                problem(
+                    QLatin1String(kHistoryGroup), key,
+                    QStringLiteral("'%1' is not a positive number").arg(ini.value(key).toString()));
+        }
+    }
+    ini.endGroup();
+}
+
+} // namespace
+
+const std::vector<AnalysisSettingRange>& analysisSettingRanges()
+{
+    static const std::vector<AnalysisSettingRange> ranges = {
+        {"takeoff_threshold_n", "N", 1.0, 1000.0, &JumpOptions::takeoffThreshold, nullptr},
+        {"onset_sd", "SD", 1.0, 20.0, &JumpOptions::onsetSds, nullptr},
+        {"onset_force_n", "N", 1.0, 1000.0, &JumpOptions::onsetForce, nullptr},
+        {"onset_percent", "%", 0.1, 50.0, &JumpOptions::onsetPercent, nullptr},
+        {"contact_limit_ms", "ms", 50.0, 2000.0, &JumpOptions::contactLimitMs, nullptr},
+        {"hop_contact_limit_ms", "ms", 50.0, 5000.0, &JumpOptions::hopContactLimitMs, nullptr},
+        {"squat_dip_percent", "%", 0.1, 50.0, &JumpOptions::squatDipPercent,
+         "the onset's SD limit"},
+    };
+    return ranges;
+}
+
+const char* onsetRuleKey(OnsetRule rule)
+{
+    switch (rule) {
+    case OnsetRule::Sds:
+        return "sd";
+    case OnsetRule::Force:
+        return "force";
+    case OnsetRule::Percent:
+        return "percent";
+    }
+    return "sd";
+}
+
+AnalysisSettings loadAnalysisSettings(const QString& homeDirectory, QStringList* problems)
+{
+    AnalysisSettings s;
+    readIni(homeDirectory, s, problems);
+    return s;
+}
+
+SwcSettings loadSwcSettings(const QString& homeDirectory)
+{
+    return loadAnalysisSettings(homeDirectory).swc;
+}
+
+QString checkAnalysisSettings(const AnalysisSettings& s)
+{
+    for (const AnalysisSettingRange& r : analysisSettingRanges())
+        if (!inRange(r, s.jump.*r.field))
+            return QStringLiteral("%1 must be %2%3.")
+                .arg(QString::fromLatin1(r.key), rangeText(r.low, r.high, r.unit),
+                     r.zeroMeans ? QStringLiteral(", or 0 for %1").arg(QLatin1String(r.zeroMeans))
+                                 : QString());
+    if (!(s.swc.factor >= kMinSwcFactor && s.swc.factor <= kMaxSwcFactor))
+        return QStringLiteral("The share of the between-session SD must be %1.")
+            .arg(rangeText(kMinSwcFactor, kMaxSwcFactor, ""));
+    for (const auto& [metric, band] : s.swc.bands)
+        if (!(band > 0.0 && std::isfinite(band)))
+            return QStringLiteral("The band of %1 must be a positive number.")
+                .arg(QString::fromStdString(metric));
+    return {};
+}
+
+bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& s, QString& error)
+{
+    error = checkAnalysisSettings(s);
+    if (!error.isEmpty())
+        return false;
+    QSettings ini(iniPath(homeDirectory), QSettings::IniFormat);
+    ini.remove(QLatin1String(kAnalysisGroup));
+    ini.remove(QLatin1String(kHistoryGroup));
+    ini.beginGroup(QLatin1String(kAnalysisGroup));
+    for (const AnalysisSettingRange& r : analysisSettingRanges())
+        ini.setValue(QLatin1String(r.key), numberText(s.jump.*r.field));
+    ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleKey(s.jump.onsetRule)));
+    ini.endGroup();
+    ini.beginGroup(QLatin1String(kHistoryGroup));
+    ini.setValue(QLatin1String(kSwcFactorKey), numberText(s.swc.factor));
+    for (const auto& [metric, band] : s.swc.bands)
+        ini.setValue(QLatin1String(kBandPrefix) + QString::fromStdString(metric), numberText(band));
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(ini.fileName()));
+        return false;
+    }
+    return true;
+}
+
+std::string methodTextFor(const std::string& testType, const JumpOptions& options)
+{
+    const auto type = testTypeFromName(testType);
+    return type ? analysisMethod(*type, options).settingsText() : std::string();
+}

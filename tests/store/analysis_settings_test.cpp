@@ -1,0 +1,246 @@
+// The analysis settings of a home (tensa42.ini, beside the database choice), and the command-line
+// tool's database commands following them: a trial is stored with the settings that computed it,
+// reanalyse brings the others to them, and report and team use the home's smallest worthwhile
+// change.
+
+#include "cli/run_cli.h"
+#include "store/analysis_settings.h"
+#include "store/store_home.h"
+#include "store_fixtures.h"
+
+#include <QSettings>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string q(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+QString qs(const TempDir& dir)
+{
+    return QString::fromStdString(dir.path().string());
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(AnalysisSettings, KeptBesideTheDatabaseChoiceAndReadBack)
+{
+    TempDir home("tensa42-settings");
+    QString error;
+    ASSERT_TRUE(setConfiguredDatabase(qs(home), QStringLiteral("/srv/squad.db"), error));
+    // Nothing kept yet: the literature's values.
+    EXPECT_EQ(loadAnalysisSettings(qs(home)), AnalysisSettings{});
+
+    AnalysisSettings s;
+    s.jump.takeoffThreshold = 35.0;
+    s.jump.onsetSds = 8.0;
+    s.jump.onsetRule = OnsetRule::Percent;
+    s.jump.onsetPercent = 3.5;
+    s.jump.contactLimitMs = 300.0;
+    s.jump.squatDipPercent = 2.0;
+    s.swc.factor = 0.3;
+    s.swc.bands["height_takeoff_velocity_cm"] = 1.5;
+    ASSERT_TRUE(saveAnalysisSettings(qs(home), s, error)) << error.toStdString();
+    EXPECT_EQ(loadAnalysisSettings(qs(home)), s);
+    EXPECT_EQ(configuredDatabase(qs(home)), QStringLiteral("/srv/squad.db"));
+    const QSettings ini(QString::fromStdString(home.file("tensa42.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("analysis/onset_sd").toString(), QStringLiteral("8"));
+    EXPECT_EQ(ini.value("analysis/takeoff_threshold_n").toString(), QStringLiteral("35"));
+    EXPECT_EQ(ini.value("analysis/onset_rule").toString(), QStringLiteral("percent"));
+    EXPECT_EQ(ini.value("history/swc_height_takeoff_velocity_cm").toString(),
+              QStringLiteral("1.5"));
+
+    // A value out of range is not kept.
+    s.jump.onsetSds = 30.0;
+    EXPECT_FALSE(saveAnalysisSettings(qs(home), s, error));
+    EXPECT_NE(error.indexOf(QStringLiteral("onset_sd")), -1) << error.toStdString();
+    EXPECT_EQ(loadAnalysisSettings(qs(home)).jump.onsetSds, 8.0);
+}
+
+TEST(AnalysisSettings, AValueThatCannotBeUsedIsTheDefaultAndIsNamed)
+{
+    struct Case
+    {
+        const char* key;
+        const char* text;
+        bool refused;
+    } const cases[] = {
+        {"analysis/onset_sd", "25", true},          {"analysis/onset_sd", "five", true},
+        {"analysis/onset_rule", "median", true},    {"analysis/hop_contact_limit_ms", "20", true},
+        {"history/swc_factor", "0", true},          {"history/swc_depth_cm", "-1", true},
+        {"analysis/squat_dip_percent", "0", false}, // the onset's SD limit
+        {"analysis/onset_sd", "7.5", false},
+    };
+    for (const Case& c : cases) {
+        TempDir home("tensa42-settings");
+        {
+            QSettings ini(QString::fromStdString(home.file("tensa42.ini")), QSettings::IniFormat);
+            ini.setValue(QString::fromLatin1(c.key), QString::fromLatin1(c.text));
+        }
+        QStringList problems;
+        const AnalysisSettings s = loadAnalysisSettings(qs(home), &problems);
+        const QString key = QString::fromLatin1(c.key).section(QLatin1Char('/'), 1);
+        if (c.refused) {
+            ASSERT_EQ(problems.size(), 1) << c.key << " " << c.text;
+            EXPECT_NE(problems[0].indexOf(key), -1) << problems[0].toStdString();
+            EXPECT_NE(problems[0].indexOf(QStringLiteral("the default is used")), -1);
+            EXPECT_EQ(s, AnalysisSettings{}) << c.key;
+        } else {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        }
+    }
+}
+
+// The squad imported through the command line with a home whose onset is 8 SD.
+class HomeSettingsCommands : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        AnalysisSettings s;
+        s.jump.onsetSds = 8.0;
+        save(s);
+        const CliOutput imported = db("import " + q(squad.dir.path().string()));
+        ASSERT_EQ(imported.status, 1) << imported.out; // the broken file is refused
+        ASSERT_NE(imported.out.find("added: 7"), std::string::npos) << imported.out;
+    }
+
+    void save(const AnalysisSettings& s)
+    {
+        QString error;
+        ASSERT_TRUE(saveAnalysisSettings(qs(home), s, error)) << error.toStdString();
+    }
+
+    CliOutput db(const std::string& args)
+    {
+        return runShell("TZ=UTC LC_ALL=C QT_QPA_PLATFORM=offscreen " + q(cliPath()) + " db " +
+                        args + " --home " + q(home.path().string()));
+    }
+
+    std::vector<TrialRecord> trials()
+    {
+        AthleteStore store;
+        EXPECT_TRUE(store.open(defaultDatabaseLocation(qs(home))));
+        return store.trials(TrialFilter());
+    }
+
+    SquadFolder squad;
+    TempDir home{"tensa42-home"};
+};
+
+TEST_F(HomeSettingsCommands, TrialsKeepTheSettingsThatComputedThemUntilReanalysed)
+{
+    const std::vector<TrialRecord> stored = trials();
+    ASSERT_EQ(stored.size(), 7u);
+    int jumps = 0;
+    for (const TrialRecord& t : stored) {
+        const bool jump = t.testType == QStringLiteral("cmj");
+        jumps += jump ? 1 : 0;
+        EXPECT_EQ(t.analysisSettings.contains(QStringLiteral("onset_sd=8;")), jump)
+            << t.analysisSettings.toStdString();
+        if (!jump)
+            continue;
+        // The stored values are what the metrics command computes with the same settings.
+        const std::string file = squad.dir.file(t.filePath.toStdString());
+        const auto csv = lines(runCli("metrics --onset-sd 8 --format csv " + q(file), false).out);
+        ASSERT_EQ(csv.size(), 2u);
+        EXPECT_NE(csv[1].find("onset_sd=8;"), std::string::npos) << csv[1];
+        for (const TrialMetric& m : t.metrics)
+            if (m.name == QStringLiteral("time_to_takeoff_ms")) {
+                std::ostringstream value;
+                value << "," << m.value << ",";
+                EXPECT_NE(csv[1].find(value.str()), std::string::npos)
+                    << value.str() << " in " << csv[1];
+            }
+    }
+    EXPECT_EQ(jumps, 5);
+
+    // Back to the defaults: the jumps differ from them, the force tests do not.
+    save(AnalysisSettings{});
+    const CliOutput r = db("reanalyse");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("reanalysed: 5"), std::string::npos) << r.out;
+    for (const TrialRecord& t : trials())
+        EXPECT_FALSE(t.analysisSettings.contains(QStringLiteral("onset_sd=8"))) << t.id;
+    EXPECT_NE(db("reanalyse").out.find("reanalysed: 0"), std::string::npos);
+
+    // A hand-edited file with a value out of range is said, and the default used.
+    QSettings(QString::fromStdString(home.file("tensa42.ini")), QSettings::IniFormat)
+        .setValue("analysis/onset_sd", "99");
+    const CliOutput told = db("reanalyse");
+    EXPECT_NE(told.out.find("onset_sd"), std::string::npos) << told.out;
+    EXPECT_NE(told.out.find("reanalysed: 0"), std::string::npos) << told.out;
+}
+
+TEST_F(HomeSettingsCommands, ReportAndTeamUseTheHomesBandUnlessSwcIsGiven)
+{
+    const std::string team = "team --metric height_takeoff_velocity_cm --format csv";
+    // One previous session each: without a band of its own no change counts yet.
+    auto statuses = [&](const std::string& extra) {
+        std::vector<std::string> out;
+        const auto rows = lines(db(team + extra).out);
+        for (size_t i = 1; i < rows.size(); ++i)
+            out.push_back(rows[i].substr(0, rows[i].find(',')) + ":" +
+                          (rows[i].find(",better,") != std::string::npos   ? "better"
+                           : rows[i].find(",worse,") != std::string::npos  ? "worse"
+                           : rows[i].find(",within,") != std::string::npos ? "within"
+                                                                           : "?"));
+        return out;
+    };
+    const std::vector<std::string> within = {"Anna Berg:within", "Ben Ott:within"};
+    const std::vector<std::string> better = {"Anna Berg:better", "Ben Ott:better"};
+    EXPECT_EQ(statuses(""), within);
+
+    // Both jumped about 2 cm higher than before: beyond a band of 1 cm, within one of 5 cm.
+    AnalysisSettings s;
+    s.jump.onsetSds = 8.0;
+    s.swc.bands["height_takeoff_velocity_cm"] = 1.0;
+    save(s);
+    EXPECT_EQ(statuses(""), better);
+    EXPECT_EQ(statuses(" --swc 5"), within);
+    s.swc.bands["height_takeoff_velocity_cm"] = 5.0;
+    save(s);
+    EXPECT_EQ(statuses(""), within);
+    EXPECT_EQ(statuses(" --swc 1"), better);
+
+    // The athlete report marks the changes of its session table with the home's bands: the
+    // same page as --swc gives every metric.
+    auto page = [&](const std::string& name, const std::string& extra) {
+        const std::string png = home.file(name);
+        EXPECT_EQ(db("report --athlete 'Anna Berg' -o " + q(png) + extra).status, 0);
+        std::ifstream in(png, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    save(AnalysisSettings{});
+    const std::string plain = page("plain.png", "");
+    const std::string given = page("given.png", " --swc 0.1");
+    AnalysisSettings banded;
+    for (const char* metric :
+         {"height_takeoff_velocity_cm", "rsi_modified_m_s", "peak_power_w_kg", "depth_cm"})
+        banded.swc.bands[metric] = 0.1;
+    save(banded);
+    const std::string kept = page("kept.png", "");
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, given);
+    EXPECT_NE(kept, plain);
+}
+
+} // namespace
