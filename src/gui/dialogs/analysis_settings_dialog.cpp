@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -112,8 +114,9 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
                        "values until they are analysed again."),
         this));
 
-    auto addRow = [this](QFormLayout* form, const QString& key, const char* label,
-                         const QString& unit, const QString& tip) {
+    std::vector<QLabel*> labels;
+    auto addRow = [this, &labels](QFormLayout* form, const QString& key, const char* label,
+                                  const QString& unit, const QString& tip) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(key);
         edit->setMaximumWidth(90);
@@ -127,6 +130,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
         auto* text = new QLabel(QString::fromUtf8(label), this);
         text->setBuddy(edit);
         text->setToolTip(tip);
+        labels.push_back(text);
         form->addRow(text, row);
     };
 
@@ -149,6 +153,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
             onsetRule_->setStatusTip(tip);
             auto* text = new QLabel(QStringLiteral("Isometric onset &rule:"), this);
             text->setBuddy(onsetRule_);
+            labels.push_back(text);
             form->addRow(text, onsetRule_);
         }
     }
@@ -180,9 +185,16 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
     layout->addWidget(history);
     connect(fields_.at(QString::fromLatin1(kFactorKey)), &QLineEdit::textChanged, this,
             [this] { updateBandHints(); });
+    // The fields of both groups in one column.
+    int labelWidth = 0;
+    for (QLabel* l : labels)
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    for (QLabel* l : labels)
+        l->setMinimumWidth(labelWidth);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setStyleSheet(QStringLiteral("color: #b00000"));
     status_->setWordWrap(true);
     status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 2);
     layout->addWidget(status_);
