@@ -5,6 +5,7 @@
 
 #include "core/datafiles/data_file.h"
 #include "core/sim/simulated_test.h"
+#include "core/version.h"
 #include "store/athlete_store.h"
 
 #include <QCoreApplication>
@@ -320,6 +321,24 @@ BENCHMARK(BM_TrialsOfOneAthlete)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// Counting the trials to analyse again (an older version, or other settings than the store's)
+// among 100,000: what the program does after its analysis settings change. Here every trial is
+// of an older version, and those of an athlete are 100 of them.
+void BM_TrialsToReanalyse(benchmark::State& state)
+{
+    AthleteStore& store = history(state.range(0) != 0);
+    if (!store.isOpen()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) {
+        if (store.reanalysisCount(kAnalysisVersion) != kAthletes * kTrialsPerAthlete ||
+            store.reanalysisCount(1) != 0)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_TrialsToReanalyse)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -886,25 +886,54 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProg
     return summary;
 }
 
+bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVariantList& values)
+{
+    where = QStringLiteral("t.analysis_version < ?");
+    values = {analysisVersion};
+    // Few distinct settings texts: each is compared with what the store's options give its type.
+    QSqlQuery* q = d_->run(QStringLiteral("SELECT test_type, analysis_settings FROM trials WHERE "
+                                          "analysis_version = ? GROUP BY test_type, "
+                                          "analysis_settings"),
+                           {analysisVersion});
+    if (q == nullptr)
+        return fail(QString());
+    while (q->next()) {
+        const QString type = q->value(0).toString();
+        const QString settings = q->value(1).toString();
+        if (settings == QString::fromStdString(methodTextFor(type.toStdString(), analysis_)))
+            continue;
+        where += QStringLiteral(" OR (t.analysis_version = ? AND t.test_type = ? AND "
+                                "t.analysis_settings = ?)");
+        values << analysisVersion << type << settings;
+    }
+    q->finish();
+    where = QLatin1Char('(') + where + QLatin1Char(')');
+    return true;
+}
+
 std::vector<TrialRecord> AthleteStore::trialsToReanalyse(int analysisVersion)
 {
-    std::vector<TrialRecord> out;
-    if (!d_)
-        return out;
-    // Few distinct settings texts: each test type's current one is made once.
-    std::map<QString, QString> current;
-    for (TrialRecord& t : readTrials(QStringLiteral("1 = 1"), {}, false)) {
-        auto it = current.find(t.testType);
-        if (it == current.end())
-            it = current
-                     .emplace(t.testType, QString::fromStdString(
-                                              methodTextFor(t.testType.toStdString(), analysis_)))
-                     .first;
-        if (t.analysisVersion < analysisVersion ||
-            (t.analysisVersion == analysisVersion && t.analysisSettings != it->second))
-            out.push_back(std::move(t));
+    QString where;
+    QVariantList values;
+    if (!d_ || !reanalysisCondition(analysisVersion, where, values))
+        return {};
+    return readTrials(where, values, false);
+}
+
+int AthleteStore::reanalysisCount(int analysisVersion)
+{
+    QString where;
+    QVariantList values;
+    if (!d_ || !reanalysisCondition(analysisVersion, where, values))
+        return 0;
+    QSqlQuery* q = d_->run(QStringLiteral("SELECT COUNT(*) FROM trials t WHERE ") + where, values);
+    if (q == nullptr) {
+        fail(QString());
+        return 0;
     }
-    return out;
+    const int count = q->next() ? q->value(0).toInt() : 0;
+    q->finish();
+    return count;
 }
 
 ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress& progress)

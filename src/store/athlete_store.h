@@ -177,6 +177,7 @@ class AthleteStore
     // Trials analysed by an older analysis version than this, or with other settings than the
     // store's analysis options (without metrics).
     std::vector<TrialRecord> trialsToReanalyse(int analysisVersion);
+    int reanalysisCount(int analysisVersion);
     // Recomputes metrics and flags of those trials with the store's analysis options. Files
     // that cannot be read are listed in refused.
     ImportSummary reanalyse(int analysisVersion, const ImportProgress& progress = {});
@@ -226,6 +227,8 @@ class AthleteStore
     std::vector<TrialRecord> readTrials(const QString& where, const QVariantList& values,
                                         bool withMetrics);
     bool simpleUpdate(const QString& sql, const QVariantList& values, const QString& what);
+    // The trials reanalyse takes, as a condition on trials t with its bound values.
+    bool reanalysisCondition(int analysisVersion, QString& where, QVariantList& values);
 
     std::unique_ptr<Impl> d_;
     DatabaseLocation location_;

@@ -173,7 +173,7 @@ void DatabaseCommands::offerReanalysis()
     QString error;
     if (!openStore(store, ctx_.paths, error, true))
         return;
-    const size_t count = store.trialsToReanalyse(kAnalysisVersion).size();
+    const int count = store.reanalysisCount(kAnalysisVersion);
     if (count == 0)
         return;
     const QString question =
