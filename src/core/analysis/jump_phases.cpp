@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -129,11 +130,43 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     const int32_t fourBands = i;
     while (i > windowEnd && outside(i - 1, 1.0))
         --i;
-    // A smooth start leaves the level as the square of the time: it began as far before the
-    // band's crossing as the crossing of four bands lies after it. On a steep start both
-    // crossings nearly coincide.
-    const int32_t start = smoothStart ? std::max(windowEnd, i - (fourBands - i)) : i;
-    return std::min(start, rough);
+    if (!smoothStart)
+        return std::min(i, rough);
+    // A smooth start leaves the level as the square of the time, a steep one as a line, and the
+    // first newtons of either hide in the noise. So the start is where a departure a·uⁿ (n 1 or
+    // 2, u the time since the start) fitted to the first part of the movement best explains the
+    // samples, with the force at its level before it. The first guess: a square began as far
+    // before the band's crossing as the crossing of four bands lies after it.
+    const int32_t rise = fourBands - i;
+    const int32_t guess = std::max(windowEnd, i - rise);
+    if (rise > kMaxOnsetFitRiseMs)
+        return std::min(guess, rough); // no start of a jump: too slow to fit
+    const int32_t fitEnd = std::min(f.n, i + 2 * rise + kOnsetFitExtraMs);
+    auto departure = [&](int32_t t) { return (f(t) - level(t)) * side; };
+    double bestResidual = std::numeric_limits<double>::infinity();
+    int32_t best = guess;
+    for (int power = 1; power <= 2; ++power) {
+        for (int32_t t0 = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs); t0 <= i; ++t0) {
+            double residual = 0.0;
+            for (int32_t t = windowEnd; t < t0; ++t)
+                residual += departure(t) * departure(t);
+            double sxy = 0.0, sxx = 0.0, syy = 0.0;
+            for (int32_t t = t0; t < fitEnd; ++t) {
+                const double u = (t - t0) + 0.5;
+                const double x = power == 1 ? u : u * u;
+                sxy += x * departure(t);
+                sxx += x * x;
+                syy += departure(t) * departure(t);
+            }
+            const double a = std::max(0.0, sxy / sxx); // away from the level only
+            residual += syy - 2.0 * a * sxy + a * a * sxx;
+            if (residual < bestResidual) {
+                bestResidual = residual;
+                best = t0;
+            }
+        }
+    }
+    return std::min(best, rough);
 }
 
 Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd, double onsetSds)
