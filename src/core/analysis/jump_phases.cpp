@@ -132,11 +132,11 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
         --i;
     if (!smoothStart)
         return std::min(i, rough);
-    // A smooth start leaves the level as the square of the time, a steep one as a line, and the
-    // first newtons of either hide in the noise. So the start is where a departure a·uⁿ (n 1 or
-    // 2, u the time since the start) fitted to the first part of the movement best explains the
-    // samples, with the force at its level before it. The first guess: a square began as far
-    // before the band's crossing as the crossing of four bands lies after it.
+    // A smooth start leaves the level as the square of the time, a steep one as a line or a
+    // step, and the first newtons of a smooth one hide in the noise. So the start is where a
+    // departure a·uⁿ (n 0, 1 or 2, u the time since the start) fitted to the first part of the
+    // movement best explains the samples, with the force at its level before it. The first
+    // guess: a square began as far before the band's crossing as four bands lie after it.
     const int32_t rise = fourBands - i;
     const int32_t guess = std::max(windowEnd, i - rise);
     if (rise > kMaxOnsetFitRiseMs)
@@ -145,7 +145,7 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     auto departure = [&](int32_t t) { return (f(t) - level(t)) * side; };
     double bestResidual = std::numeric_limits<double>::infinity();
     int32_t best = guess;
-    for (int power = 1; power <= 2; ++power) {
+    for (int power = 0; power <= 2; ++power) {
         for (int32_t t0 = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs); t0 <= i; ++t0) {
             double residual = 0.0;
             for (int32_t t = windowEnd; t < t0; ++t)
@@ -153,7 +153,7 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
             double sxy = 0.0, sxx = 0.0, syy = 0.0;
             for (int32_t t = t0; t < fitEnd; ++t) {
                 const double u = (t - t0) + 0.5;
-                const double x = power == 1 ? u : u * u;
+                const double x = power == 0 ? 1.0 : power == 1 ? u : u * u;
                 sxy += x * departure(t);
                 sxx += x * x;
                 syy += departure(t) * departure(t);
