@@ -2,10 +2,11 @@
 
 #include "core/analysis/jump_analysis.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,29 +144,48 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
         return std::min(guess, rough); // no start of a jump: too slow to fit
     const int32_t fitEnd = std::min(f.n, i + 2 * rise + kOnsetFitExtraMs);
     auto departure = [&](int32_t t) { return (f(t) - level(t)) * side; };
-    double bestResidual = std::numeric_limits<double>::infinity();
+    // The residual of a start t0 is the sum of all squared departures (the same for every t0)
+    // less sxy² / sxx of the fitted part, so only that gain is compared. Moments about the first
+    // sample searched keep the sums small; walking t0 back adds one sample to each.
+    const int32_t first = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs);
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0; // Σ d, Σ k·d, Σ k²·d over t0 … fitEnd − 1
+    for (int32_t t = i + 1; t < fitEnd; ++t) {
+        const double k = t - first, d = departure(t);
+        m0 += d;
+        m1 += k * d;
+        m2 += k * k * d;
+    }
+    std::array<double, 3> sxx{}; // Σ uⁿ·uⁿ over the fitted part, u = k − k0 + ½
+    for (int32_t t = i + 1; t < fitEnd; ++t) {
+        const double u = (t - i - 1) + 0.5;
+        sxx[0] += 1.0;
+        sxx[1] += u * u;
+        sxx[2] += u * u * u * u;
+    }
+    std::vector<std::array<double, 3>> gains(static_cast<size_t>(i - first + 1));
+    for (int32_t t0 = i; t0 >= first; --t0) {
+        const double k0 = t0 - first, d = departure(t0);
+        m0 += d;
+        m1 += k0 * d;
+        m2 += k0 * k0 * d;
+        const double u = (fitEnd - 1 - t0) + 0.5; // the longest u now fitted
+        sxx[0] += 1.0;
+        sxx[1] += u * u;
+        sxx[2] += u * u * u * u;
+        const double c = k0 - 0.5; // u = k − c
+        const std::array<double, 3> sxy{m0, m1 - c * m0, m2 - 2.0 * c * m1 + c * c * m0};
+        for (size_t power = 0; power < 3; ++power) // a ≥ 0: away from the level only
+            gains[static_cast<size_t>(t0 - first)][power] =
+                sxy[power] > 0.0 ? sxy[power] * sxy[power] / sxx[power] : 0.0;
+    }
+    double bestGain = -1.0;
     int32_t best = guess;
-    for (int power = 0; power <= 2; ++power) {
-        for (int32_t t0 = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs); t0 <= i; ++t0) {
-            double residual = 0.0;
-            for (int32_t t = windowEnd; t < t0; ++t)
-                residual += departure(t) * departure(t);
-            double sxy = 0.0, sxx = 0.0, syy = 0.0;
-            for (int32_t t = t0; t < fitEnd; ++t) {
-                const double u = (t - t0) + 0.5;
-                const double x = power == 0 ? 1.0 : power == 1 ? u : u * u;
-                sxy += x * departure(t);
-                sxx += x * x;
-                syy += departure(t) * departure(t);
-            }
-            const double a = std::max(0.0, sxy / sxx); // away from the level only
-            residual += syy - 2.0 * a * sxy + a * a * sxx;
-            if (residual < bestResidual) {
-                bestResidual = residual;
+    for (size_t power = 0; power < 3; ++power)
+        for (int32_t t0 = first; t0 <= i; ++t0)
+            if (gains[static_cast<size_t>(t0 - first)][power] > bestGain) {
+                bestGain = gains[static_cast<size_t>(t0 - first)][power];
                 best = t0;
             }
-        }
-    }
     return std::min(best, rough);
 }
 
