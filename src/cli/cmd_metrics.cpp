@@ -5,6 +5,7 @@
 #include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/safe_file.h"
+#include "store/analysis_settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -551,16 +552,10 @@ int run(const std::vector<std::string>& args)
         double* target;
         bool lowOpen;
     };
-    const Range ranges[] = {
-        {"--threshold", 0.0, 1000.0, &options.takeoffThreshold, true},
-        {"--takeoff-threshold", 1.0, 1000.0, &options.takeoffThreshold, false},
-        {"--onset-sd", 1.0, 20.0, &options.onsetSds, false},
-        {"--onset-force", 1.0, 1000.0, &options.onsetForce, false},
-        {"--onset-percent", 0.1, 50.0, &options.onsetPercent, false},
-        {"--contact-limit", 50.0, 2000.0, &options.contactLimitMs, false},
-        {"--hop-contact-limit", 50.0, 5000.0, &options.hopContactLimitMs, false},
-        {"--squat-dip-percent", 0.1, 50.0, &options.squatDipPercent, false},
-    };
+    // The ranges of the program's analysis settings (the older --threshold apart).
+    std::vector<Range> ranges = {{"--threshold", 0.0, 1000.0, &options.takeoffThreshold, true}};
+    for (const AnalysisSettingRange& r : analysisSettingRanges())
+        ranges.push_back({r.option, r.low, r.high, &(options.*r.field), false});
     for (const Range& range : ranges) {
         std::optional<double> value;
         if (!cli.floatValue(range.name, value))

@@ -121,13 +121,16 @@ void readIni(const QString& home, AnalysisSettings& s, QStringList* problems)
 const std::vector<AnalysisSettingRange>& analysisSettingRanges()
 {
     static const std::vector<AnalysisSettingRange> ranges = {
-        {"takeoff_threshold_n", "N", 1.0, 1000.0, &JumpOptions::takeoffThreshold, nullptr},
-        {"onset_sd", "SD", 1.0, 20.0, &JumpOptions::onsetSds, nullptr},
-        {"onset_force_n", "N", 1.0, 1000.0, &JumpOptions::onsetForce, nullptr},
-        {"onset_percent", "%", 0.1, 50.0, &JumpOptions::onsetPercent, nullptr},
-        {"contact_limit_ms", "ms", 50.0, 2000.0, &JumpOptions::contactLimitMs, nullptr},
-        {"hop_contact_limit_ms", "ms", 50.0, 5000.0, &JumpOptions::hopContactLimitMs, nullptr},
-        {"squat_dip_percent", "%", 0.1, 50.0, &JumpOptions::squatDipPercent,
+        {"takeoff_threshold_n", "--takeoff-threshold", "N", 1.0, 1000.0,
+         &JumpOptions::takeoffThreshold, nullptr},
+        {"onset_sd", "--onset-sd", "SD", 1.0, 20.0, &JumpOptions::onsetSds, nullptr},
+        {"onset_force_n", "--onset-force", "N", 1.0, 1000.0, &JumpOptions::onsetForce, nullptr},
+        {"onset_percent", "--onset-percent", "%", 0.1, 50.0, &JumpOptions::onsetPercent, nullptr},
+        {"contact_limit_ms", "--contact-limit", "ms", 50.0, 2000.0, &JumpOptions::contactLimitMs,
+         nullptr},
+        {"hop_contact_limit_ms", "--hop-contact-limit", "ms", 50.0, 5000.0,
+         &JumpOptions::hopContactLimitMs, nullptr},
+        {"squat_dip_percent", "--squat-dip-percent", "%", 0.1, 50.0, &JumpOptions::squatDipPercent,
          "the onset's SD limit"},
     };
     return ranges;

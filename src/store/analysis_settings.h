@@ -25,6 +25,7 @@ struct AnalysisSettings
 struct AnalysisSettingRange
 {
     const char* key;
+    const char* option; // the metrics command's
     const char* unit;
     double low;
     double high;
