@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -203,6 +204,97 @@ bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& 
         return false;
     }
     return true;
+}
+
+std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& s)
+{
+    std::vector<AnalysisSettingText> out;
+    for (const AnalysisSettingRange& r : analysisSettingRanges()) {
+        const double v = s.jump.*r.field;
+        out.push_back(
+            {r.key, v == 0.0 && r.zeroMeans ? std::string() : numberText(v).toStdString(), r.unit});
+        if (std::string(r.key) == "onset_sd")
+            out.push_back({kOnsetRuleKey, onsetRuleKey(s.jump.onsetRule), ""});
+    }
+    out.push_back({kSwcFactorKey, numberText(s.swc.factor).toStdString(), "x SD"});
+    std::vector<std::string> metrics;
+    for (const char* type : {"cmj", "isometric"})
+        for (const MainMetric& m : mainMetricsOf(type))
+            metrics.push_back(m.key);
+    for (const auto& [metric, band] : s.swc.bands)
+        if (std::find(metrics.begin(), metrics.end(), metric) == metrics.end())
+            metrics.push_back(metric);
+    for (const std::string& metric : metrics) {
+        const auto band = s.swc.bands.find(metric);
+        const MainMetric* m = mainMetric(metric);
+        out.push_back(
+            {kBandPrefix + metric,
+             band != s.swc.bands.end() ? numberText(band->second).toStdString() : std::string(),
+             m ? m->unit : ""});
+    }
+    return out;
+}
+
+bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::string& text,
+                        std::string& error)
+{
+    const QString value = QString::fromStdString(text).trimmed();
+    const auto number = numberOf(value);
+    for (const AnalysisSettingRange& r : analysisSettingRanges()) {
+        if (key != r.key)
+            continue;
+        if (value.isEmpty() && r.zeroMeans) {
+            s.jump.*r.field = 0.0;
+            return true;
+        }
+        if (!number || !inRange(r, *number)) {
+            error = key + " must be a number " + rangeText(r.low, r.high, r.unit).toStdString() +
+                    (r.zeroMeans ? std::string(", or empty for ") + r.zeroMeans : std::string());
+            return false;
+        }
+        s.jump.*r.field = *number;
+        return true;
+    }
+    if (key == kOnsetRuleKey) {
+        for (OnsetRule rule : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
+            if (value == QLatin1String(onsetRuleKey(rule))) {
+                s.jump.onsetRule = rule;
+                return true;
+            }
+        error = "onset_rule must be sd, force or percent";
+        return false;
+    }
+    if (key == kSwcFactorKey) {
+        if (!number || *number < kMinSwcFactor || *number > kMaxSwcFactor) {
+            error = "swc_factor must be a number " +
+                    rangeText(kMinSwcFactor, kMaxSwcFactor, "").toStdString();
+            return false;
+        }
+        s.swc.factor = *number;
+        return true;
+    }
+    if (key.rfind(kBandPrefix, 0) == 0 && key.size() > sizeof kBandPrefix - 1) {
+        const std::string metric = key.substr(sizeof kBandPrefix - 1);
+        const bool name = std::all_of(metric.begin(), metric.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (!name) {
+            error = "no setting '" + key + "'";
+            return false;
+        }
+        if (value.isEmpty()) {
+            s.swc.bands.erase(metric);
+            return true;
+        }
+        if (!number || !(*number > 0.0)) {
+            error = key + " must be a number above 0, or empty for swc_factor x SD";
+            return false;
+        }
+        s.swc.bands[metric] = *number;
+        return true;
+    }
+    error = "no setting '" + key + "'";
+    return false;
 }
 
 std::string methodTextFor(const std::string& testType, const JumpOptions& options)

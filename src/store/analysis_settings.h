@@ -59,6 +59,22 @@ QString checkAnalysisSettings(const AnalysisSettings& settings);
 bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& settings,
                           QString& error);
 
+// The settings as key, value and unit texts, in the dialog's order: the ranges' keys,
+// onset_rule, swc_factor and swc_METRIC for every main metric (empty value: no band of its own;
+// an empty squat_dip_percent: the onset's SD limit).
+struct AnalysisSettingText
+{
+    std::string key;
+    std::string value;
+    std::string unit;
+};
+std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& settings);
+
+// Sets one setting from text as a user gives it (an empty text clears a band or the squat
+// jump's dip). False with error for an unknown key or a value outside its range.
+bool setAnalysisSetting(AnalysisSettings& settings, const std::string& key,
+                        const std::string& value, std::string& error);
+
 // The settings a result of this type would be computed with, as its stored method text
 // ("key=value;..."); empty for an unknown test type.
 std::string methodTextFor(const std::string& testType, const JumpOptions& options);

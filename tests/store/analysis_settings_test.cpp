@@ -109,6 +109,52 @@ TEST(AnalysisSettings, AValueThatCannotBeUsedIsTheDefaultAndIsNamed)
     }
 }
 
+TEST(AnalysisSettings, TheSettingsCommandChangesWhatTheProgramReads)
+{
+    TempDir home("tensa42-settings");
+    auto settings = [&](const std::string& args) {
+        return runShell("LC_ALL=C " + q(cliPath()) + " settings --home " + q(home.path().string()) +
+                        " " + args);
+    };
+    const CliOutput set = settings("onset_sd=7 swc_depth_cm=0.5 onset_rule=force --format csv");
+    ASSERT_EQ(set.status, 0) << set.out;
+    EXPECT_NE(set.out.find("\r\nonset_sd,7,SD\r\n"), std::string::npos) << set.out;
+    EXPECT_NE(set.out.find("\r\nswc_depth_cm,0.5,cm\r\n"), std::string::npos) << set.out;
+    AnalysisSettings expected;
+    expected.jump.onsetSds = 7.0;
+    expected.jump.onsetRule = OnsetRule::Force;
+    expected.swc.bands["depth_cm"] = 0.5;
+    EXPECT_EQ(loadAnalysisSettings(qs(home)), expected);
+
+    // Nothing is written when one assignment is refused.
+    struct Case
+    {
+        const char* args;
+        const char* message;
+    } const refused[] = {
+        {"onset_sd=30", "onset_sd must be a number from 1 to 20 SD"},
+        {"onset_rule=median", "onset_rule must be sd, force or percent"},
+        {"swc_factor=5", "swc_factor must be a number from 0.05 to 2"},
+        {"swc_depth_cm=-2", "swc_depth_cm must be a number above 0"},
+        {"contact_limit_ms=10 onset_sd=6", "contact_limit_ms must be a number from 50 to 2000"},
+        {"bogus=1", "no setting 'bogus'"},
+        {"onset_sd", "give KEY=VALUE"},
+    };
+    for (const Case& c : refused) {
+        const CliOutput r = settings(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(loadAnalysisSettings(qs(home)), expected) << c.args;
+    }
+
+    // KEY= clears a band; --reset puts back the defaults.
+    ASSERT_EQ(settings("swc_depth_cm=").status, 0);
+    expected.swc.bands.clear();
+    EXPECT_EQ(loadAnalysisSettings(qs(home)), expected);
+    ASSERT_EQ(settings("--reset").status, 0);
+    EXPECT_EQ(loadAnalysisSettings(qs(home)), AnalysisSettings{});
+}
+
 // The squad imported through the command line with a home whose onset is 8 SD.
 class HomeSettingsCommands : public testing::Test
 {
