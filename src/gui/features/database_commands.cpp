@@ -177,7 +177,8 @@ void DatabaseCommands::offerReanalysis()
     if (count == 0)
         return;
     const QString question =
-        QStringLiteral("%1 of the database's trials were analysed with other settings.\n\n"
+        QStringLiteral("%1 of the database's trials were analysed with other settings or by an "
+                       "older version of the analyses.\n\n"
                        "Analyse them again with these settings now? Their files are read "
                        "again. Otherwise they keep their values until 'tensa42-cli db "
                        "reanalyse'.")
@@ -200,8 +201,12 @@ void DatabaseCommands::offerReanalysis()
     QString text = QStringLiteral("Analysed again: %1").arg(s.added);
     if (s.cancelled)
         text += QStringLiteral("\nCancelled; the others keep their values.");
-    for (const auto& [file, reason] : s.refused)
-        text += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(file), reason);
+    constexpr size_t kListed = 10;
+    for (size_t i = 0; i < s.refused.size() && i < kListed; ++i)
+        text += QStringLiteral("\n%1: %2")
+                    .arg(QDir::toNativeSeparators(s.refused[i].first), s.refused[i].second);
+    if (s.refused.size() > kListed)
+        text += QStringLiteral("\n… and %1 more").arg(s.refused.size() - kListed);
     if (!s.failure.isEmpty())
         text += QStringLiteral("\n\n%1").arg(s.failure);
     messageBox(parent, text,
