@@ -58,6 +58,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
     } else {
         status.label = status.metric;
     }
+    status.swc = swcText(swc, status.metric, status.unit);
     for (const AthleteRecord& a : athletes) {
         // Only the metric's trend is needed, so the index range of the trend is enough; flagged
         // trials still have to be known, so the trials with flags are read.

@@ -10,8 +10,6 @@
 
 #include <QSettings>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -267,26 +265,23 @@ TEST_F(HomeSettingsCommands, ReportAndTeamUseTheHomesBandUnlessSwcIsGiven)
     EXPECT_EQ(statuses(""), within);
     EXPECT_EQ(statuses(" --swc 1"), better);
 
-    // The athlete report marks the changes of its session table with the home's bands: the
-    // same page as --swc gives every metric.
-    auto page = [&](const std::string& name, const std::string& extra) {
-        const std::string png = home.file(name);
-        EXPECT_EQ(db("report --athlete 'Anna Berg' -o " + q(png) + extra).status, 0);
-        std::ifstream in(png, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    // The printed pages say which smallest worthwhile change marks a change.
+    auto pdfText = [&](const std::string& args) {
+        const std::string pdf = home.file("page.pdf");
+        EXPECT_EQ(db(args + " -o " + q(pdf)).status, 0) << args;
+        return runShell("pdftotext -raw " + q(pdf) + " -", false).out;
     };
+    const std::string teamPage = "team --metric height_takeoff_velocity_cm";
+    const std::string report = "report --athlete 'Anna Berg'";
+    EXPECT_NE(pdfText(teamPage).find("smallest worthwhile change (5 cm)"), std::string::npos);
+    EXPECT_NE(pdfText(report).find("beyond 0.2 \u00d7 SD, Jump height 5 cm)"), std::string::npos)
+        << pdfText(report);
+    EXPECT_NE(pdfText(report + " --swc 0.5").find("beyond 0.5 in each metric's unit)"),
+              std::string::npos);
     save(AnalysisSettings{});
-    const std::string plain = page("plain.png", "");
-    const std::string given = page("given.png", " --swc 0.1");
-    AnalysisSettings banded;
-    for (const char* metric :
-         {"height_takeoff_velocity_cm", "rsi_modified_m_s", "peak_power_w_kg", "depth_cm"})
-        banded.swc.bands[metric] = 0.1;
-    save(banded);
-    const std::string kept = page("kept.png", "");
-    EXPECT_FALSE(kept.empty());
-    EXPECT_EQ(kept, given);
-    EXPECT_NE(kept, plain);
+    EXPECT_NE(pdfText(teamPage).find("smallest worthwhile change (0.2 \u00d7 SD)"),
+              std::string::npos);
+    EXPECT_NE(pdfText(report).find("beyond 0.2 \u00d7 SD)"), std::string::npos);
 }
 
 } // namespace

@@ -174,8 +174,24 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     y = ru.below(y, plotRows * (plotHeight + ru.line / 2) + ru.line / 2);
 
     // The last sessions.
-    surface.drawText("Last sessions (best of the day; change against the baseline)",
-                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    // Which smallest worthwhile change marks a change: the share of the SD, or the bands.
+    std::string swc;
+    bool shareUsed = false;
+    for (const MainMetric& m : metrics) {
+        if (!input.swc.band && input.swc.bands.count(m.key) != 0)
+            swc += std::string(", ") + m.label + " " + swcText(input.swc, m.key, m.unit);
+        else
+            shareUsed = true;
+    }
+    if (input.swc.band)
+        swc = swcText(input.swc, std::string(), std::string()) + " in each metric's unit";
+    else if (shareUsed)
+        swc = swcText(input.swc, std::string(), std::string()) + swc;
+    else
+        swc.erase(0, 2);
+    surface.drawText(
+        text("Last sessions (best of the day; change against the baseline beyond " + swc + ")"),
+        ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     const int32_t dateWidth = width * 16 / 100, countWidth = width * 8 / 100;
     const int32_t cellWidth = (width - dateWidth - countWidth) /
@@ -325,7 +341,9 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
         surface.drawText("No athletes.", ru.box(area.left, y, area.right, ru.line),
                          TextAlign::Left);
     y = ru.below(y, ru.line);
-    surface.drawText("Green: better than the baseline by more than the smallest worthwhile change; "
-                     "red: worse.",
+    surface.drawText(text("Green: better than the baseline by more than the smallest worthwhile "
+                          "change" +
+                          (status.swc.empty() ? std::string() : " (" + status.swc + ")") +
+                          "; red: worse."),
                      ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
 }

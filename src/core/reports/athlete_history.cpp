@@ -115,6 +115,20 @@ BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings&
     return o;
 }
 
+std::string swcText(const SwcSettings& swc, const std::string& metric, const std::string& unit)
+{
+    auto shortest = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        std::string s = text;
+        std::replace(s.begin(), s.end(), ',', '.');
+        return s;
+    };
+    if (const auto band = swc.bandOf(metric))
+        return shortest(*band) + (unit.empty() ? std::string() : " " + unit);
+    return shortest(swc.factor) + " \u00d7 SD";
+}
+
 std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
                                        const std::string& metric)
 {

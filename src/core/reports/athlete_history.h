@@ -86,6 +86,9 @@ struct SwcSettings
 };
 
 BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings& swc = {});
+// How the smallest worthwhile change of a metric (of this unit) is set, for a page (UTF-8):
+// "0.2 × SD" or "1.5 cm".
+std::string swcText(const SwcSettings& swc, const std::string& metric, const std::string& unit);
 
 // The values of one metric of one test type (empty: any), flagged and excluded trials marked.
 std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
@@ -115,6 +118,7 @@ struct TeamStatus
     std::string label;
     std::string unit;
     int decimals = 2;
+    std::string swc;           // how the smallest worthwhile change is set: swcText
     std::vector<TeamRow> rows; // by athlete name
 };
 
