@@ -2,7 +2,7 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
-#include "core/render/trend_graph.h"
+#include "core/render/round_axis.h"
 #include "core/reports/athlete_history.h"
 
 #include <algorithm>
@@ -27,6 +27,33 @@ int axisDecimals(double step)
 }
 
 } // namespace
+
+TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
+                                 const std::string& metric, std::optional<double> fixedSwc)
+{
+    TrendPlotInput in;
+    in.title = history.name;
+    if (metric.empty())
+        return in;
+    if (const MainMetric* m = mainMetric(metric)) {
+        in.title += std::string(": ") + m->label;
+        in.unit = m->unit;
+        in.decimals = m->decimals;
+    } else {
+        in.title += ": " + metric;
+        for (const HistoryTrial& t : history.trials) {
+            const HistoryMetric* found = t.metric(metric);
+            if (found != nullptr && (testType.empty() || t.testType == testType)) {
+                in.unit = found->unit;
+                in.decimals = found->decimals;
+                break;
+            }
+        }
+    }
+    in.values = metricValues(history, testType, metric);
+    in.options = baselineOptionsFor(metric, fixedSwc);
+    return in;
+}
 
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area)
@@ -78,7 +105,7 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         lo = std::min(lo, base.mean - base.swc);
         hi = std::max(hi, base.mean + base.swc);
     }
-    const TrendAxis axis = trendValueAxis(lo, hi);
+    const RoundAxis axis = roundAxis(lo, hi);
     layout.valueMin = axis.min;
     layout.valueMax = axis.max;
     int64_t first = values.front().time, last = values.back().time;

@@ -78,6 +78,28 @@ QTableWidgetItem* sortableNumber(double value, int decimals)
     return item;
 }
 
+// A row of the athlete list; the pinned one ("Unassigned trials") stays above the names whichever
+// column and order they are sorted by.
+class AthleteItem : public QTreeWidgetItem
+{
+  public:
+    explicit AthleteItem(bool pinned = false) : pinned_(pinned) {}
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto* o = dynamic_cast<const AthleteItem*>(&other);
+        if (o != nullptr && o->pinned_ != pinned_) {
+            const bool ascending =
+                treeWidget() == nullptr ||
+                treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+            return pinned_ == ascending;
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+
+  private:
+    bool pinned_;
+};
+
 QString athleteLabel(const AthleteRecord& a)
 {
     return a.team.isEmpty() ? a.name : QStringLiteral("%1 (%2)").arg(a.name, a.team);
@@ -309,6 +331,7 @@ void AthletesWindow::buildUi()
     exclude_ = new QPushButton(QStringLiteral("E&xclude..."), athleteTab);
     exclude_->setObjectName(QStringLiteral("exclude"));
     assign_ = new QPushButton(QStringLiteral("&Assign to..."), athleteTab);
+    assign_->setObjectName(QStringLiteral("assign"));
     overlay_ = new QPushButton(QStringLiteral("&Overlay"), athleteTab);
     overlay_->setToolTip(QStringLiteral("Two to six trials of one test type on one graph"));
     print_ = new QPushButton(QStringLiteral("&Print report..."), athleteTab);
@@ -477,25 +500,24 @@ void AthletesWindow::fillAthletes()
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(athleteRecords_.size()) + 1);
     for (const AthleteRecord& a : athleteRecords_) {
-        auto* item = new QTreeWidgetItem;
+        auto* item = new AthleteItem;
         item->setText(0, a.name);
         item->setText(1, a.team);
         item->setData(2, Qt::DisplayRole, a.trialCount);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(a.id));
         items.push_back(item);
     }
-    athletes_->addTopLevelItems(items);
-    athletes_->setSortingEnabled(true);
     if (unassigned > 0) {
-        // Above the names whatever the sorting.
-        auto* item = new QTreeWidgetItem;
+        auto* item = new AthleteItem(true);
         item->setText(0, QStringLiteral("Unassigned trials (%1)").arg(unassigned));
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(kUnassigned));
         QFont font = item->font(0);
         font.setItalic(true);
         item->setFont(0, font);
-        athletes_->insertTopLevelItem(0, item);
+        items.push_back(item);
     }
+    athletes_->addTopLevelItems(items);
+    athletes_->setSortingEnabled(true);
     athletes_->blockSignals(false);
     applyFilter();
     refreshTeam();
@@ -649,18 +671,9 @@ void AthletesWindow::setTrendMetric(const std::string& testType, const std::stri
 
 void AthletesWindow::updateTrend()
 {
-    TrendPlotInput in;
     const std::string type = trendType_->currentData().toString().toStdString();
     const std::string key = trendMetric_->currentData().toString().toStdString();
-    if (const MainMetric* m = mainMetric(key)) {
-        in.title = history_.name + ": " + m->label;
-        in.unit = m->unit;
-        in.decimals = m->decimals;
-        in.values = metricValues(history_, type, key);
-        in.options = baselineOptionsFor(key);
-    } else {
-        in.title = history_.name;
-    }
+    TrendPlotInput in = athleteTrendInput(history_, type, key);
     const auto selected = selectedTrials();
     in.selectedTrialId = selected.size() == 1 ? selected.front() : 0;
     trend_->setInput(std::move(in));

@@ -17,6 +17,7 @@
 #include "../app/modal_helpers.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -319,6 +320,17 @@ TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
     EXPECT_LT(l.timeMin, 0.0);
     EXPECT_GT(l.timeMax, 0.0);
     shoot(overlay, "overlay");
+
+    // Printed: the legend names each trial by athlete, date and height.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = squad.tmp.file("overlay.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    overlay->print(printer);
+    const std::string text = pdfText(pdf);
+    for (const char* expected : {"Countermovement jump, aligned at take-off",
+                                 "Anna Berg 2026-01-05 10:00", "Anna Berg 2026-03-16 10:05"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     overlay->close();
 }
 
@@ -361,6 +373,90 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
         EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
     window->tabs()->setCurrentIndex(1);
     shoot(window, "athletes_window_team");
+}
+
+TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChosenAthlete)
+{
+    // A second Anna Berg: her next jump fits both and waits to be assigned.
+    AthleteRecord twin;
+    twin.name = QStringLiteral("Anna Berg");
+    twin.sex = QStringLiteral("female");
+    twin.team = QStringLiteral("U23");
+    const auto twinId = window->store().createAthlete(twin);
+    ASSERT_TRUE(twinId);
+    std::filesystem::create_directories(squad.data("later"));
+    SimulatedTest sim = simulatedJump(0.31, 62.0, 500);
+    saveSimulated(squad.data("later/anna.v42"), subjectNamed("Anna Berg", Sex::Female), sim,
+                  kFirstDay + 90 * 86400);
+    ASSERT_EQ(
+        window->store().importFolders({QString::fromStdString(squad.data("later"))}).unassigned, 1);
+    ASSERT_TRUE(window->reload());
+
+    // The user picks "Unassigned trials", its one trial, then Assign to... and the twin.
+    QTreeWidget* list = window->athleteList();
+    QTreeWidgetItem* unassigned = list->topLevelItem(0);
+    ASSERT_EQ(unassigned->text(0), QStringLiteral("Unassigned trials (1)"));
+    // It stays on top whichever way the names are sorted.
+    list->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(list->topLevelItem(0), unassigned);
+    list->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(list->topLevelItem(0), unassigned);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->setCurrentItem(unassigned);
+    ASSERT_EQ(window->trialTable()->rowCount(), 1);
+    window->trialTable()->selectRow(0);
+    const int64_t trial = window->selectedTrials().at(0);
+    QStringList offered;
+    whenModal([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->setCurrentIndex(box->findText(QStringLiteral("Anna Berg (U23) (id %1)").arg(*twinId)));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("assign"))->click();
+    EXPECT_EQ(offered.size(), 4) << offered.join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(window->store().trial(trial)->athleteId, *twinId);
+    EXPECT_TRUE(window->store().unassignedTrials().empty());
+    EXPECT_NE(list->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(),
+              AthletesWindow::kUnassigned);
+    window->selectAthlete(*twinId);
+    EXPECT_EQ(window->trialTable()->rowCount(), 1);
+}
+
+TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
+{
+    window->selectAthlete(anna);
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    TrendPlotWidget* trend = window->trendPlot();
+    // At the command line's size, nothing selected: the command line marks no trial.
+    trend->setInput(athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm"));
+    auto windowPicture = [&] {
+        trend->resize(1000, 600);
+        return trend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto cliPicture = [&](const std::string& options) {
+        const std::string png = squad.tmp.file("trend.png");
+        const CliOutput r =
+            runShell("TZ=UTC '" + cliPath() +
+                     "' db trend --athlete 'Anna Berg' --metric height_takeoff_velocity_cm -o '" +
+                     png + "' --database '" + squad.tmp.file("tensa42.db") + "'" + options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage mine = windowPicture();
+    ASSERT_EQ(mine.size(), QSize(1000, 600));
+    EXPECT_TRUE(mine == cliPicture(""));
+    if (const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR"); !dir.isEmpty())
+        mine.save(dir + QStringLiteral("/trend_1000x600.png"));
+
+    // A band given in the settings: the same picture as --swc.
+    trend->setInput(athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm", 1.0));
+    ASSERT_DOUBLE_EQ(trend->layout().swc, 1.0);
+    const QImage banded = windowPicture();
+    EXPECT_FALSE(banded == mine);
+    EXPECT_TRUE(banded == cliPicture(" --swc 1"));
 }
 
 TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
