@@ -105,7 +105,9 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         lo = std::min(lo, base.mean - base.swc);
         hi = std::max(hi, base.mean + base.swc);
     }
-    const RoundAxis axis = roundAxis(lo, hi);
+    // A little room above and below, so that no point sits on the frame.
+    const double pad = (hi - lo) * 0.04;
+    const RoundAxis axis = roundAxis(lo - pad, hi + pad);
     layout.valueMin = axis.min;
     layout.valueMax = axis.max;
     int64_t first = values.front().time, last = values.back().time;

@@ -298,6 +298,8 @@ void AthletesWindow::buildUi()
     trials_->setHorizontalHeaderLabels(headers);
     trials_->setSelectionBehavior(QAbstractItemView::SelectRows);
     trials_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the trend and the buttons instead of walking its cells.
+    trials_->setTabKeyNavigation(false);
     trials_->setSortingEnabled(true);
     trials_->verticalHeader()->hide();
     // Sized once after filling: resizing to contents on every cell set costs seconds.
@@ -354,10 +356,15 @@ void AthletesWindow::buildUi()
     for (const char* type : {"cmj", "force"})
         for (const MainMetric& m : mainMetricsOf(type))
             teamStatusMetric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
-    auto* printTeam = new QPushButton(QStringLiteral("P&rint..."), teamTab);
-    teamRow->addWidget(new QLabel(QStringLiteral("Team:"), teamTab));
+    // Mnemonics apart from those of the athlete buttons beside the tab.
+    auto* printTeam = new QPushButton(QStringLiteral("Pr&int..."), teamTab);
+    auto* statusTeamLabel = new QLabel(QStringLiteral("Te&am:"), teamTab);
+    statusTeamLabel->setBuddy(teamStatusTeam_);
+    auto* statusMetricLabel = new QLabel(QStringLiteral("Metri&c:"), teamTab);
+    statusMetricLabel->setBuddy(teamStatusMetric_);
+    teamRow->addWidget(statusTeamLabel);
     teamRow->addWidget(teamStatusTeam_);
-    teamRow->addWidget(new QLabel(QStringLiteral("Metric:"), teamTab));
+    teamRow->addWidget(statusMetricLabel);
     teamRow->addWidget(teamStatusMetric_);
     teamRow->addStretch(1);
     teamRow->addWidget(printTeam);
@@ -426,6 +433,27 @@ void AthletesWindow::buildUi()
     connect(teamStatusMetric_, &QComboBox::currentIndexChanged, this, [this] { refreshTeam(); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshTeam(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // From the search box into the list: Down or Return selects the first athlete shown.
+    auto toList = [this] {
+        for (int i = 0; i < athletes_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = athletes_->topLevelItem(i);
+            if (!item->isHidden()) {
+                athletes_->setCurrentItem(item);
+                break;
+            }
+        }
+        athletes_->setFocus();
+    };
+    connect(search_, &QLineEdit::returnPressed, this, toList);
+    auto* down = new QShortcut(QKeySequence(Qt::Key_Down), search_);
+    down->setContext(Qt::WidgetShortcut);
+    connect(down, &QShortcut::activated, this, toList);
+    // The athlete, then the trials: the way a user reads the window.
+    QWidget* order[] = {search_,      teamFilter_, athletes_, trials_,  trendType_,
+                        trendMetric_, exclude_,    assign_,   overlay_, print_,
+                        pdf_,         rename_,     merge_,    team_,    useNext_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
         search_->setFocus();
@@ -723,7 +751,7 @@ void AthletesWindow::updateButtons()
             if (t.id == ids.front())
                 excluded = t.excluded;
     exclude_->setEnabled(ids.size() == 1);
-    exclude_->setText(excluded ? QStringLiteral("Incl&ude") : QStringLiteral("E&xclude..."));
+    exclude_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     assign_->setEnabled(!ids.empty() && !athleteRecords_.empty());
     overlay_->setEnabled(ids.size() >= 2 && ids.size() <= kMaxOverlayCurves);
 }

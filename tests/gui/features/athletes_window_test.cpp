@@ -247,7 +247,7 @@ TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
     // The exclude button has become Include: it takes the exclusion back.
     auto* exclude = window->findChild<QPushButton*>(QStringLiteral("exclude"));
     ASSERT_NE(exclude, nullptr);
-    EXPECT_TRUE(exclude->text().contains(QStringLiteral("Incl")));
+    EXPECT_EQ(exclude->text().remove(QLatin1Char('&')), QStringLiteral("Include"));
     exclude->click();
     EXPECT_FALSE(window->store().trial(trial)->excluded);
     EXPECT_NEAR(window->trendPlot()->layout().baseline, before, 1e-9);
