@@ -114,7 +114,7 @@ TEST_F(DbReportCommand, TheTeamStatusComparesEachLatestSessionWithItsBaseline)
     ASSERT_EQ(cli("team --metric height_takeoff_velocity_cm -o " + q(pdf)).status, 0);
     const std::string text = pdfText(pdf);
     for (const char* expected :
-         {"Team status", "Jump height (cm)", "Anna Berg", "Ben Ott", "Baseline"})
+         {"Team status: all athletes", "Jump height (cm)", "Anna Berg", "Ben Ott", "Baseline"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 

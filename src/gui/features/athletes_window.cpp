@@ -344,7 +344,7 @@ void AthletesWindow::buildUi()
     trialButtons->addWidget(print_);
     trialButtons->addWidget(pdf_);
     athleteLayout->addLayout(trialButtons);
-    tabs_->addTab(athleteTab, QStringLiteral("Athlete"));
+    tabs_->addTab(athleteTab, QStringLiteral("At&hlete"));
 
     auto* teamTab = new QWidget(tabs_);
     auto* teamLayout = new QVBoxLayout(teamTab);
@@ -374,7 +374,7 @@ void AthletesWindow::buildUi()
     teamPage_->setDraw(
         [this](DrawSurface& s, const SurfaceRect& area) { drawTeamPage(s, area, teamStatus_); });
     teamLayout->addWidget(teamPage_, 1);
-    tabs_->addTab(teamTab, QStringLiteral("Team"));
+    tabs_->addTab(teamTab, QStringLiteral("Team &view"));
     splitter->addWidget(tabs_);
     splitter->setStretchFactor(1, 3);
 
