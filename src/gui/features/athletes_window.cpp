@@ -399,12 +399,23 @@ void AthletesWindow::buildUi()
         }
         updateButtons();
     });
-    connect(trials_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    auto openRow = [this](int row) {
         const int64_t id = trialIdOfRow(row);
         for (const TrialRecord& t : trialRecords_)
             if (t.id == id && hooks_.openTrial)
                 hooks_.openTrial(store_.absoluteFilePath(t));
-    });
+    };
+    connect(trials_, &QTableWidget::cellDoubleClicked, this,
+            [openRow](int row, int) { openRow(row); });
+    // Return opens the current trial as a double-click does.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* open = new QShortcut(QKeySequence(key), trials_);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this, openRow] {
+            if (trials_->currentRow() >= 0)
+                openRow(trials_->currentRow());
+        });
+    }
     connect(trendType_, &QComboBox::currentIndexChanged, this, [this] {
         const QString metric = trendMetric_->currentData().toString();
         trendMetric_->blockSignals(true);

@@ -459,7 +459,7 @@ TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
     EXPECT_TRUE(banded == cliPicture(" --swc 1"));
 }
 
-TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
+TEST_F(AthletesWindowTest, ADoubleClickOrReturnOpensTheTrialAsOpenDoes)
 {
     window->selectAthlete(ben);
     QTableWidget* table = window->trialTable();
@@ -477,6 +477,18 @@ TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
     EXPECT_EQ(program.paths.currentDataPath, QString::fromStdString(squad.data("ben-press.t42")));
     EXPECT_EQ(program.state->test.kind, TestKind::Force);
     EXPECT_EQ(program.state->test.startTime, kFirstDay + 86400);
+
+    // Return on a row opens it too.
+    const int jump = row == 0 ? 1 : 0;
+    const auto trial = window->store().trial(table->item(jump, 0)->data(Qt::UserRole).toLongLong());
+    ASSERT_TRUE(trial);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    table->setCurrentCell(jump, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(program.paths.currentDataPath, window->store().absoluteFilePath(*trial));
+    EXPECT_EQ(program.state->test.kind, TestKind::Power);
 }
 
 } // namespace
