@@ -119,7 +119,10 @@ TrendPlotWidget::TrendPlotWidget(QWidget* parent) : QWidget(parent)
 void TrendPlotWidget::setInput(TrendPlotInput input)
 {
     input_ = std::move(input);
-    hoverText_.clear();
+    if (!hoverText_.isEmpty()) {
+        hoverText_.clear();
+        emit hoverTextChanged(hoverText_);
+    }
     // The layout is known at once, for the mouse and for tests, before the next paint.
     QImage scratch(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     QPainter painter(&scratch);
@@ -148,6 +151,7 @@ void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event)
             QToolTip::hideText();
         else
             QToolTip::showText(event->globalPosition().toPoint(), text, this);
+        emit hoverTextChanged(text);
     }
 }
 
@@ -321,6 +325,8 @@ void AthletesWindow::buildUi()
     trendRow->addWidget(trendMetric_);
     hover_ = new QLabel(trendBox);
     hover_->setObjectName(QStringLiteral("hoverText"));
+    // A long text is cut instead of widening the window.
+    hover_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     trendRow->addWidget(hover_, 1);
     trendLayout->addLayout(trendRow);
     trend_ = new TrendPlotWidget(trendBox);
@@ -430,6 +436,16 @@ void AthletesWindow::buildUi()
     });
     connect(trendMetric_, &QComboBox::currentIndexChanged, this, [this] { updateTrend(); });
     connect(trend_, &TrendPlotWidget::trialClicked, this, [this](qint64 id) { selectTrial(id); });
+    // The point under the mouse, else what the marks mean.
+    static const QString legend = QStringLiteral(
+        "Filled: best of day \u00b7 hollow: flagged/excluded \u00b7 green: baseline \u00b1 SWC");
+    hover_->setToolTip(QStringLiteral(
+        "Filled: the best trial of the day, joined by the line; hollow: flagged or excluded, left "
+        "out of the baseline; green: the baseline (mean of the previous sessions) and the band "
+        "of the smallest worthwhile change (SWC)"));
+    hover_->setText(legend);
+    connect(trend_, &TrendPlotWidget::hoverTextChanged, this,
+            [this](const QString& text) { hover_->setText(text.isEmpty() ? legend : text); });
     connect(rename_, &QPushButton::clicked, this, [this] { askRename(); });
     connect(merge_, &QPushButton::clicked, this, [this] { askMerge(); });
     connect(team_, &QPushButton::clicked, this, [this] { askTeam(); });
@@ -716,7 +732,6 @@ void AthletesWindow::updateTrend()
     const auto selected = selectedTrials();
     in.selectedTrialId = selected.size() == 1 ? selected.front() : 0;
     trend_->setInput(std::move(in));
-    hover_->clear();
 }
 
 std::vector<int64_t> AthletesWindow::selectedTrials() const

@@ -217,11 +217,15 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
     QTest::mouseMove(trend, QPoint(p.x + 1, p.y));
     EXPECT_EQ(trend->hoverText().toStdString(), trendHoverText(trend->input(), p.trialId));
     EXPECT_FALSE(trend->hoverText().isEmpty());
+    // Also above the plot, where it stays readable.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("hoverText"));
+    EXPECT_EQ(label->text(), trend->hoverText());
     QTest::mouseClick(trend, Qt::LeftButton, {}, QPoint(p.x, p.y + 1));
     EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{p.trialId});
     // Far from every point nothing is shown.
     QTest::mouseMove(trend, QPoint(trend->layout().plot.left + 2, trend->layout().plot.top + 2));
     EXPECT_TRUE(trend->hoverText().isEmpty());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Filled: best of the day")));
 }
 
 TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
