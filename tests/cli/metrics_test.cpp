@@ -2,6 +2,7 @@
 
 #include "core/analysis/simulated_jumps.h"
 #include "core/datafiles/data_file.h"
+#include "core/version.h"
 
 #include "temp_dir.h"
 
@@ -335,19 +336,22 @@ TEST(Metrics, TestTypesCarryTheirColumnsAndTheirMethod)
                 << name;
         ASSERT_EQ(csv.rows.size(), c.rows);
         for (const auto& row : csv.rows) {
-            EXPECT_EQ(row.at("analysis_version"), "2");
+            EXPECT_EQ(row.at("analysis_version"), std::to_string(kAnalysisVersion));
             EXPECT_NE(row.at("method").find(c.method), std::string::npos) << row.at("method");
             EXPECT_EQ(row.at("flags"), "") << row.at("flag_reasons");
         }
     }
     const CliOutput json = runCli("metrics --format json --test hops '" + hopsFile + "'", false);
-    EXPECT_NE(json.out.find("\"analysis_version\": 2"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"analysis_version\": " + std::to_string(kAnalysisVersion)),
+              std::string::npos)
+        << json.out;
     EXPECT_NE(json.out.find("\"hops\": [{\"hop\": 1, \"contact_time_ms\": 180"), std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"settings\": {\"takeoff_threshold_n\": 20"), std::string::npos);
     // The table names each method once, below the rows.
     const CliOutput table = runCli("metrics --test drop '" + dropFile + "'", false);
-    EXPECT_NE(table.out.find("method of drop (analysis version 2): takeoff_threshold_n=20"),
+    EXPECT_NE(table.out.find("method of drop (analysis version " +
+                             std::to_string(kAnalysisVersion) + "): takeoff_threshold_n=20"),
               std::string::npos)
         << table.out;
 }

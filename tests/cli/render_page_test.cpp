@@ -3,6 +3,7 @@
 #include "core/datafiles/data_file.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
+#include "core/version.h"
 
 #include "temp_dir.h"
 
@@ -123,7 +124,8 @@ TEST_F(RenderPage, JumpAnalysisPage)
     EXPECT_NE(text.find("Jump height (flight time)"), std::string::npos) << text;
     EXPECT_NE(text.find("Flight time 350 ms"), std::string::npos) << text;
     // The method ends the page: analysis version and settings.
-    EXPECT_NE(text.find("Analysis version 2 (cmj; takeoff_threshold_n 20, onset_sd 5"),
+    EXPECT_NE(text.find("Analysis version " + std::to_string(kAnalysisVersion) +
+                        " (cmj; takeoff_threshold_n 20, onset_sd 5"),
               std::string::npos)
         << text;
 }

@@ -2,9 +2,11 @@
 
 #include "core/analysis/jump_analysis.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -129,11 +131,62 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     const int32_t fourBands = i;
     while (i > windowEnd && outside(i - 1, 1.0))
         --i;
-    // A smooth start leaves the level as the square of the time: it began as far before the
-    // band's crossing as the crossing of four bands lies after it. On a steep start both
-    // crossings nearly coincide.
-    const int32_t start = smoothStart ? std::max(windowEnd, i - (fourBands - i)) : i;
-    return std::min(start, rough);
+    if (!smoothStart)
+        return std::min(i, rough);
+    // A smooth start leaves the level as the square of the time, a steep one as a line or a
+    // step, and the first newtons of a smooth one hide in the noise. So the start is where a
+    // departure a·uⁿ (n 0, 1 or 2, u the time since the start) fitted to the first part of the
+    // movement best explains the samples, with the force at its level before it. The first
+    // guess: a square began as far before the band's crossing as four bands lie after it.
+    const int32_t rise = fourBands - i;
+    const int32_t guess = std::max(windowEnd, i - rise);
+    if (rise > kMaxOnsetFitRiseMs)
+        return std::min(guess, rough); // no start of a jump: too slow to fit
+    const int32_t fitEnd = std::min(f.n, i + 2 * rise + kOnsetFitExtraMs);
+    auto departure = [&](int32_t t) { return (f(t) - level(t)) * side; };
+    // The residual of a start t0 is the sum of all squared departures (the same for every t0)
+    // less sxy² / sxx of the fitted part, so only that gain is compared. Moments about the first
+    // sample searched keep the sums small; walking t0 back adds one sample to each.
+    const int32_t first = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs);
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0; // Σ d, Σ k·d, Σ k²·d over t0 … fitEnd − 1
+    for (int32_t t = i + 1; t < fitEnd; ++t) {
+        const double k = t - first, d = departure(t);
+        m0 += d;
+        m1 += k * d;
+        m2 += k * k * d;
+    }
+    std::array<double, 3> sxx{}; // Σ uⁿ·uⁿ over the fitted part, u = k − k0 + ½
+    for (int32_t t = i + 1; t < fitEnd; ++t) {
+        const double u = (t - i - 1) + 0.5;
+        sxx[0] += 1.0;
+        sxx[1] += u * u;
+        sxx[2] += u * u * u * u;
+    }
+    std::vector<std::array<double, 3>> gains(static_cast<size_t>(i - first + 1));
+    for (int32_t t0 = i; t0 >= first; --t0) {
+        const double k0 = t0 - first, d = departure(t0);
+        m0 += d;
+        m1 += k0 * d;
+        m2 += k0 * k0 * d;
+        const double u = (fitEnd - 1 - t0) + 0.5; // the longest u now fitted
+        sxx[0] += 1.0;
+        sxx[1] += u * u;
+        sxx[2] += u * u * u * u;
+        const double c = k0 - 0.5; // u = k − c
+        const std::array<double, 3> sxy{m0, m1 - c * m0, m2 - 2.0 * c * m1 + c * c * m0};
+        for (size_t power = 0; power < 3; ++power) // a ≥ 0: away from the level only
+            gains[static_cast<size_t>(t0 - first)][power] =
+                sxy[power] > 0.0 ? sxy[power] * sxy[power] / sxx[power] : 0.0;
+    }
+    double bestGain = -1.0;
+    int32_t best = guess;
+    for (size_t power = 0; power < 3; ++power)
+        for (int32_t t0 = first; t0 <= i; ++t0)
+            if (gains[static_cast<size_t>(t0 - first)][power] > bestGain) {
+                bestGain = gains[static_cast<size_t>(t0 - first)][power];
+                best = t0;
+            }
+    return std::min(best, rough);
 }
 
 Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd, double onsetSds)

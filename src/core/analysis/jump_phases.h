@@ -69,14 +69,16 @@ struct Onset
     int32_t exit = kNoIndex;  // where the force left the limit around body weight
 };
 
-inline constexpr int32_t kOnsetWindowMs = 100;   // level and noise just before a movement
-inline constexpr int32_t kOnsetWindowGapMs = 50; // kept between that window and the rough start
-inline constexpr double kQuietBandSds = 3.0;     // of the sample noise: still at that level
+inline constexpr int32_t kOnsetWindowMs = 100;     // level and noise just before a movement
+inline constexpr int32_t kOnsetWindowGapMs = 50;   // kept between that window and the rough start
+inline constexpr double kQuietBandSds = 3.0;       // of the sample noise: still at that level
+inline constexpr int32_t kOnsetFitExtraMs = 20;    // of the movement fitted beyond its crossings
+inline constexpr int32_t kMaxOnsetFitRiseMs = 100; // from one band to four: slower is no jump
 
 // The movement that follows the last still stretch before searchEnd (the squat held in a squat
 // jump, the standing in a countermovement jump): where the force leaves body weight by
 // onsetSds × SD (at least 1 % of it), followed back to where it last left the quiet band of the
-// level just before.
+// level just before, and from there to the start of the departure that best fits the samples.
 [[nodiscard]] Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd,
                               double onsetSds);
 

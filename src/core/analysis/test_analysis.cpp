@@ -36,7 +36,8 @@ std::string jumpDescription(const JumpOptions& o)
     char text[400];
     std::snprintf(text, sizeof text,
                   "onset where the force leaves body weight by %s SD (at least 1 %%), followed "
-                  "back to where it left the quiet band; take-off below %s N, refined from the "
+                  "back to where it left the quiet band and to the start of the departure that "
+                  "best fits the samples; take-off below %s N, refined from the "
                   "empty plate's noise; take-off velocity integrated from the onset to where the "
                   "force reaches the empty plate's level; height from flight time g t^2 / 8",
                   numberText(o.onsetSds).c_str(), numberText(o.takeoffThreshold).c_str());

@@ -75,7 +75,7 @@ TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
         const double onsetError = double(a.phases.onset - truth.onsetSample);
         EXPECT_NEAR(heightError, 0.0, isSmooth ? 0.5 : 0.3);
         EXPECT_NEAR(a.heightFlightTime, truth.height * 100.0, 0.5);
-        EXPECT_LE(std::abs(onsetError), 12.0);
+        EXPECT_LE(std::abs(onsetError), 10.0);
         Worst& w = isSmooth ? smooth : abrupt;
         w.height = std::max(w.height, std::abs(heightError));
         w.heightSum += std::abs(heightError);
