@@ -225,7 +225,7 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
     // Far from every point nothing is shown.
     QTest::mouseMove(trend, QPoint(trend->layout().plot.left + 2, trend->layout().plot.top + 2));
     EXPECT_TRUE(trend->hoverText().isEmpty());
-    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Filled: best of the day")));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Filled: best of day")));
 }
 
 TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
