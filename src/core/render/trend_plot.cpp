@@ -151,10 +151,17 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
             {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
             TextAlign::Right);
     }
-    // Dates: as many as fit, at least the first and the last.
-    const int dateTicks = std::clamp(std::abs(p.right - p.left) / (ru.line * 6), 1, 5);
+    // Dates: as many as fit, at least the first and the last, no day twice.
+    const int64_t days = std::max<int64_t>(1, (last - first) / 86400);
+    const int dateTicks = static_cast<int>(std::clamp<int64_t>(
+        std::abs(p.right - p.left) / (ru.line * 6), 1, std::min<int64_t>(5, days)));
+    std::string previousDate;
     for (int i = 0; i <= dateTicks; ++i) {
         const int64_t t = first + (last - first) * i / dateTicks;
+        const std::string date = historyDate(t);
+        if (date == previousDate)
+            continue;
+        previousDate = date;
         const int32_t x = xOf(t);
         surface.selectPen(kGrid);
         surface.moveTo(x, p.top);
@@ -162,7 +169,7 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         // Inside the area, so that the last date is not cut at the edge.
         const int32_t shift =
             std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
-        surface.drawText(historyDate(t),
+        surface.drawText(date,
                          ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
                                 x + ru.line * 3 - shift, ru.line),
                          TextAlign::Center);

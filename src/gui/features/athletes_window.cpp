@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -98,6 +99,31 @@ class AthleteItem : public QTreeWidgetItem
 
   private:
     bool pinned_;
+};
+
+// Selects the current row of a table reached by the keyboard, which otherwise only shows a focus
+// frame there: a single trial could not be selected without the mouse.
+class SelectOnKeyboardFocus : public QObject
+{
+  public:
+    explicit SelectOnKeyboardFocus(QTableWidget* table) : QObject(table), table_(table)
+    {
+        table->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::ShortcutFocusReason) &&
+            table_->rowCount() > 0 && table_->selectionModel()->selectedRows().isEmpty())
+            table_->selectRow(std::max(table_->currentRow(), 0));
+        return false;
+    }
+
+  private:
+    QTableWidget* table_;
 };
 
 QString athleteLabel(const AthleteRecord& a)
@@ -263,6 +289,8 @@ void AthletesWindow::buildUi()
     athletes_->setUniformRowHeights(true);
     athletes_->setSortingEnabled(true);
     athletes_->sortByColumn(0, Qt::AscendingOrder);
+    // The names get the room; team and count as wide as their texts (set when filled).
+    athletes_->header()->setStretchLastSection(false);
     athletes_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     auto* filterRow = new QHBoxLayout;
     auto* teamLabel = new QLabel(QStringLiteral("&Team:"), left);
@@ -304,6 +332,7 @@ void AthletesWindow::buildUi()
     trials_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table for the trend and the buttons instead of walking its cells.
     trials_->setTabKeyNavigation(false);
+    new SelectOnKeyboardFocus(trials_);
     trials_->setSortingEnabled(true);
     trials_->verticalHeader()->hide();
     // Sized once after filling: resizing to contents on every cell set costs seconds.
@@ -562,8 +591,9 @@ void AthletesWindow::fillAthletes()
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(a.id));
         items.push_back(item);
     }
+    AthleteItem* pinned = nullptr;
     if (unassigned > 0) {
-        auto* item = new AthleteItem(true);
+        auto* item = pinned = new AthleteItem(true);
         item->setText(0, QStringLiteral("Unassigned trials (%1)").arg(unassigned));
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(kUnassigned));
         QFont font = item->font(0);
@@ -573,6 +603,19 @@ void AthletesWindow::fillAthletes()
     }
     athletes_->addTopLevelItems(items);
     athletes_->setSortingEnabled(true);
+    // Measured from the records: sizing to contents measures every row on every filter change.
+    const QFontMetrics metrics(athletes_->font());
+    const int pad = metrics.horizontalAdvance(QStringLiteral("MM"));
+    int teamWidth = metrics.horizontalAdvance(athletes_->headerItem()->text(1));
+    for (const QString& t : teams)
+        teamWidth = std::max(teamWidth, metrics.horizontalAdvance(t));
+    athletes_->header()->resizeSection(1, std::min(teamWidth + pad, 160));
+    athletes_->header()->resizeSection(
+        2, std::max(metrics.horizontalAdvance(athletes_->headerItem()->text(2)),
+                    metrics.horizontalAdvance(QStringLiteral("00000"))) +
+               pad);
+    if (pinned != nullptr)
+        pinned->setFirstColumnSpanned(true); // its text is longer than a name
     athletes_->blockSignals(false);
     applyFilter();
     refreshTeam();

@@ -408,7 +408,12 @@ TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChose
     list->sortByColumn(0, Qt::AscendingOrder);
     list->setCurrentItem(unassigned);
     ASSERT_EQ(window->trialTable()->rowCount(), 1);
-    window->trialTable()->selectRow(0);
+    // By the keyboard: Tab from the list to the trials selects the trial there.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->trialTable());
     const int64_t trial = window->selectedTrials().at(0);
     QStringList offered;
     whenModal([&](QWidget* dialog) {
