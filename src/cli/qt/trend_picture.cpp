@@ -35,7 +35,7 @@ void paint(QPainter& painter, const TrendPlotInput& input)
 {
     painter.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
-    (void)drawTrendPlot(surface, input, {0, 0, kWidth, kHeight});
+    (void)drawTrendPlot(surface, input, trendPictureArea(kWidth, kHeight));
 }
 
 bool endsWith(std::string path, const char* ext)

@@ -55,6 +55,13 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::strin
     return in;
 }
 
+SurfaceRect trendPictureArea(int32_t width, int32_t height)
+{
+    constexpr int32_t kMargin = 8;
+    return {kMargin, kMargin, std::max(width - kMargin, kMargin + 1),
+            std::max(height - kMargin, kMargin + 1)};
+}
+
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area)
 {

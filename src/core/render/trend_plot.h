@@ -53,6 +53,10 @@ struct TrendPlotLayout
 TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
                                  const std::string& metric, std::optional<double> fixedSwc = {});
 
+// Where a trend picture of this size (pixels) is drawn: the whole of it but a small margin. The
+// window and the command line's pictures share it, so they are the same picture.
+SurfaceRect trendPictureArea(int32_t width, int32_t height);
+
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area);
 

@@ -153,7 +153,7 @@ void TrendPlotWidget::setInput(TrendPlotInput input)
     QImage scratch(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     QPainter painter(&scratch);
     PainterSurface surface(painter, defaultViewFont());
-    layout_ = drawTrendPlot(surface, input_, {0, 0, width(), height()});
+    layout_ = drawTrendPlot(surface, input_, trendPictureArea(width(), height()));
     update();
 }
 
@@ -162,7 +162,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
-    layout_ = drawTrendPlot(surface, input_, {0, 0, width(), height()});
+    layout_ = drawTrendPlot(surface, input_, trendPictureArea(width(), height()));
 }
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event)
