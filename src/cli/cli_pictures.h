@@ -3,7 +3,7 @@
 // Pictures need Qt's GUI parts, which the command-line tool has only in a build with the
 // desktop program: src/cli/qt registers them here at start-up.
 
-#include "core/render/trend_graph.h"
+#include "core/render/trend_plot.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ struct TrendPictureSupport
     // The application the drawing needs (fonts), made before any other.
     std::unique_ptr<QCoreApplication> (*makeApplication)() = nullptr;
     // Writes the trend to path (.png, .svg or .pdf) completely or not at all.
-    bool (*write)(const std::string& path, const TrendGraphInput& input,
+    bool (*write)(const std::string& path, const TrendPlotInput& input,
                   std::string& error) = nullptr;
 };
 

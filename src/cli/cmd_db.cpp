@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <unistd.h>
 
 TrendPictureSupport& trendPictureSupport()
@@ -54,7 +55,7 @@ const char kUsage[] =
     "  rebuild FOLDER...         make the trials again from the folders\n"
     "  athletes [--team T] [--name PART]\n"
     "  trials [--athlete NAME|ID] [--since DATE] [--until DATE] [--test TYPE] [--unassigned]\n"
-    "  trend --athlete NAME|ID --metric NAME [-o OUT.png|OUT.svg|OUT.pdf]\n"
+    "  trend --athlete NAME|ID --metric NAME [--test TYPE] [-o OUT.png|OUT.svg|OUT.pdf]\n"
     "  metrics [--athlete NAME|ID]   the metric names there are values for\n"
     "  reanalyse                 recompute trials analysed by an older analysis version or\n"
     "                            with other settings than the home's\n"
@@ -413,35 +414,103 @@ int runTrials(Context& c)
     return printListing(c, l);
 }
 
+// --swc VALUE: a fixed smallest worthwhile change of every metric instead of the home's
+// settings (by default 0.2 × the between-session SD).
+bool readSwc(Context& c, int& status)
+{
+    const auto text = c.args.value("--swc");
+    if (!text)
+        return true;
+    const auto v = parseNumber(*text);
+    if (!v || !(*v > 0.0) || !std::isfinite(*v)) {
+        status = cliUsageError(c.name, "--swc must be a positive number, not '" + *text + "'");
+        return false;
+    }
+    c.swc.band = *v;
+    return true;
+}
+
+// The test types among the athlete's trials with values of the metric, in the window's order.
+std::vector<std::string> typesWithMetric(const AthleteHistory& history, const std::string& metric)
+{
+    std::vector<std::string> types;
+    for (const std::string& t : testTypesOf(history))
+        if (!metricValues(history, t, metric).empty())
+            types.push_back(t);
+    return types;
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += (out.empty() ? "" : ", ") + t;
+    return out;
+}
+
 int runTrend(Context& c)
 {
     const auto athlete = c.args.value("--athlete");
     const auto metric = c.args.value("--metric");
     if (!athlete || !metric)
         return cliUsageError(c.name, "--athlete and --metric are required");
+    const auto out = c.args.value("-o");
+    int status = 0;
+    if (!readSwc(c, status))
+        return status;
+    if (c.args.has("--swc") && !out)
+        return cliUsageError(c.name, "--swc sets the band of the plot: give it with -o");
     std::string message;
     const int64_t id = findAthlete(c, *athlete, message);
     if (id == 0)
         return cliFailure(c.name, message);
-    const auto points = c.store.trend(id, QString::fromStdString(*metric));
-    if (!c.store.error().isEmpty())
-        return failure(c, c.store.error());
-    if (points.empty() && !c.store.metricNames(id).contains(QString::fromStdString(*metric)))
+    const auto test = c.args.value("--test");
+    auto noValues = [&] {
         return cliFailure(c.name, "no values of '" + *metric +
                                       "' for this athlete; 'tensa42-cli "
                                       "db metrics --athlete " +
                                       *athlete + "' lists the metrics");
-    if (const auto out = c.args.value("-o")) {
-        TrendGraphInput input;
-        const auto who = c.store.athlete(id);
-        input.title = cp1252FromUtf8(utf8(who ? who->name : QString()) + ": " + *metric);
-        input.unit = points.empty() ? std::string() : cp1252FromUtf8(utf8(points.front().unit));
-        for (const TrendPoint& p : points)
-            input.samples.push_back({p.recordedAt, p.value});
+    };
+    // The test type the values come from: the one given, or the only one there is, as the
+    // athletes window shows one test type's trend at a time.
+    AthleteHistory history;
+    std::string type;
+    if (out || test) {
+        if (!loadAthleteHistory(c.store, id, history))
+            return failure(c, c.store.error());
+        const std::vector<std::string> types = typesWithMetric(history, *metric);
+        if (types.empty())
+            return noValues();
+        if (test) {
+            if (std::find(types.begin(), types.end(), *test) == types.end())
+                return cliFailure(c.name, "no values of '" + *metric + "' in test type '" + *test +
+                                              "' for this athlete; there are in: " + joined(types));
+            type = *test;
+        } else if (types.size() > 1) {
+            return cliUsageError(c.name, "'" + *metric + "' has values in several test types (" +
+                                             joined(types) + "); choose one with --test TYPE");
+        } else {
+            type = types.front();
+        }
+    }
+    if (out) {
+        const TrendPlotInput input = athleteTrendInput(history, type, *metric, c.swc);
         std::string error;
         if (!trendPictureSupport().write(*out, input, error))
             return cliFailure(c.name, error);
         return 0;
+    }
+    auto points = c.store.trend(id, QString::fromStdString(*metric));
+    if (!c.store.error().isEmpty())
+        return failure(c, c.store.error());
+    if (points.empty() && !c.store.metricNames(id).contains(QString::fromStdString(*metric)))
+        return noValues();
+    if (test) {
+        std::set<int64_t> ofType;
+        for (const HistoryTrial& t : history.trials)
+            if (t.testType == type)
+                ofType.insert(t.id);
+        std::erase_if(points, [&](const TrendPoint& p) { return ofType.count(p.trialId) == 0; });
     }
     Listing l;
     l.columns = {"trial", "recorded_at", "value", "unit"};
@@ -563,22 +632,6 @@ int runExclude(Context& c)
     if (!c.store.setTrialExcluded(*trial, !include, QString::fromStdString(reason.value_or(""))))
         return failure(c, c.store.error());
     return 0;
-}
-
-// --swc VALUE: a fixed smallest worthwhile change of every metric instead of the home's
-// settings (by default 0.2 × the between-session SD).
-bool readSwc(Context& c, int& status)
-{
-    const auto text = c.args.value("--swc");
-    if (!text)
-        return true;
-    const auto v = parseNumber(*text);
-    if (!v || !(*v > 0.0) || !std::isfinite(*v)) {
-        status = cliUsageError(c.name, "--swc must be a positive number, not '" + *text + "'");
-        return false;
-    }
-    c.swc.band = *v;
-    return true;
 }
 
 int runReport(Context& c)
@@ -732,10 +785,17 @@ const std::vector<SubCommand>& subcommands()
           nullptr},
          &runTrials},
         {{"trend",
-          "usage: tensa42-cli db trend --athlete NAME|ID --metric NAME [-o OUT] [--format F]\n\n"
+          "usage: tensa42-cli db trend --athlete NAME|ID --metric NAME [--test TYPE]\n"
+          "                         [-o OUT [--swc VALUE]] [--format F]\n\n"
           "The athlete's values of one metric over time (excluded trials left out): trial,\n"
-          "recorded_at, value, unit. With -o OUT.png, OUT.svg or OUT.pdf the plot instead.\n",
-          {"--athlete", "--metric", "-o", "--format"},
+          "recorded_at, value, unit. --test keeps one test type (cmj, sj, force, ...).\n"
+          "With -o OUT.png, OUT.svg or OUT.pdf the trend plot of the athletes window instead:\n"
+          "every trial a point, the best of each day filled, flagged and excluded trials\n"
+          "hollow, the baseline (the mean of the previous sessions) in the band of the\n"
+          "smallest worthwhile change: the home's setting (by default 0.2 x the athlete's\n"
+          "between-session SD), or --swc VALUE in the metric's unit. The plot shows one test\n"
+          "type: give --test when the metric has values in several.\n",
+          {"--athlete", "--metric", "--test", "-o", "--swc", "--format"},
           {},
           0,
           0,

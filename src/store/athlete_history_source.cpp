@@ -50,6 +50,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
     const auto athletes = store.athletes(filter);
     status = TeamStatus();
     status.team = team.value_or(QString()).toStdString();
+    status.allAthletes = !team.has_value();
     status.metric = metric.toStdString();
     if (const MainMetric* m = mainMetric(status.metric)) {
         status.label = m->label;

@@ -163,7 +163,7 @@ TEST_P(DbCommand, ImportsTheFolderAndListsAthletesTrialsAndTrends)
     }
     const CliOutput text = runShell("pdftotext " + q(squad.dir.file("trend.pdf")) + " -");
     EXPECT_NE(text.out.find("Mia Roth: height_flight_time_cm"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("01.09.2026"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("2026-09-01"), std::string::npos) << text.out;
 }
 
 TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)

@@ -114,8 +114,47 @@ TEST_F(DbReportCommand, TheTeamStatusComparesEachLatestSessionWithItsBaseline)
     ASSERT_EQ(cli("team --metric height_takeoff_velocity_cm -o " + q(pdf)).status, 0);
     const std::string text = pdfText(pdf);
     for (const char* expected :
-         {"Team status", "Jump height (cm)", "Anna Berg", "Ben Ott", "Baseline"})
+         {"Team status: all athletes", "Jump height (cm)", "Anna Berg", "Ben Ott", "Baseline"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(DbReportCommand, TheTrendPlotShowsOneTestTypeOfTheMetric)
+{
+    // Ben pulls once too: peak force is then in his force tests and in an isometric test.
+    const std::string raw = work.file("pull.raw");
+    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 5 -o " + q(raw) +
+                       " 'empty 0.5 s, stand 80 kg 1.5 s, isometric pull 1600 N rise 8000 N/s "
+                       "hold 2 s, stand 1 s'")
+                  .status,
+              0);
+    const CliOutput pulled =
+        runCli("acquire --mode fill --limit 4500 --kind force --start-force 20 --offset 103 --gain "
+               "1.25 --name 'Ben Ott' --start-time " +
+               std::to_string(SquadFolder::kFirstDay + 10 * 86400) + " -i " + q(raw) + " -o " +
+               q(work.file("pull.t42")) + " --database " + q(db));
+    ASSERT_EQ(pulled.status, 0) << pulled.out;
+
+    const std::string png = work.file("ben.png");
+    const CliOutput both = cli("trend --athlete 'Ben Ott' --metric peak_force_n -o " + q(png));
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.out.find("'peak_force_n' has values in several test types (isometric, force); "
+                            "choose one with --test TYPE"),
+              std::string::npos)
+        << both.out;
+    EXPECT_FALSE(std::filesystem::exists(png));
+    const std::string pdf = work.file("ben.pdf");
+    ASSERT_EQ(
+        cli("trend --athlete 'Ben Ott' --metric peak_force_n --test isometric -o " + q(pdf)).status,
+        0);
+    const std::string text = pdfText(pdf);
+    for (const char* expected : {"Ben Ott: Peak force", "N", "2026-09-11"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The rows follow --test too.
+    EXPECT_EQ(csvLines(cli("trend --athlete 'Ben Ott' --metric peak_force_n --test force "
+                           "--format csv")
+                           .out)
+                  .size(),
+              3u);
 }
 
 TEST_F(DbReportCommand, BadRequestsAreRefusedClearly)
@@ -132,6 +171,9 @@ TEST_F(DbReportCommand, BadRequestsAreRefusedClearly)
         {"team --metric no_such_metric", 1, "no values of 'no_such_metric'"},
         {"team --metric depth_cm --swc -1", 2, "--swc must be a positive number"},
         {"team", 2, "--metric is required"},
+        {"trend --athlete 'Anna Berg' --metric depth_cm --test force -o x.png", 1,
+         "no values of 'depth_cm' in test type 'force' for this athlete; there are in: cmj"},
+        {"trend --athlete 'Anna Berg' --metric depth_cm --swc 1", 2, "give it with -o"},
     };
     for (const Case& c : cases) {
         const CliOutput r = cli(std::string(c.args));

@@ -1,5 +1,6 @@
-// The trend of "tensa42-cli db trend -o" drawn on the painter surface: PNG and SVG in pixels, a
-// PDF page of the same size (96 dpi, so texts keep their size).
+// The trend of "tensa42-cli db trend -o" drawn on the painter surface as the athletes window draws
+// it on screen: PNG and SVG in pixels, a PDF page of the same size (96 dpi, so texts keep their
+// size).
 
 #include "cli/cli_pictures.h"
 #include "gui/toolkit/painter_surface.h"
@@ -30,11 +31,11 @@ std::unique_ptr<QCoreApplication> makeGuiApplication()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-void paint(QPainter& painter, const TrendGraphInput& input)
+void paint(QPainter& painter, const TrendPlotInput& input)
 {
     painter.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
-    drawTrendGraph(surface, input, {0, 0, kWidth, kHeight});
+    (void)drawTrendPlot(surface, input, trendPictureArea(kWidth, kHeight));
 }
 
 bool endsWith(std::string path, const char* ext)
@@ -45,7 +46,7 @@ bool endsWith(std::string path, const char* ext)
     return path.size() > e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
 }
 
-bool writeTrend(const std::string& path, const TrendGraphInput& input, std::string& error)
+bool writeTrend(const std::string& path, const TrendPlotInput& input, std::string& error)
 {
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     if (!endsWith(path, ".png") && !endsWith(path, ".svg") && !endsWith(path, ".pdf")) {

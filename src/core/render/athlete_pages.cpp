@@ -285,7 +285,9 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
     int32_t y = area.top;
-    const std::string team = status.team.empty() ? std::string("(no team)") : status.team;
+    const std::string team = status.allAthletes    ? std::string("all athletes")
+                             : status.team.empty() ? std::string("(no team)")
+                                                   : status.team;
     surface.drawText(text("Team status: " + team), ru.box(area.left, y, area.right, ru.line),
                      TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);

@@ -4,7 +4,7 @@
 #include "core/analysis/jump_analysis.h"
 #include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
-#include "core/render/trend_graph.h"
+#include "core/render/round_axis.h"
 #include "core/reports/athlete_history.h"
 
 #include <algorithm>
@@ -100,8 +100,8 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
         fLo = 0.0;
         fHi = 1.0;
     }
-    const TrendAxis fAxis = trendValueAxis(std::min(fLo, 0.0), fHi);
-    const TrendAxis tAxis = trendValueAxis(tMin, tMax);
+    const RoundAxis fAxis = roundAxis(std::min(fLo, 0.0), fHi);
+    const RoundAxis tAxis = roundAxis(tMin, tMax);
     layout.timeMin = tAxis.min;
     layout.timeMax = tAxis.max;
     layout.forceMin = fAxis.min;

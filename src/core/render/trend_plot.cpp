@@ -2,7 +2,7 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
-#include "core/render/trend_graph.h"
+#include "core/render/round_axis.h"
 #include "core/reports/athlete_history.h"
 
 #include <algorithm>
@@ -27,6 +27,40 @@ int axisDecimals(double step)
 }
 
 } // namespace
+
+TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
+                                 const std::string& metric, const SwcSettings& swc)
+{
+    TrendPlotInput in;
+    in.title = history.name;
+    if (metric.empty())
+        return in;
+    if (const MainMetric* m = mainMetric(metric)) {
+        in.title += std::string(": ") + m->label;
+        in.unit = m->unit;
+        in.decimals = m->decimals;
+    } else {
+        in.title += ": " + metric;
+        for (const HistoryTrial& t : history.trials) {
+            const HistoryMetric* found = t.metric(metric);
+            if (found != nullptr && (testType.empty() || t.testType == testType)) {
+                in.unit = found->unit;
+                in.decimals = found->decimals;
+                break;
+            }
+        }
+    }
+    in.values = metricValues(history, testType, metric);
+    in.options = baselineOptionsFor(metric, swc);
+    return in;
+}
+
+SurfaceRect trendPictureArea(int32_t width, int32_t height)
+{
+    constexpr int32_t kMargin = 8;
+    return {kMargin, kMargin, std::max(width - kMargin, kMargin + 1),
+            std::max(height - kMargin, kMargin + 1)};
+}
 
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area)
@@ -78,7 +112,9 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         lo = std::min(lo, base.mean - base.swc);
         hi = std::max(hi, base.mean + base.swc);
     }
-    const TrendAxis axis = trendValueAxis(lo, hi);
+    // A little room above and below, so that no point sits on the frame.
+    const double pad = (hi - lo) * 0.04;
+    const RoundAxis axis = roundAxis(lo - pad, hi + pad);
     layout.valueMin = axis.min;
     layout.valueMax = axis.max;
     int64_t first = values.front().time, last = values.back().time;
@@ -122,10 +158,17 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
             {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
             TextAlign::Right);
     }
-    // Dates: as many as fit, at least the first and the last.
-    const int dateTicks = std::clamp(std::abs(p.right - p.left) / (ru.line * 6), 1, 5);
+    // Dates: as many as fit, at least the first and the last, no day twice.
+    const int64_t days = std::max<int64_t>(1, (last - first) / 86400);
+    const int dateTicks = static_cast<int>(std::clamp<int64_t>(
+        std::abs(p.right - p.left) / (ru.line * 6), 1, std::min<int64_t>(5, days)));
+    std::string previousDate;
     for (int i = 0; i <= dateTicks; ++i) {
         const int64_t t = first + (last - first) * i / dateTicks;
+        const std::string date = historyDate(t);
+        if (date == previousDate)
+            continue;
+        previousDate = date;
         const int32_t x = xOf(t);
         surface.selectPen(kGrid);
         surface.moveTo(x, p.top);
@@ -133,7 +176,7 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         // Inside the area, so that the last date is not cut at the edge.
         const int32_t shift =
             std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
-        surface.drawText(historyDate(t),
+        surface.drawText(date,
                          ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
                                 x + ru.line * 3 - shift, ru.line),
                          TextAlign::Center);

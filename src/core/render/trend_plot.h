@@ -8,6 +8,7 @@
 
 #include "core/analysis/athlete_baseline.h"
 #include "core/render/draw_surface.h"
+#include "core/reports/athlete_history.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,16 @@ struct TrendPlotLayout
     double swc = 0.0;
     std::vector<TrendPlotPoint> points; // in time order
 };
+
+// One athlete's trend of one metric in one test type, as the athletes window and
+// "tensa42-cli db trend -o" draw it: "NAME: LABEL" with the unit and digits of a main metric, or
+// the metric's key with the unit stored with its values. No metric: the name alone, no values.
+TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
+                                 const std::string& metric, const SwcSettings& swc = {});
+
+// Where a trend picture of this size (pixels) is drawn: the whole of it but a small margin. The
+// window and the command line's pictures share it, so they are the same picture.
+SurfaceRect trendPictureArea(int32_t width, int32_t height);
 
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area);

@@ -114,7 +114,8 @@ struct TeamRow
 struct TeamStatus
 {
     std::string team;
-    std::string metric; // key
+    bool allAthletes = false; // every athlete, whatever their team
+    std::string metric;       // key
     std::string label;
     std::string unit;
     int decimals = 2;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -79,6 +80,53 @@ QTableWidgetItem* sortableNumber(double value, int decimals)
     return item;
 }
 
+// A row of the athlete list; the pinned one ("Unassigned trials") stays above the names whichever
+// column and order they are sorted by.
+class AthleteItem : public QTreeWidgetItem
+{
+  public:
+    explicit AthleteItem(bool pinned = false) : pinned_(pinned) {}
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto* o = dynamic_cast<const AthleteItem*>(&other);
+        if (o != nullptr && o->pinned_ != pinned_) {
+            const bool ascending =
+                treeWidget() == nullptr ||
+                treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+            return pinned_ == ascending;
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+
+  private:
+    bool pinned_;
+};
+
+// Selects the current row of a table reached by the keyboard, which otherwise only shows a focus
+// frame there: a single trial could not be selected without the mouse.
+class SelectOnKeyboardFocus : public QObject
+{
+  public:
+    explicit SelectOnKeyboardFocus(QTableWidget* table) : QObject(table), table_(table)
+    {
+        table->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::ShortcutFocusReason) &&
+            table_->rowCount() > 0 && table_->selectionModel()->selectedRows().isEmpty())
+            table_->selectRow(std::max(table_->currentRow(), 0));
+        return false;
+    }
+
+  private:
+    QTableWidget* table_;
+};
+
 QString athleteLabel(const AthleteRecord& a)
 {
     return a.team.isEmpty() ? a.name : QStringLiteral("%1 (%2)").arg(a.name, a.team);
@@ -98,12 +146,15 @@ TrendPlotWidget::TrendPlotWidget(QWidget* parent) : QWidget(parent)
 void TrendPlotWidget::setInput(TrendPlotInput input)
 {
     input_ = std::move(input);
-    hoverText_.clear();
+    if (!hoverText_.isEmpty()) {
+        hoverText_.clear();
+        emit hoverTextChanged(hoverText_);
+    }
     // The layout is known at once, for the mouse and for tests, before the next paint.
     QImage scratch(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     QPainter painter(&scratch);
     PainterSurface surface(painter, defaultViewFont());
-    layout_ = drawTrendPlot(surface, input_, {0, 0, width(), height()});
+    layout_ = drawTrendPlot(surface, input_, trendPictureArea(width(), height()));
     update();
 }
 
@@ -112,7 +163,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
-    layout_ = drawTrendPlot(surface, input_, {0, 0, width(), height()});
+    layout_ = drawTrendPlot(surface, input_, trendPictureArea(width(), height()));
 }
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event)
@@ -127,6 +178,7 @@ void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event)
             QToolTip::hideText();
         else
             QToolTip::showText(event->globalPosition().toPoint(), text, this);
+        emit hoverTextChanged(text);
     }
 }
 
@@ -238,6 +290,8 @@ void AthletesWindow::buildUi()
     athletes_->setUniformRowHeights(true);
     athletes_->setSortingEnabled(true);
     athletes_->sortByColumn(0, Qt::AscendingOrder);
+    // The names get the room; team and count as wide as their texts (set when filled).
+    athletes_->header()->setStretchLastSection(false);
     athletes_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     auto* filterRow = new QHBoxLayout;
     auto* teamLabel = new QLabel(QStringLiteral("&Team:"), left);
@@ -277,6 +331,9 @@ void AthletesWindow::buildUi()
     trials_->setHorizontalHeaderLabels(headers);
     trials_->setSelectionBehavior(QAbstractItemView::SelectRows);
     trials_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the trend and the buttons instead of walking its cells.
+    trials_->setTabKeyNavigation(false);
+    new SelectOnKeyboardFocus(trials_);
     trials_->setSortingEnabled(true);
     trials_->verticalHeader()->hide();
     // Sized once after filling: resizing to contents on every cell set costs seconds.
@@ -298,6 +355,8 @@ void AthletesWindow::buildUi()
     trendRow->addWidget(trendMetric_);
     hover_ = new QLabel(trendBox);
     hover_->setObjectName(QStringLiteral("hoverText"));
+    // A long text is cut instead of widening the window.
+    hover_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     trendRow->addWidget(hover_, 1);
     trendLayout->addLayout(trendRow);
     trend_ = new TrendPlotWidget(trendBox);
@@ -310,6 +369,7 @@ void AthletesWindow::buildUi()
     exclude_ = new QPushButton(QStringLiteral("E&xclude..."), athleteTab);
     exclude_->setObjectName(QStringLiteral("exclude"));
     assign_ = new QPushButton(QStringLiteral("&Assign to..."), athleteTab);
+    assign_->setObjectName(QStringLiteral("assign"));
     overlay_ = new QPushButton(QStringLiteral("&Overlay"), athleteTab);
     overlay_->setToolTip(QStringLiteral("Two to six trials of one test type on one graph"));
     print_ = new QPushButton(QStringLiteral("&Print report..."), athleteTab);
@@ -320,7 +380,7 @@ void AthletesWindow::buildUi()
     trialButtons->addWidget(print_);
     trialButtons->addWidget(pdf_);
     athleteLayout->addLayout(trialButtons);
-    tabs_->addTab(athleteTab, QStringLiteral("Athlete"));
+    tabs_->addTab(athleteTab, QStringLiteral("At&hlete"));
 
     auto* teamTab = new QWidget(tabs_);
     auto* teamLayout = new QVBoxLayout(teamTab);
@@ -332,10 +392,15 @@ void AthletesWindow::buildUi()
     for (const char* type : {"cmj", "force"})
         for (const MainMetric& m : mainMetricsOf(type))
             teamStatusMetric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
-    auto* printTeam = new QPushButton(QStringLiteral("P&rint..."), teamTab);
-    teamRow->addWidget(new QLabel(QStringLiteral("Team:"), teamTab));
+    // Mnemonics apart from those of the athlete buttons beside the tab.
+    auto* printTeam = new QPushButton(QStringLiteral("Pr&int..."), teamTab);
+    auto* statusTeamLabel = new QLabel(QStringLiteral("Te&am:"), teamTab);
+    statusTeamLabel->setBuddy(teamStatusTeam_);
+    auto* statusMetricLabel = new QLabel(QStringLiteral("Metri&c:"), teamTab);
+    statusMetricLabel->setBuddy(teamStatusMetric_);
+    teamRow->addWidget(statusTeamLabel);
     teamRow->addWidget(teamStatusTeam_);
-    teamRow->addWidget(new QLabel(QStringLiteral("Metric:"), teamTab));
+    teamRow->addWidget(statusMetricLabel);
     teamRow->addWidget(teamStatusMetric_);
     teamRow->addStretch(1);
     teamRow->addWidget(printTeam);
@@ -345,7 +410,7 @@ void AthletesWindow::buildUi()
     teamPage_->setDraw(
         [this](DrawSurface& s, const SurfaceRect& area) { drawTeamPage(s, area, teamStatus_); });
     teamLayout->addWidget(teamPage_, 1);
-    tabs_->addTab(teamTab, QStringLiteral("Team"));
+    tabs_->addTab(teamTab, QStringLiteral("Team &view"));
     splitter->addWidget(tabs_);
     splitter->setStretchFactor(1, 3);
 
@@ -370,12 +435,23 @@ void AthletesWindow::buildUi()
         }
         updateButtons();
     });
-    connect(trials_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    auto openRow = [this](int row) {
         const int64_t id = trialIdOfRow(row);
         for (const TrialRecord& t : trialRecords_)
             if (t.id == id && hooks_.openTrial)
                 hooks_.openTrial(store_.absoluteFilePath(t));
-    });
+    };
+    connect(trials_, &QTableWidget::cellDoubleClicked, this,
+            [openRow](int row, int) { openRow(row); });
+    // Return opens the current trial as a double-click does.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* open = new QShortcut(QKeySequence(key), trials_);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this, openRow] {
+            if (trials_->currentRow() >= 0)
+                openRow(trials_->currentRow());
+        });
+    }
     connect(trendType_, &QComboBox::currentIndexChanged, this, [this] {
         const QString metric = trendMetric_->currentData().toString();
         trendMetric_->blockSignals(true);
@@ -390,6 +466,16 @@ void AthletesWindow::buildUi()
     });
     connect(trendMetric_, &QComboBox::currentIndexChanged, this, [this] { updateTrend(); });
     connect(trend_, &TrendPlotWidget::trialClicked, this, [this](qint64 id) { selectTrial(id); });
+    // The point under the mouse, else what the marks mean.
+    static const QString legend = QStringLiteral(
+        "Filled: best of day \u00b7 hollow: flagged/excluded \u00b7 green: baseline \u00b1 SWC");
+    hover_->setToolTip(QStringLiteral(
+        "Filled: the best trial of the day, joined by the line; hollow: flagged or excluded, left "
+        "out of the baseline; green: the baseline (mean of the previous sessions) and the band "
+        "of the smallest worthwhile change (SWC)"));
+    hover_->setText(legend);
+    connect(trend_, &TrendPlotWidget::hoverTextChanged, this,
+            [this](const QString& text) { hover_->setText(text.isEmpty() ? legend : text); });
     connect(rename_, &QPushButton::clicked, this, [this] { askRename(); });
     connect(merge_, &QPushButton::clicked, this, [this] { askMerge(); });
     connect(team_, &QPushButton::clicked, this, [this] { askTeam(); });
@@ -404,6 +490,27 @@ void AthletesWindow::buildUi()
     connect(teamStatusMetric_, &QComboBox::currentIndexChanged, this, [this] { refreshTeam(); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshTeam(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // From the search box into the list: Down or Return selects the first athlete shown.
+    auto toList = [this] {
+        for (int i = 0; i < athletes_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = athletes_->topLevelItem(i);
+            if (!item->isHidden()) {
+                athletes_->setCurrentItem(item);
+                break;
+            }
+        }
+        athletes_->setFocus();
+    };
+    connect(search_, &QLineEdit::returnPressed, this, toList);
+    auto* down = new QShortcut(QKeySequence(Qt::Key_Down), search_);
+    down->setContext(Qt::WidgetShortcut);
+    connect(down, &QShortcut::activated, this, toList);
+    // The athlete, then the trials: the way a user reads the window.
+    QWidget* order[] = {search_,      teamFilter_, athletes_, trials_,  trendType_,
+                        trendMetric_, exclude_,    assign_,   overlay_, print_,
+                        pdf_,         rename_,     merge_,    team_,    useNext_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
         search_->setFocus();
@@ -478,25 +585,38 @@ void AthletesWindow::fillAthletes()
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(athleteRecords_.size()) + 1);
     for (const AthleteRecord& a : athleteRecords_) {
-        auto* item = new QTreeWidgetItem;
+        auto* item = new AthleteItem;
         item->setText(0, a.name);
         item->setText(1, a.team);
         item->setData(2, Qt::DisplayRole, a.trialCount);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(a.id));
         items.push_back(item);
     }
-    athletes_->addTopLevelItems(items);
-    athletes_->setSortingEnabled(true);
+    AthleteItem* pinned = nullptr;
     if (unassigned > 0) {
-        // Above the names whatever the sorting.
-        auto* item = new QTreeWidgetItem;
+        auto* item = pinned = new AthleteItem(true);
         item->setText(0, QStringLiteral("Unassigned trials (%1)").arg(unassigned));
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(kUnassigned));
         QFont font = item->font(0);
         font.setItalic(true);
         item->setFont(0, font);
-        athletes_->insertTopLevelItem(0, item);
+        items.push_back(item);
     }
+    athletes_->addTopLevelItems(items);
+    athletes_->setSortingEnabled(true);
+    // Measured from the records: sizing to contents measures every row on every filter change.
+    const QFontMetrics metrics(athletes_->font());
+    const int pad = metrics.horizontalAdvance(QStringLiteral("MM"));
+    int teamWidth = metrics.horizontalAdvance(athletes_->headerItem()->text(1));
+    for (const QString& t : teams)
+        teamWidth = std::max(teamWidth, metrics.horizontalAdvance(t));
+    athletes_->header()->resizeSection(1, std::min(teamWidth + pad, 160));
+    athletes_->header()->resizeSection(
+        2, std::max(metrics.horizontalAdvance(athletes_->headerItem()->text(2)),
+                    metrics.horizontalAdvance(QStringLiteral("00000"))) +
+               pad);
+    if (pinned != nullptr)
+        pinned->setFirstColumnSpanned(true); // its text is longer than a name
     athletes_->blockSignals(false);
     applyFilter();
     refreshTeam();
@@ -650,22 +770,13 @@ void AthletesWindow::setTrendMetric(const std::string& testType, const std::stri
 
 void AthletesWindow::updateTrend()
 {
-    TrendPlotInput in;
     const std::string type = trendType_->currentData().toString().toStdString();
     const std::string key = trendMetric_->currentData().toString().toStdString();
-    if (const MainMetric* m = mainMetric(key)) {
-        in.title = history_.name + ": " + m->label;
-        in.unit = m->unit;
-        in.decimals = m->decimals;
-        in.values = metricValues(history_, type, key);
-        in.options = baselineOptionsFor(key, loadSwcSettings(paths_.programDirectory));
-    } else {
-        in.title = history_.name;
-    }
+    TrendPlotInput in =
+        athleteTrendInput(history_, type, key, loadSwcSettings(paths_.programDirectory));
     const auto selected = selectedTrials();
     in.selectedTrialId = selected.size() == 1 ? selected.front() : 0;
     trend_->setInput(std::move(in));
-    hover_->clear();
 }
 
 std::vector<int64_t> AthletesWindow::selectedTrials() const
@@ -711,7 +822,7 @@ void AthletesWindow::updateButtons()
             if (t.id == ids.front())
                 excluded = t.excluded;
     exclude_->setEnabled(ids.size() == 1);
-    exclude_->setText(excluded ? QStringLiteral("Incl&ude") : QStringLiteral("E&xclude..."));
+    exclude_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     assign_->setEnabled(!ids.empty() && !athleteRecords_.empty());
     overlay_->setEnabled(ids.size() >= 2 && ids.size() <= kMaxOverlayCurves);
 }

@@ -46,6 +46,7 @@ class TrendPlotWidget : public QWidget
 
   signals:
     void trialClicked(qint64 trialId);
+    void hoverTextChanged(const QString& text);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,7 @@
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
 #include "gui/resources/resource_ids.h"
+#include "store/analysis_settings.h"
 #include "store/athlete_store.h"
 #include "store/store_fixtures.h"
 #include "store/store_home.h"
@@ -17,6 +18,7 @@
 #include "../app/modal_helpers.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -216,11 +218,15 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
     QTest::mouseMove(trend, QPoint(p.x + 1, p.y));
     EXPECT_EQ(trend->hoverText().toStdString(), trendHoverText(trend->input(), p.trialId));
     EXPECT_FALSE(trend->hoverText().isEmpty());
+    // Also above the plot, where it stays readable.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("hoverText"));
+    EXPECT_EQ(label->text(), trend->hoverText());
     QTest::mouseClick(trend, Qt::LeftButton, {}, QPoint(p.x, p.y + 1));
     EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{p.trialId});
     // Far from every point nothing is shown.
     QTest::mouseMove(trend, QPoint(trend->layout().plot.left + 2, trend->layout().plot.top + 2));
     EXPECT_TRUE(trend->hoverText().isEmpty());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Filled: best of day")));
 }
 
 TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
@@ -246,7 +252,7 @@ TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
     // The exclude button has become Include: it takes the exclusion back.
     auto* exclude = window->findChild<QPushButton*>(QStringLiteral("exclude"));
     ASSERT_NE(exclude, nullptr);
-    EXPECT_TRUE(exclude->text().contains(QStringLiteral("Incl")));
+    EXPECT_EQ(exclude->text().remove(QLatin1Char('&')), QStringLiteral("Include"));
     exclude->click();
     EXPECT_FALSE(window->store().trial(trial)->excluded);
     EXPECT_NEAR(window->trendPlot()->layout().baseline, before, 1e-9);
@@ -319,6 +325,17 @@ TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
     EXPECT_LT(l.timeMin, 0.0);
     EXPECT_GT(l.timeMax, 0.0);
     shoot(overlay, "overlay");
+
+    // Printed: the legend names each trial by athlete, date and height.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = squad.tmp.file("overlay.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    overlay->print(printer);
+    const std::string text = pdfText(pdf);
+    for (const char* expected : {"Countermovement jump, aligned at take-off",
+                                 "Anna Berg 2026-01-05 10:00", "Anna Berg 2026-03-16 10:05"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     overlay->close();
 }
 
@@ -363,7 +380,103 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     shoot(window, "athletes_window_team");
 }
 
-TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
+TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChosenAthlete)
+{
+    // A second Anna Berg: her next jump fits both and waits to be assigned.
+    AthleteRecord twin;
+    twin.name = QStringLiteral("Anna Berg");
+    twin.sex = QStringLiteral("female");
+    twin.team = QStringLiteral("U23");
+    const auto twinId = window->store().createAthlete(twin);
+    ASSERT_TRUE(twinId);
+    std::filesystem::create_directories(squad.data("later"));
+    SimulatedTest sim = simulatedJump(0.31, 62.0, 500);
+    saveSimulated(squad.data("later/anna.v42"), subjectNamed("Anna Berg", Sex::Female), sim,
+                  kFirstDay + 90 * 86400);
+    ASSERT_EQ(
+        window->store().importFolders({QString::fromStdString(squad.data("later"))}).unassigned, 1);
+    ASSERT_TRUE(window->reload());
+
+    // The user picks "Unassigned trials", its one trial, then Assign to... and the twin.
+    QTreeWidget* list = window->athleteList();
+    QTreeWidgetItem* unassigned = list->topLevelItem(0);
+    ASSERT_EQ(unassigned->text(0), QStringLiteral("Unassigned trials (1)"));
+    // It stays on top whichever way the names are sorted.
+    list->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(list->topLevelItem(0), unassigned);
+    list->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(list->topLevelItem(0), unassigned);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->setCurrentItem(unassigned);
+    ASSERT_EQ(window->trialTable()->rowCount(), 1);
+    // By the keyboard: Tab from the list to the trials selects the trial there.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->trialTable());
+    const int64_t trial = window->selectedTrials().at(0);
+    QStringList offered;
+    whenModal([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->setCurrentIndex(box->findText(QStringLiteral("Anna Berg (U23) (id %1)").arg(*twinId)));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("assign"))->click();
+    EXPECT_EQ(offered.size(), 4) << offered.join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(window->store().trial(trial)->athleteId, *twinId);
+    EXPECT_TRUE(window->store().unassignedTrials().empty());
+    EXPECT_NE(list->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(),
+              AthletesWindow::kUnassigned);
+    window->selectAthlete(*twinId);
+    EXPECT_EQ(window->trialTable()->rowCount(), 1);
+}
+
+TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
+{
+    window->selectAthlete(anna);
+    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    TrendPlotWidget* trend = window->trendPlot();
+    // At the command line's size, nothing selected: the command line marks no trial.
+    trend->setInput(athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm"));
+    auto windowPicture = [&] {
+        trend->resize(1000, 600);
+        return trend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto cliPicture = [&](const std::string& options) {
+        const std::string png = squad.tmp.file("trend.png");
+        const CliOutput r =
+            runShell("TZ=UTC '" + cliPath() +
+                     "' db trend --athlete 'Anna Berg' --metric height_takeoff_velocity_cm -o '" +
+                     png + "' --database '" + squad.tmp.file("tensa42.db") + "'" + options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage mine = windowPicture();
+    ASSERT_EQ(mine.size(), QSize(1000, 600));
+    EXPECT_TRUE(mine == cliPicture(""));
+    if (const QString dir = qEnvironmentVariable("TENSA42_SHOT_DIR"); !dir.isEmpty())
+        mine.save(dir + QStringLiteral("/trend_1000x600.png"));
+
+    // A band given in the settings: the same picture as --swc, and as the command line's with
+    // the home that keeps it.
+    AnalysisSettings kept;
+    kept.swc.bands["height_takeoff_velocity_cm"] = 1.0;
+    trend->setInput(
+        athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm", kept.swc));
+    ASSERT_DOUBLE_EQ(trend->layout().swc, 1.0);
+    const QImage banded = windowPicture();
+    EXPECT_FALSE(banded == mine);
+    EXPECT_TRUE(banded == cliPicture(" --swc 1"));
+    QString error;
+    ASSERT_TRUE(saveAnalysisSettings(squad.home(), kept, error)) << error.toStdString();
+    EXPECT_TRUE(banded == cliPicture(" --home '" + squad.tmp.path().string() + "'"));
+}
+
+TEST_F(AthletesWindowTest, ADoubleClickOrReturnOpensTheTrialAsOpenDoes)
 {
     window->selectAthlete(ben);
     QTableWidget* table = window->trialTable();
@@ -381,6 +494,18 @@ TEST_F(AthletesWindowTest, ADoubleClickOpensTheTrialAsOpenDoes)
     EXPECT_EQ(program.paths.currentDataPath, QString::fromStdString(squad.data("ben-press.t42")));
     EXPECT_EQ(program.state->test.kind, TestKind::Force);
     EXPECT_EQ(program.state->test.startTime, kFirstDay + 86400);
+
+    // Return on a row opens it too.
+    const int jump = row == 0 ? 1 : 0;
+    const auto trial = window->store().trial(table->item(jump, 0)->data(Qt::UserRole).toLongLong());
+    ASSERT_TRUE(trial);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    table->setCurrentCell(jump, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(program.paths.currentDataPath, window->store().absoluteFilePath(*trial));
+    EXPECT_EQ(program.state->test.kind, TestKind::Power);
 }
 
 } // namespace
