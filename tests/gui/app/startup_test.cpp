@@ -1,15 +1,16 @@
 // Start-up and exit of the program in a home directory of its own.
 
 #include "core/acquisition/device_link.h"
-#include "gui/app/main_window.h"
-#include "gui/app/application.h"
 #include "core/measurement/configuration.h"
+#include "gui/app/application.h"
+#include "gui/app/main_window.h"
 #include "modal_helpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -87,6 +88,24 @@ TEST(StartUp, AnIncompatibleFileWarnsTwiceAndKeepsTheDefaults)
     EXPECT_EQ(s->messages, (QStringList{kWarning, QStringLiteral("Incompatible data")}));
     EXPECT_EQ(s->state->settings, AppSettings{});
     EXPECT_EQ(s->state->calibration, Calibration{});
+}
+
+// The h-calcul finds the flight with the analyses' take-off threshold; a value of the home's
+// analysis settings that cannot be used is said at the start.
+TEST(StartUp, TheHomesAnalysisSettingsAreReadAndTheirFaultsSaid)
+{
+    QTemporaryDir home;
+    {
+        QSettings ini(home.filePath(QStringLiteral("tensa42.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("analysis/takeoff_threshold_n"), QStringLiteral("30"));
+        ini.setValue(QStringLiteral("analysis/onset_sd"), QStringLiteral("99"));
+    }
+    auto s = start(home.path());
+    EXPECT_EQ(s->state->settings.takeoffThreshold, 30);
+    ASSERT_EQ(s->messages.size(), 2) << s->messages.join('\n').toStdString();
+    EXPECT_EQ(s->messages[0], kNoFile);
+    EXPECT_TRUE(s->messages[1].contains(QStringLiteral("[analysis] onset_sd: '99'")))
+        << s->messages[1].toStdString();
 }
 
 TEST(StartUp, CommandLineOptions)
