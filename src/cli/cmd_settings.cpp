@@ -27,7 +27,7 @@ const char kHelp[] =
     "Trials already in the database keep their values until 'tensa42-cli db reanalyse'.\n"
     "'tensa42-cli metrics' has no home: it takes its own options.\n\n"
     "Keys (default; range):\n"
-    "  takeoff_threshold_n   20 N; 1 to 1000 (the program's h-calcul uses it too)\n"
+    "  takeoff_threshold_n   20 N; 1 to 1000\n"
     "  onset_sd              5 SD of the quiet standing; 1 to 20\n"
     "  onset_rule            sd; sd, force or percent (isometric tests)\n"
     "  onset_force_n         20 N above body weight; 1 to 1000 (onset_rule force)\n"

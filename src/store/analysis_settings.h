@@ -1,10 +1,9 @@
 #pragma once
 
 // The analyses' settings of a program's home, shared by the program and the command-line tool:
-// the jump and force analyses' thresholds in tensa42.ini's [analysis] group (the take-off
-// threshold among them: the program's h-calcul takes it from there too) and the smallest
-// worthwhile change of the trends in its [history] group. A value missing from the file, or one
-// outside its range, is the default.
+// the jump and force analyses' thresholds in tensa42.ini's [analysis] group (the h-calcul
+// keeps its own fixed flight threshold) and the smallest worthwhile change of the trends in its
+// [history] group. A value missing from the file, or one outside its range, is the default.
 
 #include "core/analysis/jump_analysis.h"
 #include "core/reports/athlete_history.h"

@@ -75,10 +75,10 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
     for (const std::string& message : loaded.messages)
         if (!endRequested_)
             messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
-    // The h-calcul finds the flight with the analyses' take-off threshold.
+    // Said once here; the analyses read the settings when they run. The h-calcul keeps its own
+    // fixed flight threshold, so its figures stay those of every earlier version.
     QStringList problems;
-    state_.settings.takeoffThreshold = static_cast<int32_t>(std::lround(
-        loadAnalysisSettings(paths_.programDirectory, &problems).jump.takeoffThreshold));
+    (void)loadAnalysisSettings(paths_.programDirectory, &problems);
     if (!problems.isEmpty() && !endRequested_)
         messageBox(nullptr, problems.join(QLatin1Char('\n')), MessageIcon::Warning);
     if (endRequested_)

@@ -32,7 +32,7 @@ struct FieldText
 const FieldText kAnalysisFields[] = {
     {kTakeoffKey, "&Take-off threshold:",
      "Force below which the plate counts as empty while the flight is looked for; take-off and "
-     "landing are then refined from the empty plate's noise. The h-calcul uses it too."},
+     "landing are then refined from the empty plate's noise."},
     {"onset_sd", "&Onset:",
      "A movement starts where the force leaves body weight by this many SD of the quiet "
      "standing (at least 1 % of body weight), followed back to where it left the quiet band"},
@@ -283,20 +283,14 @@ bool AnalysisSettingsDialog::readFields()
             s.jump.*r.field = 0.0;
             continue;
         }
-        auto v = numberOf(text);
-        // The h-calcul takes the take-off threshold in whole newtons.
-        if (v && key == QLatin1String(kTakeoffKey) && *v != std::floor(*v))
-            v.reset();
+        const auto v = numberOf(text);
         if (!v || *v < r.low || *v > r.high)
-            return refuse(
-                key, QStringLiteral("%1: enter a %2 from %3 to %4 %5%6.")
-                         .arg(labelOf(key),
-                              key == QLatin1String(kTakeoffKey) ? QStringLiteral("whole number")
-                                                                : QStringLiteral("number"),
-                              numberText(r.low), numberText(r.high), QString::fromLatin1(r.unit),
-                              r.zeroMeans ? QStringLiteral(", or leave it empty for %1")
-                                                .arg(QLatin1String(r.zeroMeans))
-                                          : QString()));
+            return refuse(key, QStringLiteral("%1: enter a number from %2 to %3 %4%5.")
+                                   .arg(labelOf(key), numberText(r.low), numberText(r.high),
+                                        QString::fromLatin1(r.unit),
+                                        r.zeroMeans ? QStringLiteral(", or leave it empty for %1")
+                                                          .arg(QLatin1String(r.zeroMeans))
+                                                    : QString()));
         s.jump.*r.field = *v;
     }
     s.jump.onsetRule = static_cast<OnsetRule>(onsetRule_->currentData().toInt());

@@ -158,9 +158,6 @@ void DatabaseCommands::editAnalysisSettings()
                    MessageIcon::Warning);
         return;
     }
-    // The h-calcul finds the flight with the same threshold.
-    ctx_.state.settings.takeoffThreshold =
-        static_cast<int32_t>(std::lround(chosen.jump.takeoffThreshold));
     if (chosen.jump != before.jump)
         offerReanalysis();
     ctx_.host.analysisSettingsChanged();

@@ -90,8 +90,8 @@ TEST(StartUp, AnIncompatibleFileWarnsTwiceAndKeepsTheDefaults)
     EXPECT_EQ(s->state->calibration, Calibration{});
 }
 
-// The h-calcul finds the flight with the analyses' take-off threshold; a value of the home's
-// analysis settings that cannot be used is said at the start.
+// A value of the home's analysis settings that cannot be used is said at the start; the
+// h-calcul keeps its fixed flight threshold whatever the analyses use.
 TEST(StartUp, TheHomesAnalysisSettingsAreReadAndTheirFaultsSaid)
 {
     QTemporaryDir home;
@@ -101,7 +101,7 @@ TEST(StartUp, TheHomesAnalysisSettingsAreReadAndTheirFaultsSaid)
         ini.setValue(QStringLiteral("analysis/onset_sd"), QStringLiteral("99"));
     }
     auto s = start(home.path());
-    EXPECT_EQ(s->state->settings.takeoffThreshold, 30);
+    EXPECT_EQ(s->state->settings.takeoffThreshold, 20);
     ASSERT_EQ(s->messages.size(), 2) << s->messages.join('\n').toStdString();
     EXPECT_EQ(s->messages[0], kNoFile);
     EXPECT_TRUE(s->messages[1].contains(QStringLiteral("[analysis] onset_sd: '99'")))

@@ -63,8 +63,7 @@ TEST(AnalysisSettingsDialog, RefusesAValueOutsideItsRangeAndSaysWhich)
         const char* text;
         const char* message;
     } const cases[] = {
-        {"takeoff_threshold_n", "0", "Take-off threshold: enter a whole number from 1 to 1000 N"},
-        {"takeoff_threshold_n", "20.5", "whole number"},
+        {"takeoff_threshold_n", "0", "Take-off threshold: enter a number from 1 to 1000 N"},
         {"onset_sd", "25", "Onset: enter a number from 1 to 20 SD"},
         {"onset_sd", "", "Onset: enter a number"},
         {"onset_force_n", "abc", "Isometric onset force: enter a number from 1 to 1000 N"},
