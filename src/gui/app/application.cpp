@@ -18,7 +18,6 @@
 #include <algorithm>
 
 #include <clocale>
-#include <cmath>
 
 bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error)
 {

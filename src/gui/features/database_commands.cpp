@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QProgressDialog>
 
-#include <cmath>
 
 namespace {
 
