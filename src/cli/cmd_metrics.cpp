@@ -41,7 +41,8 @@ const char kHelp[] =
     "Folders are searched, with their subfolders, for .t42 and .v42 files. A file that cannot\n"
     "be read gives a row with the reason; the others are still done, and the exit status is\n"
     "then 1.\n\n"
-    "Tests (--test; by default cmj for power files and force for force files):\n"
+    "Tests (--test; by default cmj for power files, and for force files isometric when the\n"
+    "recording starts with at least 1 s of quiet weighing, else force, as in the program):\n"
     "  cmj, sj     countermovement and squat jumps (power tests): quiet-standing body weight\n"
     "              and its SD, onset (the force leaving body weight by 5 SD, at least 1 %,\n"
     "              followed back to where it left the quiet band and to the start of the\n"
@@ -202,7 +203,11 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
         row.error = loaded.message;
         return row;
     }
-    row.test = testType.value_or(defaultTestType(row.kind, options));
+    // Without --test a force file gets what the program's Force analysis and the database give
+    // it: the isometric figures when it starts with a weighing.
+    row.test = testType                      ? *testType
+               : row.kind == TestKind::Power ? defaultTestType(row.kind, options)
+                                             : defaultReportTestType(test);
     if (row.test == TestType::Countermovement || row.test == TestType::Squat)
         row.jump = row.test == TestType::Squat ? "squat" : "countermovement";
     AnalysisResult a = analyzeTest(test, row.test, options);

@@ -354,6 +354,13 @@ TEST(Metrics, TestTypesCarryTheirColumnsAndTheirMethod)
                              std::to_string(kAnalysisVersion) + "): takeoff_threshold_n=20"),
               std::string::npos)
         << table.out;
+    // Without --test a force file that starts with a weighing is a pull, as in the program and
+    // the database; one that starts at the contact stays a force test.
+    const Csv plain =
+        parseCsv(runCli("metrics --format csv '" + pullFile + "' '" + dropFile + "'", false).out);
+    ASSERT_EQ(plain.rows.size(), 2u);
+    EXPECT_EQ(plain.rows[0].at("test"), "isometric");
+    EXPECT_EQ(plain.rows[1].at("test"), "force");
 }
 
 TEST(Metrics, UsageErrors)
