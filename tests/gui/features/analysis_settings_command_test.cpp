@@ -154,9 +154,9 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
         << stored[0].analysisSettings.toStdString();
     EXPECT_EQ(loadAnalysisSettings(p.home()).jump.onsetSds, 6.0);
 
-    // The take-off threshold goes to the h-calcul too.
+    // The analyses' take-off threshold; the h-calcul keeps its fixed one.
     p.changeSetting(QStringLiteral("takeoff_threshold_n"), QStringLiteral("30"));
-    EXPECT_EQ(p.state->settings.takeoffThreshold, 30);
+    EXPECT_EQ(p.state->settings.takeoffThreshold, 20);
     EXPECT_NE(p.footer().find("takeoff_threshold_n 30,"), std::string::npos) << p.footer();
 }
 
