@@ -301,6 +301,15 @@ void AthletesWindow::buildUi()
     leftLayout->addWidget(search_);
     leftLayout->addLayout(filterRow);
     leftLayout->addWidget(athletes_, 1);
+    emptyHint_ =
+        new QLabel(QStringLiteral("No athletes yet. Each test saved by File \u2192 Save adds "
+                                  "the athlete of its Subject Info; File \u2192 Import "
+                                  "folder... adds a folder of recordings."),
+                   left);
+    emptyHint_->setObjectName(QStringLiteral("emptyHint"));
+    emptyHint_->setWordWrap(true);
+    emptyHint_->hide();
+    leftLayout->addWidget(emptyHint_);
     auto* athleteButtons = new QGridLayout;
     rename_ = new QPushButton(QStringLiteral("&Rename..."), left);
     merge_ = new QPushButton(QStringLiteral("&Merge..."), left);
@@ -618,6 +627,7 @@ void AthletesWindow::fillAthletes()
     if (pinned != nullptr)
         pinned->setFirstColumnSpanned(true); // its text is longer than a name
     athletes_->blockSignals(false);
+    emptyHint_->setVisible(athleteRecords_.empty() && unassigned == 0);
     applyFilter();
     refreshTeam();
     if (keep != 0 && (keep == kUnassigned

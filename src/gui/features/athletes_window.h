@@ -183,6 +183,7 @@ class AthletesWindow : public QWidget
     QLineEdit* search_ = nullptr;
     QComboBox* teamFilter_ = nullptr;
     QTreeWidget* athletes_ = nullptr;
+    QLabel* emptyHint_ = nullptr; // what fills an empty database
     QTabWidget* tabs_ = nullptr;
     QTableWidget* trials_ = nullptr;
     QComboBox* trendType_ = nullptr;

@@ -162,6 +162,33 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
     EXPECT_EQ(window->visibleAthletes(), 1); // Cara, of no team
     team->setCurrentIndex(0);
     shoot(window, "athletes_window_list");
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("emptyHint"))->isHidden());
+}
+
+// A new user's empty database says what fills it.
+TEST(AthletesWindowEmpty, SaysWhatFillsTheDatabase)
+{
+    TempDir home{"tensa42-athletes-empty"};
+    auto state = std::make_unique<AppState>();
+    AppPaths paths;
+    paths.programDirectory = QString::fromStdString(home.path().string());
+    paths.dataDirectory = QString::fromStdString(home.file("DATA"));
+    SampleDecoder decoder{state->test, state->calibration};
+    DeviceLink link{decoder};
+    MainWindow frame{*state, paths, link};
+    frame.show();
+    frame.runCommand(cmd::Athletes);
+    AthletesWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* a = qobject_cast<AthletesWindow*>(w); a && a->isVisible())
+            window = a;
+    ASSERT_NE(window, nullptr);
+    const QLabel* hint = window->findChild<QLabel*>(QStringLiteral("emptyHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Import folder")))
+        << hint->text().toStdString();
+    window->close();
 }
 
 TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
