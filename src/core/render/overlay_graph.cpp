@@ -26,7 +26,8 @@ Rgb overlayColour(size_t n)
     return kColours[n % kMaxOverlayCurves];
 }
 
-bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve)
+bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve,
+                    const JumpOptions& options)
 {
     curve.label = label;
     const int32_t n = std::clamp(test.sampleCount, 0, kMaxSamples);
@@ -36,7 +37,7 @@ bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCur
             test.samples[static_cast<size_t>(i)] * static_cast<double>(test.calibration.gain);
     int32_t align = kNoIndex;
     if (test.kind == TestKind::Power)
-        align = analyzeJump(test).phases.takeoff;
+        align = analyzeJump(test, options).phases.takeoff;
     else
         align = analyzeForceTest(test).whole.onset;
     curve.alignIndex = align == kNoIndex ? 0 : std::clamp(align, 0, std::max(n - 1, 0));

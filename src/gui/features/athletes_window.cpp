@@ -1066,6 +1066,10 @@ OverlayWindow* AthletesWindow::showOverlay(QString& error)
     input.title = testTypeLabel(type) +
                   (isJumpTest(type) ? ", aligned at take-off" : ", aligned at the onset");
     auto record = std::make_unique<TestRecord>();
+    // The take-off found as the home's analyses find it.
+    JumpOptions options = loadAnalysisSettings(paths_.programDirectory).jump;
+    if (type == "sj")
+        options.type = JumpType::Squat;
     for (const TrialRecord* t : chosen) {
         SubjectInfo subject;
         const QString path = store_.absoluteFilePath(*t);
@@ -1084,7 +1088,7 @@ OverlayWindow* AthletesWindow::showOverlay(QString& error)
                 label += "  " + historyNumber(m.value, isJumpTest(type) ? 1 : 0) +
                          (isJumpTest(type) ? " cm" : " N");
         OverlayCurve curve;
-        (void)overlayCurveOf(*record, label, curve);
+        (void)overlayCurveOf(*record, label, curve, options);
         input.curves.push_back(std::move(curve));
     }
     auto* window = new OverlayWindow(std::move(input), this);
