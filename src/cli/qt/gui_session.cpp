@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-GuiSession::GuiSession()
+std::unique_ptr<QuietGuiApplication> QuietGuiApplication::make()
 {
-    if (QGuiApplication::instance() != nullptr)
-        return;
+    std::string runtimeFolder;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || *runtime == '\0') {
         std::error_code error;
@@ -14,8 +13,8 @@ GuiSession::GuiSession()
         // mkdtemp makes it 0700 and ours, as Qt wants a runtime folder.
         std::string pattern = ((error ? "/tmp" : temp) / "tensa42-cli-runtime-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
-            runtimeFolder_ = pattern;
-            ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+            runtimeFolder = pattern;
+            ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
         }
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
@@ -23,15 +22,26 @@ GuiSession::GuiSession()
     static int argc = 1;
     static char name[] = "tensa42-cli";
     static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
+    return std::unique_ptr<QuietGuiApplication>(
+        new QuietGuiApplication(argc, argv, std::move(runtimeFolder)));
 }
 
-GuiSession::~GuiSession()
+QuietGuiApplication::QuietGuiApplication(int& argc, char** argv, std::string runtimeFolder)
+    : QGuiApplication(argc, argv), runtimeFolder_(std::move(runtimeFolder))
 {
-    app_.reset();
+}
+
+QuietGuiApplication::~QuietGuiApplication()
+{
     if (!runtimeFolder_.empty()) {
         ::unsetenv("XDG_RUNTIME_DIR");
         std::error_code ignored;
         std::filesystem::remove_all(runtimeFolder_, ignored);
     }
+}
+
+GuiSession::GuiSession()
+{
+    if (QGuiApplication::instance() == nullptr)
+        app_ = QuietGuiApplication::make();
 }

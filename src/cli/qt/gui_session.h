@@ -8,18 +8,28 @@
 #include <memory>
 #include <string>
 
+// Without a display the offscreen platform serves. Where the session leaves XDG_RUNTIME_DIR
+// unset (ssh, cron, CI), Qt would warn on standard error and fall back to a shared folder in
+// /tmp; a private folder of this run, removed with the application, takes its place.
+class QuietGuiApplication : public QGuiApplication
+{
+  public:
+    static std::unique_ptr<QuietGuiApplication> make();
+    ~QuietGuiApplication() override;
+
+  private:
+    QuietGuiApplication(int& argc, char** argv, std::string runtimeFolder);
+    std::string runtimeFolder_; // ours to remove; empty when the session had one
+};
+
+// A QuietGuiApplication for the life of a command, unless the process has an application.
 class GuiSession
 {
   public:
-    // Without a display the offscreen platform serves. Where the session leaves XDG_RUNTIME_DIR
-    // unset (ssh, cron, CI), Qt would warn on standard error and fall back to a shared folder in
-    // /tmp; a private folder of this run, removed at the end, takes its place.
     GuiSession();
-    ~GuiSession();
     GuiSession(const GuiSession&) = delete;
     GuiSession& operator=(const GuiSession&) = delete;
 
   private:
-    std::string runtimeFolder_; // ours to remove; empty when the session had one
-    std::unique_ptr<QGuiApplication> app_;
+    std::unique_ptr<QuietGuiApplication> app_;
 };

@@ -3,6 +3,7 @@
 // size).
 
 #include "cli/cli_pictures.h"
+#include "cli/qt/gui_session.h"
 #include "gui/toolkit/painter_surface.h"
 
 #include <QGuiApplication>
@@ -14,8 +15,6 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kWidth = 1000;
@@ -23,12 +22,7 @@ constexpr int kHeight = 600;
 
 std::unique_ptr<QCoreApplication> makeGuiApplication()
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tensa42-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return QuietGuiApplication::make();
 }
 
 void paint(QPainter& painter, const TrendPlotInput& input)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,21 +56,28 @@ TEST(ProgramHelp, TheDesktopProgramAnswersHelpWithoutADisplay)
     EXPECT_NE(r.out.find("--version"), std::string::npos);
 }
 
-TEST(CliQuiet, RenderInABareSessionPrintsNothingOnStandardError)
+TEST(CliQuiet, PicturesInABareSessionPrintNothingOnStandardError)
 {
     TempDir dir;
     auto test = std::make_unique<TestRecord>();
     test->sampleCount = 2000;
     for (int32_t i = 0; i < test->sampleCount; ++i)
         test->samples[static_cast<size_t>(i)] = 400 + i % 300;
-    ASSERT_TRUE(saveTestFile(dir.file("force.t42"), SubjectInfo{}, *test).ok);
+    SubjectInfo ann;
+    ann.name = "Ann";
+    ASSERT_TRUE(saveTestFile(dir.file("force.t42"), ann, *test).ok);
+    const std::string db = " --home '" + dir.path().string() + "' ";
+    ASSERT_EQ(runCli("db import '" + dir.path().string() + "'" + db).status, 0);
 
-    for (const std::string options : {"--view curve -o curve.png", "--view digital -o page.pdf"}) {
+    for (const std::string& options : std::vector<std::string>{
+             "render force.t42 --view curve -o curve.png",
+             "render force.t42 --view digital -o page.pdf",
+             "db trend --athlete Ann --metric peak_force_n" + db + "-o trend.png",
+             "db team --metric peak_force_n" + db + "-o team.pdf"}) {
         SCOPED_TRACE(options);
-        const CliOutput r =
-            runShell("cd '" + dir.path().string() + "' && " + bareSession(dir) +
-                         "'" TENSA42_CLI_PATH "' render force.t42 " + options + " 2>stderr.txt",
-                     false);
+        const CliOutput r = runShell("cd '" + dir.path().string() + "' && " + bareSession(dir) +
+                                         "'" TENSA42_CLI_PATH "' " + options + " 2>stderr.txt",
+                                     false);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(readFileBytes(dir.file("stderr.txt")), "");
