@@ -14,7 +14,8 @@ namespace {
 const char kHelp[] =
     "usage: tensa42-cli export-csv FILE\n"
     "                  --report digital|repetition|summary|hcalcul|jump|force\n"
-    "                              [--kind force|power] [--interval K] -o OUT\n\n"
+    "                              [--kind force|power] [--interval K] -o OUT\n"
+    "                              [--test cmj|sj|drop|hops] [--home DIR]\n\n"
     "Writes a report as CSV (RFC 4180, UTF-8, \"\\r\\n\" line ends): one header row made of\n"
     "each column's two title lines, then one record per report row with the cells trimmed.\n"
     "Numbers always have a point as decimal separator, whatever the locale.\n\n"
@@ -22,12 +23,15 @@ const char kHelp[] =
     "              'tensa42-cli report --help')\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
     "  --interval  K (default 1; digital and repetition only)\n"
+    "  --test      the jump report's test: cmj (default), sj, drop or hops\n"
+    "  --home      whose analysis settings the jump and force reports use (default: the\n"
+    "              program's home)\n"
     "  -o          the file to write; an existing file is replaced once the new one is\n"
     "              complete\n";
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--kind", "--interval", "--report", "-o"}, {});
+    CliArgs a({"--kind", "--interval", "--test", "--home", "--report", "-o"}, {});
     if (const auto status = startCommand(
             a, args, {"export-csv", helpText(kHelp), 1, 1, "expects exactly one data file"}))
         return *status;

@@ -12,7 +12,8 @@ namespace {
 
 const char kHelp[] =
     "usage: tensa42-cli export-xml FILE --report digital|repetition|jump|force\n"
-    "                              [--kind force|power] [--interval K] -o OUT\n\n"
+    "                              [--kind force|power] [--interval K] -o OUT\n"
+    "                              [--test cmj|sj|drop|hops] [--home DIR]\n\n"
     "Writes the report as the program's \"Export xml\" button writes noname.xml: an XML\n"
     "spreadsheet of 2003 (SpreadsheetML) headed by the subject's name and the test's date\n"
     "and time in local time (TZ), byte for byte.\n\n"
@@ -20,12 +21,15 @@ const char kHelp[] =
     "              jump (Jump analysis, power test) or force (Force analysis, force test)\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
     "  --interval  K (default 1; digital and repetition only)\n"
+    "  --test      the jump report's test: cmj (default), sj, drop or hops\n"
+    "  --home      whose analysis settings the jump and force reports use (default: the\n"
+    "              program's home)\n"
     "  -o          the file to write; an existing file is replaced once the new one is\n"
     "              complete\n";
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--kind", "--interval", "--report", "-o"}, {});
+    CliArgs a({"--kind", "--interval", "--test", "--home", "--report", "-o"}, {});
     if (const auto status = startCommand(
             a, args, {"export-xml", helpText(kHelp), 1, 1, "expects exactly one data file"}))
         return *status;

@@ -12,26 +12,33 @@ namespace {
 const char kHelp[] =
     "usage: tensa42-cli report digital|repetition|summary|hcalcul|jump|force FILE\n"
     "                          [--kind force|power]\n"
-    "                          [--interval K] [--format clipboard|tsv]\n\n"
+    "                          [--interval K] [--format clipboard|tsv]\n"
+    "                          [--test cmj|sj|drop|hops] [--home DIR]\n\n"
     "Builds a report of a data file as the program's report list shows it and prints it.\n\n"
     "  digital     averages of the recording over intervals of K samples\n"
     "  repetition  averages of the repetitions' peak and mean force over groups of K\n"
     "  summary     extremes before and after take-off (power test)\n"
     "  hcalcul     jump height from the take-off impulse and the flight time (power test)\n"
-    "  jump        Jump analysis: phases, metrics and quality of the jump (power test)\n"
+    "  jump        Jump analysis: phases, metrics and quality of the jump (power test;\n"
+    "              a drop jump or hops of a force test with --test drop or hops)\n"
     "  force       Force analysis: peak force, RFD and impulse from the onset, per\n"
-    "              repetition too (force test)\n\n"
+    "              repetition too; the isometric figures when the force test starts with\n"
+    "              at least 1 s of weighing (force test)\n\n"
     "  --kind      force or power; defaults from the extension (.v42 power, else force)\n"
     "  --interval  K, the samples or repetitions averaged in one row (default 1; digital\n"
     "              and repetition only)\n"
     "  --format    clipboard (default): exactly the text \"Copy All\" puts on the clipboard,\n"
     "              two header lines and the rows, \"\\r\\n\" line ends;\n"
-    "              tsv: one line per row, the cells as they stand joined by a tab, no header\n\n"
+    "              tsv: one line per row, the cells as they stand joined by a tab, no header\n"
+    "  --test      the test of the jump report, as the chooser of Jump analysis: cmj\n"
+    "              (default), sj, drop or hops\n"
+    "  --home      the program's home whose analysis settings the jump and force reports\n"
+    "              use (default: the program's, as Setup > Analysis settings keeps them)\n\n"
     "Numbers carry the decimal separator of your locale (LC_NUMERIC), as in the program.\n";
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--kind", "--interval", "--format"}, {});
+    CliArgs a({"--kind", "--interval", "--test", "--home", "--format"}, {});
     if (const auto status = startCommand(
             a, args, {"report", helpText(kHelp), 2, 2, "expects a report name and one data file"}))
         return *status;

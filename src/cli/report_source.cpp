@@ -3,8 +3,38 @@
 #include "core/datafiles/data_file.h"
 #include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
+#include "store/analysis_settings.h"
+#include "store/store_home.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
 
 #include <optional>
+
+// The analysis settings of --home, or of the program's home, as the program's reports use them.
+JumpOptions homeAnalysisOptions(const CliArgs& args)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "tensa42-cli";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QString home =
+        args.value("--home")
+            ? QFileInfo(QString::fromLocal8Bit(args.value("--home")->c_str())).absoluteFilePath()
+            : defaultProgramHome(QCoreApplication::applicationDirPath());
+    QStringList problems;
+    const JumpOptions options = loadAnalysisSettings(home, &problems).jump;
+    for (const QString& p : problems)
+        std::fprintf(stderr, "tensa42-cli: %s\n", p.toLocal8Bit().constData());
+    return options;
+}
 
 bool parseListReport(const std::string& name, ListReport& report)
 {
@@ -33,6 +63,9 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
         return cliUsageError(command, "unknown report '" + reportName +
                                           "' (digital, repetition, summary, hcalcul, jump or "
                                           "force)");
+    const std::optional<std::string> testName = args.value("--test");
+    if (testName && report != ListReport::Jump)
+        return cliUsageError(command, "--test applies to the jump report");
     std::optional<int32_t> interval;
     if (!args.intValue("--interval", interval))
         return cliUsageError(command, args.error());
@@ -70,17 +103,33 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
         else
             fillHCalculReport(out.table, test, AppSettings{}, style);
         break;
-    case ListReport::Jump:
-        if (test.kind != TestKind::Power)
+    case ListReport::Jump: {
+        // As Report → Jump analysis: its test chooser, and drop jumps and hops of force tests.
+        TestType type = TestType::Countermovement;
+        if (testName) {
+            const auto chosen = testTypeFromName(*testName);
+            if (!chosen || (*chosen != TestType::Countermovement && *chosen != TestType::Squat &&
+                            *chosen != TestType::Drop && *chosen != TestType::Hops))
+                return cliUsageError(command, "--test must be cmj, sj, drop or hops, not '" +
+                                                  *testName + "'");
+            type = *chosen;
+        }
+        const bool jumpOfPower = type == TestType::Countermovement || type == TestType::Squat;
+        if (jumpOfPower && test.kind != TestKind::Power)
             return cliFailure(command, "the jump report needs a power test (a .v42 file or "
-                                       "--kind power)");
-        fillJumpAnalysisReport(out.table, analyzeJump(test), style);
+                                       "--kind power), or --test drop or hops for a force test");
+        fillTestAnalysisReport(out.table, analyzeTest(test, type, homeAnalysisOptions(args)),
+                               style);
         break;
+    }
     case ListReport::Force:
         if (test.kind != TestKind::Force)
             return cliFailure(command, "the force report needs a force test (a .t42 file or "
                                        "--kind force)");
-        fillForceAnalysisReport(out.table, analyzeForceTest(test), style);
+        // As Report → Force analysis: the isometric figures when it starts with a weighing.
+        fillTestAnalysisReport(
+            out.table, analyzeTest(test, defaultReportTestType(test), homeAnalysisOptions(args)),
+            style);
         break;
     }
     return 0;

@@ -363,6 +363,51 @@ TEST(Metrics, TestTypesCarryTheirColumnsAndTheirMethod)
     EXPECT_EQ(plain.rows[1].at("test"), "force");
 }
 
+// The list reports of the command line are the program's: Jump analysis with its test chooser
+// (drop jumps of force tests too), Force analysis with the isometric figures of a pull, both with
+// the settings of the home.
+TEST(Metrics, ReportsOfTheCommandLineFollowTheProgramsChoices)
+{
+    TempDir dir;
+    SimulatedTestOptions options;
+    options.kind = TestKind::Force;
+    options.settle = 100;
+    options.limit = 6000;
+    Activity drop = Activity::dropJump(0.4, 200, 0.3);
+    drop.kg = 70;
+    SimulatedTest sim = simulateTest({drop, Activity::stand(0.0, 2.5)}, options);
+    save(dir.file("drop.t42"), *sim.test);
+    options.settle = 1000;
+    sim = simulateTest({Activity::stand(80, 3.0), Activity::isometricPull(2500, 8000, 2.0),
+                        Activity::stand(0.0, 1.0)},
+                       options);
+    save(dir.file("pull.t42"), *sim.test);
+    const std::string home = " --home '" + dir.path().string() + "'";
+
+    const CliOutput dropped =
+        runCli("report jump --test drop '" + dir.file("drop.t42") + "'" + home + " --format tsv");
+    EXPECT_EQ(dropped.status, 0) << dropped.out;
+    EXPECT_NE(dropped.out.find("Contact time\t"), std::string::npos) << dropped.out;
+    EXPECT_EQ(runCli("report jump '" + dir.file("drop.t42") + "'" + home).status, 1);
+
+    const CliOutput pull =
+        runCli("report force '" + dir.file("pull.t42") + "'" + home + " --format tsv");
+    EXPECT_EQ(pull.status, 0) << pull.out;
+    EXPECT_NE(pull.out.find("Force at 100 ms\t"), std::string::npos) << pull.out;
+
+    ASSERT_EQ(runCli("settings onset_rule=percent" + home).status, 0);
+    const std::string csv = dir.file("pull.csv");
+    ASSERT_EQ(
+        runCli("export-csv '" + dir.file("pull.t42") + "' --report force -o '" + csv + "'" + home)
+            .status,
+        0);
+    EXPECT_NE(readFileBytes(csv).find("Force at 100 ms,"), std::string::npos);
+    const CliOutput percent =
+        runCli("report force '" + dir.file("pull.t42") + "'" + home + " --format tsv");
+    EXPECT_NE(percent.out, pull.out); // the onset moved with the rule
+    EXPECT_EQ(runCli("report force --test drop '" + dir.file("pull.t42") + "'" + home).status, 2);
+}
+
 TEST(Metrics, UsageErrors)
 {
     struct Case

@@ -197,8 +197,7 @@ void ReportListView::fillAnalysis()
     const TestType type = ctx_.view.reportKind == ReportKind::JumpAnalysis
                               ? jumpTestType_
                               : defaultReportTestType(test);
-    // The home's analysis settings (the h-calcul's take-off threshold is theirs): the database
-    // keeps a trial's metrics with these same settings.
+    // The home's analysis settings: the database keeps a trial's metrics with these same ones.
     const JumpOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).jump;
     list_->clearReport();
     list_->fillAnalysisReport(test, type, options);
