@@ -63,6 +63,9 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
         return cliUsageError(command, "unknown report '" + reportName +
                                           "' (digital, repetition, summary, hcalcul, jump or "
                                           "force)");
+    if (const auto home = args.value("--home");
+        home && !QFileInfo(QString::fromLocal8Bit(home->c_str())).isDir())
+        return cliUsageError(command, "--home: no such folder: " + *home);
     const std::optional<std::string> testName = args.value("--test");
     if (testName && report != ListReport::Jump)
         return cliUsageError(command, "--test applies to the jump report");

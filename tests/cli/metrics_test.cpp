@@ -406,6 +406,10 @@ TEST(Metrics, ReportsOfTheCommandLineFollowTheProgramsChoices)
         runCli("report force '" + dir.file("pull.t42") + "'" + home + " --format tsv");
     EXPECT_NE(percent.out, pull.out); // the onset moved with the rule
     EXPECT_EQ(runCli("report force --test drop '" + dir.file("pull.t42") + "'" + home).status, 2);
+    EXPECT_EQ(
+        runCli("report force '" + dir.file("pull.t42") + "' --home '" + dir.file("none") + "'")
+            .status,
+        2);
 }
 
 TEST(Metrics, UsageErrors)
