@@ -15,7 +15,6 @@
 
 #include <optional>
 
-// The analysis settings of --home, or of the program's home, as the program's reports use them.
 JumpOptions homeAnalysisOptions(const CliArgs& args)
 {
     std::unique_ptr<QCoreApplication> app;

@@ -4,9 +4,10 @@
 // list reports built from it as the program's report list shows it (the four classic lists and
 // the two analyses).
 
+#include "cli/cli_util.h"
+#include "core/analysis/jump_analysis.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
-#include "cli/cli_util.h"
 #include "core/reports/number_text.h"
 #include "core/reports/report_table.h"
 
@@ -36,6 +37,10 @@ struct LoadedReport
 // the repetition report a file with repetitions, as the program's enabling rules ask.
 int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out);
+
+// The analysis settings of --home, or of the program's home, as the program's reports use them
+// (a value that cannot be used is said on standard error).
+JumpOptions homeAnalysisOptions(const CliArgs& args);
 
 // The report names of the command line, in order: "digital", "repetition", "summary",
 // "hcalcul", "jump", "force".

@@ -128,6 +128,14 @@ TEST_F(RenderPage, JumpAnalysisPage)
                         " (cmj; takeoff_threshold_n 20, onset_sd 5"),
               std::string::npos)
         << text;
+    // The analysis settings of a home, as the program keeps them.
+    ASSERT_EQ(runShell("'" + cliPath() + "' settings takeoff_threshold_n=30 --home '" +
+                       tmp.path().string() + "'")
+                  .status,
+              0);
+    const std::string home =
+        pageText("jump.v42", "--view jump --home '" + tmp.path().string() + "'");
+    EXPECT_NE(home.find("takeoff_threshold_n 30,"), std::string::npos) << home;
 }
 
 // The force test read as a drop jump: no flight in it, said as a flag, and the drop jump's

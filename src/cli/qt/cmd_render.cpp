@@ -6,6 +6,7 @@
 #include "cli/cli_util.h"
 #include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
+#include "cli/report_source.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
@@ -13,6 +14,7 @@
 #include "core/render/view_drawing.h"
 #include "gui/toolkit/painter_surface.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -41,7 +43,8 @@ void printHelp()
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
-        "                          [--fit] [--select J] [--test cmj|sj|drop|hops]\n\n"
+        "                          [--fit] [--select J] [--test cmj|sj|drop|hops]\n"
+        "                          [--home DIR]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
@@ -66,7 +69,9 @@ void printHelp()
         "The bar view shows the repetitions of a force test in repetition mode:\n\n"
         "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
         "The jump view reads the recording as the test its bar chooses in the program:\n\n"
-        "  --test TYPE          cmj (default), sj, drop or hops\n\n"
+        "  --test TYPE          cmj (default), sj, drop or hops\n"
+        "  --home DIR           the program's home whose analysis settings the jump and\n"
+        "                       force pages use (default: the program's)\n\n"
         "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
         "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
         "                       configuration file instead of the defaults\n"
@@ -238,9 +243,9 @@ int run(const std::vector<std::string>& arguments)
         !takeGroup(args, "--visible", 2, curve.visible, message))
         return cliUsageError(kName, message);
 
-    CliArgs cli(
-        {"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test", "-o"},
-        {"--no-correct", "--page", "--fit"});
+    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test",
+                 "--home", "-o"},
+                {"--no-correct", "--page", "--fit"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
         return *status;
@@ -252,6 +257,9 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "unknown view '" + *viewName +
                                         "' (curve, bar, digital, "
                                         "repetition, summary, hcalcul, jump or force)");
+    if (const auto home = cli.value("--home");
+        home && !QFileInfo(QString::fromLocal8Bit(home->c_str())).isDir())
+        return cliUsageError(kName, "--home: no such folder: " + *home);
     TestType jumpTest = TestType::Countermovement;
     if (const auto testName = cli.value("--test")) {
         const auto parsed = testTypeFromName(*testName);
@@ -360,8 +368,10 @@ int run(const std::vector<std::string>& arguments)
     const GuiSession session;
     if (page) {
         ReportTable report;
+        const bool analysis = view->reportKind == ReportKind::JumpAnalysis ||
+                              view->reportKind == ReportKind::ForceAnalysis;
         if (!fillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
-                            message, jumpTest))
+                            message, jumpTest, analysis ? homeAnalysisOptions(cli) : JumpOptions{}))
             return cliFailure(kName, message + ": " + path);
         if (!renderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
                             message))

@@ -110,7 +110,8 @@ bool renderPng(const std::string& path, const PrintedPageInput& input, std::stri
 } // namespace
 
 bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
-                    const AppSettings& settings, std::string& error, TestType jumpTest)
+                    const AppSettings& settings, std::string& error, TestType jumpTest,
+                    const JumpOptions& options)
 {
     report.clearReport();
     switch (kind) {
@@ -145,10 +146,6 @@ bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
                     "analysis a force test";
             return false;
         }
-        // The take-off threshold of the settings, as the program's analysis uses it.
-        JumpOptions options;
-        if (settings.takeoffThreshold >= 1)
-            options.takeoffThreshold = settings.takeoffThreshold;
         fillAnalysisReport(report, test, jump ? jumpTest : defaultReportTestType(test), options);
         return true;
     }

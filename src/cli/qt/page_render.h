@@ -5,6 +5,7 @@
 // to it. PDF keeps its texts as text (searchable, extractable); PNG is the whole sheet at
 // kPagePngDpi. Needs a QGuiApplication (fonts); main thread only.
 
+#include "core/analysis/jump_analysis.h"
 #include "core/analysis/test_analysis.h"
 #include "core/render/printed_page.h"
 
@@ -15,11 +16,12 @@ inline constexpr int kPagePngDpi = 150;
 // The list of a list report as the view's report command shows it with the interval index
 // interval - 1 (interval only matters for Digital and DigitalRepetition). False, with the
 // reason, when the test in memory does not have that report. jumpTest: the test the jump
-// analysis reads the recording as (a drop jump or hops may be a force test).
+// analysis reads the recording as (a drop jump or hops may be a force test); options: the
+// analysis settings.
 [[nodiscard]] bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
                                   const TestRecord& test, const AppSettings& settings,
-                                  std::string& error,
-                                  TestType jumpTest = TestType::Countermovement);
+                                  std::string& error, TestType jumpTest = TestType::Countermovement,
+                                  const JumpOptions& options = {});
 
 // Writes the page to path: ".pdf" as PDF (every page of a long analysis), ".png" as PNG (its
 // first page). False, with the reason, for another
