@@ -13,19 +13,35 @@ std::set<std::string> databaseOptions()
     return {"--database", "--home"};
 }
 
+std::unique_ptr<QCoreApplication> coreApplicationIfNone()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "tensa42-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+QString commandHome(const CliArgs& args)
+{
+    if (const auto home = args.value("--home"))
+        return QFileInfo(QString::fromLocal8Bit(home->c_str())).absoluteFilePath();
+    return defaultProgramHome(QCoreApplication::applicationDirPath());
+}
+
+std::optional<std::string> badHome(const CliArgs& args)
+{
+    const auto home = args.value("--home");
+    if (home && !QFileInfo(QString::fromLocal8Bit(home->c_str())).isDir())
+        return "--home: no such folder: " + *home;
+    return std::nullopt;
+}
+
 void addSavedRecording(const char* command, const CliArgs& args, const std::string& path)
 {
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "tensa42-cli";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    const QString home =
-        args.value("--home")
-            ? QFileInfo(QString::fromLocal8Bit(args.value("--home")->c_str())).absoluteFilePath()
-            : defaultProgramHome(QCoreApplication::applicationDirPath());
+    const auto app = coreApplicationIfNone();
+    const QString home = commandHome(args);
     const QString given = QString::fromLocal8Bit(args.value("--database").value_or("").c_str());
     const IndexedRecording r =
         indexRecording(home, given, QString::fromLocal8Bit(path.c_str()), false);

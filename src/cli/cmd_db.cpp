@@ -2,6 +2,7 @@
 // trends, reanalysis and the athlete and trial changes).
 
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_page_pictures.h"
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
@@ -955,23 +956,15 @@ int run(const std::vector<std::string>& args)
         if (picture) {
             app = trendPictureSupport().makeApplication();
         } else {
-            static int argc = 1;
-            static char appName[] = "tensa42-cli";
-            static char* argv[] = {appName, nullptr};
-            app = std::make_unique<QCoreApplication>(argc, argv);
+            app = coreApplicationIfNone();
         }
     }
 
     Context c(name.c_str(), cli);
     c.format = format;
-    if (const auto home = cli.value("--home")) {
-        const QFileInfo info(QString::fromLocal8Bit(home->c_str()));
-        if (!info.isDir())
-            return cliUsageError(name.c_str(), "--home: no such folder: " + *home);
-        c.home = info.absoluteFilePath();
-    } else {
-        c.home = defaultProgramHome(QCoreApplication::applicationDirPath());
-    }
+    if (const auto bad = badHome(cli))
+        return cliUsageError(name.c_str(), *bad);
+    c.home = commandHome(cli);
     bool configured = false;
     QString error;
     const QString given = QString::fromLocal8Bit(cli.value("--database").value_or("").c_str());

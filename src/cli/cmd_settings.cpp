@@ -2,12 +2,11 @@
 // program's Setup → Analysis settings… does.
 
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_util.h"
 #include "store/analysis_settings.h"
-#include "store/store_home.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,22 +52,10 @@ int run(const std::vector<std::string>& args)
         return cliUsageError(kName,
                              "--format must be 'table', 'csv' or 'json', not '" + format + "'");
 
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char appName[] = "tensa42-cli";
-        static char* argv[] = {appName, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QString home;
-    if (const auto given = cli.value("--home")) {
-        const QFileInfo info(QString::fromLocal8Bit(given->c_str()));
-        if (!info.isDir())
-            return cliUsageError(kName, "--home: no such folder: " + *given);
-        home = info.absoluteFilePath();
-    } else {
-        home = defaultProgramHome(QCoreApplication::applicationDirPath());
-    }
+    const auto app = coreApplicationIfNone();
+    if (const auto bad = badHome(cli))
+        return cliUsageError(kName, *bad);
+    const QString home = commandHome(cli);
 
     QStringList problems;
     AnalysisSettings settings = loadAnalysisSettings(home, &problems);

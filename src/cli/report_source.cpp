@@ -1,33 +1,20 @@
 #include "cli/report_source.h"
 
+#include "cli/cli_database.h"
 #include "core/datafiles/data_file.h"
 #include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
 #include "store/analysis_settings.h"
-#include "store/store_home.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
-#include <memory>
-
 #include <optional>
 
 JumpOptions homeAnalysisOptions(const CliArgs& args)
 {
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "tensa42-cli";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    const QString home =
-        args.value("--home")
-            ? QFileInfo(QString::fromLocal8Bit(args.value("--home")->c_str())).absoluteFilePath()
-            : defaultProgramHome(QCoreApplication::applicationDirPath());
+    const auto app = coreApplicationIfNone();
+    const QString home = commandHome(args);
     QStringList problems;
     const JumpOptions options = loadAnalysisSettings(home, &problems).jump;
     for (const QString& p : problems)
@@ -62,9 +49,8 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
         return cliUsageError(command, "unknown report '" + reportName +
                                           "' (digital, repetition, summary, hcalcul, jump or "
                                           "force)");
-    if (const auto home = args.value("--home");
-        home && !QFileInfo(QString::fromLocal8Bit(home->c_str())).isDir())
-        return cliUsageError(command, "--home: no such folder: " + *home);
+    if (const auto bad = badHome(args))
+        return cliUsageError(command, *bad);
     const std::optional<std::string> testName = args.value("--test");
     if (testName && report != ListReport::Jump)
         return cliUsageError(command, "--test applies to the jump report");

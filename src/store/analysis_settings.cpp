@@ -83,7 +83,7 @@ void readIni(const QString& home, AnalysisSettings& s, QStringList* problems)
         const QString rule = ini.value(QLatin1String(kOnsetRuleKey)).toString().trimmed();
         bool known = false;
         for (OnsetRule candidate : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
-            if (rule == QLatin1String(onsetRuleKey(candidate))) {
+            if (rule == QLatin1String(onsetRuleName(candidate))) {
                 s.jump.onsetRule = candidate;
                 known = true;
             }
@@ -137,19 +137,6 @@ const std::vector<AnalysisSettingRange>& analysisSettingRanges()
     return ranges;
 }
 
-const char* onsetRuleKey(OnsetRule rule)
-{
-    switch (rule) {
-    case OnsetRule::Sds:
-        return "sd";
-    case OnsetRule::Force:
-        return "force";
-    case OnsetRule::Percent:
-        return "percent";
-    }
-    return "sd";
-}
-
 AnalysisSettings loadAnalysisSettings(const QString& homeDirectory, QStringList* problems)
 {
     AnalysisSettings s;
@@ -191,7 +178,7 @@ bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& 
     ini.beginGroup(QLatin1String(kAnalysisGroup));
     for (const AnalysisSettingRange& r : analysisSettingRanges())
         ini.setValue(QLatin1String(r.key), numberText(s.jump.*r.field));
-    ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleKey(s.jump.onsetRule)));
+    ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleName(s.jump.onsetRule)));
     ini.endGroup();
     ini.beginGroup(QLatin1String(kHistoryGroup));
     ini.setValue(QLatin1String(kSwcFactorKey), numberText(s.swc.factor));
@@ -214,7 +201,7 @@ std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& s)
         out.push_back(
             {r.key, v == 0.0 && r.zeroMeans ? std::string() : numberText(v).toStdString(), r.unit});
         if (std::string(r.key) == "onset_sd")
-            out.push_back({kOnsetRuleKey, onsetRuleKey(s.jump.onsetRule), ""});
+            out.push_back({kOnsetRuleKey, onsetRuleName(s.jump.onsetRule), ""});
     }
     out.push_back({kSwcFactorKey, numberText(s.swc.factor).toStdString(), "x SD"});
     std::vector<std::string> metrics;
@@ -257,7 +244,7 @@ bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::
     }
     if (key == kOnsetRuleKey) {
         for (OnsetRule rule : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
-            if (value == QLatin1String(onsetRuleKey(rule))) {
+            if (value == QLatin1String(onsetRuleName(rule))) {
                 s.jump.onsetRule = rule;
                 return true;
             }

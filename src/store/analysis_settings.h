@@ -39,9 +39,6 @@ const std::vector<AnalysisSettingRange>& analysisSettingRanges();
 inline constexpr double kMinSwcFactor = 0.05;
 inline constexpr double kMaxSwcFactor = 2.0;
 
-// "sd", "force", "percent".
-const char* onsetRuleKey(OnsetRule rule);
-
 // The settings kept in a home's tensa42.ini. Each value of the file that cannot be used is named
 // in problems (it is the default then).
 AnalysisSettings loadAnalysisSettings(const QString& homeDirectory,

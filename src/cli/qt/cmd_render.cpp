@@ -3,6 +3,7 @@
 
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_util.h"
 #include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
@@ -14,7 +15,6 @@
 #include "core/render/view_drawing.h"
 #include "gui/toolkit/painter_surface.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -257,9 +257,8 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "unknown view '" + *viewName +
                                         "' (curve, bar, digital, "
                                         "repetition, summary, hcalcul, jump or force)");
-    if (const auto home = cli.value("--home");
-        home && !QFileInfo(QString::fromLocal8Bit(home->c_str())).isDir())
-        return cliUsageError(kName, "--home: no such folder: " + *home);
+    if (const auto bad = badHome(cli))
+        return cliUsageError(kName, *bad);
     TestType jumpTest = TestType::Countermovement;
     if (const auto testName = cli.value("--test")) {
         const auto parsed = testTypeFromName(*testName);

@@ -18,19 +18,6 @@ std::string numberText(double value)
     return ec == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-const char* onsetRuleName(OnsetRule rule)
-{
-    switch (rule) {
-    case OnsetRule::Sds:
-        return "sd";
-    case OnsetRule::Force:
-        return "force";
-    case OnsetRule::Percent:
-        return "percent";
-    }
-    return "sd";
-}
-
 std::string jumpDescription(const JumpOptions& o)
 {
     char text[400];
@@ -45,6 +32,19 @@ std::string jumpDescription(const JumpOptions& o)
 }
 
 } // namespace
+
+const char* onsetRuleName(OnsetRule rule)
+{
+    switch (rule) {
+    case OnsetRule::Sds:
+        return "sd";
+    case OnsetRule::Force:
+        return "force";
+    case OnsetRule::Percent:
+        return "percent";
+    }
+    return "sd";
+}
 
 const char* testTypeName(TestType type)
 {

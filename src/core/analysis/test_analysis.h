@@ -25,6 +25,8 @@ enum class TestType
 };
 
 // "cmj", "sj", "drop", "hops", "isometric" or "force".
+// "sd", "force" or "percent": the onset rule as the method's settings and tensa42.ini name it.
+[[nodiscard]] const char* onsetRuleName(OnsetRule rule);
 [[nodiscard]] const char* testTypeName(TestType type);
 // The names above, and "countermovement" and "squat"; nothing for any other text.
 [[nodiscard]] std::optional<TestType> testTypeFromName(std::string_view name);

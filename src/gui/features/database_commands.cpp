@@ -14,8 +14,20 @@
 #include <QFileDialog>
 #include <QProgressDialog>
 
-
 namespace {
+
+// The files refused, ten at most, a line each with its reason.
+QString refusedLines(const ImportSummary& s)
+{
+    constexpr size_t kListed = 10;
+    QString text;
+    for (size_t i = 0; i < s.refused.size() && i < kListed; ++i)
+        text += QStringLiteral("\n%1: %2")
+                    .arg(QDir::toNativeSeparators(s.refused[i].first), s.refused[i].second);
+    if (s.refused.size() > kListed)
+        text += QStringLiteral("\n… and %1 more").arg(s.refused.size() - kListed);
+    return text;
+}
 
 // Told once: set by the first save that could not reach the database, cleared by one that did.
 bool unreachableTold = false;
@@ -114,12 +126,7 @@ void DatabaseCommands::importFolder()
     if (s.unassigned > 0)
         text += QStringLiteral("\nWaiting to be assigned (two athletes have the name): %1")
                     .arg(s.unassigned);
-    constexpr size_t kListed = 10;
-    for (size_t i = 0; i < s.refused.size() && i < kListed; ++i)
-        text += QStringLiteral("\n%1: %2")
-                    .arg(QDir::toNativeSeparators(s.refused[i].first), s.refused[i].second);
-    if (s.refused.size() > kListed)
-        text += QStringLiteral("\n… and %1 more").arg(s.refused.size() - kListed);
+    text += refusedLines(s);
     if (!s.failure.isEmpty())
         text += QStringLiteral("\n\nThe import stopped: %1").arg(s.failure);
     messageBox(parent, text,
@@ -197,12 +204,7 @@ void DatabaseCommands::offerReanalysis()
     QString text = QStringLiteral("Analysed again: %1").arg(s.added);
     if (s.cancelled)
         text += QStringLiteral("\nCancelled; the others keep their values.");
-    constexpr size_t kListed = 10;
-    for (size_t i = 0; i < s.refused.size() && i < kListed; ++i)
-        text += QStringLiteral("\n%1: %2")
-                    .arg(QDir::toNativeSeparators(s.refused[i].first), s.refused[i].second);
-    if (s.refused.size() > kListed)
-        text += QStringLiteral("\n… and %1 more").arg(s.refused.size() - kListed);
+    text += refusedLines(s);
     if (!s.failure.isEmpty())
         text += QStringLiteral("\n\n%1").arg(s.failure);
     messageBox(parent, text,
