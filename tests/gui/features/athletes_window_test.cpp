@@ -303,7 +303,7 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     EXPECT_EQ(program.state->subject.sex, Sex::Female);
     auto* status = program.frame.findChild<QLabel*>(QStringLiteral("sessionStatus"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 0 trial(s)"));
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 0 trials"));
 
     // A jump ends as after Power exer: present, unsaved.
     SimulatedTest sim = simulatedJump(0.35, 62.0, 999);
@@ -316,7 +316,7 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 1 trial(s)"));
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 1 trial"));
     TrialFilter filter;
     filter.athleteId = anna;
     EXPECT_EQ(window->store().trials(filter).size(), 13u);
