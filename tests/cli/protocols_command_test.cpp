@@ -78,7 +78,8 @@ TEST(ProtocolsCommand, AUsersProtocolAndBatteryAreKeptExportedAndImportedElsewhe
     const std::string exported = dir.file("club.json");
     ASSERT_EQ(runCli("protocols export -o '" + exported + "'" + home(dir)).status, 0);
     EXPECT_EQ(read(exported), read(dir.file("tensa42-protocols.json")));
-    EXPECT_EQ(read(exported).find("\"cmj\","), std::string::npos) << "no built-in one is written";
+    EXPECT_EQ(read(exported).find("\"key\": \"cmj\""), std::string::npos)
+        << "no built-in one is written";
     const CliOutput imported = runCli("protocols import '" + exported + "'" + home(other));
     ASSERT_EQ(imported.status, 0) << imported.out;
     EXPECT_EQ(imported.out, "1 protocol and 1 battery kept\n");

@@ -200,10 +200,10 @@ TestStart protocolTestStart(const Protocol& p, int32_t startTime)
     };
     switch (p.end) {
     case TrialEnd::Movement:
-        // The monitor ends the recording, at the latest at the safety limit; the run's own
-        // limit lies a little beyond it in case nobody looks.
+        // The monitor ends the recording when the movement is over; the run itself at the
+        // safety limit.
         s.mode = AcqMode::Timed;
-        s.limit = ms(p.safetyLimitS) + kRunLimitMarginMs;
+        s.limit = ms(p.safetyLimitS);
         break;
     case TrialEnd::Duration:
         s.mode = AcqMode::Timed;

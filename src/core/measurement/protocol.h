@@ -83,9 +83,6 @@ struct ProtocolLibrary
 inline constexpr double kMaxSafetyLimitS = 60.0; // the sample buffer holds 61 s
 inline constexpr double kMaxBoxHeightM = 1.5;
 inline constexpr int32_t kMaxBatteryTrials = 20;
-// Samples a movement's run may go on beyond the safety limit before it ends by itself: the trial
-// monitor ends it at the limit.
-inline constexpr int32_t kRunLimitMarginMs = 500;
 
 // The built-in protocols and batteries (the library without the user's).
 [[nodiscard]] ProtocolLibrary builtInLibrary();
@@ -104,8 +101,8 @@ inline constexpr int32_t kRunLimitMarginMs = 500;
 // the others.
 [[nodiscard]] TestKind testKindOf(TestType test);
 
-// How the protocol's recording is started: the run's mode and limit (the safety limit and a
-// margin, or the duration or repetitions), the start force.
+// How the protocol's recording is started: the run's mode and limit (the safety limit, or the
+// duration or repetitions), the start force.
 [[nodiscard]] TestStart protocolTestStart(const Protocol& protocol, int32_t startTime);
 
 // "on the plate", "from a box", "start force"; and "movement", "duration", "repetitions".

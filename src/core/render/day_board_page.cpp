@@ -13,9 +13,11 @@ namespace {
 constexpr Rgb kRule{150, 150, 150};
 constexpr Rgb kHeader{230, 230, 230};
 
+// The surface draws Windows-1252: a name it lacks letters for is drawn in its nearest spelling,
+// never with question marks.
 std::string text(const std::string& utf8)
 {
-    return cp1252FromUtf8(utf8);
+    return cp1252NearestFromUtf8(utf8);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -43,6 +44,17 @@ BoardColumn columnOf(TestType type)
             c.decimals = row.decimals;
         }
     return c;
+}
+
+// "10:05:00" in local time, as the trial columns of the list exports write it.
+std::string clockTime(int64_t time)
+{
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr)
+        return {};
+    char text[16];
+    return std::string(text, std::strftime(text, sizeof text, "%H:%M:%S", &local));
 }
 
 std::vector<const BoardTrial*> byTime(const std::vector<BoardTrial>& trials)
@@ -143,9 +155,7 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
     header.push_back("excluded");
     std::string out = csvLine(header);
     for (const BoardTrial* t : byTime(trials)) {
-        const std::string stamp = historyDateTime(t->time);
-        std::vector<std::string> cells = {t->athlete, stamp.substr(0, 10),
-                                          stamp.size() > 11 ? stamp.substr(11) : std::string(),
+        std::vector<std::string> cells = {t->athlete, historyDate(t->time), clockTime(t->time),
                                           testTypeName(t->testType)};
         for (const Column& c : metrics) {
             const HistoryMetric* m = metricOf(*t, c.key);

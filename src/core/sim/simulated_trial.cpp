@@ -38,8 +38,13 @@ SimulatedTrial simulateTrial(const Protocol& protocol, const std::vector<Activit
     AcqRun run;
     prepareTestRun(run, test, calibration, protocolTestStart(protocol, 0));
     decoder.attachRun(run);
-    for (const Activity& a : during)
-        model.enqueue(a);
+    // What the athlete does now replaces what stood on the plate; the rest follows.
+    for (size_t i = 0; i < during.size(); ++i) {
+        if (i == 0)
+            model.replace(during[i]);
+        else
+            model.enqueue(during[i]);
+    }
     TrialMonitor monitor(protocol, calibration.gain, options.takeoffThresholdN);
     int64_t first = run.waitingForStart != 0 ? -1 : model.sampleIndex();
     // A run that waits for the start force and never gets it ends after the safety limit too.

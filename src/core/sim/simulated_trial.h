@@ -37,7 +37,8 @@ struct SimulatedTrial
 };
 
 // before: what happens on the plate before the trial is armed (run to its end); during: what
-// happens once it is armed (queued as soon as the recording starts).
+// happens once it is armed (the first replaces what stands on the plate as soon as the
+// recording starts, the others follow it).
 [[nodiscard]] SimulatedTrial simulateTrial(const Protocol& protocol,
                                            const std::vector<Activity>& before,
                                            const std::vector<Activity>& during,

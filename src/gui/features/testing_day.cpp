@@ -335,6 +335,11 @@ const Protocol* TestingDay::currentProtocol() const
 {
     if (protocol_ && phase_ != Phase::Idle)
         return &*protocol_;
+    return nextProtocol();
+}
+
+const Protocol* TestingDay::nextProtocol() const
+{
     const Battery* b = battery();
     const auto item = nextItem();
     return b && item ? library_.protocol(b->items[*item].protocol) : nullptr;
@@ -670,10 +675,16 @@ void TestingDay::completeTrial(TrialEnding ending)
                                 .arg(QDir::toNativeSeparators(
                                     QFileInfo(trial.path).dir().dirName() + QLatin1Char('/') +
                                     QFileInfo(trial.path).fileName())));
-    panel_->setHint(nextItem() ? QStringLiteral("Space: accept and arm the next trial  \u00b7  R: "
-                                                "redo  \u00b7  N: next protocol  \u00b7  Esc: stop")
-                               : QStringLiteral("Space: accept; the battery is done, the next "
-                                                "athlete follows  \u00b7  R: redo"));
+    const Battery* b = battery();
+    const auto following = nextItem();
+    panel_->setHint(
+        following && b
+            ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
+                             "next protocol  \u00b7  Esc: stop")
+                  .arg(QString::fromStdString(
+                      batteryStepText(*b, library_, progressOf(athleteId_), *following)))
+            : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
+                             "\u00b7  R: redo"));
     int today = 0;
     for (const DayTrial& t : trials_)
         today += t.redone ? 0 : 1;
@@ -758,6 +769,7 @@ void TestingDay::redo()
         kept = std::max(0, kept - 1);
     }
     excludeRedone(trials_.size() - 1);
+    panel_->card()->markRedone();
     phase_ = Phase::Idle;
     panel_->setStatus(QStringLiteral("The last trial is kept and excluded as redone."));
     armCurrent();
@@ -871,6 +883,11 @@ DayBoardWindow* TestingDay::showBoard()
             },
             ctx_.paths.dataDirectory, ctx_.host.widget()->window());
         board_->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the main window's view, where the coach looks, rather than where the window
+        // system puts a new window.
+        const QRect frame = ctx_.host.widget()->window()->geometry();
+        board_->move(frame.x() + std::max(0, frame.width() - board_->width()) / 2,
+                     frame.y() + std::max(0, frame.height() - board_->height()) / 3);
     }
     board_->refresh();
     board_->show();

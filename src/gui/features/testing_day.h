@@ -83,6 +83,8 @@ class TestingDay : public ViewFeature
     const ProtocolLibrary& library() const { return library_; }
     // The protocol of the trial armed or shown, or of the next one.
     const Protocol* currentProtocol() const;
+    // The protocol of the athlete's next trial (none: the battery is done).
+    const Protocol* nextProtocol() const;
     // ms from the end of the last trial's recording to its result shown.
     double lastResultMs() const { return lastResultMs_; }
 

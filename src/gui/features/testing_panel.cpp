@@ -68,7 +68,8 @@ ResultCard::ResultCard(QWidget* parent) : QWidget(parent)
     layout->addWidget(title_);
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(10);
-    grid_->setColumnStretch(2, 1);
+    grid_->setVerticalSpacing(2);
+    grid_->setColumnStretch(0, 1);
     layout->addLayout(grid_);
     flags_ = new QLabel(this);
     flags_->setObjectName(QStringLiteral("resultFlags"));
@@ -97,6 +98,8 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
     clear();
     card_ = card;
     title_->setText(title);
+    // Each metric: its name and value in large type, and below them its change against the
+    // baseline on the colour of the change, so the narrow panel shows both whole.
     int row = 0;
     for (const CardValue& v : card.values) {
         auto* label = new QLabel(QString::fromStdString(v.label), this);
@@ -108,11 +111,11 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
         change->setStyleSheet(styleOf(::changeColour(v.change.mark)));
         grid_->addWidget(label, row, 0);
         grid_->addWidget(value, row, 1);
-        grid_->addWidget(change, row, 2);
+        grid_->addWidget(change, row + 1, 0, 1, 2);
         rows_.insert(rows_.end(), {label, value, change});
         values_.push_back(value);
         changes_.push_back(change);
-        ++row;
+        row += 2;
     }
     if (card.flags.empty()) {
         flags_->setText(QStringLiteral("No quality flags."));
@@ -141,6 +144,12 @@ QStringList ResultCard::changeTexts() const
     for (const QLabel* l : changes_)
         texts << l->text();
     return texts;
+}
+
+void ResultCard::markRedone()
+{
+    if (!title_->text().endsWith(QStringLiteral(" (redone)")))
+        title_->setText(title_->text() + QStringLiteral(" (redone)"));
 }
 
 QString ResultCard::flagText() const

@@ -43,6 +43,8 @@ class ResultCard : public QWidget
 
     void showCard(const TrialCard& card, const QString& title);
     void clear();
+    // The trial shown is kept but redone.
+    void markRedone();
     const TrialCard& card() const { return card_; }
     // The texts shown, for the tests: the value, change and flag labels.
     QStringList valueTexts() const;

@@ -1,6 +1,7 @@
 // Protocols: the built-in ones are usable, a user's protocol is checked value by value, and a
 // protocol's recording starts as its rules say.
 
+#include "core/measurement/battery_plan.h"
 #include "core/measurement/protocol.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(Protocol, ARecordingStartsAsItsProtocolSays)
     EXPECT_EQ(cmj.kind, TestKind::Power);
     EXPECT_FALSE(cmj.waitForStart); // the athlete is on the plate already
     EXPECT_EQ(cmj.mode, AcqMode::Timed);
-    EXPECT_EQ(cmj.limit, 10000 + kRunLimitMarginMs); // the monitor ends it at the safety limit
+    EXPECT_EQ(cmj.limit, 10000); // the safety limit
     EXPECT_EQ(cmj.startTime, 7);
 
     const TestStart drop = protocolTestStart(*l.protocol("drop-40"), 0);

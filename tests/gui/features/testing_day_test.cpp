@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,6 +26,17 @@
 
 namespace {
 
+// Typed key by key, letters outside ASCII too, as a keyboard with them types them.
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 struct Day : Bench
 {
     SimulatedPlate plate{*this, 3.0};
@@ -35,7 +47,8 @@ struct Day : Bench
     {
         frame.resize(1400, 860);
         frame.show();
-        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
         day = frame.view()->feature<TestingDay>();
     }
 
@@ -56,8 +69,11 @@ struct Day : Bench
     void addAthlete(const QString& name)
     {
         whenModal([name](QWidget* w) {
-            QTest::keyClicks(QApplication::focusWidget(), name);
-            QTest::keyClick(w, Qt::Key_Return);
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            typeText(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] {
@@ -111,7 +127,7 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
 {
     Day d;
     MessageBoxAnswerer nothingToSay;
-    d.open();
+    ASSERT_NO_FATAL_FAILURE(d.open());
     const std::map<QString, double> mass = {{QStringLiteral("Mia Roth"), 58.0},
                                             {QStringLiteral("\u0141ucja \u017bak"), 64.0},
                                             {QStringLiteral("Zo\u00eb O'Brien"), 70.0}};
@@ -122,13 +138,15 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
     EXPECT_EQ(d.panel->batteryBox()->currentText(), QStringLiteral("Jumps and pull"));
 
     int keys = 0;
-    std::map<QString, std::vector<TestType>> done;
+
     for (int athlete = 0; athlete < 3; ++athlete) {
         const QString name = d.panel->currentAthleteRecord()->name;
         const double kg = mass.at(name);
         for (int trial = 0; trial < 4; ++trial) {
-            const Protocol* p = d.day->currentProtocol();
-            ASSERT_NE(p, nullptr);
+            const Protocol* next = d.day->nextProtocol();
+            ASSERT_NE(next, nullptr);
+            const Protocol protocol = *next;
+            const Protocol* p = &protocol;
             // The athlete gets ready: onto the box for a drop jump, else onto the plate.
             if (p->start == TrialStart::FromBox)
                 d.plate.sim.setEmpty();
@@ -142,7 +160,6 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
             perform(d, *p, kg);
             ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
                 << d.panel->statusLabel()->text().toStdString();
-            done[name].push_back(p->test);
             // The result at once, in large type, with the flags in words.
             const QStringList values = d.panel->card()->valueTexts();
             ASSERT_FALSE(values.isEmpty());
@@ -150,8 +167,9 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
             EXPECT_EQ(d.panel->card()->flagText(), QStringLiteral("No quality flags."))
                 << name.toStdString() << " " << p->key;
             // The title shows the trial's file.
-            EXPECT_TRUE(d.frame.windowTitle().contains(QString::fromStdString(p->key)))
-                << d.frame.windowTitle().toStdString();
+            EXPECT_TRUE(waitFor([&] {
+                return d.frame.windowTitle().contains(QString::fromStdString(p->key) + ".");
+            })) << d.frame.windowTitle().toStdString();
         }
         if (athlete < 2) {
             // The battery is done: one key more goes on to the next athlete.
@@ -172,16 +190,15 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
 
     // The database holds every trial with its type, athlete and metrics; and again after the
     // database is deleted and made again from the folders alone.
-    const std::vector<TestType> battery = {TestType::Countermovement, TestType::Countermovement,
-                                           TestType::Drop, TestType::Isometric};
+    const std::vector<std::string> battery = {"cmj", "cmj", "drop", "isometric"};
     auto check = [&](StoreService& service) {
-        std::map<QString, std::vector<TestType>> stored;
+        std::map<QString, std::vector<std::string>> stored;
         TrialFilter all;
         const std::vector<TrialRecord> trials = service.trials(all);
         ASSERT_EQ(trials.size(), 12u);
         for (const TrialRecord& t : trials) {
             ASSERT_TRUE(t.athleteId.has_value()) << t.filePath.toStdString();
-            stored[t.athleteName].push_back(t.testType);
+            stored[t.athleteName].push_back(testTypeName(t.testType));
             switch (t.testType) {
             case TestType::Countermovement:
                 EXPECT_NEAR(metricOf(t, "height_takeoff_velocity_cm"), 30.0, 1.5);
@@ -199,7 +216,7 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
         }
         for (const auto& [name, kg] : mass) {
             (void)kg;
-            std::vector<TestType> types = stored[name];
+            std::vector<std::string> types = stored[name];
             std::sort(types.begin(), types.end());
             EXPECT_EQ(types, battery) << name.toStdString();
         }
@@ -238,12 +255,12 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
 TEST(TestingDay, ADropJumpIsNotArmedWhileSomeoneStandsOnThePlate)
 {
     Day d;
-    d.open();
+    ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Tom Ek"));
     // N goes on past the countermovement jumps to the drop jump.
-    ASSERT_NE(d.day->currentProtocol(), nullptr);
+    ASSERT_NE(d.day->nextProtocol(), nullptr);
     d.key(Qt::Key_N);
-    ASSERT_EQ(d.day->currentProtocol()->test, TestType::Drop);
+    ASSERT_EQ(d.day->nextProtocol()->test, TestType::Drop);
     d.plate.sim.stand(80.0);
     settle(300);
     d.key(Qt::Key_Space);
@@ -265,7 +282,7 @@ TEST(TestingDay, ADropJumpIsNotArmedWhileSomeoneStandsOnThePlate)
 TEST(TestingDay, RedoKeepsTheFileExcludesTheTrialAndArmsTheSameTrialAgain)
 {
     Day d;
-    d.open();
+    ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Ana Berg"));
     d.plate.sim.stand(62.0);
     settle(250);
@@ -297,7 +314,7 @@ TEST(TestingDay, RedoKeepsTheFileExcludesTheTrialAndArmsTheSameTrialAgain)
 TEST(TestingDay, AProtocolTrialOverAnUnsavedTestAsksFirst)
 {
     Day d;
-    d.open();
+    ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Lea Kurz"));
     TestRecord& t = d.state->test;
     t.kind = TestKind::Force;
