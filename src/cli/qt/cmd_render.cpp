@@ -13,15 +13,9 @@
 #include "core/render/bar_selection.h"
 #include "core/render/curve_view_controls.h"
 #include "core/render/view_drawing.h"
-#include "gui/toolkit/painter_surface.h"
-
-#include <QImage>
-#include <QPainter>
-#include <QSaveFile>
-#include <QSvgGenerator>
+#include "gui/toolkit/picture_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +43,9 @@ void printHelp()
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
         "for a PDF, it writes the printed page of the view instead, as the printer gets it\n"
-        "(A4, texts kept as text in a PDF; a PNG of the page at 150 dpi).\n\n"
+        "(A4, texts kept as text in a PDF; a PNG of each page at 150 dpi, OUT.png, then\n"
+        "OUT-2.png and so on for a long analysis). The picture replaces OUT only when it is\n"
+        "complete.\n\n"
         "VIEW is curve or bar (the graphs), or one of the list reports, which are written as\n"
         "their printed page: digital, repetition (--interval K averages K samples or\n"
         "repetitions a row), summary, hcalcul (power tests), jump (the jump analysis of a\n"
@@ -100,76 +96,6 @@ std::optional<Quantity> quantityFromLetter(const std::string& letter)
         if (letter == letters[q])
             return static_cast<Quantity>(q);
     return std::nullopt;
-}
-
-enum class PictureType
-{
-    Png,
-    Svg,
-    Pdf
-};
-
-std::optional<PictureType> pictureType(const std::string& path)
-{
-    const auto endsWith = [&](const char* ext) {
-        const std::string e = ext;
-        if (path.size() <= e.size())
-            return false;
-        std::string tail = path.substr(path.size() - e.size());
-        for (char& c : tail)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return tail == e;
-    };
-    if (endsWith(".png"))
-        return PictureType::Png;
-    if (endsWith(".svg"))
-        return PictureType::Svg;
-    if (endsWith(".pdf"))
-        return PictureType::Pdf;
-    return std::nullopt;
-}
-
-void drawView(QPainter& painter, const ViewContents& contents)
-{
-    painter.fillRect(QRect(0, 0, kImageWidth, kImageHeight), Qt::white);
-    PainterSurface surface(painter, defaultViewFont());
-    (void)drawView(surface, contents);
-}
-
-// Writes the picture completely or not at all.
-bool writePicture(const std::string& path, PictureType type, const ViewContents& contents)
-{
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    switch (type) {
-    case PictureType::Png: {
-        QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
-            drawView(painter, contents);
-        }
-        if (!image.save(&file, "PNG"))
-            return false;
-        break;
-    }
-    case PictureType::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(QSize(kImageWidth, kImageHeight));
-        svg.setViewBox(QRect(0, 0, kImageWidth, kImageHeight));
-        svg.setTitle(QStringLiteral("tensa42"));
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return false;
-        drawView(painter, contents);
-        painter.end();
-        break;
-    }
-    case PictureType::Pdf:
-        return false; // a PDF is always the printed page
-    }
-    return file.commit();
 }
 
 struct CurveOptions
@@ -274,11 +200,11 @@ int run(const std::vector<std::string>& arguments)
     const auto out = cli.value("-o");
     if (!out)
         return cliUsageError(kName, "-o OUT.png|OUT.svg|OUT.pdf is required");
-    const auto type = pictureType(*out);
+    const auto type = pictureFormatOf(*out);
     if (!type)
         return cliUsageError(kName, "the picture must end in .png, .svg or .pdf: " + *out);
-    const bool page = cli.has("--page") || *type == PictureType::Pdf;
-    if (page && *type == PictureType::Svg)
+    const bool page = cli.has("--page") || *type == PictureFormat::Pdf;
+    if (page && *type == PictureFormat::Svg)
         return cliUsageError(kName, "the printed page is written as .pdf or .png");
     if (list && !page)
         return cliUsageError(kName, "the " + *viewName +
@@ -378,8 +304,13 @@ int run(const std::vector<std::string>& arguments)
         return 0;
     }
     const ViewContents contents{view.get(), test.get(), settings.get(), subject.get()};
-    if (!writePicture(*out, *type, contents))
-        return cliFailure(kName, "cannot write " + *out);
+    if (!writePictureFile(
+            *out, kImageWidth, kImageHeight,
+            [&contents](DrawSurface& surface, const SurfaceRect&) {
+                (void)drawView(surface, contents);
+            },
+            message))
+        return cliFailure(kName, message);
     return 0;
 }
 

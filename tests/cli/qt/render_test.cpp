@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -266,6 +267,45 @@ TEST_F(Render, BadOptionsAndFilesAreRefused)
         EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.arguments;
+    }
+}
+
+// A disk that fills up in the middle of a picture: the command fails, saying so, and the picture
+// written before stays as it was, with no half file beside it.
+TEST_F(Render, APictureNotWrittenWholeLeavesThePreviousOne)
+{
+    const std::string jump = saveJump();
+    struct Case
+    {
+        const char* name;
+        const char* before; // the options of the picture there
+        const char* after;  // and of the one that does not fit
+    };
+    const Case cases[] = {
+        {"curve.png", "--view curve --y2 v", "--view curve"},
+        {"curve.svg", "--view curve --y2 v", "--view curve"},
+        {"page.pdf", "--view digital", "--view summary"},
+        {"page.png", "--view digital --page", "--view summary --page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir out("tensa42-render-out");
+        const std::string path = out.file(c.name);
+        const CliOutput first = runCli("render " + jump + " " + c.before + " -o " + path);
+        ASSERT_EQ(first.status, 0) << first.out;
+        const std::string before = readFileBytes(path);
+        ASSERT_GT(before.size(), 4096u);
+
+        // Files of at most 4 KiB, and the signal that would end the process ignored: the
+        // write that reaches the limit fails as on a full disk.
+        const CliOutput r = runShell("bash -c \"trap '' XFSZ; ulimit -f 4; exec '" + cliPath() +
+                                     "' render " + jump + " " + c.after + " -o " + path + "\"");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("cannot write " + path), std::string::npos) << r.out;
+        EXPECT_TRUE(readFileBytes(path) == before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 
