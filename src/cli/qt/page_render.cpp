@@ -8,7 +8,7 @@
 
 bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
                     const AppSettings& settings, std::string& error, TestType jumpTest,
-                    const JumpOptions& options)
+                    const AnalysisOptions& options)
 {
     report.clearReport();
     switch (kind) {

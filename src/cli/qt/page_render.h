@@ -17,8 +17,8 @@
 // analysis settings.
 [[nodiscard]] bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
                                   const TestRecord& test, const AppSettings& settings,
-                                  std::string& error, TestType jumpTest = TestType::Countermovement,
-                                  const JumpOptions& options = {});
+                                  std::string& error, TestType jumpTest,
+                                  const AnalysisOptions& options);
 
 // Writes the page to path: ".pdf" as one PDF, ".png" as a PNG a page (NAME.png, NAME-2.png, …,
 // as many as a long analysis needs). False, with the reason, for another extension or a file
