@@ -8,6 +8,7 @@
 #include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
 #include "cli/report_source.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
@@ -37,8 +38,8 @@ void printHelp()
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
-        "                          [--fit] [--select J] [--test cmj|sj|drop|hops]\n"
-        "                          [--home DIR]\n\n"
+        "                          [--fit] [--phases TYPE] [--select J]\n"
+        "                          [--test cmj|sj|drop|hops] [--home DIR]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
@@ -61,13 +62,16 @@ void printHelp()
         "                       (not a number gives 2; kept within 2 ... 100)\n"
         "  --cursors XL XR      the cursors, inside the visible range\n"
         "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n"
-        "  --fit                \"Fit\": the Y axes scaled to the visible data\n\n"
+        "  --fit                \"Fit\": the Y axes scaled to the visible data\n"
+        "  --phases TYPE        the phases the analysis of TYPE finds (cmj, sj, drop, hops,\n"
+        "                       isometric or force) marked on the graph, as after the\n"
+        "                       program's Jump or Force analysis\n\n"
         "The bar view shows the repetitions of a force test in repetition mode:\n\n"
         "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
         "The jump view reads the recording as the test its bar chooses in the program:\n\n"
         "  --test TYPE          cmj (default), sj, drop or hops\n"
         "  --home DIR           the program's home whose analysis settings the jump and\n"
-        "                       force pages use (default: the program's)\n\n"
+        "                       force pages and --phases use (default: the program's)\n\n"
         "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
         "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
         "                       configuration file instead of the defaults\n"
@@ -170,7 +174,7 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, message);
 
     CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test",
-                 "--home", "-o"},
+                 "--phases", "--home", "-o"},
                 {"--no-correct", "--page", "--fit"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
@@ -219,10 +223,19 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "--interval must be at least 1");
 
     const bool curveOptions = curve.recalc || curve.results || curve.cursors || curve.visible ||
-                              cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct");
+                              cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct") ||
+                              cli.has("--phases");
     if (*viewKind != ReportKind::CurveGraph && curveOptions)
-        return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors and --visible "
-                                    "belong to the curve view");
+        return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors, --visible and "
+                                    "--phases belong to the curve view");
+    std::optional<TestType> phases;
+    if (const auto phasesName = cli.value("--phases")) {
+        phases = testTypeFromName(*phasesName);
+        if (!phases)
+            return cliUsageError(kName, "--phases must be 'cmj', 'sj', 'drop', 'hops', "
+                                        "'isometric' or 'force', not '" +
+                                            *phasesName + "'");
+    }
     if (!bars && cli.has("--select"))
         return cliUsageError(kName, "--select belongs to the bar view");
     if (cli.has("--no-correct") && !curve.recalc)
@@ -288,6 +301,9 @@ int run(const std::vector<std::string>& arguments)
         view->reportKind = ReportKind::CurveGraph;
         if (const auto status = applyCurveOptions(curve, cli, *view, *test, *settings))
             return *status;
+        // One analysis, as the program's Jump or Force analysis: the graph marks its phases.
+        if (phases)
+            view->phases = analyzeTest(*test, *phases, homeAnalysisOptions(cli)).phases;
     }
 
     const GuiSession session;

@@ -6,6 +6,7 @@
 #include "../run_cli.h"
 
 #include "core/analysis/kinematics.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
@@ -134,6 +135,27 @@ TEST_F(Render, CurveViewIsTheViewsPicture)
     EXPECT_GT(dark, 200);
 }
 
+// The phases one analysis found, marked as the program marks them after Jump analysis.
+TEST_F(Render, PhasesAreMarkedAsAfterTheAnalysis)
+{
+    const std::string path = saveJump();
+    const TempDir home("tensa42-render-home");
+    const QImage picture =
+        rendered(path + " --view curve --phases cmj --home " + home.path().string());
+
+    auto test = load(path, TestKind::Power);
+    const AppSettings settings;
+    ViewState view;
+    openCurveGraph(view, *test, settings);
+    view.reportKind = ReportKind::CurveGraph;
+    const QImage unmarked = viewPicture(view, *test, settings, subject);
+    view.phases = analyzeTest(*test, TestType::Countermovement, AnalysisOptions{}).phases;
+    ASSERT_FALSE(view.phases.empty());
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) ==
+                viewPicture(view, *test, settings, subject));
+    EXPECT_FALSE(picture.convertToFormat(QImage::Format_RGB32) == unmarked);
+}
+
 TEST_F(Render, WholeRecordCurvesAreBlueAndRed)
 {
     const std::string path = saveJump();
@@ -255,6 +277,8 @@ TEST_F(Render, BadOptionsAndFilesAreRefused)
         {jump + " --view curve --no-correct -o " + out, 2, "--recalc"},
         {jump + " --view curve --select 1 -o " + out, 2, "bar view"},
         {reps + " --view bar --cursors 1 2 -o " + out, 2, "curve view"},
+        {reps + " --view bar --phases force -o " + out, 2, "curve view"},
+        {jump + " --view curve --phases walk -o " + out, 2, "--phases must be"},
         {reps + " --view bar --select 4 -o " + out, 2, "1 ... 3"},
         {reps + " --view bar --select x -o " + out, 2, "x"},
         {jump + " --view bar -o " + out, 1, "repetition"},
