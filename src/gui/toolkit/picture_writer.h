@@ -3,8 +3,8 @@
 // Any drawing of a given size as a picture: PNG and SVG in pixels, a PDF as one page of that
 // size at 96 dpi, so texts keep their size. The drawing gets a screen surface (pixels, y down)
 // on white, (0, 0) at the top-left corner. The command line's pictures of the view and of the
-// trend, and the web view's, are written here. Needs a QGuiApplication (fonts); the thread
-// that owns it.
+// trend, and the web view's, are written here. Needs a QGuiApplication (fonts); any thread, as
+// each call paints a device of its own (an image, an SVG or a PDF writer, never a widget).
 
 #include "core/render/draw_surface.h"
 
