@@ -650,7 +650,7 @@ void TestingDay::completeTrial(TrialEnding ending)
     ctx_.paths.testTypeStartTime = test.startTime;
     const bool bars = test.kind == TestKind::Force && p.end == TrialEnd::Repetitions;
     ctx_.host.runViewCommand(bars ? cmd::BarGraph : cmd::CurveGraph);
-    ctx_.view.phases = analysisPhaseMarks(test, p.test, settings_.analysis);
+    ctx_.view.phases = result.phases;
     ctx_.host.invalidate();
 
     DayTrial trial;
