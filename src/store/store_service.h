@@ -152,6 +152,14 @@ class StoreService
     // Corrects a trial's test type; its metrics are computed again from its file.
     [[nodiscard]] bool setTrialTestType(int64_t trialId, TestType type);
 
+    // --- for a caller that runs one job after another on one service (the program's worker)
+    // Forgets the last failure, so that failure() after the next call is that call's own.
+    void clearFailure()
+    {
+        failure_ = StoreFailure::None;
+        error_.clear();
+    }
+
   private:
     bool fail(StoreFailure kind, const QString& message);
     bool failFromStore(StoreFailure kind = StoreFailure::Database);
