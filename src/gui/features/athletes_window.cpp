@@ -818,9 +818,13 @@ void AthletesWindow::placeBeside(QWidget* mainWindow)
         BesidePlacement p;
         p.mainFrame = frame;
         p.mainClient = client;
+        p.contentTop = client.top();
         p.statusBarTop = frame.bottom();
-        if (auto* main = qobject_cast<QMainWindow*>(mainWindow))
+        if (auto* main = qobject_cast<QMainWindow*>(mainWindow)) {
+            if (const QWidget* view = main->centralWidget())
+                p.contentTop = view->mapToGlobal(QPoint(0, 0)).y();
             p.statusBarTop = main->statusBar()->mapToGlobal(QPoint(0, 0)).y();
+        }
         p.wanted = size();
         p.minimum = minimumSizeHint().expandedTo(QSize(720, 420));
         p.screen = area;

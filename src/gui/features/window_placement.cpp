@@ -40,13 +40,18 @@ QRect placeBeside(const BesidePlacement& p)
         const int width = std::min(p.wanted.width(), roomLeft);
         return {p.mainFrame.left() - kGap - m.right() - width, top, width, height};
     }
-    // Over the main window, at the screen's right edge, its frame ending above the status bar.
+    // Over the main window's view at the screen's right edge, its frame between the toolbars
+    // and the status bar; where that is too little, from the screen's top.
     const int width = std::min(p.wanted.width(), maxWidth);
     const int x = s.right() + 1 - m.right() - width;
-    const int overTop = s.top() + m.top();
-    const int overHeight = std::min(height, p.statusBarTop - kGap - m.bottom() - overTop);
-    if (overHeight >= p.minimum.height())
-        return {x, overTop, width, overHeight};
+    // Where the client ends: above the status bar, on the screen.
+    const int bottom = std::min(p.statusBarTop - kGap, s.bottom() + 1) - m.bottom();
+    for (const int frameTopOver : {std::max(p.contentTop, s.top()), s.top()}) {
+        const int overTop = frameTopOver + m.top();
+        const int overHeight = std::min(height, bottom - overTop);
+        if (overHeight >= p.minimum.height())
+            return {x, overTop, width, overHeight};
+    }
     return {x, top, width, height};
 }
 

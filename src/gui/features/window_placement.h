@@ -1,9 +1,10 @@
 #pragma once
 
 // Where a window of the program opens beside the main window (the athletes window): right of
-// it when the screen has room for it at its least size, else left of it, else over it but
-// ending above its status bar; never off the screen. Sizes are clients' (without the window
-// manager's frame); the frame is taken to be as thick as the main window's. Pure functions.
+// it when the screen has room for it at its least size, else left of it, else over its view,
+// leaving its menus, toolbars and status bar in sight; never off the screen. Sizes are clients'
+// (without the window manager's frame); the frame is taken to be as thick as the main window's.
+// Pure functions.
 
 #include <QRect>
 #include <QSize>
@@ -12,7 +13,8 @@ struct BesidePlacement
 {
     QRect mainFrame;      // the main window with its frame
     QRect mainClient;     // without it
-    int statusBarTop = 0; // the top of the main window's status bar, in screen coordinates
+    int contentTop = 0;   // the top of its view, below the menus and toolbars (screen coordinates)
+    int statusBarTop = 0; // the top of its status bar
     QSize wanted;         // the window's size when there is room
     QSize minimum;        // the least it may have beside the main window
     QRect screen;         // the screen's area for windows

@@ -8,13 +8,14 @@
 
 namespace {
 
-// A main window as a window manager places it: a 4-pixel frame, a 28-pixel title bar, its
-// status bar 24 pixels high at the bottom.
+// A main window as a window manager places it: a 4-pixel frame, a 28-pixel title bar, its menu
+// and toolbars 60 pixels high at the top, its status bar 24 pixels high at the bottom.
 BesidePlacement mainAt(const QRect& client, const QRect& screen)
 {
     BesidePlacement p;
     p.mainClient = client;
     p.mainFrame = client.adjusted(-4, -28, 4, 4);
+    p.contentTop = client.top() + 60;
     p.statusBarTop = client.bottom() + 1 - 24;
     p.wanted = QSize(1100, 700);
     p.minimum = QSize(720, 420);
@@ -35,7 +36,7 @@ struct Case
     } side;
 };
 
-TEST(WindowPlacement, BesideTheMainWindowWithinTheScreenNeverOverItsStatusBar)
+TEST(WindowPlacement, BesideTheMainWindowWithinTheScreenNeverOverItsMenusOrStatusBar)
 {
     const Case cases[] = {
         {"wide screen, main window left", {0, 0, 1920, 1000}, {14, 38, 820, 680}, Case::Right},
@@ -64,7 +65,9 @@ TEST(WindowPlacement, BesideTheMainWindowWithinTheScreenNeverOverItsStatusBar)
             EXPECT_LT(frame.right(), p.mainFrame.left()) << c.what;
             break;
         case Case::Over:
+            // Its menus and toolbars stay in sight.
             EXPECT_EQ(frame.right(), c.screen.right()) << c.what;
+            EXPECT_GE(frame.top(), p.contentTop) << c.what;
             break;
         }
     }
