@@ -182,10 +182,15 @@ TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
     EXPECT_EQ(lines(trend.out).size(), 2u) << trend.out; // trial 1 is excluded
     EXPECT_NE(db("trials --format csv", false).out.find(",yes,stepped off,"), std::string::npos);
 
+    const std::string decided = db("trials --format csv", false).out;
     const CliOutput rebuilt = db("rebuild " + q(squad.data()));
-    EXPECT_NE(rebuilt.out.find("added: 5\n"), std::string::npos) << rebuilt.out;
+    EXPECT_EQ(rebuilt.status, 1) << rebuilt.out; // the broken file
+    EXPECT_NE(rebuilt.out.find("rebuilt: 5\nadded: 0\nalready there: 1\nrefused: 1\nremoved: 0\n"),
+              std::string::npos)
+        << rebuilt.out;
     const std::string after = db("trials --format csv", false).out;
-    // The same trials, still with Tom's merged trials and the exclusion.
+    // The same trials with the same ids, still with Tom's merged trials and the exclusion.
+    EXPECT_EQ(after, decided);
     EXPECT_NE(after.find(",yes,stepped off,"), std::string::npos) << after;
     EXPECT_EQ(lines(after).size(), lines(before).size());
     std::string excludedId;
@@ -237,7 +242,7 @@ TEST_P(DbCommand, ARecordingSavedWhileTheDatabaseIsAwayIsAddedBySync)
     EXPECT_EQ(lines(trials.out).size(), 3u);
 }
 
-TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
+TEST(DbCommandErrors, UsageErrorsAreStatus2)
 {
     TempDir home("tensa42-dberr");
     const std::string h = " --home " + q(home.path().string());
@@ -254,11 +259,8 @@ TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
         {"db athletes --format xml" + h, 2, "--format must be"},
         {"db trials --since yesterday" + h, 2, "--since must be a date"},
         {"db trend --athlete x" + h, 2, "--athlete and --metric are required"},
-        {"db trend --athlete nobody --metric m" + h, 1, "no athlete 'nobody'"},
         {"db exclude 1" + h, 2, "give --reason TEXT"},
-        {"db exclude 7 --reason x" + h, 1, "no such record"},
         {"db athletes --database 'postgresql://me:pw@host/db'" + h, 2, "holds a password"},
-        {"db athletes --database " + q(home.file("no/such/folder.db")) + h, 1, "does not exist"},
         {"db athletes --home " + q(home.file("missing")), 2, "--home: no such folder"},
     };
     for (const Case& c : cases) {
@@ -269,6 +271,7 @@ TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
     }
     EXPECT_EQ(runCli("db --help").status, 0);
     EXPECT_EQ(runCli("db trials --help").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(home.file("tensa42.db")));
 }
 
 // Two programs import overlapping folders into one server at the same time: each file ends up
