@@ -79,6 +79,7 @@ const char kUsageStart[] =
     "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
     "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
     "  stations                  the homes that added trials, with their machines\n"
+    "  shared-setting KEY [VALUE]   what every station of the database shares\n"
     "  upgrade                   update an older database to this program's version\n\n"
     "Options of every subcommand:\n"
     "  --database DB   an SQLite file, or a PostgreSQL URL postgresql://USER@HOST[:PORT]/DB\n"
@@ -911,6 +912,33 @@ int runStations(Context& c)
     return printListing(c, l);
 }
 
+int runSharedSetting(Context& c)
+{
+    const auto& words = c.args.positional();
+    const QString key = QString::fromStdString(words[0]).trimmed();
+    if (key.isEmpty())
+        return cliUsageError(c.name, "the key is empty");
+    // Only a new value writes.
+    c.access = words.size() == 1 ? Access::Read : Access::Write;
+    if (const int status = openDatabase(c))
+        return status;
+    if (words.size() == 2) {
+        if (!c.store.setSharedSetting(key, QString::fromStdString(words[1])))
+            return storeFailure(c);
+        return 0;
+    }
+    const std::optional<QString> value = c.store.sharedSetting(key);
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
+    if (!value)
+        return failure(c, QStringLiteral("no shared setting '%1'").arg(key),
+                       StoreFailure::NotFound);
+    const std::string text = utf8(*value);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
 int runUpgrade(Context& c)
 {
     if (const int status = openDatabase(c))
@@ -1155,6 +1183,17 @@ const std::vector<SubCommand>& subcommands()
           nullptr,
           Access::Read},
          &runStations},
+        {{"shared-setting",
+          "usage: tensa42-cli db shared-setting KEY [VALUE]\n\n"
+          "Prints the setting that every station of the database shares under KEY (e.g. the\n"
+          "testing day's protocols, as one JSON text), or keeps VALUE under it.\n",
+          {},
+          {},
+          1,
+          2,
+          "give the key, and the value to keep",
+          Access::Write},
+         &runSharedSetting},
         {{"upgrade",
           "usage: tensa42-cli db upgrade [--database DB] [--home DIR]\n\n"
           "Updates a database made by an older version of tensa42 to this one's tables (any\n"

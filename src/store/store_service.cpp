@@ -231,6 +231,14 @@ SavedRecording StoreService::addRecording(const QString& path, const RecordingFa
     switch (added.outcome) {
     case AddOutcome::Added:
         saved.state = SavedRecording::State::Added;
+        if (facts.testType) {
+            const auto t = store_.trial(added.trialId);
+            if (t && t->testType != *facts.testType)
+                warning_ = QStringLiteral("the recording is a %1 test, which '%2' does not fit; "
+                                          "it is analysed as '%3'")
+                               .arg(t->kind, QLatin1String(testTypeName(*facts.testType)),
+                                    QLatin1String(testTypeName(t->testType)));
+        }
         break;
     case AddOutcome::AlreadyThere:
         saved.state = SavedRecording::State::AlreadyThere;

@@ -113,6 +113,16 @@ TEST_F(DbAccess, ExitStatusesTellUsageRefusalAndAFailedDatabaseApart)
     }
 }
 
+TEST_F(DbAccess, SharedSettingsAreKeptAndPrinted)
+{
+    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    EXPECT_EQ(db("shared-setting protocols").status, 1);
+    EXPECT_EQ(db("shared-setting protocols '[{\"name\": \"CMJ\"}]'").status, 0);
+    const CliOutput read = db("shared-setting protocols", false);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out, "[{\"name\": \"CMJ\"}]\n");
+}
+
 TEST_F(DbAccess, ANewDatabaseAndItsJournalAreTheOwnersOnly)
 {
     ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
