@@ -1,5 +1,6 @@
 #include "gui/features/athletes_window.h"
 
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/data_file.h"
 #include "core/render/athlete_pages.h"
@@ -1089,8 +1090,9 @@ OverlayWindow* AthletesWindow::showOverlay(QString& error)
             if (m.repetition == 0 && m.name == QLatin1String(key))
                 label += "  " + historyNumber(m.value, isJumpTest(type) ? 1 : 0) +
                          (isJumpTest(type) ? " cm" : " N");
+        // One analysis of the trial: the alignment point it found.
         OverlayCurve curve;
-        (void)overlayCurveOf(*record, label, curve, options);
+        (void)overlayCurveOf(*record, label, analyzeTest(*record, type, options).alignIndex, curve);
         input.curves.push_back(std::move(curve));
     }
     auto* window = new OverlayWindow(std::move(input), this);
