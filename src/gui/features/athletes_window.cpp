@@ -1,5 +1,6 @@
 #include "gui/features/athletes_window.h"
 
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/cp1252.h"
 #include "core/render/athlete_pages.h"
 #include "gui/features/athlete_list.h"

@@ -1,5 +1,6 @@
 #include "gui/features/overlay_window.h"
 
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/reports/athlete_history.h"
 #include "gui/features/surface_widget.h"
@@ -55,8 +56,10 @@ bool overlayOfTrials(std::vector<OverlayTrial> trials, const AnalysisOptions& op
             if (m.repetition == 0 && m.name == QLatin1String(key))
                 label += "  " + historyNumber(m.value, isJumpTest(type) ? 1 : 0) +
                          (isJumpTest(type) ? " cm" : " N");
+        // One analysis of the trial: the alignment point it found.
         OverlayCurve curve;
-        (void)overlayCurveOf(*record, label, curve, aligned);
+        (void)overlayCurveOf(*record, label, analyzeTest(*record, type, aligned).alignIndex,
+                             curve);
         input.curves.push_back(std::move(curve));
     }
     return true;
