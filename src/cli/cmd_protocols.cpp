@@ -4,7 +4,10 @@
 #include "cli/cli_command.h"
 #include "cli/cli_database.h"
 #include "cli/cli_util.h"
+#include "store/program_home.h"
 #include "store/protocol_library.h"
+#include "store/shared_protocols.h"
+#include "store/store_service.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,7 +31,9 @@ const char kHelp[] =
     "The protocols of a testing day (a test type and how its trial is recorded) and the\n"
     "batteries that order them, as the program's testing panel runs them. The built-in ones\n"
     "are always there and cannot be changed; the user's are kept in the home's\n"
-    "tensa42-protocols.json.\n\n"
+    "tensa42-protocols.json and, when the home's database is a team server (PostgreSQL), in\n"
+    "the database too, for every station of the team: they are read from there first (the\n"
+    "home's copy serves while the server is away) and changes are written to both.\n\n"
     "  list              every protocol and battery (the default)\n"
     "  add KEY           adds a protocol, or replaces the user's protocol KEY\n"
     "  remove KEY        removes a user's protocol that no battery uses\n"
@@ -219,9 +224,28 @@ int run(const std::vector<std::string>& args)
         return cliUsageError(kName, *bad);
     const QString home = commandHome(cli);
 
+    // A team server's protocols are the team's: read them into the home's copy first.
+    ProgramHome programHome;
+    QString error;
+    const bool shared =
+        resolveProgramHome(home, QString(), programHome, error) && sharesProtocols(programHome);
+    error.clear();
+    if (shared) {
+        StoreService service(programHome);
+        QString why;
+        if (!service.open(StoreService::Access::Read))
+            why = service.error();
+        else if (!pullSharedProtocols(service, home, why) && why.isEmpty())
+            why = service.error();
+        if (!why.isEmpty())
+            std::fprintf(stderr,
+                         "tensa42-cli %s: the team's protocols could not be read (%s); this "
+                         "home's copy is used\n",
+                         kName, why.toStdString().c_str());
+    }
+
     ProtocolLibrary library;
     QStringList problems;
-    QString error;
     if (!loadProtocolLibrary(home, library, problems, error))
         return cliFailure(kName, error.toStdString());
     for (const QString& p : problems)
@@ -237,6 +261,17 @@ int run(const std::vector<std::string>& args)
         if (!saveProtocolLibrary(home, library, why))
             return cliFailure(kName, why.toStdString());
         std::printf("%s\n", said.c_str());
+        if (shared) {
+            StoreService service(programHome);
+            if (!service.open(StoreService::Access::Write))
+                why = service.error();
+            else if (!pushSharedProtocols(service, home, why) && why.isEmpty())
+                why = service.error();
+            if (!why.isEmpty())
+                return cliFailure(kName, "kept in this home, but the team server did not take "
+                                         "them: " +
+                                             why.toStdString());
+        }
         return 0;
     };
 

@@ -26,14 +26,15 @@
 class DeviceLink;
 class DialogBarHost;
 class FileCommands;
+class ProgramStore;
 
 class MainView : public QWidget, public ViewHost
 {
     Q_OBJECT
 
   public:
-    MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-             QWidget* parent = nullptr);
+    MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
+             DialogBarHost& bars, QWidget* parent = nullptr);
     ~MainView() override;
 
     ViewState& display() { return display_; }

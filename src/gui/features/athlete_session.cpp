@@ -4,7 +4,7 @@
 #include "core/datafiles/data_file.h"
 #include "gui/dialogs/subject_dialog.h"
 #include "gui/features/athletes_window.h"
-#include "gui/features/trial_filing.h"
+#include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 
@@ -110,8 +110,9 @@ AthletesWindow* AthleteSession::showAthletesWindow()
                          known ? QString::fromStdString(window_->history().name) : QString());
         };
         // A window of its own beside the main window, not modal.
-        window_ = new AthletesWindow(ctx_.paths, std::move(hooks), ctx_.host.widget()->window());
+        window_ = new AthletesWindow(ctx_.store, std::move(hooks), ctx_.host.widget()->window());
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        window_->placeBeside(ctx_.host.widget()->window());
     }
     (void)window_->reload();
     window_->show();
@@ -256,7 +257,7 @@ QString AthleteSession::saveCompletedTest()
     RecordingFacts facts;
     if (athleteId_ > 0)
         facts.athleteId = athleteId_;
-    (void)fileSavedRecording(ctx_.host.widget(), ctx_.paths, path, facts);
+    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, path, facts);
     showStatus();
     if (window_)
         (void)window_->reload();

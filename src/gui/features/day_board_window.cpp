@@ -98,7 +98,8 @@ void DayBoardWindow::refresh()
 {
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     worker_.request(
-        this, [now](StoreService& service) { return dayBoardTrials(service, now); },
+        this, StoreService::Access::Read,
+        [now](StoreService& service) { return dayBoardTrials(service, now); },
         [this, now](const std::optional<std::vector<BoardTrial>>& trials) {
             day_ = now;
             if (!trials) {

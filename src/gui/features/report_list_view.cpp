@@ -239,7 +239,7 @@ void ReportListView::fillAnalysis()
     const TestType type =
         ctx_.view.reportKind == ReportKind::JumpAnalysis ? jumpTestType_ : forceTestTypeOf(test);
     // The home's analysis settings: the database keeps a trial's metrics with these same ones.
-    const AnalysisOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).analysis;
+    const AnalysisOptions options = ctx_.store.home().settings.analysis;
     // One analysis for the list and the curve graph's marks, rather than one in every paint.
     const AnalysisResult result = analyzeTest(test, type, options);
     list_->clearReport();

@@ -6,14 +6,15 @@
 #include "core/render/curve_graph.h"
 #include "gui/dialogs/protocols_dialog.h"
 #include "gui/features/athlete_session.h"
+#include "gui/features/database_commands.h"
 #include "gui/features/day_board_window.h"
 #include "gui/features/measurement_commands.h"
 #include "gui/features/testing_panel.h"
-#include "gui/features/trial_filing.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 #include "store/program_home.h"
 #include "store/protocol_library.h"
+#include "store/shared_protocols.h"
 #include "store/store_worker.h"
 
 #include <QComboBox>
@@ -98,13 +99,12 @@ TestingDay::~TestingDay()
 
 StoreWorker& TestingDay::worker()
 {
-    if (!worker_) {
-        ProgramHome home;
-        QString error;
-        // A database that cannot be used is told when it is asked.
-        (void)resolveProgramHome(ctx_.paths.programDirectory, QString(), home, error);
-        worker_ = std::make_unique<StoreWorker>(home);
-    }
+    if (StoreWorker* shared = ctx_.store.worker())
+        return *shared;
+    // The database cannot be used: a worker of our own keeps the files in the pending list
+    // and says why when asked.
+    if (!worker_)
+        worker_ = std::make_unique<StoreWorker>(ctx_.store.home());
     return *worker_;
 }
 
@@ -157,13 +157,9 @@ bool TestingDay::onKeyPress(int key, Qt::KeyboardModifiers modifiers)
 
 void TestingDay::onAnalysisSettingsChanged()
 {
-    settings_ = loadAnalysisSettings(ctx_.paths.programDirectory);
-    if (worker_) {
-        ProgramHome home;
-        QString error;
-        (void)resolveProgramHome(ctx_.paths.programDirectory, QString(), home, error);
-        worker_->setHome(home);
-    }
+    settings_ = ctx_.store.home().settings;
+    if (worker_)
+        worker_->setHome(ctx_.store.home());
 }
 
 bool TestingDay::shown() const
@@ -175,7 +171,7 @@ void TestingDay::ensureUi()
 {
     if (!prepared_) {
         prepared_ = true;
-        settings_ = loadAnalysisSettings(ctx_.paths.programDirectory);
+        settings_ = ctx_.store.home().settings;
         reloadLibrary();
     }
     if (dock_)
@@ -234,12 +230,37 @@ void TestingDay::hide()
 
 void TestingDay::reloadLibrary()
 {
+    if (!sharesProtocols(ctx_.store.home())) {
+        useHomeLibrary({});
+        return;
+    }
+    // The team's protocols first; without the server the home's copy serves.
+    const QString home = ctx_.paths.programDirectory;
+    worker().request(
+        ctx_.host.widget(), StoreService::Access::Read,
+        [home](StoreService& service) {
+            QString error;
+            if (!service.isOpen())
+                error = service.error();
+            else if (!pullSharedProtocols(service, home, error) && error.isEmpty())
+                error = service.error();
+            return error;
+        },
+        [this](const QString& problem) { useHomeLibrary(problem); });
+}
+
+void TestingDay::useHomeLibrary(const QString& sharedProblem)
+{
     QStringList problems;
     QString error;
     if (!loadProtocolLibrary(ctx_.paths.programDirectory, library_, problems, error)) {
         library_ = builtInLibrary();
         problems << error;
     }
+    if (!sharedProblem.isEmpty())
+        problems << QStringLiteral("The team's protocols could not be read (%1); this home's "
+                                   "copy is used.")
+                        .arg(sharedProblem);
     if (!problems.isEmpty())
         messageBox(ctx_.host.widget(),
                    QStringLiteral("Some of the protocols kept in the home cannot be used:\n%1")
@@ -255,7 +276,7 @@ void TestingDay::reloadLibrary()
 void TestingDay::reloadRoster(int64_t select)
 {
     worker().request(
-        panel_,
+        panel_, StoreService::Access::Read,
         [](StoreService& service) {
             return openForReading(service) ? service.athletes() : std::vector<AthleteRecord>();
         },
@@ -272,7 +293,7 @@ void TestingDay::loadHistory(int64_t athleteId)
     if (athleteId <= 0)
         return;
     worker().request(
-        panel_,
+        panel_, StoreService::Access::Read,
         [athleteId](StoreService& service) {
             std::optional<AthleteHistory> h;
             if (openForReading(service))
@@ -739,8 +760,7 @@ void TestingDay::fileTrial(size_t index)
                 if (trials_[index].redone)
                     excludeRedone(index);
             }
-            if (const QString told = unfiledRecordingMessage(path, saved); !told.isEmpty())
-                messageBox(ctx_.host.widget(), told, MessageIcon::Warning);
+            tellSavedRecording(ctx_.host.widget(), path, saved);
             refreshDay();
         });
 }
@@ -916,6 +936,28 @@ void TestingDay::editProtocols()
                    QStringLiteral("The protocols were not kept: %1.").arg(error),
                    MessageIcon::Warning);
         return;
+    }
+    if (sharesProtocols(ctx_.store.home())) {
+        // Every station of the team gets them; the home keeps them meanwhile.
+        const QString home = ctx_.paths.programDirectory;
+        worker().request(
+            ctx_.host.widget(), StoreService::Access::Write,
+            [home](StoreService& service) {
+                QString error;
+                if (!service.isOpen())
+                    error = service.error();
+                else if (!pushSharedProtocols(service, home, error) && error.isEmpty())
+                    error = service.error();
+                return error;
+            },
+            [this](const QString& problem) {
+                if (!problem.isEmpty())
+                    messageBox(ctx_.host.widget(),
+                               QStringLiteral("The protocols are kept in this home, but the team "
+                                              "server did not take them: %1")
+                                   .arg(problem),
+                               MessageIcon::Warning);
+            });
     }
     reloadLibrary();
 }

@@ -100,6 +100,8 @@ class TestingDay : public ViewFeature
     DayBoardWindow* showBoard();
     // The protocols and batteries again from the home (after they changed).
     void reloadLibrary();
+    // The library of the home's file; sharedProblem: why the team's could not be read.
+    void useHomeLibrary(const QString& sharedProblem);
 
   private:
     void ensureUi();

@@ -116,7 +116,8 @@ TEST(AthleteSession, AnotherAthletesTrialOpenedDuringTheSessionIsOnlyLookedAt)
     auto test = std::make_unique<TestRecord>();
     ASSERT_TRUE(loadTestFile(file.toStdString(), TestKind::Power, subject, *test).ok);
     EXPECT_EQ(subject.name, "Tom Ek");
-    EXPECT_EQ(s.trialsOf(s.tom).size(), 1u);
+    // Filed in the background.
+    EXPECT_TRUE(waitFor([&] { return s.trialsOf(s.tom).size() == 1u; }));
     EXPECT_EQ(s.trialsOf(s.mia).size(), 1u); // still only her own
     // The title shows the file the session saved, not "Untitled".
     EXPECT_TRUE(windowCaption(s.paths, s.state->test).startsWith(QFileInfo(file).fileName()))
@@ -169,8 +170,8 @@ TEST(AthleteSession, ANameOutsideWindows1252StaysExactAndTheFileGetsItsNearestSp
     auto test = std::make_unique<TestRecord>();
     ASSERT_TRUE(loadTestFile(file.toStdString(), TestKind::Power, subject, *test).ok);
     EXPECT_EQ(subject.name, "Lucja Zak");
+    ASSERT_TRUE(waitFor([&] { return s.trialsOf(s.lucja).size() == 1u; }));
     const std::vector<TrialRecord> trials = s.trialsOf(s.lucja);
-    ASSERT_EQ(trials.size(), 1u);
     EXPECT_EQ(trials[0].athleteName, QStringLiteral("\u0141ucja \u017bak"));
 }
 
