@@ -255,8 +255,11 @@ QString AthleteSession::saveCompletedTest()
     ++trials_;
     files_ << path;
     RecordingFacts facts;
-    if (athleteId_ > 0)
+    if (athleteId_ > 0) {
         facts.athleteId = athleteId_;
+        // Kept beside the file too: a save that waits for the server keeps its athlete.
+        facts.athleteName = athleteName_;
+    }
     addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, path, facts);
     showStatus();
     if (window_)

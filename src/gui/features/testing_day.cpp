@@ -315,6 +315,7 @@ void TestingDay::athleteChosen(int64_t athleteId)
     athleteId_ = athleteId;
     const AthleteRecord* a = panel_ ? panel_->currentAthleteRecord() : nullptr;
     athleteName_ = a ? a->name : QString();
+    athleteUid_ = a ? a->uid : QString();
     loadHistory(athleteId);
     showNext();
 }
@@ -677,6 +678,7 @@ void TestingDay::completeTrial(TrialEnding ending)
     DayTrial trial;
     trial.athleteId = athleteId_;
     trial.athlete = athleteName_;
+    trial.athleteUid = athleteUid_;
     trial.protocol = p.key;
     trial.test = p.test;
     trial.item = item_;
@@ -747,8 +749,12 @@ void TestingDay::fileTrial(size_t index)
     const DayTrial& t = trials_[index];
     RecordingFacts facts;
     facts.testType = t.test;
-    if (t.athleteId > 0)
+    if (t.athleteId > 0) {
         facts.athleteId = t.athleteId;
+        // Into the sidecar as well: a trial that waits for the server keeps its athlete.
+        facts.athleteUid = t.athleteUid;
+        facts.athleteName = t.athlete;
+    }
     const QString path = t.path;
     worker().request(
         panel_,

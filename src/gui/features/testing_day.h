@@ -44,6 +44,7 @@ struct DayTrial
 {
     int64_t athleteId = 0;
     QString athlete; // the exact name, as the database keeps it
+    QString athleteUid;
     std::string protocol;
     TestType test = TestType::Countermovement;
     size_t item = 0; // of the battery
@@ -148,6 +149,7 @@ class TestingDay : public ViewFeature
     size_t item_ = 0;
     int64_t athleteId_ = 0;
     QString athleteName_;
+    QString athleteUid_;
     int32_t trialStart_ = 0;
     std::map<int64_t, BatteryProgress> progress_;
     std::map<int64_t, AthleteHistory> histories_;
