@@ -6,6 +6,7 @@
 #include "cli/cli_page_pictures.h"
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
+#include "cli/cmd_db_user.h"
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/safe_file.h"
 #include "core/render/athlete_pages.h"
@@ -66,7 +67,10 @@ const char kUsage[] =
     "  assign TRIAL A            give a trial that waits to be assigned to an athlete\n"
     "  exclude TRIAL --reason TEXT | --include\n"
     "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
-    "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n\n"
+    "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
+    "  user add NAME --role admin|coach|athlete [--athlete ID] [--password-stdin]\n"
+    "  user passwd NAME [--password-stdin] | user remove NAME | user list\n"
+    "                            the logins of the web view (tensa42-cli serve)\n\n"
     "Options of every subcommand:\n"
     "  --database DB   an SQLite file, or a PostgreSQL URL postgresql://USER@HOST[:PORT]/DB\n"
     "                  (?host=/socket/folder for a Unix socket; the password comes from\n"
@@ -910,6 +914,8 @@ int run(const std::vector<std::string>& args)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (args[0] == "user")
+        return runDbUser(std::vector<std::string>(args.begin() + 1, args.end()));
     const SubCommand* sub = nullptr;
     for (const SubCommand& s : subcommands())
         if (args[0] == s.shape.name)

@@ -1,0 +1,28 @@
+#pragma once
+
+// The API's JSON and the CSV downloads: the same rows as the pages show. QJsonDocument writes
+// every string escaped; numbers are numbers, with the digits the analyses give them as text
+// beside ("value": 31.24, "text": "31.2") where a page shows them rounded.
+//
+// Plain functions; any thread.
+
+#include "core/reports/athlete_history.h"
+#include "store/athlete_store.h"
+#include "web/day_board.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+QByteArray athletesJson(const std::vector<AthleteRecord>& athletes);
+QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history);
+// values of one metric in one test type (empty: any) with the baseline of the latest session.
+QByteArray trendJson(int64_t athleteId, const AthleteHistory& history, const std::string& testType,
+                     const std::string& metric, const SwcSettings& swc);
+QByteArray boardJson(const DayBoard& board);
+QByteArray teamJson(const TeamStatus& status, const std::vector<int64_t>& athleteIds);
+QByteArray errorJson(const QString& message);
+
+QByteArray teamCsv(const TeamStatus& status);
+QByteArray trialsCsv(const AthleteHistory& history);
+QByteArray boardCsv(const DayBoard& board);
