@@ -22,8 +22,14 @@ constexpr int kMaxParameter = 200;     // characters of one query value
 constexpr int64_t kTouchEveryS = 60;   // a session's last use is written at most this often
 constexpr int kSessionCache = 10000;   // sessions remembered for a database outage
 constexpr int kAccountsRetryMs = 2000; // a lost accounts database is tried again after
-constexpr int kTrendWidth = 1000;      // the trend picture, as the program draws it
+// The trend picture as "db trend -o" draws it, and as the pages draw it: drawn small and shown
+// larger, so that its text grows with it on a big screen; on a phone at about its own size.
+constexpr int kTrendWidth = 1000;
 constexpr int kTrendHeight = 600;
+constexpr int kPageTrendWidth = 640;
+constexpr int kPageTrendHeight = 380;
+constexpr int kPhoneTrendWidth = 380;
+constexpr int kPhoneTrendHeight = 300;
 constexpr int64_t kBoardFreshMs = 500; // polled every second: still within 2 s of a trial
 
 const QByteArray kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
@@ -165,7 +171,10 @@ std::vector<std::string> metricsOfType(const AthleteHistory& h, const std::strin
     for (const MainMetric& m : mainMetricsOf(type))
         if (present.erase(m.key) > 0)
             out.push_back(m.key);
-    out.insert(out.end(), present.begin(), present.end());
+    // Sample positions of the phases are no measure of the athlete.
+    for (const std::string& name : present)
+        if (!name.ends_with("_index"))
+            out.push_back(name);
     return out;
 }
 
@@ -755,17 +764,18 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
     if (kind == "json-trend")
         return jsonResponse(
             200, trendJson(athleteId, h, testText ? type : std::string(), metric, options_.swc));
-    QByteArray svg;
-    if (!type.empty() && options_.pictures.available()) {
-        const TrendPlotInput input = athleteTrendInput(h, type, metric, options_.swc);
-        svg = options_.pictures.svg(
-            kTrendWidth, kTrendHeight, [&](DrawSurface& s, const SurfaceRect&) {
-                (void)drawTrendPlot(s, input, trendPictureArea(kTrendWidth, kTrendHeight));
-            });
-    }
+    const bool drawn = !type.empty() && options_.pictures.available();
+    const TrendPlotInput input =
+        drawn ? athleteTrendInput(h, type, metric, options_.swc) : TrendPlotInput();
+    auto trendSvg = [&](int width, int height) {
+        return options_.pictures.svg(width, height, [&](DrawSurface& s, const SurfaceRect&) {
+            (void)drawTrendPlot(s, input, trendPictureArea(width, height));
+        });
+    };
     if (kind == "svg") {
         if (type.empty())
             return notFound();
+        const QByteArray svg = drawn ? trendSvg(kTrendWidth, kTrendHeight) : QByteArray();
         if (svg.isEmpty())
             return problem(501, QStringLiteral("No pictures"),
                            QStringLiteral("This server draws no pictures."), &v, false);
@@ -778,7 +788,10 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
     in.testType = type;
     in.metrics = metrics;
     in.metric = metric;
-    in.trendSvg = inlineSvg(svg);
+    if (drawn) {
+        in.trendSvg = inlineSvg(trendSvg(kPageTrendWidth, kPageTrendHeight));
+        in.phoneTrendSvg = inlineSvg(trendSvg(kPhoneTrendWidth, kPhoneTrendHeight));
+    }
     in.swc = options_.swc;
     return response(200, "text/html; charset=utf-8",
                     htmlPage(QString::fromStdString(h.name), viewerOf(v.user),

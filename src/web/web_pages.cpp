@@ -192,8 +192,9 @@ QString teamMain(const TeamPageInput& in)
                         "<a href=\"/team.svg%1\">Page as picture</a></p>")
              .arg(esc(queryOf(params)));
     s += QStringLiteral("<div class=\"scroll\"><table class=\"team\"><thead><tr><th>Athlete</th>"
-                        "<th>Latest</th><th class=\"num\">%1</th><th class=\"num\">Baseline</th>"
-                        "<th class=\"num\">Change</th><th class=\"num\">%</th></tr></thead><tbody>")
+                        "<th class=\"wide\">Latest</th><th class=\"num\">%1</th>"
+                        "<th class=\"num\">Baseline</th><th class=\"num\">Change</th>"
+                        "<th class=\"num wide\">%</th></tr></thead><tbody>")
              .arg(esc(QString::fromStdString(st.label)) +
                   (unit.isEmpty() ? QString()
                                   : QStringLiteral(" (") + esc(unit) + QLatin1Char(')')));
@@ -208,21 +209,24 @@ QString teamMain(const TeamPageInput& in)
             name = QStringLiteral("<a href=\"/athletes/%1%2\">%3</a>")
                        .arg(in.athleteIds[i])
                        .arg(esc(queryOf({{QStringLiteral("metric"), in.metric}})), name);
-        s += QStringLiteral("<tr class=\"%1\"><td>%2</td>").arg(cls, name);
         if (!r.hasValue) {
-            s += QStringLiteral("<td colspan=\"5\" class=\"none\">no values</td></tr>");
+            s += QStringLiteral("<tr class=\"%1\"><td>%2</td><td colspan=\"5\" class=\"none\">"
+                                "no values</td></tr>")
+                     .arg(cls, name);
             continue;
         }
-        s += QStringLiteral("<td>%1</td><td class=\"num\">%2</td>")
-                 .arg(esc(historyDate(r.latestTime)), esc(number(r.latest, st.decimals)));
+        const QString date = esc(historyDate(r.latestTime));
+        s += QStringLiteral("<tr class=\"%1\"><td>%2<small class=\"narrow\">%3</small></td>"
+                            "<td class=\"wide\">%3</td><td class=\"num\">%4</td>")
+                 .arg(cls, name, date, esc(number(r.latest, st.decimals)));
         if (r.change.known)
             s += QStringLiteral("<td class=\"num\">%1</td><td class=\"num\">%2%3</td>"
-                                "<td class=\"num\">%4</td></tr>")
+                                "<td class=\"num wide\">%4</td></tr>")
                      .arg(esc(number(r.baseline.mean, st.decimals)),
                           esc(signedNumber(r.change.change, st.decimals)), arrow,
                           esc(signedNumber(r.change.percent, 1)));
         else
-            s += QStringLiteral("<td class=\"num\" colspan=\"3\">no baseline yet</td></tr>");
+            s += QStringLiteral("<td class=\"num none\" colspan=\"3\">no baseline yet</td></tr>");
     }
     s += QStringLiteral("</tbody></table></div>");
     return s;
@@ -266,9 +270,13 @@ QString athleteMain(const AthletePageInput& in)
         queryOf({{QStringLiteral("test"), QString::fromStdString(in.testType)},
                  {QStringLiteral("metric"), QString::fromStdString(in.metric)}});
     s += QStringLiteral("<figure class=\"trend\">");
-    if (!in.trendSvg.isEmpty())
-        s += QString::fromUtf8(in.trendSvg);
-    else
+    if (!in.trendSvg.isEmpty()) {
+        s += QStringLiteral("<div class=\"wide\">") + QString::fromUtf8(in.trendSvg) +
+             QStringLiteral("</div>");
+        if (!in.phoneTrendSvg.isEmpty())
+            s += QStringLiteral("<div class=\"narrow\">") + QString::fromUtf8(in.phoneTrendSvg) +
+                 QStringLiteral("</div>");
+    } else
         s += QStringLiteral("<p class=\"message\">This server draws no pictures.</p>");
     s += QStringLiteral("<figcaption>Every trial a point; the best of each day filled and joined; "
                         "flagged and excluded trials hollow; the green line is the baseline with "
@@ -324,8 +332,9 @@ QString boardMain(const DayBoard& board, bool isToday)
                         "</label><button type=\"submit\">Show</button>%2"
                         "<a href=\"/board.csv?day=%1\" download>CSV</a></form>")
              .arg(esc(day), isToday ? QString() : QStringLiteral("<a href=\"/board\">Today</a>"));
-    s += QStringLiteral("<p class=\"status\" id=\"board-status\">%1 trials%2</p>")
+    s += QStringLiteral("<p class=\"status\" id=\"board-status\">%1 %2%3</p>")
              .arg(board.trials)
+             .arg(board.trials == 1 ? QStringLiteral("trial") : QStringLiteral("trials"))
              .arg(isToday ? QStringLiteral(" · updates by itself") : QString());
     s +=
         QStringLiteral("<div class=\"scroll\"><table class=\"board\" id=\"board-table\"><thead><tr>"

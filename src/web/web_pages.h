@@ -53,7 +53,8 @@ struct AthletePageInput
     std::string testType;               // shown
     std::vector<std::string> metrics;   // of the test type, to choose from
     std::string metric;
-    QByteArray trendSvg; // the picture, or empty when this build draws none
+    QByteArray trendSvg;      // the picture, or empty when this build draws none
+    QByteArray phoneTrendSvg; // the same drawn small, for a phone's narrow screen
     SwcSettings swc;
 };
 QString athleteMain(const AthletePageInput& input);

@@ -44,7 +44,7 @@ def no_alert(driver):
 
 def board_trials(driver):
     text = driver.find_element(By.ID, "board-status").text
-    match = re.match(r"(\d+) trials", text)
+    match = re.match(r"(\d+) trials?\b", text)
     return int(match.group(1)) if match else -1
 
 

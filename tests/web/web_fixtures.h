@@ -169,7 +169,7 @@ struct WebSquad
         anna = annas.front().id;
         ben = bens.front().id;
         ASSERT_TRUE(store.renameAthlete(anna, QString::fromLatin1(kHostileName)));
-        ASSERT_TRUE(store.setTeam(ben, QStringLiteral("U21 \"A\" & <B>")));
+        ASSERT_TRUE(store.setTeam(ben, QStringLiteral("U21 \"A\" & <B> %2")));
         store.close();
         addUser("coach", "--role coach", kCoachPassword);
         addUser("ben", "--role athlete --athlete " + std::to_string(ben), kAthletePassword);

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 
@@ -31,7 +32,13 @@ QByteArray svg(int width, int height, const PictureDrawer& draw)
         draw(surface, {0, 0, width, height});
     }
     painter.end();
-    return buffer.data();
+    // A browser without the font named falls back to its serif default: name the generic
+    // family after it.
+    QByteArray out = buffer.data();
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    return QString::fromUtf8(out)
+        .replace(family, QStringLiteral("font-family=\"\\1, sans-serif\""))
+        .toUtf8();
 }
 
 QByteArray pdf(int pages, const PagesDrawer& draw)

@@ -78,7 +78,8 @@
         last = text;
         draw(board);
       }
-      status.textContent = `${board.trials} trials · updated ${new Date().toLocaleTimeString()}`;
+      const trials = board.trials === 1 ? "1 trial" : `${board.trials} trials`;
+      status.textContent = `${trials} · updated ${new Date().toLocaleTimeString()}`;
     } catch (e) {
       status.textContent = "Not updated: the server cannot be reached";
       status.classList.add("error");
