@@ -42,6 +42,7 @@ FileIdentity identityOf(const QString& path)
 struct WebData::Impl
 {
     AthleteStore store;
+    QString connection; // the store's own, for the one question it has no function for
     FileIdentity file;
     qint64 lastAttempt = 0; // ms since the epoch
     QString lastFailure;
@@ -90,6 +91,7 @@ bool WebData::ready(QString& message)
     for (const QString& name : QSqlDatabase::connectionNames()) {
         if (before.contains(name))
             continue;
+        d_->connection = name;
         QSqlDatabase db = QSqlDatabase::database(name, false);
         QSqlQuery q(db);
         const QStringList setup =
@@ -196,6 +198,17 @@ DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team, con
     const auto athletes = d_->store.athletes(filter);
     if (!d_->store.error().isEmpty())
         return failed<TeamView>();
+    // The flagged trials, at once: a team's status needs only whether a trial has flags, and
+    // reading every trial's metrics and flags athlete by athlete takes seconds for a squad.
+    std::set<int64_t> flagged;
+    {
+        QSqlQuery q(QSqlDatabase::database(d_->connection, false));
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT DISTINCT trial_id FROM flags")))
+            return failed<TeamView>();
+        while (q.next())
+            flagged.insert(q.value(0).toLongLong());
+    }
     TeamStatus& status = r.value.status;
     status.team = team.value_or(QString()).toStdString();
     status.allAthletes = !team.has_value();
@@ -209,21 +222,26 @@ DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team, con
     }
     status.swc = swcText(swc, status.metric, status.unit);
     for (const AthleteRecord& a : athletes) {
-        TrialFilter tf;
-        tf.athleteId = a.id;
-        tf.includeExcluded = false;
-        const auto trials = d_->store.trials(tf);
+        // The metric's values of whole trials, excluded ones left out: one range of an index.
+        const auto points = d_->store.trend(a.id, metric);
         if (!d_->store.error().isEmpty())
             return failed<TeamView>();
-        const AthleteHistory h = historyOf(a, trials);
+        AthleteHistory h;
+        h.name = a.name.toStdString();
+        h.trials.reserve(points.size());
+        for (const TrendPoint& p : points) {
+            HistoryTrial t;
+            t.id = p.trialId;
+            t.time = p.recordedAt;
+            t.metrics.push_back({status.metric, p.value, p.unit.toStdString(), p.decimals});
+            if (flagged.count(p.trialId) != 0)
+                t.flags.push_back({"flagged", ""});
+            h.trials.push_back(std::move(t));
+        }
         TeamRow row = teamRowOf(h, status.metric, swc);
-        if (row.hasValue && status.unit.empty()) {
-            for (const HistoryTrial& t : h.trials)
-                if (const HistoryMetric* m = t.metric(status.metric)) {
-                    status.unit = m->unit;
-                    status.decimals = m->decimals;
-                    break;
-                }
+        if (row.hasValue && status.unit.empty() && !points.empty()) {
+            status.unit = points.front().unit.toStdString();
+            status.decimals = points.front().decimals;
         }
         status.rows.push_back(std::move(row));
         r.value.athleteIds.push_back(a.id);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -142,5 +143,55 @@ TEST(RequestFraming, ABodyIsCountedAcrossChunksAndEndsExactly)
     const FramingVerdict v = f.feed("=abGET");
     ASSERT_EQ(v.kind, Kind::Complete);
     EXPECT_EQ(v.used, 3); // "=ab"; "GET" belongs to a next request
+}
+// Mangled requests (bytes flipped, cut, doubled) give the same verdict however the network cuts
+// them into chunks, and never read outside what they are given (the sanitizer build checks).
+TEST(RequestFraming, ChunkingNeverChangesTheVerdictOfMangledRequests)
+{
+    std::mt19937 random(42);
+    const std::vector<Case> all = cases();
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = all[random() % all.size()].bytes.substr(0, 4096);
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0:
+                bytes[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            case 2:
+                bytes.insert(at, bytes.substr(at, 1 + random() % 16));
+                break;
+            default:
+                bytes.insert(at, random() % 2 ? "\r\n" : ":");
+                break;
+            }
+        }
+        RequestFraming whole;
+        const FramingVerdict once =
+            whole.feed(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        RequestFraming pieces;
+        FramingVerdict chunked;
+        int64_t offset = 0;
+        while (offset < static_cast<int64_t>(bytes.size())) {
+            const int64_t n =
+                std::min<int64_t>(1 + random() % 7, static_cast<int64_t>(bytes.size()) - offset);
+            chunked = pieces.feed(QByteArrayView(bytes.data() + offset, static_cast<qsizetype>(n)));
+            if (chunked.kind != Kind::NeedMore) {
+                chunked.used += offset;
+                break;
+            }
+            offset += n;
+        }
+        SCOPED_TRACE(bytes.substr(0, 200));
+        ASSERT_EQ(once.kind, chunked.kind);
+        ASSERT_EQ(once.status, chunked.status);
+        if (once.kind == Kind::Complete) {
+            ASSERT_EQ(once.used, chunked.used);
+        }
+    }
 }
 } // namespace

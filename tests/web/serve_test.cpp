@@ -196,6 +196,11 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     EXPECT_NE(r.header("content-disposition").find("attachment"), std::string::npos);
     EXPECT_EQ(r.body.rfind("athlete,latest,value,baseline,change,percent,status,unit\r\n", 0), 0u);
     EXPECT_NE(r.body.find(kHostileName), std::string::npos) << "CSV is text, not HTML";
+    // The same rows as the program's team view gives through the command line.
+    const CliOutput team = runCli(
+        "db team --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(), false);
+    ASSERT_EQ(team.status, 0) << team.out;
+    EXPECT_EQ(r.body, team.out);
     r = get("/athletes/" + std::to_string(squad_.ben) + "/trials.csv", coach);
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(std::count(r.body.begin(), r.body.end(), '\n'), 1 + 4) << r.body;
