@@ -111,13 +111,16 @@ void WholeViewRepaintPhases(benchmark::State& state)
     const WholeRecord& r = record();
     ViewState view = r.view;
     if (state.range(0) != 0)
-        view.phases = analysisPhaseMarks(*r.test);
+        view.phases =
+            analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
     const ViewContents contents{&view, r.test.get(), &r.settings, &r.subject};
     QImage image(940, 420, QImage::Format_RGB32);
     for (auto _ : state) {
         if (state.range(0) == 2) {
-            view.phases = analysisPhaseMarks(*r.test);
-            view.phases = analysisPhaseMarks(*r.test);
+            view.phases =
+                analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
+            view.phases =
+                analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
         }
         image.fill(Qt::white);
         QPainter painter(&image);

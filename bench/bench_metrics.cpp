@@ -38,7 +38,7 @@ void BM_AnalyzeJump(benchmark::State& state)
     if (sim.test->sampleCount != kMaxSamples || sim.jumps.empty())
         state.SkipWithError("the simulated recording is not full");
     for (auto _ : state) {
-        JumpAnalysis a = analyzeJump(*sim.test);
+        JumpAnalysis a = analyzeJump(*sim.test, AnalysisOptions{});
         benchmark::DoNotOptimize(a.heightTakeoffVelocity);
     }
 }
@@ -107,7 +107,7 @@ void BM_AnalyzeTest(benchmark::State& state)
         state.SkipWithError("the simulated recording is not full");
     state.SetLabel(testTypeName(type));
     for (auto _ : state) {
-        AnalysisResult r = analyzeTest(*sim.test, type);
+        AnalysisResult r = analyzeTest(*sim.test, type, AnalysisOptions{});
         benchmark::DoNotOptimize(r.values.data());
     }
 }

@@ -132,7 +132,7 @@ void fuzzDataFile(const uint8_t* data, size_t size)
 
     // Every analysis of the battery on every input, with settings anywhere in their ranges: a
     // value is a number or not available, never infinite, and a flag always has its reason.
-    JumpOptions options;
+    AnalysisOptions options;
     options.takeoffThreshold = 1.0 + left * (999.0 / 255.0);
     options.onsetSds = 1.0 + right * (19.0 / 255.0);
     options.onsetRule = static_cast<OnsetRule>(flags % 3);

@@ -193,6 +193,11 @@ std::string fixed(double value, int decimals)
     return s;
 }
 
+std::string unknownTestType(const std::string& text)
+{
+    return "--test must be cmj, sj, drop, hops, isometric or force, not '" + text + "'";
+}
+
 std::string timeText(int64_t seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds)
@@ -378,8 +383,11 @@ int runTrials(Context& c)
             (std::string(option) == "--since" ? filter.since : filter.until) = seconds;
         }
     }
-    if (const auto test = c.args.value("--test"))
-        filter.testType = QString::fromStdString(*test);
+    if (const auto test = c.args.value("--test")) {
+        filter.testType = testTypeFromName(*test);
+        if (!filter.testType)
+            return cliUsageError(c.name, unknownTestType(*test));
+    }
     const auto trials = c.store.trials(filter);
     if (!c.store.error().isEmpty())
         return failure(c, c.store.error());
@@ -403,7 +411,7 @@ int runTrials(Context& c)
         row[2] = t.athleteId ? std::to_string(*t.athleteId) : "";
         row[3] = timeText(t.recordedAt);
         row[4] = utf8(t.kind);
-        row[5] = utf8(t.testType);
+        row[5] = testTypeName(t.testType);
         row[6] = utf8(t.filePath);
         std::string flags;
         for (const TrialFlag& f : t.flags)
@@ -436,20 +444,20 @@ bool readSwc(Context& c, int& status)
 }
 
 // The test types among the athlete's trials with values of the metric, in the window's order.
-std::vector<std::string> typesWithMetric(const AthleteHistory& history, const std::string& metric)
+std::vector<TestType> typesWithMetric(const AthleteHistory& history, const std::string& metric)
 {
-    std::vector<std::string> types;
-    for (const std::string& t : testTypesOf(history))
+    std::vector<TestType> types;
+    for (const TestType t : testTypesOf(history))
         if (!metricValues(history, t, metric).empty())
             types.push_back(t);
     return types;
 }
 
-std::string joined(const std::vector<std::string>& texts)
+std::string joined(const std::vector<TestType>& types)
 {
     std::string out;
-    for (const std::string& t : texts)
-        out += (out.empty() ? "" : ", ") + t;
+    for (const TestType t : types)
+        out += (out.empty() ? "" : ", ") + std::string(testTypeName(t));
     return out;
 }
 
@@ -469,7 +477,13 @@ int runTrend(Context& c)
     const int64_t id = findAthlete(c, *athlete, message);
     if (id == 0)
         return cliFailure(c.name, message);
-    const auto test = c.args.value("--test");
+    const auto testText = c.args.value("--test");
+    std::optional<TestType> test;
+    if (testText) {
+        test = testTypeFromName(*testText);
+        if (!test)
+            return cliUsageError(c.name, unknownTestType(*testText));
+    }
     auto noValues = [&] {
         return cliFailure(c.name, "no values of '" + *metric +
                                       "' for this athlete; 'tensa42-cli "
@@ -479,16 +493,17 @@ int runTrend(Context& c)
     // The test type the values come from: the one given, or the only one there is, as the
     // athletes window shows one test type's trend at a time.
     AthleteHistory history;
-    std::string type;
+    TestType type = TestType::Force;
     if (out || test) {
         if (!loadAthleteHistory(c.store, id, history))
             return failure(c, c.store.error());
-        const std::vector<std::string> types = typesWithMetric(history, *metric);
+        const std::vector<TestType> types = typesWithMetric(history, *metric);
         if (types.empty())
             return noValues();
         if (test) {
             if (std::find(types.begin(), types.end(), *test) == types.end())
-                return cliFailure(c.name, "no values of '" + *metric + "' in test type '" + *test +
+                return cliFailure(c.name, "no values of '" + *metric + "' in test type '" +
+                                              testTypeName(*test) +
                                               "' for this athlete; there are in: " + joined(types));
             type = *test;
         } else if (types.size() > 1) {
@@ -982,7 +997,7 @@ int run(const std::vector<std::string>& args)
     const AnalysisSettings settings = loadAnalysisSettings(c.home, &problems);
     for (const QString& p : problems)
         std::fprintf(stderr, "tensa42-cli %s: %s\n", name.c_str(), utf8(p).c_str());
-    c.store.setAnalysisOptions(settings.jump);
+    c.store.setAnalysisOptions(settings.analysis);
     c.swc = settings.swc;
     if (!c.store.open(c.location))
         return failure(c, c.store.error());

@@ -188,7 +188,7 @@ void collectFiles(const std::vector<std::string>& args, std::vector<std::string>
 }
 
 Row analyze(const std::string& path, const std::optional<std::string>& kindOption,
-            std::optional<TestType> testType, const JumpOptions& options, TestRecord& test,
+            std::optional<TestType> testType, const AnalysisOptions& options, TestRecord& test,
             SubjectInfo& subject)
 {
     Row row;
@@ -528,7 +528,7 @@ int run(const std::vector<std::string>& args)
     const auto kind = cli.value("--kind");
     if (kind && *kind != "force" && *kind != "power")
         return cliUsageError(kName, "--kind must be 'force' or 'power', not '" + *kind + "'");
-    JumpOptions options;
+    AnalysisOptions options;
     std::optional<TestType> testType;
     if (const auto type = cli.value("--jump")) {
         if (*type == "squat")

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <optional>
 
-JumpOptions homeAnalysisOptions(const CliArgs& args)
+AnalysisOptions homeAnalysisOptions(const CliArgs& args)
 {
     const auto app = coreApplicationIfNone();
     const QString home = commandHome(args);
     QStringList problems;
-    const JumpOptions options = loadAnalysisSettings(home, &problems).jump;
+    const AnalysisOptions options = loadAnalysisSettings(home, &problems).analysis;
     for (const QString& p : problems)
         std::fprintf(stderr, "tensa42-cli: %s\n", p.toLocal8Bit().constData());
     return options;

@@ -40,7 +40,7 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
 
 // The analysis settings of --home, or of the program's home, as the program's reports use them
 // (a value that cannot be used is said on standard error).
-JumpOptions homeAnalysisOptions(const CliArgs& args);
+AnalysisOptions homeAnalysisOptions(const CliArgs& args);
 
 // The report names of the command line, in order: "digital", "repetition", "summary",
 // "hcalcul", "jump", "force".

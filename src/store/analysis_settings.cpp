@@ -77,14 +77,14 @@ void readIni(const QString& home, AnalysisSettings& s, QStringList* problems)
                         .arg(ini.value(key).toString(), rangeText(r.low, r.high, r.unit)));
             continue;
         }
-        s.jump.*r.field = *v;
+        s.analysis.*r.field = *v;
     }
     if (ini.contains(QLatin1String(kOnsetRuleKey))) {
         const QString rule = ini.value(QLatin1String(kOnsetRuleKey)).toString().trimmed();
         bool known = false;
         for (OnsetRule candidate : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
             if (rule == QLatin1String(onsetRuleName(candidate))) {
-                s.jump.onsetRule = candidate;
+                s.analysis.onsetRule = candidate;
                 known = true;
             }
         if (!known)
@@ -123,16 +123,17 @@ const std::vector<AnalysisSettingRange>& analysisSettingRanges()
 {
     static const std::vector<AnalysisSettingRange> ranges = {
         {"takeoff_threshold_n", "--takeoff-threshold", "N", 1.0, 1000.0,
-         &JumpOptions::takeoffThreshold, nullptr},
-        {"onset_sd", "--onset-sd", "SD", 1.0, 20.0, &JumpOptions::onsetSds, nullptr},
-        {"onset_force_n", "--onset-force", "N", 1.0, 1000.0, &JumpOptions::onsetForce, nullptr},
-        {"onset_percent", "--onset-percent", "%", 0.1, 50.0, &JumpOptions::onsetPercent, nullptr},
-        {"contact_limit_ms", "--contact-limit", "ms", 50.0, 2000.0, &JumpOptions::contactLimitMs,
+         &AnalysisOptions::takeoffThreshold, nullptr},
+        {"onset_sd", "--onset-sd", "SD", 1.0, 20.0, &AnalysisOptions::onsetSds, nullptr},
+        {"onset_force_n", "--onset-force", "N", 1.0, 1000.0, &AnalysisOptions::onsetForce, nullptr},
+        {"onset_percent", "--onset-percent", "%", 0.1, 50.0, &AnalysisOptions::onsetPercent,
          nullptr},
+        {"contact_limit_ms", "--contact-limit", "ms", 50.0, 2000.0,
+         &AnalysisOptions::contactLimitMs, nullptr},
         {"hop_contact_limit_ms", "--hop-contact-limit", "ms", 50.0, 5000.0,
-         &JumpOptions::hopContactLimitMs, nullptr},
-        {"squat_dip_percent", "--squat-dip-percent", "%", 0.1, 50.0, &JumpOptions::squatDipPercent,
-         "the onset's SD limit"},
+         &AnalysisOptions::hopContactLimitMs, nullptr},
+        {"squat_dip_percent", "--squat-dip-percent", "%", 0.1, 50.0,
+         &AnalysisOptions::squatDipPercent, "the onset's SD limit"},
     };
     return ranges;
 }
@@ -152,7 +153,7 @@ SwcSettings loadSwcSettings(const QString& homeDirectory)
 QString checkAnalysisSettings(const AnalysisSettings& s)
 {
     for (const AnalysisSettingRange& r : analysisSettingRanges())
-        if (!inRange(r, s.jump.*r.field))
+        if (!inRange(r, s.analysis.*r.field))
             return QStringLiteral("%1 must be %2%3.")
                 .arg(QString::fromLatin1(r.key), rangeText(r.low, r.high, r.unit),
                      r.zeroMeans ? QStringLiteral(", or 0 for %1").arg(QLatin1String(r.zeroMeans))
@@ -177,8 +178,8 @@ bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& 
     ini.remove(QLatin1String(kHistoryGroup));
     ini.beginGroup(QLatin1String(kAnalysisGroup));
     for (const AnalysisSettingRange& r : analysisSettingRanges())
-        ini.setValue(QLatin1String(r.key), numberText(s.jump.*r.field));
-    ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleName(s.jump.onsetRule)));
+        ini.setValue(QLatin1String(r.key), numberText(s.analysis.*r.field));
+    ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleName(s.analysis.onsetRule)));
     ini.endGroup();
     ini.beginGroup(QLatin1String(kHistoryGroup));
     ini.setValue(QLatin1String(kSwcFactorKey), numberText(s.swc.factor));
@@ -197,15 +198,15 @@ std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& s)
 {
     std::vector<AnalysisSettingText> out;
     for (const AnalysisSettingRange& r : analysisSettingRanges()) {
-        const double v = s.jump.*r.field;
+        const double v = s.analysis.*r.field;
         out.push_back(
             {r.key, v == 0.0 && r.zeroMeans ? std::string() : numberText(v).toStdString(), r.unit});
         if (std::string(r.key) == "onset_sd")
-            out.push_back({kOnsetRuleKey, onsetRuleName(s.jump.onsetRule), ""});
+            out.push_back({kOnsetRuleKey, onsetRuleName(s.analysis.onsetRule), ""});
     }
     out.push_back({kSwcFactorKey, numberText(s.swc.factor).toStdString(), "x SD"});
     std::vector<std::string> metrics;
-    for (const char* type : {"cmj", "isometric"})
+    for (const TestType type : {TestType::Countermovement, TestType::Isometric})
         for (const MainMetric& m : mainMetricsOf(type))
             metrics.push_back(m.key);
     for (const auto& [metric, band] : s.swc.bands)
@@ -231,7 +232,7 @@ bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::
         if (key != r.key)
             continue;
         if (value.isEmpty() && r.zeroMeans) {
-            s.jump.*r.field = 0.0;
+            s.analysis.*r.field = 0.0;
             return true;
         }
         if (!number || !inRange(r, *number)) {
@@ -239,13 +240,13 @@ bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::
                     (r.zeroMeans ? std::string(", or empty for ") + r.zeroMeans : std::string());
             return false;
         }
-        s.jump.*r.field = *number;
+        s.analysis.*r.field = *number;
         return true;
     }
     if (key == kOnsetRuleKey) {
         for (OnsetRule rule : {OnsetRule::Sds, OnsetRule::Force, OnsetRule::Percent})
             if (value == QLatin1String(onsetRuleName(rule))) {
-                s.jump.onsetRule = rule;
+                s.analysis.onsetRule = rule;
                 return true;
             }
         error = "onset_rule must be sd, force or percent";
@@ -284,7 +285,7 @@ bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::
     return false;
 }
 
-std::string methodTextFor(const std::string& testType, const JumpOptions& options)
+std::string methodTextFor(const std::string& testType, const AnalysisOptions& options)
 {
     const auto type = testTypeFromName(testType);
     return type ? analysisMethod(*type, options).settingsText() : std::string();

@@ -13,14 +13,14 @@
 
 struct AnalysisSettings
 {
-    JumpOptions jump;
+    AnalysisOptions analysis;
     SwcSettings swc;
 
     bool operator==(const AnalysisSettings&) const = default;
 };
 
 // A number setting of the analyses: its key in [analysis] (and in a result's method text), its
-// range and where it lives in JumpOptions. zeroMeans: 0 is allowed too and means this.
+// range and where it lives in AnalysisOptions. zeroMeans: 0 is allowed too and means this.
 struct AnalysisSettingRange
 {
     const char* key;
@@ -28,7 +28,7 @@ struct AnalysisSettingRange
     const char* unit;
     double low;
     double high;
-    double JumpOptions::*field;
+    double AnalysisOptions::*field;
     const char* zeroMeans;
 };
 
@@ -73,4 +73,4 @@ bool setAnalysisSetting(AnalysisSettings& settings, const std::string& key,
 
 // The settings a result of this type would be computed with, as its stored method text
 // ("key=value;..."); empty for an unknown test type.
-std::string methodTextFor(const std::string& testType, const JumpOptions& options);
+std::string methodTextFor(const std::string& testType, const AnalysisOptions& options);

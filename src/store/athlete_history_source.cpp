@@ -14,7 +14,7 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
         HistoryTrial ht;
         ht.id = t.id;
         ht.time = t.recordedAt;
-        ht.testType = t.testType.toStdString();
+        ht.testType = t.testType;
         ht.excluded = t.excluded;
         ht.excludeReason = t.excludeReason.toStdString();
         for (const TrialMetric& m : t.metrics)

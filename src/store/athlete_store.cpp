@@ -453,7 +453,7 @@ struct PreparedTrial
 namespace {
 
 PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, TestRecord& scratch,
-                           const JumpOptions& analysis)
+                           const AnalysisOptions& analysis)
 {
     PreparedTrial p;
     p.path = path;
@@ -598,9 +598,9 @@ AddResult AthleteStore::addPrepared(const PreparedTrial& prepared, bool inTransa
         {QUuid::createUuid().toString(QUuid::WithoutBraces), optionalId(athleteId), subjectName,
          subjectSex,
          facts.kind == TestKind::Power ? QStringLiteral("power") : QStringLiteral("force"),
-         QString::fromStdString(facts.testType), recordedAt, storedPath, hash, facts.sampleCount,
-         facts.bodyMass, facts.calibrationGain, facts.calibrationOffset, kAnalysisVersion,
-         QString::fromStdString(facts.analysisSettings), station_, now()});
+         QString::fromLatin1(testTypeName(facts.testType)), recordedAt, storedPath, hash,
+         facts.sampleCount, facts.bodyMass, facts.calibrationGain, facts.calibrationOffset,
+         kAnalysisVersion, QString::fromStdString(facts.analysisSettings), station_, now()});
     if (insert == nullptr)
         return abort(QStringLiteral("cannot add the trial"));
     if (!insert->next()) {
@@ -983,7 +983,7 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
             !d_->run(QStringLiteral("UPDATE trials SET analysis_version = ?, analysis_settings = "
                                     "?, test_type = ? WHERE id = ?"),
                      {analysisVersion, QString::fromStdString(facts.analysisSettings),
-                      QString::fromStdString(facts.testType), id}) ||
+                      QString::fromLatin1(testTypeName(facts.testType)), id}) ||
             !d_->commit()) {
             d_->rollback();
             fail(QStringLiteral("cannot store the new metrics"));
@@ -1281,7 +1281,8 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         t.subjectName = q->value(4).toString();
         t.subjectSex = q->value(5).toString();
         t.kind = q->value(6).toString();
-        t.testType = q->value(7).toString();
+        t.testType =
+            testTypeFromName(q->value(7).toString().toStdString()).value_or(TestType::Force);
         t.recordedAt = q->value(8).toLongLong();
         t.filePath = q->value(9).toString();
         t.contentHash = q->value(10).toString();
@@ -1355,9 +1356,9 @@ std::vector<TrialRecord> AthleteStore::trials(const TrialFilter& filter)
         where += QStringLiteral(" AND t.recorded_at < ?");
         values << QVariant(static_cast<qlonglong>(*filter.until));
     }
-    if (!filter.testType.isEmpty()) {
+    if (filter.testType) {
         where += QStringLiteral(" AND t.test_type = ?");
-        values << filter.testType;
+        values << QString::fromLatin1(testTypeName(*filter.testType));
     }
     if (!filter.includeExcluded)
         where += QStringLiteral(" AND t.excluded = 0");

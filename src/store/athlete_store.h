@@ -67,11 +67,11 @@ struct TrialRecord
     QString athleteName;
     QString subjectName; // as the file names the subject
     QString subjectSex;
-    QString kind;           // "force" or "power"
-    QString testType;       // the analysis made: "cmj", "sj", "isometric", "force", ...
-    int64_t recordedAt = 0; // seconds since 1970
-    QString filePath;       // relative to the data folder when inside it
-    QString contentHash;    // SHA-256 of the file, hex
+    QString kind;                        // "force" or "power"
+    TestType testType = TestType::Force; // the analysis made, stored by its name
+    int64_t recordedAt = 0;              // seconds since 1970
+    QString filePath;                    // relative to the data folder when inside it
+    QString contentHash;                 // SHA-256 of the file, hex
     int sampleCount = 0;
     double bodyMass = 0.0;
     double calibrationGain = 0.0;
@@ -91,9 +91,9 @@ struct TrialFilter
 {
     std::optional<int64_t> athleteId;
     bool unassignedOnly = false;
-    std::optional<int64_t> since; // recordedAt >= since
-    std::optional<int64_t> until; // recordedAt < until
-    QString testType;             // empty: all
+    std::optional<int64_t> since;     // recordedAt >= since
+    std::optional<int64_t> until;     // recordedAt < until
+    std::optional<TestType> testType; // none: all
     bool includeExcluded = true;
     bool withMetrics = true; // metrics and flags too
 };
@@ -164,8 +164,8 @@ class AthleteStore
     void setStation(const QString& station) { station_ = station; }
     // The analyses' settings for trials added or reanalysed from now on (default: the
     // literature's); each trial keeps the settings it was computed with.
-    void setAnalysisOptions(const JumpOptions& options) { analysis_ = options; }
-    const JumpOptions& analysisOptions() const { return analysis_; }
+    void setAnalysisOptions(const AnalysisOptions& options) { analysis_ = options; }
+    const AnalysisOptions& analysisOptions() const { return analysis_; }
 
     // --- filling
     AddResult addTrialFile(const QString& path);
@@ -234,7 +234,7 @@ class AthleteStore
     DatabaseLocation location_;
     QString dataDirectory_;
     QString station_;
-    JumpOptions analysis_;
+    AnalysisOptions analysis_;
     QString error_;
     int schemaVersion_ = 0;
 };

@@ -133,7 +133,7 @@ IndexedRecording indexRecording(const QString& homeDirectory, const QString& giv
         return result;
     AthleteStore store;
     store.setDataDirectory(QDir(homeDirectory).filePath(QStringLiteral("DATA")));
-    store.setAnalysisOptions(loadAnalysisSettings(homeDirectory).jump);
+    store.setAnalysisOptions(loadAnalysisSettings(homeDirectory).analysis);
     AddResult added;
     if (store.open(location)) {
         added = store.addTrialFile(path);

@@ -47,7 +47,8 @@ bool isDataFileName(const std::string& path)
     return ext == ".t42" || ext == ".v42";
 }
 
-TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, const JumpOptions& jump)
+TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
+                        const AnalysisOptions& options)
 {
     TrialFacts facts;
     facts.ok = true;
@@ -61,10 +62,10 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, cons
     // The analysis the program's reports give a trial without a choice, through the one entry
     // point of every analysis, so the database holds what the reports show.
     TestType type = defaultReportTestType(test);
-    if (test.kind == TestKind::Power && jump.type == JumpType::Squat)
+    if (test.kind == TestKind::Power && options.type == JumpType::Squat)
         type = TestType::Squat;
-    const AnalysisResult result = analyzeTest(test, type, jump);
-    facts.testType = testTypeName(result.type);
+    const AnalysisResult result = analyzeTest(test, type, options);
+    facts.testType = result.type;
     addRows(result.values, 0, facts.metrics);
     for (size_t part = 0; part < result.parts.size(); ++part)
         addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
@@ -74,7 +75,7 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test, cons
 }
 
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
-                          const JumpOptions& jump)
+                          const AnalysisOptions& options)
 {
     SubjectInfo subject;
     const FileResult loaded = loadTestBytes(bytes, path, kindOfDataFile(path), subject, scratch);
@@ -83,5 +84,5 @@ TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestR
         facts.error = loaded.message;
         return facts;
     }
-    return trialFactsOf(subject, scratch, jump);
+    return trialFactsOf(subject, scratch, options);
 }

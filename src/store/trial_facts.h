@@ -4,7 +4,7 @@
 // quality flags of the jump or force analysis. Plain C++ over the core, so that the importer, the
 // command-line tool and tests share one way of reading a trial.
 
-#include "core/analysis/jump_analysis.h"
+#include "core/analysis/test_analysis.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
 
@@ -35,8 +35,8 @@ struct TrialFacts
 
     SubjectInfo subject; // texts as Windows-1252 bytes, as in the file
     TestKind kind = TestKind::Force;
-    std::string testType;   // the analysis made: "cmj", "sj", "isometric", "force", ...
-    int64_t recordedAt = 0; // seconds since 1970
+    TestType testType = TestType::Force; // the analysis made
+    int64_t recordedAt = 0;              // seconds since 1970
     int32_t sampleCount = 0;
     double bodyMass = 0.0;
     double calibrationGain = 0.0;
@@ -55,8 +55,8 @@ bool isDataFileName(const std::string& path);
 // Reads a data file's bytes (path names it in messages and gives its kind) and analyses it.
 // scratch is a record to load into: it is large, so callers keep one for many files.
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
-                          const JumpOptions& jump = {});
+                          const AnalysisOptions& options);
 
 // The metrics and flags of a test already in memory (a save in the program).
 TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
-                        const JumpOptions& jump = {});
+                        const AnalysisOptions& options);

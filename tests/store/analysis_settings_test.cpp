@@ -48,12 +48,12 @@ TEST(AnalysisSettings, KeptBesideTheDatabaseChoiceAndReadBack)
     EXPECT_EQ(loadAnalysisSettings(qs(home)), AnalysisSettings{});
 
     AnalysisSettings s;
-    s.jump.takeoffThreshold = 35.0;
-    s.jump.onsetSds = 8.0;
-    s.jump.onsetRule = OnsetRule::Percent;
-    s.jump.onsetPercent = 3.5;
-    s.jump.contactLimitMs = 300.0;
-    s.jump.squatDipPercent = 2.0;
+    s.analysis.takeoffThreshold = 35.0;
+    s.analysis.onsetSds = 8.0;
+    s.analysis.onsetRule = OnsetRule::Percent;
+    s.analysis.onsetPercent = 3.5;
+    s.analysis.contactLimitMs = 300.0;
+    s.analysis.squatDipPercent = 2.0;
     s.swc.factor = 0.3;
     s.swc.bands["height_takeoff_velocity_cm"] = 1.5;
     ASSERT_TRUE(saveAnalysisSettings(qs(home), s, error)) << error.toStdString();
@@ -67,10 +67,10 @@ TEST(AnalysisSettings, KeptBesideTheDatabaseChoiceAndReadBack)
               QStringLiteral("1.5"));
 
     // A value out of range is not kept.
-    s.jump.onsetSds = 30.0;
+    s.analysis.onsetSds = 30.0;
     EXPECT_FALSE(saveAnalysisSettings(qs(home), s, error));
     EXPECT_NE(error.indexOf(QStringLiteral("onset_sd")), -1) << error.toStdString();
-    EXPECT_EQ(loadAnalysisSettings(qs(home)).jump.onsetSds, 8.0);
+    EXPECT_EQ(loadAnalysisSettings(qs(home)).analysis.onsetSds, 8.0);
 }
 
 TEST(AnalysisSettings, AValueThatCannotBeUsedIsTheDefaultAndIsNamed)
@@ -119,8 +119,8 @@ TEST(AnalysisSettings, TheSettingsCommandChangesWhatTheProgramReads)
     EXPECT_NE(set.out.find("\r\nonset_sd,7,SD\r\n"), std::string::npos) << set.out;
     EXPECT_NE(set.out.find("\r\nswc_depth_cm,0.5,cm\r\n"), std::string::npos) << set.out;
     AnalysisSettings expected;
-    expected.jump.onsetSds = 7.0;
-    expected.jump.onsetRule = OnsetRule::Force;
+    expected.analysis.onsetSds = 7.0;
+    expected.analysis.onsetRule = OnsetRule::Force;
     expected.swc.bands["depth_cm"] = 0.5;
     EXPECT_EQ(loadAnalysisSettings(qs(home)), expected);
 
@@ -160,7 +160,7 @@ class HomeSettingsCommands : public testing::Test
     void SetUp() override
     {
         AnalysisSettings s;
-        s.jump.onsetSds = 8.0;
+        s.analysis.onsetSds = 8.0;
         save(s);
         const CliOutput imported = db("import " + q(squad.dir.path().string()));
         ASSERT_EQ(imported.status, 1) << imported.out; // the broken file is refused
@@ -196,7 +196,7 @@ TEST_F(HomeSettingsCommands, TrialsKeepTheSettingsThatComputedThemUntilReanalyse
     ASSERT_EQ(stored.size(), 7u);
     int jumps = 0;
     for (const TrialRecord& t : stored) {
-        const bool jump = t.testType == QStringLiteral("cmj");
+        const bool jump = t.testType == TestType::Countermovement;
         jumps += jump ? 1 : 0;
         EXPECT_EQ(t.analysisSettings.contains(QStringLiteral("onset_sd=8;")), jump)
             << t.analysisSettings.toStdString();
@@ -255,7 +255,7 @@ TEST_F(HomeSettingsCommands, ReportAndTeamUseTheHomesBandUnlessSwcIsGiven)
 
     // Both jumped about 2 cm higher than before: beyond a band of 1 cm, within one of 5 cm.
     AnalysisSettings s;
-    s.jump.onsetSds = 8.0;
+    s.analysis.onsetSds = 8.0;
     s.swc.bands["height_takeoff_velocity_cm"] = 1.0;
     save(s);
     EXPECT_EQ(statuses(""), better);

@@ -21,7 +21,7 @@ TrialFilter ofAthlete(int64_t id, bool includeExcluded = true)
     return f;
 }
 
-TrialFilter ofType(const QString& type)
+TrialFilter ofType(TestType type)
 {
     TrialFilter f;
     f.testType = type;
@@ -103,7 +103,7 @@ TEST_P(Store, ImportsASquadAndReadsBackAthletesTrialsMetricsAndFlags)
     ASSERT_EQ(annas.size(), 3u);
     for (const TrialRecord& t : annas) {
         EXPECT_EQ(t.kind, QStringLiteral("power"));
-        EXPECT_EQ(t.testType, QStringLiteral("cmj"));
+        EXPECT_EQ(t.testType, TestType::Countermovement);
         EXPECT_EQ(t.athleteName, QStringLiteral("Anna Berg"));
         EXPECT_EQ(t.analysisVersion, kAnalysisVersion);
         EXPECT_FALSE(t.analysisSettings.isEmpty());
@@ -123,7 +123,7 @@ TEST_P(Store, ImportsASquadAndReadsBackAthletesTrialsMetricsAndFlags)
     }
     EXPECT_LT(annas[0].recordedAt, annas[1].recordedAt);
 
-    auto reps = store.trials(ofType(QStringLiteral("force")));
+    auto reps = store.trials(ofType(TestType::Force));
     ASSERT_EQ(reps.size(), 2u);
     if (!reps[0].filePath.endsWith(QLatin1String("ben-reps.t42")))
         std::swap(reps[0], reps[1]);

@@ -370,7 +370,8 @@ int run(const std::vector<std::string>& arguments)
         const bool analysis = view->reportKind == ReportKind::JumpAnalysis ||
                               view->reportKind == ReportKind::ForceAnalysis;
         if (!fillPageReport(report, view->reportKind, interval.value_or(1), *test, *settings,
-                            message, jumpTest, analysis ? homeAnalysisOptions(cli) : JumpOptions{}))
+                            message, jumpTest,
+                            analysis ? homeAnalysisOptions(cli) : AnalysisOptions{}))
             return cliFailure(kName, message + ": " + path);
         if (!renderPageFile(*out, {view.get(), test.get(), settings.get(), subject.get(), &report},
                             message))

@@ -111,7 +111,7 @@ bool renderPng(const std::string& path, const PrintedPageInput& input, std::stri
 
 bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, const TestRecord& test,
                     const AppSettings& settings, std::string& error, TestType jumpTest,
-                    const JumpOptions& options)
+                    const AnalysisOptions& options)
 {
     report.clearReport();
     switch (kind) {

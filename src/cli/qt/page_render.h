@@ -20,8 +20,8 @@ inline constexpr int kPagePngDpi = 150;
 // analysis settings.
 [[nodiscard]] bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval,
                                   const TestRecord& test, const AppSettings& settings,
-                                  std::string& error, TestType jumpTest = TestType::Countermovement,
-                                  const JumpOptions& options = {});
+                                  std::string& error, TestType jumpTest,
+                                  const AnalysisOptions& options);
 
 // Writes the page to path: ".pdf" as PDF (every page of a long analysis), ".png" as PNG (its
 // first page). False, with the reason, for another

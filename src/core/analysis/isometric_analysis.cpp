@@ -29,7 +29,7 @@ bool startsWithWeighing(const TestRecord& test)
     return quiet.firstMove - quiet.begin >= kMinQuietStandingMs && quiet.mean > kMinWeighingForce;
 }
 
-IsometricAnalysis analyzeIsometric(const TestRecord& test, const JumpOptions& options)
+IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions& options)
 {
     IsometricAnalysis r;
     const ForceTrace f = ForceTrace::of(test);

@@ -43,7 +43,7 @@ struct IsometricAnalysis
 };
 
 [[nodiscard]] IsometricAnalysis analyzeIsometric(const TestRecord& test,
-                                                 const JumpOptions& options = {});
+                                                 const AnalysisOptions& options);
 
 // A force test that starts with a weighing of at least kMinQuietStandingMs: quiet standing at a
 // body weight well above the empty plate.

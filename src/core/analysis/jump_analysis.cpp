@@ -35,7 +35,7 @@ int32_t firstClippedSample(const TestRecord& test)
     return kNoIndex;
 }
 
-JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options)
+JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
 {
     JumpAnalysis r;
     r.type = options.type;

@@ -6,44 +6,11 @@
 // series that the cursor-based results use. A plain function over the record: any thread, as
 // long as nothing writes the record meanwhile.
 
+#include "core/analysis/analysis_options.h"
 #include "core/analysis/trial_metrics.h"
 #include "core/model/test_record.h"
 
 #include <vector>
-
-enum class JumpType
-{
-    Countermovement,
-    Squat,
-};
-
-// How isometric pulls find their onset.
-enum class OnsetRule
-{
-    Sds,     // body weight + onsetSds × SD of the weighing, followed back to where it rose
-    Force,   // body weight + onsetForce N
-    Percent, // body weight + onsetPercent % of it
-};
-
-// The settings of every analysis; each result carries them. Defaults follow the literature
-// (see the metrics command's help).
-struct JumpOptions
-{
-    JumpType type = JumpType::Countermovement;
-    // Force below which the plate counts as empty while the flight is looked for. Take-off and
-    // landing then use a threshold derived from the noise of the empty plate during the flight.
-    double takeoffThreshold = 20.0;       // N
-    double onsetSds = 5.0;                // movement: the force leaves body weight by this many SD
-    OnsetRule onsetRule = OnsetRule::Sds; // isometric pulls
-    double onsetForce = 20.0;             // N above body weight, OnsetRule::Force
-    double onsetPercent = 2.5;            // % of body weight above it, OnsetRule::Percent
-    double contactLimitMs = 250.0;        // a drop jump's contact longer than this is flagged
-    double hopContactLimitMs = 500.0;     // a contact longer than this is not a hop
-    double squatDipPercent = 0.0;         // squat jumps: a dip deeper than this % of body
-                                          // weight is a countermovement; 0 = onsetSds × SD
-
-    bool operator==(const JumpOptions&) const = default;
-};
 
 // Limits of the analysis (the metrics command's help repeats them).
 inline constexpr int32_t kQuietWindowMs = 1000;      // first look at the standing; then all of it
@@ -107,7 +74,7 @@ struct JumpAnalysis
 };
 
 // Phases and metrics of the jump in the record's samples 0 … n − 1.
-[[nodiscard]] JumpAnalysis analyzeJump(const TestRecord& test, const JumpOptions& options = {});
+[[nodiscard]] JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options);
 
 // Index of the first sample at the plate's 12-bit maximum, or kNoIndex.
 [[nodiscard]] int32_t firstClippedSample(const TestRecord& test);

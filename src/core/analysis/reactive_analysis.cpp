@@ -94,7 +94,7 @@ ContactFlight flightAfter(const ForceTrace& f, int32_t contact, double threshold
 
 } // namespace
 
-DropJumpAnalysis analyzeDropJump(const TestRecord& test, const JumpOptions& options)
+DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& options)
 {
     DropJumpAnalysis r;
     const ForceTrace f = ForceTrace::of(test);
@@ -182,7 +182,7 @@ DropJumpAnalysis analyzeDropJump(const TestRecord& test, const JumpOptions& opti
     return r;
 }
 
-HopsAnalysis analyzeHops(const TestRecord& test, const JumpOptions& options)
+HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
 {
     HopsAnalysis r;
     const ForceTrace f = ForceTrace::of(test);

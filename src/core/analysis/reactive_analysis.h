@@ -68,5 +68,5 @@ struct HopsAnalysis
 };
 
 [[nodiscard]] DropJumpAnalysis analyzeDropJump(const TestRecord& test,
-                                               const JumpOptions& options = {});
-[[nodiscard]] HopsAnalysis analyzeHops(const TestRecord& test, const JumpOptions& options = {});
+                                               const AnalysisOptions& options);
+[[nodiscard]] HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options);

@@ -18,7 +18,7 @@ std::string numberText(double value)
     return ec == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-std::string jumpDescription(const JumpOptions& o)
+std::string jumpDescription(const AnalysisOptions& o)
 {
     char text[400];
     std::snprintf(text, sizeof text,
@@ -82,7 +82,7 @@ std::optional<TestType> testTypeFromName(std::string_view name)
     return std::nullopt;
 }
 
-TestType defaultTestType(TestKind kind, const JumpOptions& options)
+TestType defaultTestType(TestKind kind, const AnalysisOptions& options)
 {
     if (kind != TestKind::Power)
         return TestType::Force;
@@ -104,7 +104,7 @@ std::string AnalysisMethod::settingsText() const
     return text;
 }
 
-AnalysisMethod analysisMethod(TestType type, const JumpOptions& o)
+AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& o)
 {
     AnalysisMethod m;
     m.version = kAnalysisVersion;
@@ -180,7 +180,7 @@ AnalysisMethod analysisMethod(TestType type, const JumpOptions& o)
     return m;
 }
 
-AnalysisResult analyzeTest(const TestRecord& test, TestType type, const JumpOptions& options)
+AnalysisResult analyzeTest(const TestRecord& test, TestType type, const AnalysisOptions& options)
 {
     AnalysisResult r;
     r.type = type;
@@ -188,7 +188,7 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const JumpOpti
     switch (type) {
     case TestType::Countermovement:
     case TestType::Squat: {
-        JumpOptions o = options;
+        AnalysisOptions o = options;
         o.type = type == TestType::Squat ? JumpType::Squat : JumpType::Countermovement;
         const JumpAnalysis a = analyzeJump(test, o);
         r.values = a.rows();

@@ -32,7 +32,7 @@ enum class TestType
 [[nodiscard]] std::optional<TestType> testTypeFromName(std::string_view name);
 // The analysis a file gets when no test type is asked for: a jump for a power test (of the
 // options' jump type), the force analysis for a force test.
-[[nodiscard]] TestType defaultTestType(TestKind kind, const JumpOptions& options);
+[[nodiscard]] TestType defaultTestType(TestKind kind, const AnalysisOptions& options);
 // The analysis the program's reports give without a choice: a countermovement jump for a power
 // test; for a force test the isometric figures when it starts with a weighing, else the force
 // analysis.
@@ -72,9 +72,9 @@ struct AnalysisResult
     AnalysisMethod method;
 };
 
-[[nodiscard]] AnalysisMethod analysisMethod(TestType type, const JumpOptions& options);
+[[nodiscard]] AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& options);
 [[nodiscard]] AnalysisResult analyzeTest(const TestRecord& test, TestType type,
-                                         const JumpOptions& options = {});
+                                         const AnalysisOptions& options);
 
 // The keys of the trial's values and of a part's, in their order, for headers.
 [[nodiscard]] std::vector<MetricRow> trialColumns(TestType type);

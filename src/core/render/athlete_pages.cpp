@@ -82,7 +82,7 @@ int athleteReportPageCount(const AthleteReportInput& input)
     return std::max<int>(1, static_cast<int>(testTypesOf(*input.history).size()));
 }
 
-std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::string& testType,
+std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType testType,
                                      const SwcSettings& swc, size_t count)
 {
     const auto& metrics = mainMetricsOf(testType);
@@ -127,7 +127,7 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     if (input.history == nullptr)
         return;
     const AthleteHistory& h = *input.history;
-    const std::vector<std::string> types = testTypesOf(h);
+    const std::vector<TestType> types = testTypesOf(h);
     const int pages = athleteReportPageCount(input);
 
     int32_t y = area.top;
@@ -148,7 +148,7 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         surface.drawText("No trials.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
         return;
     }
-    const std::string& type = types[static_cast<size_t>(page)];
+    const TestType type = types[static_cast<size_t>(page)];
     const auto& metrics = mainMetricsOf(type);
     surface.drawText(text(testTypeLabel(type)), ru.box(area.left, y, area.right, ru.line),
                      TextAlign::Left);

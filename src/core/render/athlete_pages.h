@@ -42,7 +42,7 @@ struct SessionRow
     };
     std::vector<Cell> cells; // one per main metric of the type
 };
-std::vector<SessionRow> lastSessions(const AthleteHistory& history, const std::string& testType,
+std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType testType,
                                      const SwcSettings& swc, size_t count);
 
 // The team status of one metric as a page (or on screen in any rectangle).

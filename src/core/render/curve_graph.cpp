@@ -135,13 +135,8 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
     return in;
 }
 
-std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test)
-{
-    return analysisPhaseMarks(test, defaultReportTestType(test), JumpOptions{});
-}
-
 std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
-                                          const JumpOptions& options)
+                                          const AnalysisOptions& options)
 {
     std::vector<PhaseMark> marks;
     const auto add = [&](int32_t index, const char* label) {
@@ -151,7 +146,7 @@ std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
     switch (type) {
     case TestType::Countermovement:
     case TestType::Squat: {
-        JumpOptions o = options;
+        AnalysisOptions o = options;
         o.type = type == TestType::Squat ? JumpType::Squat : JumpType::Countermovement;
         const JumpPhases p = analyzeJump(test, o).phases;
         add(p.onset, "onset");

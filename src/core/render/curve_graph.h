@@ -38,9 +38,8 @@ inline const AxisTable& drawnAxes(const CurveGraphInput& in)
 // the given test type's: contact, take-off and landing of a drop jump and of each hop, the onset
 // and the fixed times of a pull). Runs the analysis: call it when the analysis is shown, never
 // while painting.
-std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test);
 std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
-                                          const JumpOptions& options);
+                                          const AnalysisOptions& options);
 
 // What the drawing used: logical units per sample (x) and per unit of each quantity.
 struct CurveGraphLayout

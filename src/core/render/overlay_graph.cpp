@@ -27,7 +27,7 @@ Rgb overlayColour(size_t n)
 }
 
 bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve,
-                    const JumpOptions& options)
+                    const AnalysisOptions& options)
 {
     curve.label = label;
     const int32_t n = std::clamp(test.sampleCount, 0, kMaxSamples);

@@ -44,7 +44,7 @@ Rgb overlayColour(size_t n);
 // onset (a force test).
 // False when that point is not found; the curve is then aligned at its first sample.
 bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve,
-                    const JumpOptions& options = {});
+                    const AnalysisOptions& options);
 
 OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
                                const SurfaceRect& area);

@@ -28,7 +28,7 @@ int axisDecimals(double step)
 
 } // namespace
 
-TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
+TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<TestType> testType,
                                  const std::string& metric, const SwcSettings& swc)
 {
     TrendPlotInput in;
@@ -43,7 +43,7 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::strin
         in.title += ": " + metric;
         for (const HistoryTrial& t : history.trials) {
             const HistoryMetric* found = t.metric(metric);
-            if (found != nullptr && (testType.empty() || t.testType == testType)) {
+            if (found != nullptr && (!testType || t.testType == *testType)) {
                 in.unit = found->unit;
                 in.decimals = found->decimals;
                 break;

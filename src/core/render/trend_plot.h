@@ -50,8 +50,8 @@ struct TrendPlotLayout
 // One athlete's trend of one metric in one test type, as the athletes window and
 // "tensa42-cli db trend -o" draw it: "NAME: LABEL" with the unit and digits of a main metric, or
 // the metric's key with the unit stored with its values. No metric: the name alone, no values.
-TrendPlotInput athleteTrendInput(const AthleteHistory& history, const std::string& testType,
-                                 const std::string& metric, const SwcSettings& swc = {});
+TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<TestType> testType,
+                                 const std::string& metric, const SwcSettings& swc);
 
 // Where a trend picture of this size (pixels) is drawn: the whole of it but a small margin. The
 // window and the command line's pictures share it, so they are the same picture.

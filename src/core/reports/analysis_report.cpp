@@ -83,13 +83,8 @@ void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
     report.setFooter(methodFooter(result));
 }
 
-void fillAnalysisReport(ReportTable& report, const TestRecord& test)
-{
-    fillAnalysisReport(report, test, defaultReportTestType(test), JumpOptions{});
-}
-
 void fillAnalysisReport(ReportTable& report, const TestRecord& test, TestType type,
-                        const JumpOptions& options)
+                        const AnalysisOptions& options)
 {
     fillTestAnalysisReport(report, analyzeTest(test, type, options), NumberStyle::fromLocale());
 }

@@ -21,10 +21,9 @@ void fillForceAnalysisReport(ReportTable& report, const ForceAnalysis& analysis,
 void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
                             const NumberStyle& style);
 
-// The analysis of the given test type (by default as above), in the user's locale.
-void fillAnalysisReport(ReportTable& report, const TestRecord& test);
+// The analysis of the given test type, in the user's locale.
 void fillAnalysisReport(ReportTable& report, const TestRecord& test, TestType type,
-                        const JumpOptions& options);
+                        const AnalysisOptions& options);
 
 // "Analysis version 2 (cmj; takeoff_threshold_n 20, …). Onset where …".
 [[nodiscard]] std::string methodFooter(const AnalysisResult& result);

@@ -13,10 +13,19 @@ const HistoryMetric* HistoryTrial::metric(const std::string& name) const
     return nullptr;
 }
 
-bool isJumpTest(const std::string& testType)
+bool isJumpTest(TestType testType)
 {
-    return testType == "cmj" || testType == "sj" || testType == "drop" || testType == "hops" ||
-           testType.find("jump") != std::string::npos;
+    switch (testType) {
+    case TestType::Countermovement:
+    case TestType::Squat:
+    case TestType::Drop:
+    case TestType::Hops:
+        return true;
+    case TestType::Isometric:
+    case TestType::Force:
+        return false;
+    }
+    return false;
 }
 
 namespace {
@@ -34,20 +43,9 @@ const std::vector<MainMetric> kForceMetrics = {
     {"impulse_0_200_n_s", "Impulse 0-200 ms", "N s", 1, false, false},
 };
 
-int typeOrder(const std::string& t)
-{
-    static const char* const order[] = {
-        "cmj",   "countermovement_jump", "sj", "squat_jump", "drop", "hops", "isometric",
-        "force", "repetitions"};
-    for (int i = 0; i < 9; ++i)
-        if (t == order[i])
-            return i;
-    return 9;
-}
-
 } // namespace
 
-const std::vector<MainMetric>& mainMetricsOf(const std::string& testType)
+const std::vector<MainMetric>& mainMetricsOf(TestType testType)
 {
     return isJumpTest(testType) ? kJumpMetrics : kForceMetrics;
 }
@@ -61,34 +59,33 @@ const MainMetric* mainMetric(const std::string& key)
     return nullptr;
 }
 
-std::string testTypeLabel(const std::string& testType)
+std::string testTypeLabel(TestType testType)
 {
-    if (testType == "countermovement_jump" || testType == "cmj")
+    switch (testType) {
+    case TestType::Countermovement:
         return "Countermovement jump";
-    if (testType == "squat_jump" || testType == "sj")
+    case TestType::Squat:
         return "Squat jump";
-    if (testType == "drop")
+    case TestType::Drop:
         return "Drop jump";
-    if (testType == "hops")
+    case TestType::Hops:
         return "Hops";
-    if (testType == "isometric")
+    case TestType::Isometric:
         return "Isometric test";
-    if (testType == "force")
+    case TestType::Force:
         return "Force test";
-    if (testType == "repetitions")
-        return "Repetitions";
-    return testType;
+    }
+    return testTypeName(testType);
 }
 
-std::vector<std::string> testTypesOf(const AthleteHistory& history)
+std::vector<TestType> testTypesOf(const AthleteHistory& history)
 {
-    std::vector<std::string> types;
+    // The enum's order: jumps first.
+    std::vector<TestType> types;
     for (const HistoryTrial& t : history.trials)
         if (std::find(types.begin(), types.end(), t.testType) == types.end())
             types.push_back(t.testType);
-    std::stable_sort(types.begin(), types.end(), [](const std::string& a, const std::string& b) {
-        return typeOrder(a) < typeOrder(b);
-    });
+    std::sort(types.begin(), types.end());
     return types;
 }
 
@@ -129,12 +126,12 @@ std::string swcText(const SwcSettings& swc, const std::string& metric, const std
     return shortest(swc.factor) + " \u00d7 SD";
 }
 
-std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
-                                       const std::string& metric)
+std::vector<HistoryValue> metricValues(const AthleteHistory& history,
+                                       std::optional<TestType> testType, const std::string& metric)
 {
     std::vector<HistoryValue> values;
     for (const HistoryTrial& t : history.trials) {
-        if (!testType.empty() && t.testType != testType)
+        if (testType && t.testType != *testType)
             continue;
         const HistoryMetric* m = t.metric(metric);
         if (m == nullptr || !std::isfinite(m->value))

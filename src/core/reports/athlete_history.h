@@ -5,6 +5,7 @@
 // database by the program and the command-line tool.
 
 #include "core/analysis/athlete_baseline.h"
+#include "core/analysis/test_analysis.h"
 
 #include <cstdint>
 #include <map>
@@ -29,8 +30,8 @@ struct HistoryFlag
 struct HistoryTrial
 {
     int64_t id = 0;
-    int64_t time = 0;     // seconds since 1970
-    std::string testType; // "countermovement_jump", "squat_jump", "force", "repetitions"
+    int64_t time = 0; // seconds since 1970
+    TestType testType = TestType::Force;
     bool excluded = false;
     std::string excludeReason;
     std::vector<HistoryMetric> metrics; // whole-trial values
@@ -61,16 +62,16 @@ struct MainMetric
     bool neutral; // neither direction is better
 };
 
-bool isJumpTest(const std::string& testType);
+bool isJumpTest(TestType testType);
 // The main metrics of a test type: jump height (take-off velocity), RSI modified, peak power per
 // kg and depth for jumps; peak force, RFD 0-100 ms and impulse 0-200 ms for force tests.
-const std::vector<MainMetric>& mainMetricsOf(const std::string& testType);
+const std::vector<MainMetric>& mainMetricsOf(TestType testType);
 // The main metric of this key, or nullptr.
 const MainMetric* mainMetric(const std::string& key);
 // "Countermovement jump", "Force test" ...
-std::string testTypeLabel(const std::string& testType);
+std::string testTypeLabel(TestType testType);
 // The test types among the trials, jumps first, each once.
-std::vector<std::string> testTypesOf(const AthleteHistory& history);
+std::vector<TestType> testTypesOf(const AthleteHistory& history);
 
 // The smallest worthwhile change as the user set it: a share of each athlete's between-session
 // SD, a band of its own for some metrics (in the metric's unit), or one band for every metric
@@ -85,14 +86,14 @@ struct SwcSettings
     bool operator==(const SwcSettings&) const = default;
 };
 
-BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings& swc = {});
+BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings& swc);
 // How the smallest worthwhile change of a metric (of this unit) is set, for a page (UTF-8):
 // "0.2 × SD" or "1.5 cm".
 std::string swcText(const SwcSettings& swc, const std::string& metric, const std::string& unit);
 
-// The values of one metric of one test type (empty: any), flagged and excluded trials marked.
-std::vector<HistoryValue> metricValues(const AthleteHistory& history, const std::string& testType,
-                                       const std::string& metric);
+// The values of one metric of one test type (none: any), flagged and excluded trials marked.
+std::vector<HistoryValue> metricValues(const AthleteHistory& history,
+                                       std::optional<TestType> testType, const std::string& metric);
 
 // A value as the reports print it: fixed decimals, a point, no "-0".
 std::string historyNumber(double value, int decimals);
@@ -123,5 +124,4 @@ struct TeamStatus
     std::vector<TeamRow> rows; // by athlete name
 };
 
-TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric,
-                  const SwcSettings& swc = {});
+TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric, const SwcSettings& swc);

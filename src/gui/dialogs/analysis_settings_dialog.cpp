@@ -171,7 +171,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
                                                 "(empty: the share of the SD):"),
                                  this);
     swcForm->addRow(bandsNote);
-    for (const char* type : {"cmj", "isometric"})
+    for (const TestType type : {TestType::Countermovement, TestType::Isometric})
         for (const MainMetric& m : mainMetricsOf(type)) {
             const auto label = kBandLabels.find(m.key);
             const std::string text = std::string(m.label) + ":";
@@ -217,12 +217,12 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
 void AnalysisSettingsDialog::showSettings(const AnalysisSettings& s)
 {
     for (const AnalysisSettingRange& r : analysisSettingRanges()) {
-        const double v = s.jump.*r.field;
+        const double v = s.analysis.*r.field;
         fields_.at(QString::fromLatin1(r.key))
             ->setText(v == 0.0 && r.zeroMeans ? QString() : numberText(v));
     }
     onsetRule_->setCurrentIndex(
-        std::max(0, onsetRule_->findData(static_cast<int>(s.jump.onsetRule))));
+        std::max(0, onsetRule_->findData(static_cast<int>(s.analysis.onsetRule))));
     fields_.at(QString::fromLatin1(kFactorKey))->setText(numberText(s.swc.factor));
     for (auto& [key, edit] : fields_) {
         if (!key.startsWith(QLatin1String(kBandPrefix)) || key == QLatin1String(kFactorKey))
@@ -280,7 +280,7 @@ bool AnalysisSettingsDialog::readFields()
         const QString key = QString::fromLatin1(r.key);
         const QString text = fields_.at(key)->text().trimmed();
         if (text.isEmpty() && r.zeroMeans) {
-            s.jump.*r.field = 0.0;
+            s.analysis.*r.field = 0.0;
             continue;
         }
         const auto v = numberOf(text);
@@ -291,9 +291,9 @@ bool AnalysisSettingsDialog::readFields()
                                         r.zeroMeans ? QStringLiteral(", or leave it empty for %1")
                                                           .arg(QLatin1String(r.zeroMeans))
                                                     : QString()));
-        s.jump.*r.field = *v;
+        s.analysis.*r.field = *v;
     }
-    s.jump.onsetRule = static_cast<OnsetRule>(onsetRule_->currentData().toInt());
+    s.analysis.onsetRule = static_cast<OnsetRule>(onsetRule_->currentData().toInt());
 
     const QString factorKey = QString::fromLatin1(kFactorKey);
     const auto factor = numberOf(fields_.at(factorKey)->text());

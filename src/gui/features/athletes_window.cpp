@@ -50,7 +50,7 @@ QString fromUtf8(const std::string& s)
 std::vector<const MainMetric*> tableMetrics()
 {
     std::vector<const MainMetric*> out;
-    for (const char* type : {"cmj", "force"})
+    for (const TestType type : {TestType::Countermovement, TestType::Force})
         for (const MainMetric& m : mainMetricsOf(type))
             out.push_back(&m);
     return out;
@@ -398,7 +398,7 @@ void AthletesWindow::buildUi()
     teamStatusTeam_->setObjectName(QStringLiteral("teamStatusTeam"));
     teamStatusMetric_ = new QComboBox(teamTab);
     teamStatusMetric_->setObjectName(QStringLiteral("teamStatusMetric"));
-    for (const char* type : {"cmj", "force"})
+    for (const TestType type : {TestType::Countermovement, TestType::Force})
         for (const MainMetric& m : mainMetricsOf(type))
             teamStatusMetric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
     // Mnemonics apart from those of the athlete buttons beside the tab.
@@ -465,8 +465,7 @@ void AthletesWindow::buildUi()
         const QString metric = trendMetric_->currentData().toString();
         trendMetric_->blockSignals(true);
         trendMetric_->clear();
-        for (const MainMetric& m :
-             mainMetricsOf(trendType_->currentData().toString().toStdString()))
+        for (const MainMetric& m : mainMetricsOf(chosenTrendType().value_or(TestType::Force)))
             trendMetric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
         const int keep = trendMetric_->findData(metric);
         trendMetric_->setCurrentIndex(keep >= 0 ? keep : 0);
@@ -713,8 +712,7 @@ void AthletesWindow::fillTrials()
         if (athleteId_ == kUnassigned)
             date->setToolTip(QStringLiteral("Subject in the file: %1").arg(t.subjectName));
         trials_->setItem(row, 0, date);
-        trials_->setItem(row, 1,
-                         new QTableWidgetItem(fromUtf8(testTypeLabel(t.testType.toStdString()))));
+        trials_->setItem(row, 1, new QTableWidgetItem(fromUtf8(testTypeLabel(t.testType))));
         for (size_t m = 0; m < metrics.size(); ++m) {
             for (const TrialMetric& tm : t.metrics) {
                 if (tm.repetition == 0 && tm.name == QLatin1String(metrics[m]->key)) {
@@ -755,8 +753,8 @@ void AthletesWindow::fillTrendChoices()
     const QString type = trendType_->currentData().toString();
     trendType_->blockSignals(true);
     trendType_->clear();
-    for (const std::string& t : testTypesOf(history_))
-        trendType_->addItem(fromUtf8(testTypeLabel(t)), fromUtf8(t));
+    for (const TestType t : testTypesOf(history_))
+        trendType_->addItem(fromUtf8(testTypeLabel(t)), QString::fromLatin1(testTypeName(t)));
     const int keep = trendType_->findData(type);
     trendType_->setCurrentIndex(keep >= 0 ? keep : 0);
     trendType_->blockSignals(false);
@@ -768,9 +766,14 @@ void AthletesWindow::fillTrendChoices()
     }
 }
 
-void AthletesWindow::setTrendMetric(const std::string& testType, const std::string& metric)
+std::optional<TestType> AthletesWindow::chosenTrendType() const
 {
-    const int type = trendType_->findData(fromUtf8(testType));
+    return testTypeFromName(trendType_->currentData().toString().toStdString());
+}
+
+void AthletesWindow::setTrendMetric(TestType testType, const std::string& metric)
+{
+    const int type = trendType_->findData(QString::fromLatin1(testTypeName(testType)));
     if (type >= 0)
         trendType_->setCurrentIndex(type);
     const int m = trendMetric_->findData(fromUtf8(metric));
@@ -780,10 +783,9 @@ void AthletesWindow::setTrendMetric(const std::string& testType, const std::stri
 
 void AthletesWindow::updateTrend()
 {
-    const std::string type = trendType_->currentData().toString().toStdString();
     const std::string key = trendMetric_->currentData().toString().toStdString();
-    TrendPlotInput in =
-        athleteTrendInput(history_, type, key, loadSwcSettings(paths_.programDirectory));
+    TrendPlotInput in = athleteTrendInput(history_, chosenTrendType(), key,
+                                          loadSwcSettings(paths_.programDirectory));
     const auto selected = selectedTrials();
     in.selectedTrialId = selected.size() == 1 ? selected.front() : 0;
     trend_->setInput(std::move(in));
@@ -1062,13 +1064,13 @@ OverlayWindow* AthletesWindow::showOverlay(QString& error)
             return nullptr;
         }
     OverlayInput input;
-    const std::string type = chosen.front()->testType.toStdString();
+    const TestType type = chosen.front()->testType;
     input.title = testTypeLabel(type) +
                   (isJumpTest(type) ? ", aligned at take-off" : ", aligned at the onset");
     auto record = std::make_unique<TestRecord>();
     // The take-off found as the home's analyses find it.
-    JumpOptions options = loadAnalysisSettings(paths_.programDirectory).jump;
-    if (type == "sj")
+    AnalysisOptions options = loadAnalysisSettings(paths_.programDirectory).analysis;
+    if (type == TestType::Squat)
         options.type = JumpType::Squat;
     for (const TrialRecord* t : chosen) {
         SubjectInfo subject;

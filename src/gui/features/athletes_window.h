@@ -116,7 +116,7 @@ class AthletesWindow : public QWidget
     // Selects the trial's row in the trials table; false when it is not listed.
     bool selectTrial(int64_t trialId);
     std::vector<int64_t> selectedTrials() const;
-    void setTrendMetric(const std::string& testType, const std::string& metric);
+    void setTrendMetric(TestType testType, const std::string& metric);
 
     // The editing the buttons do once their questions are answered.
     bool renameAthlete(int64_t id, const QString& name);
@@ -156,6 +156,7 @@ class AthletesWindow : public QWidget
     void fillTrials();
     void fillTrendChoices();
     void updateTrend();
+    std::optional<TestType> chosenTrendType() const;
     void updateButtons();
     void report(const QString& text);
     void askRename();

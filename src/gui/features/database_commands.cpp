@@ -50,7 +50,7 @@ bool openStore(AthleteStore& store, const AppPaths& paths, QString& error,
     if (existingOnly && !configured && !QFileInfo::exists(location.sqlitePath))
         return false;
     store.setDataDirectory(dataFolderOf(paths));
-    store.setAnalysisOptions(loadAnalysisSettings(paths.programDirectory).jump);
+    store.setAnalysisOptions(loadAnalysisSettings(paths.programDirectory).analysis);
     if (!store.open(location)) {
         error = store.error();
         return false;
@@ -164,7 +164,7 @@ void DatabaseCommands::editAnalysisSettings()
                    MessageIcon::Warning);
         return;
     }
-    if (chosen.jump != before.jump)
+    if (chosen.analysis != before.analysis)
         offerReanalysis();
     ctx_.host.analysisSettingsChanged();
 }

@@ -13,9 +13,9 @@
 #include <QPointer>
 #include <QProxyStyle>
 
-#include <algorithm>
 #include <QFontMetrics>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -220,7 +220,7 @@ void ReportList::fillHCalculReport(const TestRecord& test, const AppSettings& se
 }
 
 void ReportList::fillAnalysisReport(const TestRecord& test, TestType type,
-                                    const JumpOptions& options)
+                                    const AnalysisOptions& options)
 {
     rebuild([&] { ::fillAnalysisReport(report_, test, type, options); });
 }

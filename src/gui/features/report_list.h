@@ -99,7 +99,7 @@ class ReportList : public QTreeView
     void fillSummaryReport(const TestRecord& test);
     void fillHCalculReport(const TestRecord& test, const AppSettings& settings);
     // The phase analysis of the given test type.
-    void fillAnalysisReport(const TestRecord& test, TestType type, const JumpOptions& options);
+    void fillAnalysisReport(const TestRecord& test, TestType type, const AnalysisOptions& options);
 
     // The selected rows in ascending order.
     std::vector<int32_t> selectedRows() const;

@@ -198,7 +198,7 @@ void ReportListView::fillAnalysis()
                               ? jumpTestType_
                               : defaultReportTestType(test);
     // The home's analysis settings: the database keeps a trial's metrics with these same ones.
-    const JumpOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).jump;
+    const AnalysisOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).analysis;
     list_->clearReport();
     list_->fillAnalysisReport(test, type, options);
     // The curve graph marks the phases found, computed here once rather than in every paint.

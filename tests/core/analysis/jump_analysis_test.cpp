@@ -31,7 +31,7 @@ TEST(analyzeJump, SimulatedJumpsMatchTheTruth)
                      " kg, seed " + std::to_string(trial.seed));
         ASSERT_EQ(sim.jumps.size(), 1u);
         const JumpTruth& truth = sim.jumps[0];
-        JumpOptions options;
+        AnalysisOptions options;
         options.type = trial.countermovement ? JumpType::Countermovement : JumpType::Squat;
         const JumpAnalysis a = analyzeJump(*sim.test, options);
         EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
@@ -68,7 +68,7 @@ TEST(analyzeJump, TakeoffAndOnsetHoldOnAbruptAndSmoothTakeoffs)
                      std::to_string(trial.seed));
         ASSERT_EQ(sim.jumps.size(), 1u);
         const JumpTruth& truth = sim.jumps[0];
-        const JumpAnalysis a = analyzeJump(*sim.test);
+        const JumpAnalysis a = analyzeJump(*sim.test, AnalysisOptions{});
         EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
         const bool isSmooth = trial.unloadMs > 0.0;
         const double heightError = a.heightTakeoffVelocity - truth.height * 100.0;
@@ -189,7 +189,7 @@ TEST(analyzeJump, EachFlagHasATrialThatRaisesItAlone)
     for (const FlagCase& c : kFlagCases) {
         SCOPED_TRACE(c.what);
         const SimulatedTest sim = c.make();
-        JumpOptions options;
+        AnalysisOptions options;
         options.type = c.type;
         const JumpAnalysis a = analyzeJump(*sim.test, options);
         ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
@@ -252,12 +252,12 @@ TEST(analyzeJump, EmptyAndTinyRecordsAreFlaggedNotRead)
 {
     auto test = std::make_unique<TestRecord>();
     test->sampleCount = 0;
-    JumpAnalysis a = analyzeJump(*test);
+    JumpAnalysis a = analyzeJump(*test, AnalysisOptions{});
     ASSERT_EQ(a.flags.size(), 1u);
     EXPECT_EQ(a.flags[0].kind, QualityFlagKind::NoFlight);
     // A damaged count beyond the tables reads no further than they go.
     test->sampleCount = kMaxSamples + 1000;
-    a = analyzeJump(*test);
+    a = analyzeJump(*test, AnalysisOptions{});
     EXPECT_TRUE(hasFlag(a.flags, QualityFlagKind::NoFlight));
 }
 
@@ -266,13 +266,13 @@ TEST(analyzeJump, NotANumberInTheFileIsFlagged)
 {
     SimulatedTest sim = simulateJump(JumpTrial{});
     sim.test->bodyMass = std::nanf("");
-    JumpAnalysis a = analyzeJump(*sim.test);
+    JumpAnalysis a = analyzeJump(*sim.test, AnalysisOptions{});
     ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
     EXPECT_EQ(a.flags[0].kind, QualityFlagKind::WeightMismatch);
     EXPECT_NEAR(a.heightTakeoffVelocity, sim.jumps[0].height * 100, 0.5);
 
     sim.test->calibration.gain = std::nanf("");
-    a = analyzeJump(*sim.test);
+    a = analyzeJump(*sim.test, AnalysisOptions{});
     ASSERT_EQ(a.flags.size(), 1u) << flagNames(a.flags);
     EXPECT_EQ(a.flags[0].kind, QualityFlagKind::NoFlight);
     EXPECT_TRUE(std::isnan(a.heightTakeoffVelocity));
@@ -296,7 +296,7 @@ TEST(analyzeJump, SteppingOnAtTheStartIsNotQuietStanding)
         options);
     sim.test->bodyMass = 75.0f;
     ASSERT_EQ(sim.jumps.size(), 1u);
-    const JumpAnalysis a = analyzeJump(*sim.test);
+    const JumpAnalysis a = analyzeJump(*sim.test, AnalysisOptions{});
     EXPECT_TRUE(a.flags.empty()) << flagNames(a.flags);
     EXPECT_GT(a.phases.quietStart, 250);
     EXPECT_LT(a.phases.quietStart, 500);

@@ -77,7 +77,7 @@ TEST(analyzeDropJump, SimulatedDropsMatchTheTruth)
                          std::to_string(t.mass) + " kg");
             ASSERT_EQ(sim.jumps.size(), 1u);
             const JumpTruth& truth = sim.jumps[0];
-            const DropJumpAnalysis a = analyzeDropJump(*sim.test);
+            const DropJumpAnalysis a = analyzeDropJump(*sim.test, AnalysisOptions{});
             EXPECT_TRUE(a.flags.empty()) << flagText(a.flags);
             const double truthRsi =
                 kG * truth.flightTime * truth.flightTime / 8.0 / truth.contactTime;
@@ -114,7 +114,7 @@ TEST(analyzeHops, SimulatedHopsMatchTheTruth)
             {Activity::stand(hops.kg, 2.5), hops, Activity::stand(0.0, 1.5)}, 400 + k, 1000, 15000);
         SCOPED_TRACE("contact " + std::to_string(contact) + " ms, flight " +
                      std::to_string(flight) + " ms");
-        const HopsAnalysis a = analyzeHops(*sim.test);
+        const HopsAnalysis a = analyzeHops(*sim.test, AnalysisOptions{});
         EXPECT_TRUE(a.flags.empty()) << flagText(a.flags);
         ASSERT_EQ(a.hops.size(), sim.jumps.size());
         for (size_t h = 0; h < a.hops.size(); ++h) {
@@ -169,7 +169,7 @@ TEST(analyzeIsometric, SimulatedPullsMatchTheTruth)
                      " N, rise " + std::to_string(t.rise) + " N/s");
         ASSERT_EQ(sim.jumps.size(), 1u);
         const JumpTruth& truth = sim.jumps[0];
-        const IsometricAnalysis a = analyzeIsometric(*sim.test);
+        const IsometricAnalysis a = analyzeIsometric(*sim.test, AnalysisOptions{});
         EXPECT_TRUE(a.flags.empty()) << flagText(a.flags);
         EXPECT_NEAR(a.onset, truth.onsetSample, 5);
         const double bw = truth.bodyWeight;
@@ -198,7 +198,7 @@ TEST(analyzeJump, SquatJumpCountermovementOfOneCentimetreIsFound)
         t.dipM = k % 2 == 0 ? 0.0 : 0.01;
         const SimulatedTest sim = simulateJump(t);
         SCOPED_TRACE("dip " + std::to_string(t.dipM) + " m, seed " + std::to_string(t.seed));
-        JumpOptions options;
+        AnalysisOptions options;
         options.type = JumpType::Squat;
         const JumpAnalysis a = analyzeJump(*sim.test, options);
         if (t.dipM > 0.0) {
@@ -230,7 +230,7 @@ const TestFlagCase kTestFlagCases[] = {
      [] {
          DropTrial t;
          t.contactMs = 320;
-         return analyzeDropJump(*simulateDrop(t).test).flags;
+         return analyzeDropJump(*simulateDrop(t).test, AnalysisOptions{}).flags;
      }},
     {"a drop jump whose feet leave the plate for 20 ms within the contact",
      QualityFlagKind::DoubleContact,
@@ -239,13 +239,13 @@ const TestFlagCase kTestFlagCases[] = {
          TestRecord& test = *sim.test;
          for (int32_t i = 60; i < 80; ++i)
              test.samples[static_cast<size_t>(i)] = 0;
-         return analyzeDropJump(test).flags;
+         return analyzeDropJump(test, AnalysisOptions{}).flags;
      }},
     {"a drop jump whose recording ends 600 ms after the landing", QualityFlagKind::NoFinalStanding,
      [] {
          SimulatedTest sim = simulateDrop(DropTrial{});
          sim.test->sampleCount = static_cast<int32_t>(sim.jumps[0].landingSample) + 600;
-         return analyzeDropJump(*sim.test).flags;
+         return analyzeDropJump(*sim.test, AnalysisOptions{}).flags;
      }},
     {"hops whose recording ends in the last flight", QualityFlagKind::HopNotFound,
      [] {
@@ -253,7 +253,7 @@ const TestFlagCase kTestFlagCases[] = {
              {Activity::stand(70.0, 2.5), Activity::hops(10, 180, 350), Activity::stand(0.0, 1.5)},
              9, 1000, 15000);
          sim.test->sampleCount = static_cast<int32_t>(sim.jumps.back().takeoffSample) + 100;
-         return analyzeHops(*sim.test).flags;
+         return analyzeHops(*sim.test, AnalysisOptions{}).flags;
      }},
     {"hops with a pause of 700 ms on the plate", QualityFlagKind::NotAHop,
      [] {
@@ -261,7 +261,7 @@ const TestFlagCase kTestFlagCases[] = {
              {Activity::stand(70.0, 2.5), Activity::hops(5, 180, 350), Activity::stand(0.0, 0.7),
               Activity::hops(5, 180, 350), Activity::stand(0.0, 1.5)},
              9, 1000, 15000);
-         return analyzeHops(*sim.test).flags;
+         return analyzeHops(*sim.test, AnalysisOptions{}).flags;
      }},
     {"a pull with a dip of 60 N before it", QualityFlagKind::PullCountermovement,
      [] {
@@ -271,14 +271,15 @@ const TestFlagCase kTestFlagCases[] = {
          for (int64_t i = onset - 200; i < onset; ++i)
              test.samples[static_cast<size_t>(i)] -= static_cast<int32_t>(
                  std::lround(60.0 * std::sin(M_PI * double(i - onset + 200) / 200.0) / 1.25));
-         return analyzeIsometric(test).flags;
+         return analyzeIsometric(test, AnalysisOptions{}).flags;
      }},
     {"a pull 500 ms into the recording", QualityFlagKind::ShortQuietStanding,
      [] {
          return analyzeIsometric(*forceTest({Activity::stand(80.0, 1.5), pull(2500, 6000, 3.0),
                                              Activity::stand(0.0, 1.0)},
                                             3, 1000, 5000)
-                                      .test)
+                                      .test,
+                                 AnalysisOptions{})
              .flags;
      }},
     {"a pull still rising when released", QualityFlagKind::NoPlateau,
@@ -286,7 +287,8 @@ const TestFlagCase kTestFlagCases[] = {
          return analyzeIsometric(*forceTest({Activity::stand(80.0, 3.0), pull(3000, 1500, 1.0),
                                              Activity::stand(0.0, 1.0)},
                                             3, 1000, 4500)
-                                      .test)
+                                      .test,
+                                 AnalysisOptions{})
              .flags;
      }},
 };
@@ -309,9 +311,9 @@ TEST(TestBattery, EmptyAndTinyRecordsAreFlaggedNotRead)
     auto test = std::make_unique<TestRecord>();
     for (int32_t n : {0, 5, kMaxSamples + 1000}) {
         test->sampleCount = n;
-        EXPECT_FALSE(analyzeDropJump(*test).flags.empty());
-        EXPECT_FALSE(analyzeHops(*test).flags.empty());
-        EXPECT_FALSE(analyzeIsometric(*test).flags.empty());
+        EXPECT_FALSE(analyzeDropJump(*test, AnalysisOptions{}).flags.empty());
+        EXPECT_FALSE(analyzeHops(*test, AnalysisOptions{}).flags.empty());
+        EXPECT_FALSE(analyzeIsometric(*test, AnalysisOptions{}).flags.empty());
     }
 }
 

@@ -205,7 +205,7 @@ AthleteHistory smallHistory()
         HistoryTrial t;
         t.id = i + 1;
         t.time = kStart + i * 7 * kDay;
-        t.testType = "countermovement_jump";
+        t.testType = TestType::Countermovement;
         t.metrics = {{"height_takeoff_velocity_cm", heights[i], "cm", 2}};
         h.trials.push_back(t);
     }
@@ -237,7 +237,7 @@ TEST(AthletePages, TheReportNamesTheAthleteTheSessionsAndTheFlags)
         EXPECT_LE(std::max(op.rect.top, op.rect.bottom), 0);
         EXPECT_GE(std::min(op.rect.top, op.rect.bottom), -2770) << op.text;
     }
-    const auto sessions = lastSessions(h, "countermovement_jump", {}, 10);
+    const auto sessions = lastSessions(h, TestType::Countermovement, {}, 10);
     ASSERT_EQ(sessions.size(), 4u);
     EXPECT_EQ(sessions[0].cells[0].change.mark, ChangeMark::Better);
     EXPECT_FALSE(sessions[3].cells[0].change.known);
@@ -253,11 +253,11 @@ TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
     status.unit = "cm";
     status.decimals = 1;
     const AthleteHistory anna = smallHistory();
-    status.rows.push_back(teamRowOf(anna, status.metric));
+    status.rows.push_back(teamRowOf(anna, status.metric, SwcSettings{}));
     AthleteHistory ben = anna;
     ben.name = "Ben Cole";
     ben.trials[3].metrics[0].value = 28.0;
-    status.rows.push_back(teamRowOf(ben, status.metric));
+    status.rows.push_back(teamRowOf(ben, status.metric, SwcSettings{}));
     RecordingSurface surface(true);
     drawTeamPage(surface, {0, 0, 1900, -2770}, status);
     EXPECT_NE(surface.findText("Team status: U21"), nullptr);

@@ -19,10 +19,10 @@ TEST(PhaseMarks, TheCurveGraphMarksTheJumpsPhasesOnceTheAnalysisWasShown)
     view.cursorRight = test.sampleCount;
 
     EXPECT_TRUE(curveGraphInput(view, test, settings).phases.empty());
-    view.phases = analysisPhaseMarks(test);
+    view.phases = analysisPhaseMarks(test, defaultReportTestType(test), AnalysisOptions{});
     const CurveGraphInput in = curveGraphInput(view, test, settings);
     ASSERT_EQ(in.phases.size(), 4u);
-    const JumpPhases phases = analyzeJump(test).phases;
+    const JumpPhases phases = analyzeJump(test, AnalysisOptions{}).phases;
     EXPECT_EQ(in.phases[2].index, phases.takeoff);
 
     RecordingSurface surface;
@@ -61,7 +61,7 @@ TEST(PhaseMarks, NamesNeverOverlapText)
     view.reportKind = ReportKind::CurveGraph;
     view.visibleEnd = test.sampleCount;
     view.cursorRight = test.sampleCount;
-    const JumpPhases p = analyzeJump(test).phases;
+    const JumpPhases p = analyzeJump(test, AnalysisOptions{}).phases;
     // Two marks a few samples apart, and one on the first sample, under the axis title.
     view.phases = {{0, "onset"},
                    {p.lowest, "lowest"},

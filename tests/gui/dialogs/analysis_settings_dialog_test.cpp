@@ -15,10 +15,10 @@ namespace {
 AnalysisSettings kept()
 {
     AnalysisSettings s;
-    s.jump.takeoffThreshold = 30.0;
-    s.jump.onsetSds = 8.0;
-    s.jump.onsetRule = OnsetRule::Force;
-    s.jump.squatDipPercent = 2.5;
+    s.analysis.takeoffThreshold = 30.0;
+    s.analysis.onsetSds = 8.0;
+    s.analysis.onsetRule = OnsetRule::Force;
+    s.analysis.squatDipPercent = 2.5;
     s.swc.factor = 0.3;
     s.swc.bands["peak_force_n"] = 40.0;
     return s;
@@ -48,9 +48,9 @@ TEST(AnalysisSettingsDialog, ShowsTheSettingsAndKeepsWhatIsTyped)
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     AnalysisSettings expected = kept();
-    expected.jump.onsetSds = 6.5;
-    expected.jump.onsetRule = OnsetRule::Percent;
-    expected.jump.squatDipPercent = 0.0;
+    expected.analysis.onsetSds = 6.5;
+    expected.analysis.onsetRule = OnsetRule::Percent;
+    expected.analysis.squatDipPercent = 0.0;
     expected.swc.bands = {{"height_takeoff_velocity_cm", 1.2}};
     EXPECT_EQ(dlg.settings(), expected);
 }

@@ -103,7 +103,7 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
 {
     Program p;
     AnalysisSettings s;
-    s.jump.onsetSds = 8.0;
+    s.analysis.onsetSds = 8.0;
     p.keep(s);
     SimulatedTest sim = simulatedJump(0.3, 70.0, 7);
     ASSERT_TRUE(sim.recorded);
@@ -115,7 +115,7 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
     p.frame.runCommand(cmd::JumpAnalysis);
     EXPECT_NE(p.footer().find("onset_sd 8,"), std::string::npos) << p.footer();
     // The curve graph marks the onset the report found.
-    JumpOptions eight;
+    AnalysisOptions eight;
     eight.onsetSds = 8.0;
     const int32_t onset = analyzeJump(p.state->test, eight).phases.onset;
     ASSERT_NE(onset, kNoIndex);
@@ -152,7 +152,7 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
     stored = p.trials();
     EXPECT_TRUE(stored[0].analysisSettings.contains(QStringLiteral("onset_sd=6;")))
         << stored[0].analysisSettings.toStdString();
-    EXPECT_EQ(loadAnalysisSettings(p.home()).jump.onsetSds, 6.0);
+    EXPECT_EQ(loadAnalysisSettings(p.home()).analysis.onsetSds, 6.0);
 
     // The analyses' take-off threshold; the h-calcul keeps its fixed one.
     p.changeSetting(QStringLiteral("takeoff_threshold_n"), QStringLiteral("30"));

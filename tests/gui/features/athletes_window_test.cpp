@@ -208,15 +208,15 @@ TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
     }
     EXPECT_EQ(flagged, 1);
 
-    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
     const TrendPlotWidget* trend = window->trendPlot();
     const TrendPlotLayout& l = trend->layout();
     ASSERT_EQ(l.points.size(), 12u);
     // The baseline: the mean of the best of the five sessions before the latest; SD over them.
-    const HistorySummary s =
-        summariseHistory(metricValues(window->history(), "cmj", "height_takeoff_velocity_cm"));
+    const HistorySummary s = summariseHistory(
+        metricValues(window->history(), TestType::Countermovement, "height_takeoff_velocity_cm"));
     ASSERT_EQ(s.sessions.size(), 6u);
     double mean = 0.0;
     for (size_t i = 0; i < 5; ++i)
@@ -237,7 +237,7 @@ TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
 TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
 {
     window->selectAthlete(anna);
-    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
     TrendPlotWidget* trend = window->trendPlot();
@@ -259,7 +259,7 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
 TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
 {
     window->selectAthlete(anna);
-    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     const int64_t trial = window->trendPlot()->layout().points.back().trialId;
     const double before = window->trendPlot()->layout().baseline;
     ASSERT_TRUE(window->excludeTrial(trial, QStringLiteral("slipped on landing")));
@@ -465,10 +465,11 @@ TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChose
 TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
 {
     window->selectAthlete(anna);
-    window->setTrendMetric("cmj", "height_takeoff_velocity_cm");
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     TrendPlotWidget* trend = window->trendPlot();
     // At the command line's size, nothing selected: the command line marks no trial.
-    trend->setInput(athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm"));
+    trend->setInput(athleteTrendInput(window->history(), TestType::Countermovement,
+                                      "height_takeoff_velocity_cm", SwcSettings{}));
     auto windowPicture = [&] {
         trend->resize(1000, 600);
         return trend->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -492,8 +493,8 @@ TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
     // the home that keeps it.
     AnalysisSettings kept;
     kept.swc.bands["height_takeoff_velocity_cm"] = 1.0;
-    trend->setInput(
-        athleteTrendInput(window->history(), "cmj", "height_takeoff_velocity_cm", kept.swc));
+    trend->setInput(athleteTrendInput(window->history(), TestType::Countermovement,
+                                      "height_takeoff_velocity_cm", kept.swc));
     ASSERT_DOUBLE_EQ(trend->layout().swc, 1.0);
     const QImage banded = windowPicture();
     EXPECT_FALSE(banded == mine);
