@@ -11,12 +11,12 @@ namespace {
 
 // The headline metric of a test type: the first of its main metrics that the day's trials of
 // that type have (a drop jump has no height from a take-off velocity, say).
-const MainMetric* headline(const std::string& testType, const std::vector<DayTrial>& trials)
+const MainMetric* headline(TestType testType, const std::vector<DayTrial>& trials)
 {
     const auto& metrics = mainMetricsOf(testType);
     for (const MainMetric& m : metrics)
         for (const DayTrial& t : trials)
-            if (t.testType.toStdString() == testType)
+            if (t.testType == testType)
                 for (const HistoryMetric& value : t.metrics)
                     if (value.name == m.key)
                         return &m;
@@ -33,11 +33,11 @@ DayBoard dayBoard(const std::string& day, const std::vector<DayTrial>& trials)
     AthleteHistory all;
     for (const DayTrial& t : trials) {
         HistoryTrial h;
-        h.testType = t.testType.toStdString();
+        h.testType = t.testType;
         all.trials.push_back(std::move(h));
     }
-    std::map<std::string, size_t> columnOf;
-    for (const std::string& type : testTypesOf(all)) {
+    std::map<TestType, size_t> columnOf;
+    for (const TestType type : testTypesOf(all)) {
         BoardColumn c;
         c.testType = type;
         c.label = testTypeLabel(type);
@@ -64,7 +64,7 @@ DayBoard dayBoard(const std::string& day, const std::vector<DayTrial>& trials)
             row.cells.resize(board.columns.size());
             board.rows.push_back(std::move(row));
         }
-        const size_t column = columnOf.at(t.testType.toStdString());
+        const size_t column = columnOf.at(t.testType);
         const BoardColumn& c = board.columns[column];
         BoardCell& cell = board.rows[it->second].cells[column];
         ++cell.count;

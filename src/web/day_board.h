@@ -15,7 +15,7 @@
 
 struct BoardColumn
 {
-    std::string testType;
+    TestType testType = TestType::Force;
     std::string label;  // "Countermovement jump"
     std::string metric; // the headline metric's key
     std::string metricLabel;

@@ -160,7 +160,7 @@ QByteArray inlineSvg(const QByteArray& svg)
 
 // The metrics of one test type there are values of: its main metrics first, then the others
 // by name.
-std::vector<std::string> metricsOfType(const AthleteHistory& h, const std::string& type)
+std::vector<std::string> metricsOfType(const AthleteHistory& h, TestType type)
 {
     std::set<std::string> present;
     for (const HistoryTrial& t : h.trials)
@@ -729,12 +729,12 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
 
     // The test type and metric shown: as asked, else the first type (or the first that has the
     // metric asked for) and its first main metric.
-    const std::vector<std::string> types = testTypesOf(h);
+    const std::vector<TestType> types = testTypesOf(h);
     const std::string metricAsked = metricText.value_or(QString()).toStdString();
-    std::string type;
+    std::optional<TestType> type;
     if (testText && !testText->isEmpty()) {
-        type = testText->toStdString();
-        if (std::find(types.begin(), types.end(), type) == types.end())
+        type = testTypeFromName(testText->toStdString());
+        if (!type || std::find(types.begin(), types.end(), *type) == types.end())
             return problem(
                 404, QStringLiteral("Not found"),
                 QStringLiteral("This athlete has no trials of the test '%1'.").arg(*testText), &v,
@@ -742,7 +742,7 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
     } else if (!types.empty()) {
         type = types.front();
         if (!metricAsked.empty())
-            for (const std::string& t : types) {
+            for (const TestType t : types) {
                 const auto ms = metricsOfType(h, t);
                 if (std::find(ms.begin(), ms.end(), metricAsked) != ms.end()) {
                     type = t;
@@ -751,7 +751,7 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
             }
     }
     const std::vector<std::string> metrics =
-        type.empty() ? std::vector<std::string>() : metricsOfType(h, type);
+        type ? metricsOfType(h, *type) : std::vector<std::string>();
     std::string metric = metrics.empty() ? std::string() : metrics.front();
     if (!metricAsked.empty()) {
         if (std::find(metrics.begin(), metrics.end(), metricAsked) == metrics.end())
@@ -763,8 +763,8 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
 
     if (kind == "json-trend")
         return jsonResponse(
-            200, trendJson(athleteId, h, testText ? type : std::string(), metric, options_.swc));
-    const bool drawn = !type.empty() && options_.pictures.available();
+            200, trendJson(athleteId, h, testText ? type : std::nullopt, metric, options_.swc));
+    const bool drawn = type && options_.pictures.available();
     const TrendPlotInput input =
         drawn ? athleteTrendInput(h, type, metric, options_.swc) : TrendPlotInput();
     auto trendSvg = [&](int width, int height) {
@@ -773,7 +773,7 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
         });
     };
     if (kind == "svg") {
-        if (type.empty())
+        if (!type)
             return notFound();
         const QByteArray svg = drawn ? trendSvg(kTrendWidth, kTrendHeight) : QByteArray();
         if (svg.isEmpty())

@@ -44,7 +44,7 @@ struct DayTrial
     int64_t trialId = 0;
     int64_t athleteId = 0; // 0: waits to be assigned
     QString athlete;
-    QString testType;
+    TestType testType = TestType::Force;
     int64_t recordedAt = 0;
     bool excluded = false;
     bool flagged = false;

@@ -73,7 +73,7 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
         o[QStringLiteral("athlete_id")] = static_cast<qint64>(athleteId);
         o[QStringLiteral("recorded_at")] = text(historyDateTime(t.time));
         o[QStringLiteral("time")] = static_cast<qint64>(t.time);
-        o[QStringLiteral("test_type")] = text(t.testType);
+        o[QStringLiteral("test_type")] = QLatin1String(testTypeName(t.testType));
         o[QStringLiteral("excluded")] = t.excluded;
         o[QStringLiteral("exclude_reason")] = text(t.excludeReason);
         QJsonArray flags;
@@ -92,8 +92,9 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
     return json(list);
 }
 
-QByteArray trendJson(int64_t athleteId, const AthleteHistory& history, const std::string& testType,
-                     const std::string& metric, const SwcSettings& swc)
+QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
+                     std::optional<TestType> testType, const std::string& metric,
+                     const SwcSettings& swc)
 {
     const std::vector<HistoryValue> values = metricValues(history, testType, metric);
     const HistorySummary summary = summariseHistory(values, baselineOptionsFor(metric, swc));
@@ -114,7 +115,8 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history, const std
     o[QStringLiteral("athlete_id")] = static_cast<qint64>(athleteId);
     o[QStringLiteral("athlete")] = text(history.name);
     o[QStringLiteral("metric")] = text(metric);
-    o[QStringLiteral("test_type")] = text(testType);
+    o[QStringLiteral("test_type")] =
+        testType ? QJsonValue(QLatin1String(testTypeName(*testType))) : QJsonValue();
     o[QStringLiteral("unit")] = text(unit);
     QJsonArray points;
     for (const HistoryValue& v : values) {
@@ -153,11 +155,12 @@ QByteArray boardJson(const DayBoard& board)
     o[QStringLiteral("last_trial")] = static_cast<qint64>(board.lastTrialId);
     QJsonArray columns;
     for (const BoardColumn& c : board.columns)
-        columns.append(QJsonObject{{QStringLiteral("test_type"), text(c.testType)},
-                                   {QStringLiteral("label"), text(c.label)},
-                                   {QStringLiteral("metric"), text(c.metric)},
-                                   {QStringLiteral("metric_label"), text(c.metricLabel)},
-                                   {QStringLiteral("unit"), text(c.unit)}});
+        columns.append(
+            QJsonObject{{QStringLiteral("test_type"), QLatin1String(testTypeName(c.testType))},
+                        {QStringLiteral("label"), text(c.label)},
+                        {QStringLiteral("metric"), text(c.metric)},
+                        {QStringLiteral("metric_label"), text(c.metricLabel)},
+                        {QStringLiteral("unit"), text(c.unit)}});
     o[QStringLiteral("columns")] = columns;
     QJsonArray rows;
     for (const BoardRow& r : board.rows) {
@@ -267,7 +270,7 @@ QByteArray trialsCsv(const AthleteHistory& h)
         row[0] = QString::number(t.id);
         row[1] = csvText(text(h.name));
         row[2] = csvText(text(historyDateTime(t.time)));
-        row[3] = csvText(text(t.testType));
+        row[3] = csvText(QLatin1String(testTypeName(t.testType)));
         QStringList codes;
         for (const HistoryFlag& f : t.flags)
             codes << text(f.code);
@@ -295,8 +298,8 @@ QByteArray boardCsv(const DayBoard& board)
             if (c.count == 0)
                 continue;
             out += line({csvText(text(board.day)), csvText(text(r.athlete)),
-                         csvText(text(col.testType)), csvText(text(col.metric)),
-                         QString::number(c.count),
+                         csvText(QLatin1String(testTypeName(col.testType))),
+                         csvText(text(col.metric)), QString::number(c.count),
                          c.best ? csvNumber(text(historyNumber(*c.best, col.decimals))) : QString(),
                          c.last ? csvNumber(text(historyNumber(*c.last, col.decimals))) : QString(),
                          csvText(text(col.unit))});

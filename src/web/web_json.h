@@ -12,13 +12,16 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 #include <vector>
 
 QByteArray athletesJson(const std::vector<AthleteRecord>& athletes);
 QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history);
 // values of one metric in one test type (empty: any) with the baseline of the latest session.
-QByteArray trendJson(int64_t athleteId, const AthleteHistory& history, const std::string& testType,
-                     const std::string& metric, const SwcSettings& swc);
+QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
+                     std::optional<TestType> testType, const std::string& metric,
+                     const SwcSettings& swc);
 QByteArray boardJson(const DayBoard& board);
 QByteArray teamJson(const TeamStatus& status, const std::vector<int64_t>& athleteIds);
 QByteArray errorJson(const QString& message);

@@ -249,25 +249,27 @@ QString athleteMain(const AthletePageInput& in)
     s += QStringLiteral("<p class=\"downloads\"><a href=\"%1/report.pdf\">Report (PDF)</a> "
                         "<a href=\"%1/trials.csv\" download>Trials (CSV)</a></p>")
              .arg(esc(base));
-    if (in.testTypes.empty()) {
+    if (in.testTypes.empty() || !in.testType) {
         s += QStringLiteral("<p class=\"message\">No trials yet.</p>");
         return s;
     }
+    const TestType type = *in.testType;
     std::vector<std::pair<QString, QString>> types;
-    for (const std::string& t : in.testTypes)
-        types.emplace_back(QString::fromStdString(t), QString::fromStdString(testTypeLabel(t)));
+    for (const TestType t : in.testTypes)
+        types.emplace_back(QLatin1String(testTypeName(t)),
+                           QString::fromStdString(testTypeLabel(t)));
     std::vector<std::pair<QString, QString>> metrics;
     for (const std::string& m : in.metrics)
         metrics.emplace_back(QString::fromStdString(m), metricText(QString::fromStdString(m)));
     s += QStringLiteral("<form class=\"filters\" method=\"get\" action=\"%1\">").arg(esc(base)) +
          select(QStringLiteral("test"), QStringLiteral("Test"), types,
-                QString::fromStdString(in.testType)) +
+                QLatin1String(testTypeName(type))) +
          select(QStringLiteral("metric"), QStringLiteral("Metric"), metrics,
                 QString::fromStdString(in.metric)) +
          QStringLiteral("<button type=\"submit\">Show</button></form>");
 
     const QString trendQuery =
-        queryOf({{QStringLiteral("test"), QString::fromStdString(in.testType)},
+        queryOf({{QStringLiteral("test"), QLatin1String(testTypeName(type))},
                  {QStringLiteral("metric"), QString::fromStdString(in.metric)}});
     s += QStringLiteral("<figure class=\"trend\">");
     if (!in.trendSvg.isEmpty()) {
@@ -287,17 +289,17 @@ QString athleteMain(const AthletePageInput& in)
                   esc(base), esc(trendQuery));
 
     // The trials of the test type, newest first, with the type's main metrics.
-    const std::vector<MainMetric>& main = mainMetricsOf(in.testType);
+    const std::vector<MainMetric>& main = mainMetricsOf(type);
     s += QStringLiteral("<h2>%1 trials</h2><div class=\"scroll\"><table class=\"trials\"><thead>"
                         "<tr><th>Date</th>")
-             .arg(esc(testTypeLabel(in.testType)));
+             .arg(esc(testTypeLabel(type)));
     for (const MainMetric& m : main)
         s += QStringLiteral("<th class=\"num\">%1 (%2)</th>")
                  .arg(esc(QString::fromUtf8(m.label)), esc(QString::fromUtf8(m.unit)));
     s += QStringLiteral("<th>Notes</th></tr></thead><tbody>");
     for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it) {
         const HistoryTrial& t = *it;
-        if (t.testType != in.testType)
+        if (t.testType != type)
             continue;
         const bool flagged = !t.flags.empty();
         s += QStringLiteral("<tr%1><td>%2</td>")

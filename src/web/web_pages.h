@@ -49,9 +49,9 @@ struct AthletePageInput
 {
     int64_t athleteId = 0;
     const AthleteHistory* history = nullptr;
-    std::vector<std::string> testTypes; // to choose from
-    std::string testType;               // shown
-    std::vector<std::string> metrics;   // of the test type, to choose from
+    std::vector<TestType> testTypes;  // to choose from
+    std::optional<TestType> testType; // shown; none when there are no trials
+    std::vector<std::string> metrics; // of the test type, to choose from
     std::string metric;
     QByteArray trendSvg;      // the picture, or empty when this build draws none
     QByteArray phoneTrendSvg; // the same drawn small, for a phone's narrow screen

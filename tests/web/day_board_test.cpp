@@ -7,14 +7,14 @@
 
 namespace {
 
-DayTrial trial(int64_t id, int64_t athlete, const char* name, const char* type, int64_t at,
+DayTrial trial(int64_t id, int64_t athlete, const char* name, TestType type, int64_t at,
                std::optional<double> value, bool flagged = false, bool excluded = false)
 {
     DayTrial t;
     t.trialId = id;
     t.athleteId = athlete;
     t.athlete = QString::fromUtf8(name);
-    t.testType = QString::fromUtf8(type);
+    t.testType = type;
     t.recordedAt = at;
     t.flagged = flagged;
     t.excluded = excluded;
@@ -29,19 +29,21 @@ DayTrial trial(int64_t id, int64_t athlete, const char* name, const char* type, 
 TEST(DayBoard, CountBestAndLastOfEachAthleteAndTest)
 {
     const std::vector<DayTrial> trials = {
-        trial(1, 7, "Tom Ek", "force", 100, 1500.0),
-        trial(2, 5, "Mia Roth", "cmj", 110, 30.0),
-        trial(3, 5, "Mia Roth", "cmj", 120, 34.0, true), // flagged: not the best, still the last
-        trial(4, 5, "Mia Roth", "cmj", 115, 31.5),
-        trial(5, 7, "Tom Ek", "cmj", 130, std::nullopt),      // no value: counted only
-        trial(6, 7, "Tom Ek", "cmj", 140, 40.0, false, true), // excluded
-        trial(7, 5, "Mia Roth", "force", 150, 1200.0),
+        trial(1, 7, "Tom Ek", TestType::Force, 100, 1500.0),
+        trial(2, 5, "Mia Roth", TestType::Countermovement, 110, 30.0),
+        trial(3, 5, "Mia Roth", TestType::Countermovement, 120, 34.0,
+              true), // flagged: not the best, still the last
+        trial(4, 5, "Mia Roth", TestType::Countermovement, 115, 31.5),
+        trial(5, 7, "Tom Ek", TestType::Countermovement, 130,
+              std::nullopt), // no value: counted only
+        trial(6, 7, "Tom Ek", TestType::Countermovement, 140, 40.0, false, true), // excluded
+        trial(7, 5, "Mia Roth", TestType::Force, 150, 1200.0),
     };
     const DayBoard b = dayBoard("2026-09-01", trials);
     EXPECT_EQ(b.trials, 7);
     EXPECT_EQ(b.lastTrialId, 7);
     ASSERT_EQ(b.columns.size(), 2u);
-    EXPECT_EQ(b.columns[0].testType, "cmj") << "jumps first";
+    EXPECT_EQ(b.columns[0].testType, TestType::Countermovement) << "jumps first";
     EXPECT_EQ(b.columns[0].metric, "height_takeoff_velocity_cm");
     EXPECT_EQ(b.columns[1].metric, "peak_force_n");
     ASSERT_EQ(b.rows.size(), 2u);
