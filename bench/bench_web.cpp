@@ -354,7 +354,8 @@ int main(int argc, char** argv)
     if (!postgresServer().isEmpty()) {
         const std::string cmd =
             "bash '" TENSA42_SOURCE_DIR "/scripts/pg-test-server.sh' stop " + postgresDir();
-        (void)std::system(cmd.c_str());
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "the PostgreSQL server of the benchmark did not stop\n");
     }
     std::error_code ignored;
     fs::remove_all(benchDir(), ignored);

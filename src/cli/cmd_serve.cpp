@@ -7,11 +7,13 @@
 #include "cli/cli_web_pictures.h"
 #include "store/analysis_settings.h"
 #include "store/store_home.h"
+#include "store/web_accounts.h"
 #include "web/password_hash.h"
 #include "web/web_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -192,6 +194,19 @@ int run(const std::vector<std::string>& args)
     }
     if (!initialisePasswordHashing())
         return cliFailure(name, "libsodium cannot start (no source of random numbers)");
+    // Say at once what would otherwise only show as a page that cannot log anybody in.
+    const DatabaseLocation& db = server.app.location;
+    if (db.backend == DatabaseLocation::Backend::Sqlite && !QFileInfo::exists(db.sqlitePath)) {
+        std::fprintf(stderr,
+                     "tensa42-cli serve: there is no database %s yet; the pages say so until "
+                     "there is one\n",
+                     db.text.toStdString().c_str());
+    } else {
+        WebAccounts accounts;
+        if (accounts.open(db, 3) && accounts.users().empty() && accounts.error().isEmpty())
+            std::fprintf(stderr, "tensa42-cli serve: nobody can log in yet: 'tensa42-cli db user "
+                                 "add NAME --role coach' makes a login\n");
+    }
 
     if (::pipe2(signalPipe, O_CLOEXEC) != 0)
         return cliFailure(name, "cannot prepare for signals");

@@ -89,6 +89,17 @@ struct WebAccounts::Impl
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
 
+    // A statement without values, not prepared (PostgreSQL prepares no SET).
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql)) {
+            lastSqlError = q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
     // A statement with bound values; the query on success, nullopt with lastSqlError set.
     std::optional<QSqlQuery> run(const QString& sql, const QVariantList& values)
     {
@@ -195,7 +206,7 @@ bool WebAccounts::open(const DatabaseLocation& location, int waitSeconds)
         setup << QStringLiteral("PRAGMA foreign_keys = ON");
     setup << webAccountTablesSql(postgres);
     for (const QString& sql : setup) {
-        if (!d_->run(sql, {})) {
+        if (!d_->exec(sql)) {
             fail(QStringLiteral("cannot prepare the web view's tables"));
             close();
             return false;

@@ -97,10 +97,12 @@ def run(args):
             "return Array.from(r).filter(e => { const b = e.getBBox();"
             " return b.width > 4 && b.width < 14 && Math.abs(b.width - b.height) < 0.5; }).length;")
         check(points >= args.points, f"the trend shows its {args.points} points (found {points})")
+        # The picture drawn for this window's width is the one shown.
         box = driver.execute_script(
-            "const b = document.querySelector('figure.trend svg').getBoundingClientRect();"
-            "return [b.width, b.height];")
-        check(box[0] > 300 and box[1] > 150, f"the trend is drawn at a visible size {box}")
+            "let w = 0, h = 0; for (const s of document.querySelectorAll('figure.trend svg')) {"
+            " const b = s.getBoundingClientRect(); if (b.width > w) { w = b.width; h = b.height; } }"
+            "return [w, h];")
+        check(box[0] > 300 and box[1] > 150, f"the trend is shown at a visible size {box}")
         check(no_alert(driver), "no script from the database ran on the athlete page")
         for width, height in [(390, 844), (1920, 1080)]:
             screenshot(driver, args.screenshots, "athlete", width, height)

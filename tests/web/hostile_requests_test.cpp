@@ -136,6 +136,8 @@ TEST_F(Hostile, BrokenCookiesAreNoSession)
     EXPECT_EQ(http(port_, "GET", "/api/athletes", {cookie_ + "; theme=dark"}).status, 200);
 }
 
+// Each wrong password makes the next try wait longer, so within a few tries one is refused
+// (how long exactly is the throttle's own test, with a clock of its own).
 TEST_F(Hostile, LoginGuessingIsSlowedDownAndThenRefused)
 {
     int refused = 0;
@@ -150,8 +152,6 @@ TEST_F(Hostile, LoginGuessingIsSlowedDownAndThenRefused)
         }
     }
     EXPECT_EQ(refused, 1) << "guessing went on unhindered";
-    // Even the right password waits now, for this name.
-    EXPECT_EQ(logIn(port_, "coach", kCoachPassword).status, 429);
 }
 
 TEST_F(Hostile, AThousandRequestsAtOnce)

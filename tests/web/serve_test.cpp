@@ -307,4 +307,36 @@ TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
     EXPECT_EQ(get("/api/athletes", coach).status, 200);
 }
 
+// With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay
+// on HTTPS, and nothing is answered in clear.
+TEST(ServeTls, HttpsOnlyWithSecureCookies)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const std::string cert = squad.home.file("cert.pem");
+    const std::string key = squad.home.file("key.pem");
+    const CliOutput made = runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "
+                                    "/CN=127.0.0.1 -keyout '" +
+                                    key + "' -out '" + cert + "'");
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--tls-cert", cert, "--tls-key", key});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
+
+    CliOutput r = runShell("curl -sk -i " + url + "/login", false);
+    EXPECT_EQ(r.out.rfind("HTTP/1.1 200", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Strict-Transport-Security: max-age="), std::string::npos);
+    r = runShell("curl -sk -i --data-urlencode user=coach --data-urlencode password=" +
+                     std::string(kCoachPassword) + " " + url + "/login",
+                 false);
+    EXPECT_EQ(r.out.rfind("HTTP/1.1 303", 0), 0u) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Set-Cookie: tensa42_session=[^;]+; Path=/; "
+                                                    "HttpOnly; SameSite=Strict; Secure")))
+        << r.out;
+    EXPECT_EQ(http(server.port(), "GET", "/login").status, 0) << "answered in clear";
+    EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
+}
 } // namespace

@@ -62,7 +62,7 @@ TEST_P(Accounts, UsersAreAddedOnceFoundByExactNameAndRemovedWithTheirSessions)
 TEST_P(Accounts, ANewPasswordEndsTheUsersSessionsOnly)
 {
     WebAccounts a;
-    ASSERT_TRUE(a.open(db.location()));
+    ASSERT_TRUE(a.open(db.location())) << a.error().toStdString();
     ASSERT_TRUE(a.addUser(userNamed(QStringLiteral("coach"), WebRole::Coach)));
     ASSERT_TRUE(a.addUser(userNamed(QStringLiteral("ben"), WebRole::Athlete, 2)));
     const int64_t coach = a.user(QStringLiteral("coach"))->id;
@@ -83,7 +83,7 @@ TEST_P(Accounts, ANewPasswordEndsTheUsersSessionsOnly)
 TEST_P(Accounts, SessionsAreTouchedAndTheIdleOnesRemoved)
 {
     WebAccounts a;
-    ASSERT_TRUE(a.open(db.location()));
+    ASSERT_TRUE(a.open(db.location())) << a.error().toStdString();
     ASSERT_TRUE(a.addUser(userNamed(QStringLiteral("coach"), WebRole::Coach)));
     const int64_t coach = a.user(QStringLiteral("coach"))->id;
     ASSERT_TRUE(a.createSession(QStringLiteral("old"), coach, 1000));
@@ -107,7 +107,7 @@ TEST_P(Accounts, TablesAreMadeOnceBesideTheAthletesAndOpenedAgainAsTheyAre)
     }
     {
         WebAccounts a;
-        ASSERT_TRUE(a.open(db.location()));
+        ASSERT_TRUE(a.open(db.location())) << a.error().toStdString();
         ASSERT_TRUE(a.addUser(userNamed(QStringLiteral("coach"), WebRole::Coach)));
     }
     WebAccounts again;
