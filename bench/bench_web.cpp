@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -255,6 +256,28 @@ Served* served(bool postgres)
     return servers[i].get();
 }
 
+// CPU time the server process has used, in ms: on a busy machine a truer figure of the work
+// a page takes than the time until its answer arrives.
+double serverCpuMs(pid_t pid)
+{
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr)
+        return 0.0;
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    buffer[n] = '\0';
+    // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const char* p = std::strrchr(buffer, ')');
+    unsigned long utime = 0;
+    unsigned long stime = 0;
+    if (p == nullptr || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                                    &utime, &stime) != 2)
+        return 0.0;
+    return 1000.0 * static_cast<double>(utime + stime) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 void timePage(benchmark::State& state, const std::string& path, size_t minimumBytes)
 {
     Served* s = served(state.range(0) != 0);
@@ -262,7 +285,11 @@ void timePage(benchmark::State& state, const std::string& path, size_t minimumBy
         state.SkipWithError("no server");
         return;
     }
+    // Once before timing: the server reads the metric names (a scan of every value) only every
+    // few minutes, and the database file into the system's cache.
+    (void)http(s->port, "GET", path, {s->cookie});
     size_t bytes = 0;
+    const double cpuBefore = serverCpuMs(s->pid);
     for (auto _ : state) {
         const HttpResponse r = http(s->port, "GET", path, {s->cookie});
         if (r.status != 200 || r.body.size() < minimumBytes) {
@@ -272,6 +299,8 @@ void timePage(benchmark::State& state, const std::string& path, size_t minimumBy
         bytes = r.body.size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["server_cpu_ms"] =
+        (serverCpuMs(s->pid) - cpuBefore) / static_cast<double>(state.iterations());
 }
 
 // The team page: 1,000 rows, each athlete's latest session against 99 earlier ones.

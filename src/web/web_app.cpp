@@ -31,6 +31,7 @@ constexpr int kPageTrendHeight = 380;
 constexpr int kPhoneTrendWidth = 380;
 constexpr int kPhoneTrendHeight = 300;
 constexpr int64_t kBoardFreshMs = 500; // polled every second: still within 2 s of a trial
+constexpr int64_t kMetricNamesFreshMs = 5 * 60 * 1000;
 
 const QByteArray kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
                            "img-src 'self'; connect-src 'self'; form-action 'self'; "
@@ -292,6 +293,23 @@ void WebApp::tidy()
     const int64_t idleMs = options_.idleMinutes * 60'000LL;
     for (auto it = sessions_.begin(); it != sessions_.end();)
         it = now() - it->lastSeen > idleMs ? sessions_.erase(it) : std::next(it);
+}
+
+DataResult<QStringList> WebApp::metricNames()
+{
+    const int64_t t = now();
+    if (metricNamesAt_ != 0 && t >= metricNamesAt_ && t - metricNamesAt_ < kMetricNamesFreshMs) {
+        DataResult<QStringList> r;
+        r.status = DataStatus::Ok;
+        r.value = metricNames_;
+        return r;
+    }
+    auto r = data_.metricNames();
+    if (r.ok()) {
+        metricNames_ = r.value;
+        metricNamesAt_ = t;
+    }
+    return r;
 }
 
 bool WebApp::sameOrigin(const WebRequest& request) const
@@ -624,7 +642,7 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
     if (teamText && !teamText->isEmpty() && *teamText != QLatin1String("*"))
         team = *teamText == QLatin1String("-") ? QString() : *teamText;
 
-    const auto metrics = data_.metricNames();
+    const auto metrics = metricNames();
     if (!metrics.ok())
         return unavailable(metrics.message, &v, json);
     const QString metric =
@@ -823,10 +841,14 @@ WebResponse WebApp::boardPage(const WebRequest& request, const Visitor& v, const
         if (!trials.ok())
             return unavailable(trials.message, &v, json);
         board_ = BoardCache{day, t, dayBoard(day.toStdString(), trials.value)};
+        boardJson_.clear();
     }
     const DayBoard& board = board_->board;
-    if (json)
-        return jsonResponse(200, boardJson(board));
+    if (json) {
+        if (boardJson_.isEmpty())
+            boardJson_ = boardJson(board);
+        return jsonResponse(200, boardJson_);
+    }
     if (kind == "csv")
         return download("text/csv; charset=utf-8", boardCsv(board),
                         QStringLiteral("board-%1.csv").arg(day));

@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -144,17 +146,15 @@ DataResult<std::vector<AthleteRecord>> WebData::athletes(const std::optional<QSt
 DataResult<QStringList> WebData::teams()
 {
     DataResult<QStringList> r;
-    const auto all = athletes();
-    if (!all.ok()) {
-        r.message = all.message;
+    if (!ready(r.message))
         return r;
-    }
-    std::set<QString> names;
-    for (const AthleteRecord& a : all.value)
-        if (!a.team.isEmpty())
-            names.insert(a.team);
-    for (const QString& n : names)
-        r.value << n;
+    QSqlQuery q(QSqlDatabase::database(d_->connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT DISTINCT team FROM athletes WHERE team <> '' ORDER BY team")))
+        return failed<QStringList>();
+    while (q.next())
+        r.value << q.value(0).toString();
     r.status = DataStatus::Ok;
     return r;
 }
@@ -193,58 +193,108 @@ DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team, con
     DataResult<TeamView> r;
     if (!ready(r.message))
         return r;
-    AthleteFilter filter;
-    filter.team = team;
-    const auto athletes = d_->store.athletes(filter);
-    if (!d_->store.error().isEmpty())
+    // Three questions instead of one per athlete: the athletes, the metric's values of every
+    // athlete's whole trials (excluded ones left out; each athlete one range of the trend
+    // index), and which trials have flags. A squad of a thousand reads in a blink.
+    const QSqlDatabase db = QSqlDatabase::database(d_->connection, false);
+    const QString teamWhere = team ? QStringLiteral(" WHERE a.team = ?") : QString();
+    QSqlQuery athletes(db);
+    athletes.setForwardOnly(true);
+    athletes.prepare(QStringLiteral("SELECT a.id, a.name FROM athletes a") + teamWhere +
+                     QStringLiteral(" ORDER BY a.name_key, a.id"));
+    if (team)
+        athletes.addBindValue(*team);
+    if (!athletes.exec())
         return failed<TeamView>();
-    // The flagged trials, at once: a team's status needs only whether a trial has flags, and
-    // reading every trial's metrics and flags athlete by athlete takes seconds for a squad.
+    std::vector<std::pair<int64_t, QString>> people;
+    std::map<int64_t, size_t> personOf;
+    while (athletes.next()) {
+        personOf[athletes.value(0).toLongLong()] = people.size();
+        people.emplace_back(athletes.value(0).toLongLong(), athletes.value(1).toString());
+    }
+    // Flagged and excluded trials are few: read them apart, rather than look up every value's
+    // trial.
     std::set<int64_t> flagged;
-    {
-        QSqlQuery q(QSqlDatabase::database(d_->connection, false));
+    std::set<int64_t> excluded;
+    for (auto [sql, into] : {std::pair{"SELECT DISTINCT trial_id FROM flags", &flagged},
+                             std::pair{"SELECT id FROM trials WHERE excluded <> 0", &excluded}}) {
+        QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT DISTINCT trial_id FROM flags")))
+        if (!q.exec(QLatin1String(sql)))
             return failed<TeamView>();
         while (q.next())
-            flagged.insert(q.value(0).toLongLong());
+            into->insert(q.value(0).toLongLong());
+    }
+    const std::string key = metric.toStdString();
+    std::vector<AthleteHistory> histories(people.size());
+    std::string unit;
+    int decimals = -1;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT unit, decimals FROM metrics WHERE name = ? AND "
+                                 "repetition = 0 LIMIT 1"));
+        q.addBindValue(metric);
+        if (!q.exec())
+            return failed<TeamView>();
+        if (q.next()) {
+            unit = q.value(0).toString().toStdString();
+            decimals = q.value(1).toInt();
+        }
+    }
+    {
+        // CROSS JOIN keeps SQLite to this order (athletes, then each one's range of the trend
+        // index); PostgreSQL plans it as it likes.
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT m.athlete_id, m.trial_id, m.recorded_at, m.value FROM "
+                                 "athletes a CROSS JOIN metrics m WHERE m.athlete_id = a.id AND "
+                                 "m.name = ? AND m.repetition = 0") +
+                  (team ? QStringLiteral(" AND a.team = ?") : QString()));
+        q.addBindValue(metric);
+        if (team)
+            q.addBindValue(*team);
+        if (!q.exec())
+            return failed<TeamView>();
+        while (q.next()) {
+            const int64_t trial = q.value(1).toLongLong();
+            const auto person = personOf.find(q.value(0).toLongLong());
+            if (person == personOf.end() || excluded.count(trial) != 0)
+                continue; // came meanwhile, or left out of trends
+            HistoryTrial t;
+            t.id = trial;
+            t.time = q.value(2).toLongLong();
+            t.metrics.push_back({key, q.value(3).toDouble(), unit, std::max(decimals, 0)});
+            if (flagged.count(trial) != 0)
+                t.flags.push_back({"flagged", ""});
+            histories[person->second].trials.push_back(std::move(t));
+        }
     }
     TeamStatus& status = r.value.status;
     status.team = team.value_or(QString()).toStdString();
     status.allAthletes = !team.has_value();
-    status.metric = metric.toStdString();
-    if (const MainMetric* m = mainMetric(status.metric)) {
+    status.metric = key;
+    if (const MainMetric* m = mainMetric(key)) {
         status.label = m->label;
         status.unit = m->unit;
         status.decimals = m->decimals;
     } else {
-        status.label = status.metric;
+        status.label = key;
+        if (decimals >= 0) {
+            status.unit = unit;
+            status.decimals = decimals;
+        }
     }
     status.swc = swcText(swc, status.metric, status.unit);
-    for (const AthleteRecord& a : athletes) {
-        // The metric's values of whole trials, excluded ones left out: one range of an index.
-        const auto points = d_->store.trend(a.id, metric);
-        if (!d_->store.error().isEmpty())
-            return failed<TeamView>();
-        AthleteHistory h;
-        h.name = a.name.toStdString();
-        h.trials.reserve(points.size());
-        for (const TrendPoint& p : points) {
-            HistoryTrial t;
-            t.id = p.trialId;
-            t.time = p.recordedAt;
-            t.metrics.push_back({status.metric, p.value, p.unit.toStdString(), p.decimals});
-            if (flagged.count(p.trialId) != 0)
-                t.flags.push_back({"flagged", ""});
-            h.trials.push_back(std::move(t));
-        }
-        TeamRow row = teamRowOf(h, status.metric, swc);
-        if (row.hasValue && status.unit.empty() && !points.empty()) {
-            status.unit = points.front().unit.toStdString();
-            status.decimals = points.front().decimals;
-        }
-        status.rows.push_back(std::move(row));
-        r.value.athleteIds.push_back(a.id);
+    for (size_t i = 0; i < people.size(); ++i) {
+        AthleteHistory& h = histories[i];
+        h.name = people[i].second.toStdString();
+        std::sort(h.trials.begin(), h.trials.end(),
+                  [](const HistoryTrial& a, const HistoryTrial& b) {
+                      return a.time != b.time ? a.time < b.time : a.id < b.id;
+                  });
+        status.rows.push_back(teamRowOf(h, key, swc));
+        r.value.athleteIds.push_back(people[i].first);
     }
     r.status = DataStatus::Ok;
     return r;
