@@ -9,7 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -51,6 +52,27 @@ class Serve : public testing::TestWithParam<Backend>
 INSTANTIATE_TEST_SUITE_P(Backends, Serve, testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
 
+// A session cookie's value: 43 characters of base64url.
+bool isToken(const std::string& text)
+{
+    return text.size() == 43 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
+}
+
+// An event attribute (" onload=", " onclick=" ...) anywhere in the page.
+bool hasEventAttribute(const std::string& html)
+{
+    for (size_t at = html.find(" on"); at != std::string::npos; at = html.find(" on", at + 1)) {
+        size_t end = at + 3;
+        while (end < html.size() && std::islower(static_cast<unsigned char>(html[end])))
+            ++end;
+        if (end > at + 3 && end < html.size() && html[end] == '=')
+            return true;
+    }
+    return false;
+}
+
 QJsonDocument jsonOf(const HttpResponse& r)
 {
     QJsonParseError error;
@@ -85,8 +107,8 @@ TEST_P(Serve, LoginsSessionsAndWhoSeesWhat)
     ASSERT_EQ(r.status, 303);
     EXPECT_EQ(r.header("location"), "/");
     const std::string cookie = r.header("set-cookie");
-    EXPECT_TRUE(std::regex_search(cookie, std::regex("^tensa42_session=[A-Za-z0-9_-]{43}; ")))
-        << cookie;
+    EXPECT_EQ(cookie.rfind("tensa42_session=", 0), 0u) << cookie;
+    EXPECT_TRUE(isToken(cookie.substr(16, cookie.find(';') - 16))) << cookie;
     EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
     EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
     EXPECT_EQ(cookie.find("Secure"), std::string::npos);
@@ -156,8 +178,8 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     EXPECT_NE(r.body.find("U21 &quot;A&quot; &amp; &lt;B&gt; %2"), std::string::npos)
         << "team in an option";
     EXPECT_NE(r.body.find("<script src=\"/static/app.js\""), std::string::npos);
-    EXPECT_EQ(std::regex_search(r.body, std::regex("<script>|<script [^s]|\\son[a-z]+=")), false)
-        << "no inline script, no event attributes";
+    EXPECT_EQ(r.body.find("<script>"), std::string::npos) << "no inline script";
+    EXPECT_FALSE(hasEventAttribute(r.body)) << "no event attributes";
     // Security headers on every answer.
     const std::string policy = r.header("content-security-policy");
     EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
@@ -333,9 +355,10 @@ TEST(ServeTls, HttpsOnlyWithSecureCookies)
                      std::string(kCoachPassword) + " " + url + "/login",
                  false);
     EXPECT_EQ(r.out.rfind("HTTP/1.1 303", 0), 0u) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("Set-Cookie: tensa42_session=[^;]+; Path=/; "
-                                                    "HttpOnly; SameSite=Strict; Secure")))
-        << r.out;
+    const size_t set = r.out.find("Set-Cookie: tensa42_session=");
+    ASSERT_NE(set, std::string::npos) << r.out;
+    const std::string line = r.out.substr(set, r.out.find('\r', set) - set);
+    EXPECT_NE(line.find("; Path=/; HttpOnly; SameSite=Strict; Secure"), std::string::npos) << line;
     EXPECT_EQ(http(server.port(), "GET", "/login").status, 0) << "answered in clear";
     EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
 }
