@@ -1,12 +1,27 @@
 // The athletes window on a database of 1,000 athletes with 100 trials each (100,000 trials, the
-// seven main metrics each): opening the window, the search filter answering a keystroke, and
-// selecting an athlete (trial table and trend). SQLite in a temporary home.
+// seven main metrics each): opening the window until it shows the list, the search filter
+// answering a keystroke, and selecting an athlete until the trial table and trend show. SQLite
+// in a temporary home; the reads run on the program's store worker.
+//
+// And what the window's thread spends on the database's work, which runs on the worker: a save
+// while the server takes the connection and never answers (the old program waited out the
+// connect timeout on the window's thread), and the import of a folder of recordings with its
+// progress dialog. Their "time" is the window thread's CPU time per save or import; the wall
+// time of the whole job is given beside it.
 
+#include "core/datafiles/data_file.h"
+#include "core/sim/simulated_test.h"
 #include "gui/features/athletes_window.h"
+#include "gui/features/database_commands.h"
+#include "gui/features/program_store.h"
 #include "store/athlete_store.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,8 +29,15 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -98,31 +120,47 @@ bool fill(const QString& path)
     return ok;
 }
 
-AppPaths paths()
+// The CPU time of this (the window's) thread so far, from the scheduler's exact run time.
+double windowThreadSeconds()
 {
-    AppPaths p;
-    p.programDirectory = home->path();
-    p.dataDirectory = home->filePath(QStringLiteral("DATA"));
-    return p;
+    std::ifstream in("/proc/self/task/" + std::to_string(::getpid()) + "/schedstat");
+    unsigned long long ns = 0;
+    in >> ns;
+    return static_cast<double>(ns) / 1e9;
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+std::unique_ptr<ProgramStore> store()
+{
+    return openProgramStore(home->path());
 }
 
 void WindowOpens(benchmark::State& state)
 {
+    auto program = store();
     for (auto _ : state) {
-        AthletesWindow window(paths(), {});
+        AthletesWindow window(*program, {});
         benchmark::DoNotOptimize(window.reload());
         window.show();
-        QApplication::processEvents();
+        waitUntil([&] { return !window.busy(); });
     }
 }
 BENCHMARK(WindowOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SearchFilter(benchmark::State& state)
 {
-    AthletesWindow window(paths(), {});
+    auto program = store();
+    AthletesWindow window(*program, {});
     (void)window.reload();
     window.show();
-    QApplication::processEvents();
+    waitUntil([&] { return !window.busy(); });
     int i = 0;
     for (auto _ : state) {
         window.searchBox()->setText(++i % 2 ? QStringLiteral("athlete 12") : QString());
@@ -134,17 +172,141 @@ BENCHMARK(SearchFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SelectAthlete(benchmark::State& state)
 {
-    AthletesWindow window(paths(), {});
+    auto program = store();
+    AthletesWindow window(*program, {});
     (void)window.reload();
     window.show();
-    QApplication::processEvents();
+    waitUntil([&] { return !window.busy(); });
     int i = 0;
     for (auto _ : state) {
         window.selectAthlete(1 + (i++ * 37) % kAthletes);
+        waitUntil([&] { return !window.busy(); });
         QApplication::processEvents();
     }
 }
 BENCHMARK(SelectAthlete)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A jump recording of the plate model, saved under a subject's name.
+bool writeRecording(const QString& path, const std::string& name, uint64_t seed)
+{
+    SimulatedTestOptions options;
+    options.seed = seed;
+    SimulatedTest sim = simulateTest(
+        {Activity::stand(70.0, 3.0), Activity::countermovementJump(0.3), Activity::stand(0.0, 1.0)},
+        options);
+    SubjectInfo subject;
+    subject.name = name;
+    sim.test->startTime = 1788264000 + static_cast<int32_t>(seed) * 600;
+    return sim.recorded && saveTestFile(path.toStdString(), subject, *sim.test).ok;
+}
+
+// A socket where a PostgreSQL server's would be, which takes connections and never answers.
+class SilentServer
+{
+  public:
+    explicit SilentServer(const std::string& folder)
+    {
+        const std::string path = folder + "/.s.PGSQL.5432";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, std::min(path.size(), sizeof address.sun_path - 1));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 64) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool listening() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+void SaveWhileTheServerDoesNotAnswer(benchmark::State& state)
+{
+    QTemporaryDir scratch, sockets(QStringLiteral("/tmp/t42b-XXXXXX"));
+    SilentServer server(sockets.path().toStdString());
+    const QString file = scratch.filePath(QStringLiteral("DATA/jump.v42"));
+    QDir().mkpath(scratch.filePath(QStringLiteral("DATA")));
+    if (!server.listening() || !writeRecording(file, "Ana Lind", 1)) {
+        state.SkipWithError("no silent server or recording");
+        return;
+    }
+    ProgramHome home;
+    QString error;
+    (void)resolveProgramHome(
+        scratch.path(),
+        QStringLiteral("postgresql://tensa42@/squad?host=%1&connect_timeout=2").arg(sockets.path()),
+        home, error);
+    ProgramStore program(home, QString());
+    QWidget window;
+    double wall = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double before = windowThreadSeconds();
+        addSavedRecordingToDatabase(&window, program, file);
+        waitUntil([&] { return program.worker()->pendingJobs() == 0; });
+        state.SetIterationTime(windowThreadSeconds() - before);
+        wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+    state.counters["wall_s"] = benchmark::Counter(wall / static_cast<double>(state.iterations()));
+}
+BENCHMARK(SaveWhileTheServerDoesNotAnswer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void ImportFolder(benchmark::State& state)
+{
+    constexpr int kFiles = 200;
+    QTemporaryDir scratch, folder;
+    for (int i = 0; i < kFiles; ++i)
+        if (!writeRecording(folder.filePath(QStringLiteral("jump%1.v42").arg(i)),
+                            "Athlete " + std::to_string(i % 20), static_cast<uint64_t>(i + 1))) {
+            state.SkipWithError("cannot write the recordings");
+            return;
+        }
+    double wall = 0.0;
+    for (auto _ : state) {
+        QFile::remove(scratch.filePath(QStringLiteral("tensa42.db")));
+        auto program = openProgramStore(scratch.path());
+        StoreWorker& worker = *program->worker();
+        QElapsedTimer clock;
+        clock.start();
+        const double before = windowThreadSeconds();
+        // As File → Import folder… shows it: a progress dialog fed by the worker.
+        QProgressDialog progress;
+        QObject::connect(&worker, &StoreWorker::progress, &progress,
+                         [&progress](int done, int total, const QString& file) {
+                             progress.setMaximum(total);
+                             progress.setValue(done);
+                             progress.setLabelText(file);
+                         });
+        bool finished = false;
+        worker.request(
+            &progress, StoreService::Access::Create,
+            [path = folder.path(), report = worker.progressReporter()](StoreService& s) {
+                return s.importFolders({path}, report);
+            },
+            [&finished](const ImportSummary& s) {
+                finished = true;
+                benchmark::DoNotOptimize(s.added);
+            });
+        waitUntil([&] { return finished; });
+        state.SetIterationTime(windowThreadSeconds() - before);
+        wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+    state.counters["wall_s"] = benchmark::Counter(wall / static_cast<double>(state.iterations()));
+    state.counters["files"] = kFiles;
+}
+BENCHMARK(ImportFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // and with one call per segment for comparison.
 
 #include "core/analysis/kinematics.h"
+#include "core/analysis/test_analysis.h"
 #include "core/render/curve_graph.h"
 #include "core/render/view_drawing.h"
 #include "gui/toolkit/painter_surface.h"
@@ -112,15 +113,15 @@ void WholeViewRepaintPhases(benchmark::State& state)
     ViewState view = r.view;
     if (state.range(0) != 0)
         view.phases =
-            analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
+            analyzeTest(*r.test, defaultReportTestType(*r.test), AnalysisOptions{}).phases;
     const ViewContents contents{&view, r.test.get(), &r.settings, &r.subject};
     QImage image(940, 420, QImage::Format_RGB32);
     for (auto _ : state) {
         if (state.range(0) == 2) {
             view.phases =
-                analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
+                analyzeTest(*r.test, defaultReportTestType(*r.test), AnalysisOptions{}).phases;
             view.phases =
-                analysisPhaseMarks(*r.test, defaultReportTestType(*r.test), AnalysisOptions{});
+                analyzeTest(*r.test, defaultReportTestType(*r.test), AnalysisOptions{}).phases;
         }
         image.fill(Qt::white);
         QPainter painter(&image);

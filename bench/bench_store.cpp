@@ -1,12 +1,15 @@
-// The athlete database: importing 10,000 recordings (4-second jumps and 10-second force tests)
-// into SQLite and into a local PostgreSQL server, and the queries of the history views on 1,000
-// athletes with 100 trials each. The PostgreSQL server is a throwaway one started here with
-// scripts/pg-test-server.sh; TENSA42_BENCH_NO_POSTGRES=1 leaves it out.
+// The athlete database through its service, as the program and the command line use it:
+// importing 10,000 recordings (4-second jumps and 10-second force tests) into SQLite and into a
+// local PostgreSQL server and rebuilding them (one transaction, every trial found again), and the
+// queries of the history views and of a team's status on 1,000 athletes with 100 trials each.
+// The PostgreSQL server is a throwaway one started here with scripts/pg-test-server.sh;
+// TENSA42_BENCH_NO_POSTGRES=1 leaves it out.
 
 #include "core/datafiles/data_file.h"
 #include "core/sim/simulated_test.h"
 #include "core/version.h"
-#include "store/athlete_store.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -135,16 +138,25 @@ const fs::path& importFolder()
     return folder;
 }
 
-void runImport(benchmark::State& state, const QString& url)
+// A home of its own for each database, so that each has its own station.
+ProgramHome benchHome(const QString& url, const char* name)
+{
+    const fs::path dir = benchDir() / name;
+    fs::create_directories(dir);
+    ProgramHome home;
+    QString error;
+    if (!resolveProgramHome(QString::fromStdString(dir.string()), url, home, error))
+        std::fprintf(stderr, "%s\n", error.toStdString().c_str());
+    return home;
+}
+
+void runImport(benchmark::State& state, const QString& url, const char* name)
 {
     const QString folder = QString::fromStdString(importFolder().string());
     for (auto _ : state) {
         state.PauseTiming();
-        DatabaseLocation location;
-        QString error;
-        parseDatabaseLocation(url, location, error);
-        AthleteStore store;
-        if (!store.open(location)) {
+        StoreService store(benchHome(url, name));
+        if (!store.open(StoreService::Access::Create)) {
             state.SkipWithError(store.error().toStdString().c_str());
             return;
         }
@@ -156,36 +168,79 @@ void runImport(benchmark::State& state, const QString& url)
     }
 }
 
+// The same folder again, in one transaction: every trial is found and made again from its file.
+void runRebuild(benchmark::State& state, const QString& url, const char* name)
+{
+    const QString folder = QString::fromStdString(importFolder().string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreService store(benchHome(url, name));
+        if (!store.open(StoreService::Access::Write)) {
+            state.SkipWithError(store.error().toStdString().c_str());
+            return;
+        }
+        state.ResumeTiming();
+        const ImportSummary s = store.rebuild({folder}, RebuildScope::Folders);
+        if (s.rebuilt != kImportFiles)
+            state.SkipWithError("not every recording was rebuilt");
+        state.counters["files"] = s.rebuilt;
+    }
+}
+
+QString sqliteImportUrl()
+{
+    return QString::fromStdString((benchDir() / "import.db").string());
+}
+
 void BM_ImportSqlite(benchmark::State& state)
 {
     const fs::path file = benchDir() / "import.db";
     fs::remove(file);
     fs::remove(file.string() + "-wal");
-    runImport(state, QString::fromStdString(file.string()));
+    runImport(state, sqliteImportUrl(), "import-sqlite");
 }
 BENCHMARK(BM_ImportSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+void BM_RebuildSqlite(benchmark::State& state)
+{
+    runRebuild(state, sqliteImportUrl(), "import-sqlite");
+}
+BENCHMARK(BM_RebuildSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+QString postgresImportUrl()
+{
+    static const QString url = freshPostgres("bench_import");
+    return url;
+}
+
 void BM_ImportPostgres(benchmark::State& state)
 {
-    const QString url = freshPostgres("bench_import");
-    if (url.isEmpty()) {
+    if (postgresImportUrl().isEmpty()) {
         state.SkipWithError("no PostgreSQL server");
         return;
     }
-    runImport(state, url);
+    runImport(state, postgresImportUrl(), "import-postgres");
 }
 BENCHMARK(BM_ImportPostgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// 1,000 athletes with 100 trials of 20 metrics each, written straight into the tables.
-bool fillHistory(AthleteStore& store, const QString& url, std::string& error)
+void BM_RebuildPostgres(benchmark::State& state)
 {
-    DatabaseLocation location;
-    QString text;
-    parseDatabaseLocation(url, location, text);
-    if (!store.open(location)) {
+    if (postgresImportUrl().isEmpty()) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    runRebuild(state, postgresImportUrl(), "import-postgres");
+}
+BENCHMARK(BM_RebuildPostgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// 1,000 athletes with 100 trials of 20 metrics each, written straight into the tables.
+bool fillHistory(StoreService& store, std::string& error)
+{
+    if (!store.open(StoreService::Access::Create)) {
         error = store.error().toStdString();
         return false;
     }
+    const DatabaseLocation& location = store.home().database;
     QSqlDatabase db = QSqlDatabase::addDatabase(
         location.backend == DatabaseLocation::Backend::Postgres ? "QPSQL" : "QSQLITE", "fill");
     if (location.backend == DatabaseLocation::Backend::Postgres) {
@@ -206,7 +261,7 @@ bool fillHistory(AthleteStore& store, const QString& url, std::string& error)
                       "test_type, recorded_at, file_path, content_hash, sample_count, body_mass, "
                       "calibration_gain, calibration_offset, analysis_version, analysis_settings, "
                       "station, indexed_at) VALUES (?, ?, ?, ?, 'female', 'power', "
-                      "'countermovement_jump', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', 'bench', 0)");
+                      "'cmj', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', 'bench', 0)");
         QString metricsSql = "INSERT INTO metrics (trial_id, athlete_id, recorded_at, repetition, "
                              "name, value, unit, decimals, ordinal) VALUES ";
         for (int m = 0; m < 20; ++m)
@@ -261,14 +316,12 @@ bool fillHistory(AthleteStore& store, const QString& url, std::string& error)
     return ok;
 }
 
-AthleteStore stores[2];
-bool filled[2] = {false, false};
+std::unique_ptr<StoreService> stores[2];
 
-AthleteStore& history(bool postgres)
+StoreService& history(bool postgres)
 {
-    AthleteStore& store = stores[postgres ? 1 : 0];
-    if (!filled[postgres ? 1 : 0]) {
-        filled[postgres ? 1 : 0] = true;
+    std::unique_ptr<StoreService>& store = stores[postgres ? 1 : 0];
+    if (!store) {
         QString url;
         if (postgres) {
             url = freshPostgres("bench_history");
@@ -277,16 +330,18 @@ AthleteStore& history(bool postgres)
             fs::remove(file);
             url = QString::fromStdString(file.string());
         }
+        store = std::make_unique<StoreService>(
+            benchHome(url, postgres ? "history-postgres" : "history-sqlite"));
         std::string error;
-        if (url.isEmpty() || !fillHistory(store, url, error))
+        if (url.isEmpty() || !fillHistory(*store, error))
             std::fprintf(stderr, "cannot fill the history database: %s\n", error.c_str());
     }
-    return store;
+    return *store;
 }
 
 void BM_Trend(benchmark::State& state)
 {
-    AthleteStore& store = history(state.range(0) != 0);
+    StoreService& store = history(state.range(0) != 0);
     if (!store.isOpen()) {
         state.SkipWithError("no database");
         return;
@@ -303,7 +358,7 @@ BENCHMARK(BM_Trend)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 void BM_TrialsOfOneAthlete(benchmark::State& state)
 {
-    AthleteStore& store = history(state.range(0) != 0);
+    StoreService& store = history(state.range(0) != 0);
     if (!store.isOpen()) {
         state.SkipWithError("no database");
         return;
@@ -328,18 +383,34 @@ BENCHMARK(BM_TrialsOfOneAthlete)
 // of an older version, and those of an athlete are 100 of them.
 void BM_TrialsToReanalyse(benchmark::State& state)
 {
-    AthleteStore& store = history(state.range(0) != 0);
+    StoreService& store = history(state.range(0) != 0);
     if (!store.isOpen()) {
         state.SkipWithError("no database");
         return;
     }
     for (auto _ : state) {
-        if (store.reanalysisCount(kAnalysisVersion) != kAthletes * kTrialsPerAthlete ||
-            store.reanalysisCount(1) != 0)
+        if (store.reanalysisCount() != kAthletes * kTrialsPerAthlete)
             state.SkipWithError("wrong count");
     }
 }
 BENCHMARK(BM_TrialsToReanalyse)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A team's status on one metric: every athlete's latest session against their own baseline, as
+// "db team" and the team view ask for it (one of the 20 metrics, 1,000 athletes).
+void BM_TeamStatus(benchmark::State& state)
+{
+    StoreService& store = history(state.range(0) != 0);
+    if (!store.isOpen()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) {
+        const auto team = store.teamStatus({}, QStringLiteral("height_flight_time_cm"));
+        if (!team || team->rows.size() != kAthletes || !team->rows.front().hasValue)
+            state.SkipWithError("wrong team status");
+    }
+}
+BENCHMARK(BM_TeamStatus)->ArgName("postgres")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -349,8 +420,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (AthleteStore& s : stores)
-        s.close();
+    for (auto& s : stores)
+        s.reset();
     stopPostgres();
     std::error_code ignored;
     fs::remove_all(benchDir(), ignored);

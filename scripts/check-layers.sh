@@ -5,6 +5,10 @@
 #   src/core       the Qt-free library. Inside it, a folder includes only itself and the folders
 #                  before it in this order (core/version.h, made by CMake, is for every folder):
 core_order="model acquisition analysis datafiles measurement sim reports render"
+#                  render draws what an analysis found and runs none: of the analysis it
+#                  includes only these data and kinematics headers, and no report that runs one.
+render_may_use="core/analysis/phase_mark.h core/analysis/kinematics.h core/analysis/results.h core/analysis/athlete_baseline.h"
+render_may_not_use="core/reports/analysis_report.h"
 #   src/store      Qt Core and Qt SQL: the core and itself, no widgets
 #   src/web        the web view: the core, the store and itself, Qt Network and Qt HTTP Server;
 #                  no widgets, no painting (pictures come from the command line's Qt part)
@@ -26,6 +30,10 @@ allowed() {
       [[ $to == core/* ]] || return 1
       [ "$to" = "core/version.h" ] && return 0
       local tdir=${to#core/}; tdir=${tdir%%/*}
+      if [ "$fdir" = render ]; then
+        [[ " $render_may_not_use " == *" $to "* ]] && return 1
+        [ "$tdir" = analysis ] && { [[ " $render_may_use " == *" $to "* ]]; return; }
+      fi
       local d
       for d in $core_order; do
         [ "$d" = "$tdir" ] && return 0
@@ -45,25 +53,30 @@ allowed() {
 }
 
 bad=0
-while IFS= read -r f; do
-  while IFS=: read -r line inc; do
-    if [[ $inc =~ \#include\ *\<(Q[A-Za-z]*) ]]; then
-      case "$f" in
-        core/*) echo "$f:$line: Qt in the core: $inc"; bad=1 ;;
-        store/* | web/*) [[ ${BASH_REMATCH[1]} =~ ^Q(Widget|Dialog|Painter|Image|Pixmap|Gui|Application|Svg) ]] &&
-          { echo "$f:$line: widgets in ${f%%/*}: $inc"; bad=1; } ;;
-      esac
-    elif [[ $inc =~ \#include\ *\"([^\"]+)\" ]]; then
-      to=${BASH_REMATCH[1]}
-      [[ $to == */* ]] || continue # a header beside the file
-      if [ ! -e "$to" ] && [ ! -e "$to.in" ]; then # .in: made by CMake
-        echo "$f:$line: not a path below src/: $to"; bad=1
-      elif ! allowed "$f" "$to"; then
-        echo "$f:$line: reaches up: $to"; bad=1
+# Every include of every file as FILE:LINE:TEXT, the files in name order.
+while IFS=: read -r f line inc; do
+  if [[ $inc =~ \#include\ *\<(Q[A-Za-z]*) ]]; then
+    case "$f" in
+      core/*) echo "$f:$line: Qt in the core: $inc"; bad=1 ;;
+      store/* | web/*) [[ ${BASH_REMATCH[1]} =~ ^Q(Widget|Dialog|Painter|Image|Pixmap|Gui|Application|Svg) ]] &&
+        { echo "$f:$line: widgets in ${f%%/*}: $inc"; bad=1; } ;;
+    esac
+  elif [[ $inc =~ \#include\ *\"([^\"]+)\" ]]; then
+    to=${BASH_REMATCH[1]}
+    [[ $to == */* ]] || continue # a header beside the file
+    if [ ! -e "$to" ] && [ ! -e "$to.in" ]; then # .in: made by CMake
+      echo "$f:$line: not a path below src/: $to"; bad=1
+    elif ! allowed "$f" "$to"; then
+      if [[ $f == core/render/* && ($to == core/analysis/* || $to == core/reports/*) ]]; then
+        echo "$f:$line: the drawing runs no analysis, it takes the phases as data: $to"
+      else
+        echo "$f:$line: reaches up: $to"
       fi
+      bad=1
     fi
-  done < <(grep -n '#include' "$f" | sed 's/^\([0-9]*\):/\1:/')
-done < <(find core store web gui cli tools -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
+  fi
+done < <(find core store web gui cli tools \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
+         sort -z | xargs -0 grep -n '#include' /dev/null)
 
 [ "$bad" -eq 0 ] && echo "layers: ok"
 exit "$bad"

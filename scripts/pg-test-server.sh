@@ -2,11 +2,13 @@
 # A throwaway PostgreSQL server for the tests: start DIR makes a cluster in DIR owned by an
 # unprivileged user (the server refuses to run as root), listening only on a Unix socket in DIR;
 # stop DIR stops it and removes DIR. The superuser is "tensa42", trusted on the socket only.
+# crash DIR stops it as a power cut would (pg_ctl stop -m immediate) and keeps its data; resume
+# DIR starts it again on that data.
 set -euo pipefail
 action=${1:-}
 dir=${2:-}
-if [[ -z $dir || ( $action != start && $action != stop ) ]]; then
-  echo "usage: $0 start|stop DIR" >&2
+if [[ -z $dir || ( $action != start && $action != stop && $action != crash && $action != resume ) ]]; then
+  echo "usage: $0 start|stop|crash|resume DIR" >&2
   exit 2
 fi
 
@@ -35,6 +37,27 @@ if [ "$action" = stop ]; then
   exit 0
 fi
 
+start_server() {
+  cd "$dir"
+  # No TCP; no durability needed for a server that is thrown away.
+  if ! "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -k $dir -c fsync=off -c full_page_writes=off -c max_connections=50" \
+      start >/dev/null; then
+    cat "$dir/server.log" >&2
+    echo "$0: the server did not start" >&2
+    exit 1
+  fi
+}
+
+if [ "$action" = crash ]; then
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+  exit 0
+fi
+if [ "$action" = resume ]; then
+  start_server
+  exit 0
+fi
+
 stop_server # what an interrupted run left
 mkdir -p "$dir"
 chmod 700 "$dir"
@@ -46,12 +69,5 @@ if ! "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U tensa42 --auth=trust -E UT
   echo "$0: initdb failed" >&2
   exit 1
 fi
-# No TCP; no durability needed for a server that is thrown away.
-if ! "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -k $dir -c fsync=off -c full_page_writes=off -c max_connections=50" \
-    start >/dev/null; then
-  cat "$dir/server.log" >&2
-  echo "$0: the server did not start" >&2
-  exit 1
-fi
+start_server
 echo "PostgreSQL for the tests: postgresql://tensa42@/postgres?host=$dir"

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libxkbcommon-dev
   libftdi1-dev libusb-1.0-0-dev
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql
   qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium chromium-driver python3-selenium
   curl openssl
   debhelper dpkg-dev fakeroot lintian python3 man-db bash-completion

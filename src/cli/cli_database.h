@@ -1,9 +1,12 @@
 #pragma once
 
 // A recording that record or acquire saved goes into the athlete database as well, when one is
-// configured (--database, TENSA42_DATABASE, the program's choice) or the home's default exists.
+// configured (--database, TENSA42_DATABASE, the program's choice) or the home's default exists,
+// with what the command line says for sure about it (--test, --box-height, --athlete), which
+// also goes into the recording's sidecar file.
 
 #include "cli/cli_util.h"
+#include "core/analysis/test_analysis.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -12,13 +15,31 @@
 #include <optional>
 #include <string>
 
-// The options it reads: "--database", "--home".
+// The options it reads: "--database", "--home", "--test", "--box-height", "--athlete".
 std::set<std::string> databaseOptions();
+
+// The help lines of those options, for the commands' help texts.
+extern const char kRecordingFactsHelp[];
+
+// What the command line says for sure about a recording.
+struct CommandLineFacts
+{
+    std::optional<TestType> testType;
+    std::optional<double> boxHeightM;
+    std::optional<std::string> athlete; // a name (kept as given) or an id
+};
+
+// Reads --test, --box-height and --athlete before anything is recorded: a type that does not fit
+// the recording's kind, or a box height without a drop jump, is a usage error (false with
+// message).
+bool parseRecordingFacts(const CliArgs& args, TestKind kind, CommandLineFacts& facts,
+                         std::string& message);
 
 // Adds the saved file and says so on standard output; when the database cannot take it, says on
 // standard error where the file is and that "db sync" adds it later. The file is saved either
 // way, so this never changes the exit status.
-void addSavedRecording(const char* command, const CliArgs& args, const std::string& path);
+void addSavedRecording(const char* command, const CliArgs& args, const std::string& path,
+                       const CommandLineFacts& facts = {});
 
 // A QCoreApplication for the command when the process has none yet (Qt SQL, QSettings and the
 // program's folder want one); null when there is one.
@@ -30,3 +51,7 @@ QString commandHome(const CliArgs& args);
 
 // The reason when --home names no folder; nothing when it does or is not given.
 std::optional<std::string> badHome(const CliArgs& args);
+
+// Text for a terminal: control characters (a newline, an escape sequence, a bidirectional
+// override) shown as visible escapes such as "\n" or "\x1b", never acted on.
+std::string terminalText(const std::string& utf8);

@@ -12,11 +12,12 @@
 
 namespace {
 
-const char kHelp[] =
+const char kHelpStart[] =
     "usage: tensa42-cli acquire --mode fill|timed|repetitions --limit N -i RAW|- -o FILE\n"
     "                           [--start-force NEWTONS] [--offset COUNTS] [--gain N_PER_COUNT]\n"
     "                           [--kind force|power] [--body-mass KG] [--start-time SECONDS]\n"
-    "                           [--name TEXT] [--database DB] [--home DIR]\n\n"
+    "                           [--name TEXT] [--test TYPE [--box-height M]]\n"
+    "                           [--athlete NAME|ID] [--database DB] [--home DIR]\n\n"
     "Feeds a raw byte stream of the plate (a file, or '-' for standard input) through the\n"
     "decoder into a run prepared as a test start prepares it, ends the test as its normal end\n"
     "does and saves it as a data file.\n\n"
@@ -35,9 +36,18 @@ const char kHelp[] =
     "  --database DB  also add the recording to this athlete database (an SQLite file or a\n"
     "                 postgresql:// URL); without it, to the configured one (TENSA42_DATABASE,\n"
     "                 the program's choice) or the home's tensa42.db when that exists\n"
-    "  --home DIR     the program's home whose database is meant (default: the program's)\n\n"
+    "  --home DIR     the program's home whose database is meant (default: the program's)\n";
+
+const char kHelpEnd[] =
+    "\n"
     "Prints the run's counters, the peak indices and the repetition table. When the\n"
     "database cannot take the recording, the file is still saved and 'db sync' adds it later.\n";
+
+const std::string& commandHelp()
+{
+    static const std::string text = std::string(kHelpStart) + kRecordingFactsHelp + kHelpEnd;
+    return text;
+}
 
 int run(const std::vector<std::string>& args)
 {
@@ -45,12 +55,16 @@ int run(const std::vector<std::string>& args)
     options.insert({"--start-time", "-i"});
     options.merge(databaseOptions());
     CliArgs a(options, {});
-    if (const auto status = startCommand(a, args, {"acquire", helpText(kHelp), 0, 0, ""}))
+    if (const auto status =
+            startCommand(a, args, {"acquire", helpText(commandHelp().c_str()), 0, 0, ""}))
         return *status;
 
     RecordingSetup setup;
     std::string message;
     if (!parseRecordingSetup(a, setup, message))
+        return cliUsageError("acquire", message);
+    CommandLineFacts facts;
+    if (!parseRecordingFacts(a, setup.start.kind, facts, message))
         return cliUsageError("acquire", message);
     std::optional<int32_t> startTime;
     if (!a.intValue("--start-time", startTime))
@@ -86,7 +100,7 @@ int run(const std::vector<std::string>& args)
     if (!saved.ok)
         return cliFailure("acquire", fileMessage(saved.message, setup.output, saved.error));
     printRunSummary(acqRun, *test, setup.start.mode);
-    addSavedRecording("acquire", a, setup.output);
+    addSavedRecording("acquire", a, setup.output, facts);
     return 0;
 }
 

@@ -12,9 +12,9 @@
 #include "core/render/athlete_pages.h"
 #include "core/version.h"
 #include "store/analysis_settings.h"
-#include "store/athlete_history_source.h"
-#include "store/athlete_store.h"
-#include "store/store_home.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
+#include "store/store_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,48 +45,72 @@ PagePictureSupport& pagePictureSupport()
 
 namespace {
 
-const char kUsage[] =
+const char kExitStatus[] =
+    "Exit status: 0 done; 1 files were refused, or an athlete or trial named is not there;\n"
+    "2 bad options (also a --database that names neither a database file nor a postgresql://\n"
+    "URL); 3 the database failed (cannot be reached, a right is missing, a wait ran out, it is\n"
+    "damaged, or older or newer than this program): what failed was not written.\n";
+
+const char kUsageStart[] =
     "usage: tensa42-cli db SUBCOMMAND [OPTIONS]\n\n"
     "The athlete database: every recording as a trial of an athlete, with the metrics and\n"
     "quality flags of the jump and force analyses. The data files stay the record; the\n"
-    "database indexes them and never changes or deletes one.\n\n"
+    "database indexes them and never changes or deletes one. The user's decisions\n"
+    "(exclusions, notes, assignments, merges, renames, teams, test types) are kept apart and\n"
+    "survive every rebuild; a trial's id never moves to another trial.\n\n"
     "Subcommands:\n"
     "  import FOLDER...          add every .t42/.v42 below the folders (again: nothing twice)\n"
     "  sync                      add recordings saved while the database was unreachable and\n"
     "                            everything new in the home's DATA folder\n"
-    "  rebuild FOLDER...         make the trials again from the folders\n"
+    "  rebuild FOLDER... [--everything]\n"
+    "                            make the trials this station added below the folders again\n"
+    "                            from their files (--everything: every trial of the database)\n"
     "  athletes [--team T] [--name PART]\n"
     "  trials [--athlete NAME|ID] [--since DATE] [--until DATE] [--test TYPE] [--unassigned]\n"
     "  trend --athlete NAME|ID --metric NAME [--test TYPE] [-o OUT.png|OUT.svg|OUT.pdf]\n"
     "  metrics [--athlete NAME|ID]   the metric names there are values for\n"
     "  reanalyse                 recompute trials analysed by an older analysis version or\n"
     "                            with other settings than the home's\n"
-    "  merge-athletes A B        B's trials go to A, and B is removed\n"
-    "  rename-athlete A NAME\n"
+    "  merge-athletes A B        B's trials go to A, and B is removed (its name finds A)\n"
+    "  rename-athlete A NAME     (the former name still finds the athlete)\n"
     "  set-team A TEAM           (\"\" for none)\n"
-    "  assign TRIAL A            give a trial that waits to be assigned to an athlete\n"
+    "  assign TRIAL A            give a trial to an athlete\n"
     "  exclude TRIAL --reason TEXT | --include\n"
+    "  set-test TRIAL TYPE [--box-height M]   analyse a trial as another test type\n"
     "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
     "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
+    "  stations                  the homes that added trials, with their machines\n"
+    "  shared-setting KEY [VALUE]   what every station of the database shares\n"
+    "  upgrade                   update an older database to this program's version\n"
     "  user add NAME --role admin|coach|athlete [--athlete ID] [--password-stdin]\n"
     "  user passwd NAME [--password-stdin] | user remove NAME | user list\n"
     "                            the logins of the web view (tensa42-cli serve)\n\n"
     "Options of every subcommand:\n"
     "  --database DB   an SQLite file, or a PostgreSQL URL postgresql://USER@HOST[:PORT]/DB\n"
     "                  (?host=/socket/folder for a Unix socket; the password comes from\n"
-    "                  ~/.pgpass or PGPASSWORD, never from the URL). Default: the environment\n"
-    "                  variable TENSA42_DATABASE, else the database chosen in the program\n"
-    "                  (tensa42.ini of the home), else tensa42.db in the home\n"
+    "                  ~/.pgpass or PGPASSWORD, never from the URL; ?statement_timeout=S and\n"
+    "                  the other waits, see the README). Default: the environment variable\n"
+    "                  TENSA42_DATABASE, else the database chosen in the program\n"
+    "                  (tensa42.ini of the home), else tensa42.db in the home. Only import,\n"
+    "                  sync and rebuild make a missing SQLite file (named *.db), and say so\n"
     "  --home DIR      the program's home (tensa42.cfg, DATA) instead of the program's folder;\n"
     "                  its analysis settings (Setup > Analysis settings in the program) are\n"
     "                  used for the trials added and reanalysed, and its smallest worthwhile\n"
     "                  change for reports and team status\n"
     "  --format F      table (default), csv (header row, RFC 4180) or json, where rows are\n"
-    "                  printed\n\n"
-    "A and B are an athlete's id or name (trimmed, spaces collapsed, any case); a name that\n"
-    "fits several athletes is refused with their ids. DATE is YYYY-MM-DD in local time;\n"
-    "--until includes its day. 'tensa42-cli db SUBCOMMAND --help' describes one.\n\n"
-    "Exit status: 0 done; 1 the database failed or files were refused; 2 bad options.\n";
+    "                  printed; a table shows control characters as escapes and shortens long\n"
+    "                  texts, csv and json give them whole\n\n"
+    "A and B are an athlete's id, uid or name (trimmed, spaces collapsed, any case; a former\n"
+    "name too); a name that fits several athletes is refused with their ids. TRIAL is a\n"
+    "trial's id or uid. DATE is YYYY-MM-DD in local time; --until includes its day. Commands\n"
+    "that only read open the database read-only (a read-only file or mount is fine).\n"
+    "'tensa42-cli db SUBCOMMAND --help' describes one.\n\n";
+
+using Access = StoreService::Access;
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitDatabase = 3;
 
 struct Sub
 {
@@ -97,6 +121,7 @@ struct Sub
     size_t minPositional;
     size_t maxPositional;
     const char* positionalMessage;
+    Access access; // what it does with the database
 };
 
 enum class Format
@@ -114,6 +139,9 @@ struct Listing
     std::vector<std::vector<std::string>> rows;
 };
 
+// A table cell holds at most this many characters; CSV and JSON give every text whole.
+constexpr size_t kLongestCell = 48;
+
 // Display width of UTF-8 text: its code points.
 size_t widthOf(const std::string& text)
 {
@@ -121,6 +149,41 @@ size_t widthOf(const std::string& text)
     for (unsigned char c : text)
         n += (c & 0xC0) != 0x80 ? 1 : 0;
     return n;
+}
+
+// A cell for the terminal: control characters as escapes, a long text shortened with "…".
+std::string tableCell(const std::string& text)
+{
+    std::string cell = terminalText(text);
+    if (widthOf(cell) <= kLongestCell)
+        return cell;
+    size_t kept = 0, bytes = 0;
+    while (bytes < cell.size()) {
+        if ((static_cast<unsigned char>(cell[bytes]) & 0xC0) != 0x80 && ++kept == kLongestCell)
+            break;
+        ++bytes;
+    }
+    return cell.substr(0, bytes) + "\xE2\x80\xA6";
+}
+
+// A JSON string: every control character escaped (also DEL, C1 and the line separators).
+std::string jsonText(const std::string& utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::string out = "\"";
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'"' || c == U'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += QString::fromUcs4(&c, 1).toStdString();
+        }
+    }
+    return out + "\"";
 }
 
 std::string render(const Listing& l, Format format)
@@ -147,23 +210,32 @@ std::string render(const Listing& l, Format format)
                 if (l.numeric.count(l.columns[i]) != 0)
                     value = cell.empty() ? "null" : cell;
                 else
-                    value = jsonString(cell);
-                out += (i ? ", " : "") + jsonString(l.columns[i]) + ": " + value;
+                    value = jsonText(cell);
+                out += (i ? ", " : "") + jsonText(l.columns[i]) + ": " + value;
             }
             out += "}";
         }
         return out + (l.rows.empty() ? "]\n" : "\n]\n");
     }
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(l.rows.size());
+    for (const auto& row : l.rows) {
+        std::vector<std::string> shown;
+        shown.reserve(row.size());
+        for (const std::string& cell : row)
+            shown.push_back(tableCell(cell));
+        cells.push_back(std::move(shown));
+    }
     std::vector<size_t> width(l.columns.size());
     for (size_t i = 0; i < l.columns.size(); ++i)
         width[i] = widthOf(l.columns[i]);
-    for (const auto& row : l.rows)
+    for (const auto& row : cells)
         for (size_t i = 0; i < row.size(); ++i)
             width[i] = std::max(width[i], std::max<size_t>(widthOf(row[i]), 1));
-    auto line = [&](const std::vector<std::string>& cells, bool header) {
+    auto line = [&](const std::vector<std::string>& row, bool header) {
         std::string text;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            std::string cell = cells[i].empty() && !header ? "-" : cells[i];
+        for (size_t i = 0; i < row.size(); ++i) {
+            std::string cell = row[i].empty() && !header ? "-" : row[i];
             const std::string pad(width[i] - widthOf(cell), ' ');
             const bool right = l.numeric.count(l.columns[i]) != 0;
             text += (i ? "  " : "") + (right ? pad + cell : cell + pad);
@@ -173,7 +245,7 @@ std::string render(const Listing& l, Format format)
         return text + "\n";
     };
     out = line(l.columns, true);
-    for (const auto& row : l.rows)
+    for (const auto& row : cells)
         out += line(row, false);
     return out;
 }
@@ -193,9 +265,9 @@ std::string fixed(double value, int decimals)
     return s;
 }
 
-std::string unknownTestType(const std::string& text)
+std::string unknownTestType(const std::string& option, const std::string& text)
 {
-    return "--test must be cmj, sj, drop, hops, isometric or force, not '" + text + "'";
+    return option + " must be cmj, sj, drop, hops, isometric or force, not '" + text + "'";
 }
 
 std::string timeText(int64_t seconds)
@@ -210,47 +282,68 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// What every subcommand shares once its options are read.
+// What every subcommand shares once its options are read. The database is opened by each
+// subcommand after its own options were checked, as its access needs.
 struct Context
 {
-    Context(const char* n, CliArgs& a) : name(n), args(a) {}
+    Context(const char* n, CliArgs& a, const ProgramHome& h, Access access)
+        : name(n), args(a), home(h), access(access), store(h)
+    {
+    }
     const char* name; // "db import" for messages
     CliArgs& args;
+    ProgramHome home;
+    Access access;
+    StoreService store;
     Format format = Format::Table;
-    QString home;
-    AthleteStore store;
-    DatabaseLocation location;
-    SwcSettings swc; // the home's, or --swc
+    std::optional<SwcSettings> swc; // --swc instead of the home's
 };
 
-int failure(const Context& c, const QString& message)
+int failure(const Context& c, const QString& message, StoreFailure kind = StoreFailure::Database)
 {
-    return cliFailure(c.name, utf8(message));
+    std::fprintf(stderr, "tensa42-cli %s: %s\n", c.name, terminalText(utf8(message)).c_str());
+    return kind == StoreFailure::Database ? kExitDatabase : kExitRefused;
 }
 
-// An athlete by id or name; 0 with a message when none or several fit.
-int64_t findAthlete(Context& c, const std::string& text, std::string& message)
+int storeFailure(const Context& c)
 {
-    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
-            return std::isdigit(static_cast<unsigned char>(ch)) != 0;
-        })) {
-        const auto id = parseNumber(text);
-        if (id && *id > 0 && *id < 9e15) {
-            if (c.store.athlete(static_cast<int64_t>(*id)))
-                return static_cast<int64_t>(*id);
-        }
-    }
-    const auto found = c.store.athletesNamed(QString::fromStdString(text));
-    if (found.size() == 1)
-        return found.front().id;
-    if (found.empty()) {
-        message = "no athlete '" + text + "'";
+    return failure(c, c.store.error(), c.store.failure());
+}
+
+// Opens the database as the subcommand needs: 0, or the exit status after the message.
+int openDatabase(Context& c)
+{
+    if (c.store.open(c.access)) {
+        if (c.store.created())
+            std::printf("database: made %s\n", utf8(c.home.database.text).c_str());
         return 0;
     }
-    message = "several athletes are called '" + text + "'; give one of their ids:";
-    for (const AthleteRecord& a : found)
-        message += " " + std::to_string(a.id) + (a.team.isEmpty() ? "" : " (" + utf8(a.team) + ")");
-    return 0;
+    if (c.store.failure() == StoreFailure::Database)
+        return storeFailure(c);
+    // A --database that names nothing usable is a bad option; the home's own database is
+    // simply not there yet.
+    if (c.home.databaseConfigured)
+        return cliUsageError(c.name, terminalText(utf8(c.store.error())));
+    return failure(c, c.store.error() + QStringLiteral("; 'tensa42-cli db import' makes one"),
+                   StoreFailure::NotFound);
+}
+
+// An athlete by id, uid or name; 0 with the message printed and status set when none or
+// several fit, or the database failed.
+int64_t findAthlete(Context& c, const std::string& text, int& status)
+{
+    const Lookup found = c.store.findAthlete(QString::fromStdString(text));
+    if (found.id == 0)
+        status = failure(c, found.message, found.failure);
+    return found.id;
+}
+
+int64_t findTrial(Context& c, const std::string& text, int& status)
+{
+    const Lookup found = c.store.findTrial(QString::fromStdString(text));
+    if (found.id == 0)
+        status = failure(c, found.message, found.failure);
+    return found.id;
 }
 
 bool parseDate(const std::string& text, int64_t& seconds, bool endOfDay)
@@ -289,19 +382,25 @@ ImportProgress progressLine(const char* verb)
     };
 }
 
-int printSummary(Context& c, const ImportSummary& s)
+int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
 {
+    if (rebuild)
+        std::printf("rebuilt: %d\n", s.rebuilt);
     std::printf("added: %d\nalready there: %d\nrefused: %zu\n", s.added, s.alreadyThere,
                 s.refused.size());
+    if (rebuild)
+        std::printf("removed: %d\n", s.removed);
     if (s.unassigned > 0)
         std::printf("waiting to be assigned: %d (tensa42-cli db trials --unassigned)\n",
                     s.unassigned);
     for (const auto& [file, reason] : s.refused)
-        std::printf("refused %s: %s\n", utf8(file).c_str(), utf8(reason).c_str());
+        std::printf("refused %s: %s\n", terminalText(utf8(file)).c_str(),
+                    terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
-        return failure(c, s.failure + QStringLiteral("; what was added before stays"));
-    return s.refused.empty() ? 0 : 1;
+        return failure(c, rebuild ? s.failure
+                                  : s.failure + QStringLiteral("; what was added before stays"));
+    return s.refused.empty() ? 0 : kExitRefused;
 }
 
 QStringList folderArguments(const Context& c)
@@ -312,46 +411,48 @@ QStringList folderArguments(const Context& c)
     return folders;
 }
 
-QString dataFolder(const Context& c)
-{
-    return QDir(c.home).filePath(QStringLiteral("DATA"));
-}
-
 int runImport(Context& c)
 {
+    if (const int status = openDatabase(c))
+        return status;
     return printSummary(c, c.store.importFolders(folderArguments(c), progressLine("importing")));
 }
 
 int runRebuild(Context& c)
 {
-    return printSummary(c, c.store.rebuild(folderArguments(c), progressLine("rebuilding")));
+    if (const int status = openDatabase(c))
+        return status;
+    const bool everything = c.args.has("--everything");
+    if (everything)
+        std::printf("scope: every trial of the database\n");
+    else
+        std::printf("scope: the trials this station (%s) added below the folders\n",
+                    terminalText(utf8(c.home.station)).c_str());
+    const ImportSummary s = c.store.rebuild(
+        folderArguments(c), everything ? RebuildScope::Everything : RebuildScope::Folders,
+        progressLine("rebuilding"));
+    return printSummary(c, s, true);
 }
 
 int runSync(Context& c)
 {
-    ImportSummary pending = addPendingRecordings(c.store, c.home);
-    if (!pending.failure.isEmpty())
-        return printSummary(c, pending);
-    ImportSummary s;
-    if (QFileInfo(dataFolder(c)).isDir())
-        s = c.store.importFolders({dataFolder(c)}, progressLine("syncing"));
-    s.added += pending.added;
-    s.alreadyThere += pending.alreadyThere;
-    s.unassigned += pending.unassigned;
-    s.refused.insert(s.refused.begin(), pending.refused.begin(), pending.refused.end());
-    return printSummary(c, s);
+    if (const int status = openDatabase(c))
+        return status;
+    return printSummary(c, c.store.sync(progressLine("syncing")));
 }
 
 int runAthletes(Context& c)
 {
     AthleteFilter filter;
     if (const auto team = c.args.value("--team"))
-        filter.team = QString::fromStdString(*team).simplified();
+        filter.team = cleanName(QString::fromStdString(*team));
     if (const auto name = c.args.value("--name"))
         filter.nameContains = QString::fromStdString(*name);
+    if (const int status = openDatabase(c))
+        return status;
     const auto athletes = c.store.athletes(filter);
-    if (!c.store.error().isEmpty())
-        return failure(c, c.store.error());
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
     Listing l;
     l.columns = {"id", "name", "sex", "team", "trials", "birth_year", "height_cm", "external_id"};
     l.numeric = {"id", "trials", "birth_year", "height_cm"};
@@ -366,13 +467,6 @@ int runAthletes(Context& c)
 int runTrials(Context& c)
 {
     TrialFilter filter;
-    std::string message;
-    if (const auto athlete = c.args.value("--athlete")) {
-        const int64_t id = findAthlete(c, *athlete, message);
-        if (id == 0)
-            return cliFailure(c.name, message);
-        filter.athleteId = id;
-    }
     filter.unassignedOnly = c.args.has("--unassigned");
     for (const char* option : {"--since", "--until"}) {
         if (const auto text = c.args.value(option)) {
@@ -386,11 +480,20 @@ int runTrials(Context& c)
     if (const auto test = c.args.value("--test")) {
         filter.testType = testTypeFromName(*test);
         if (!filter.testType)
-            return cliUsageError(c.name, unknownTestType(*test));
+            return cliUsageError(c.name, unknownTestType("--test", *test));
+    }
+    if (const int status = openDatabase(c))
+        return status;
+    if (const auto athlete = c.args.value("--athlete")) {
+        int status = 0;
+        const int64_t id = findAthlete(c, *athlete, status);
+        if (id == 0)
+            return status;
+        filter.athleteId = id;
     }
     const auto trials = c.store.trials(filter);
-    if (!c.store.error().isEmpty())
-        return failure(c, c.store.error());
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
 
     Listing l;
     l.columns = {"id",        "athlete", "athlete_id", "recorded_at", "kind",
@@ -439,8 +542,14 @@ bool readSwc(Context& c, int& status)
         status = cliUsageError(c.name, "--swc must be a positive number, not '" + *text + "'");
         return false;
     }
-    c.swc.band = *v;
+    c.swc = c.home.settings.swc;
+    c.swc->band = *v;
     return true;
+}
+
+SwcSettings swcOf(const Context& c)
+{
+    return c.swc.value_or(c.home.settings.swc);
 }
 
 // The test types among the athlete's trials with values of the metric, in the window's order.
@@ -473,64 +582,64 @@ int runTrend(Context& c)
         return status;
     if (c.args.has("--swc") && !out)
         return cliUsageError(c.name, "--swc sets the band of the plot: give it with -o");
-    std::string message;
-    const int64_t id = findAthlete(c, *athlete, message);
-    if (id == 0)
-        return cliFailure(c.name, message);
     const auto testText = c.args.value("--test");
     std::optional<TestType> test;
     if (testText) {
         test = testTypeFromName(*testText);
         if (!test)
-            return cliUsageError(c.name, unknownTestType(*testText));
+            return cliUsageError(c.name, unknownTestType("--test", *testText));
     }
+    if (const int opened = openDatabase(c))
+        return opened;
+    const int64_t id = findAthlete(c, *athlete, status);
+    if (id == 0)
+        return status;
     auto noValues = [&] {
-        return cliFailure(c.name, "no values of '" + *metric +
-                                      "' for this athlete; 'tensa42-cli "
-                                      "db metrics --athlete " +
-                                      *athlete + "' lists the metrics");
+        return cliFailure(c.name, "no values of '" + terminalText(*metric) +
+                                      "' for this athlete; 'tensa42-cli db metrics --athlete " +
+                                      terminalText(*athlete) + "' lists the metrics");
     };
     // The test type the values come from: the one given, or the only one there is, as the
     // athletes window shows one test type's trend at a time.
-    AthleteHistory history;
     TestType type = TestType::Force;
+    std::optional<AthleteHistory> history;
     if (out || test) {
-        if (!loadAthleteHistory(c.store, id, history))
-            return failure(c, c.store.error());
-        const std::vector<TestType> types = typesWithMetric(history, *metric);
+        history = c.store.history(id);
+        if (!history)
+            return storeFailure(c);
+        const std::vector<TestType> types = typesWithMetric(*history, *metric);
         if (types.empty())
             return noValues();
         if (test) {
             if (std::find(types.begin(), types.end(), *test) == types.end())
-                return cliFailure(c.name, "no values of '" + *metric + "' in test type '" +
-                                              testTypeName(*test) +
+                return cliFailure(c.name, "no values of '" + terminalText(*metric) +
+                                              "' in test type '" + testTypeName(*test) +
                                               "' for this athlete; there are in: " + joined(types));
             type = *test;
         } else if (types.size() > 1) {
-            return cliUsageError(c.name, "'" + *metric + "' has values in several test types (" +
+            return cliUsageError(c.name, "'" + terminalText(*metric) +
+                                             "' has values in several test types (" +
                                              joined(types) + "); choose one with --test TYPE");
         } else {
             type = types.front();
         }
     }
     if (out) {
-        const TrendPlotInput input = athleteTrendInput(history, type, *metric, c.swc);
+        const TrendPlotInput input = athleteTrendInput(*history, type, *metric, swcOf(c));
         std::string error;
         if (!trendPictureSupport().write(*out, input, error))
             return cliFailure(c.name, error);
         return 0;
     }
-    auto points = c.store.trend(id, QString::fromStdString(*metric));
-    if (!c.store.error().isEmpty())
-        return failure(c, c.store.error());
-    if (points.empty() && !c.store.metricNames(id).contains(QString::fromStdString(*metric)))
-        return noValues();
-    if (test) {
-        std::set<int64_t> ofType;
-        for (const HistoryTrial& t : history.trials)
-            if (t.testType == type)
-                ofType.insert(t.id);
-        std::erase_if(points, [&](const TrendPoint& p) { return ofType.count(p.trialId) == 0; });
+    const auto points = c.store.trend(id, QString::fromStdString(*metric), test);
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
+    if (points.empty()) {
+        const QStringList names = c.store.metricNames(id);
+        if (c.store.failure() != StoreFailure::None)
+            return storeFailure(c);
+        if (!names.contains(QString::fromStdString(*metric)))
+            return noValues();
     }
     Listing l;
     l.columns = {"trial", "recorded_at", "value", "unit"};
@@ -543,17 +652,19 @@ int runTrend(Context& c)
 
 int runMetrics(Context& c)
 {
+    if (const int status = openDatabase(c))
+        return status;
     std::optional<int64_t> athlete;
     if (const auto text = c.args.value("--athlete")) {
-        std::string message;
-        const int64_t id = findAthlete(c, *text, message);
+        int status = 0;
+        const int64_t id = findAthlete(c, *text, status);
         if (id == 0)
-            return cliFailure(c.name, message);
+            return status;
         athlete = id;
     }
     const QStringList names = c.store.metricNames(athlete);
-    if (!c.store.error().isEmpty())
-        return failure(c, c.store.error());
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
     Listing l;
     l.columns = {"metric"};
     for (const QString& n : names)
@@ -563,27 +674,41 @@ int runMetrics(Context& c)
 
 int runReanalyse(Context& c)
 {
-    const ImportSummary s = c.store.reanalyse(kAnalysisVersion, progressLine("reanalysing"));
+    if (const int status = openDatabase(c))
+        return status;
+    const ImportSummary s = c.store.reanalyse(progressLine("reanalysing"));
     std::printf("reanalysed: %d\n", s.added);
     for (const auto& [file, reason] : s.refused)
-        std::printf("not reanalysed %s: %s\n", utf8(file).c_str(), utf8(reason).c_str());
+        std::printf("not reanalysed %s: %s\n", terminalText(utf8(file)).c_str(),
+                    terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
         return failure(c, s.failure);
-    return s.refused.empty() ? 0 : 1;
+    return s.refused.empty() ? 0 : kExitRefused;
+}
+
+// A warning of a decision that was kept, e.g. a sidecar file that could not be written.
+void printWarning(const Context& c)
+{
+    if (!c.store.warning().isEmpty())
+        std::fprintf(stderr, "tensa42-cli %s: %s\n", c.name,
+                     terminalText(utf8(c.store.warning())).c_str());
 }
 
 int runMerge(Context& c)
 {
-    std::string message;
-    const int64_t kept = findAthlete(c, c.args.positional()[0], message);
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t kept = findAthlete(c, c.args.positional()[0], status);
     if (kept == 0)
-        return cliFailure(c.name, message);
-    const int64_t gone = findAthlete(c, c.args.positional()[1], message);
+        return status;
+    const int64_t gone = findAthlete(c, c.args.positional()[1], status);
     if (gone == 0)
-        return cliFailure(c.name, message);
+        return status;
     if (!c.store.mergeAthletes(kept, gone))
-        return failure(c, c.store.error());
+        return storeFailure(c);
+    printWarning(c);
     std::printf("merged athlete %lld into %lld\n", static_cast<long long>(gone),
                 static_cast<long long>(kept));
     return 0;
@@ -591,66 +716,96 @@ int runMerge(Context& c)
 
 int runRename(Context& c)
 {
-    std::string message;
-    const int64_t id = findAthlete(c, c.args.positional()[0], message);
-    if (id == 0)
-        return cliFailure(c.name, message);
-    if (QString::fromStdString(c.args.positional()[1]).simplified().isEmpty())
+    if (cleanName(QString::fromStdString(c.args.positional()[1])).isEmpty())
         return cliUsageError(c.name, "the new name is empty");
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t id = findAthlete(c, c.args.positional()[0], status);
+    if (id == 0)
+        return status;
     if (!c.store.renameAthlete(id, QString::fromStdString(c.args.positional()[1])))
-        return failure(c, c.store.error());
+        return storeFailure(c);
+    printWarning(c);
     return 0;
 }
 
 int runSetTeam(Context& c)
 {
-    std::string message;
-    const int64_t id = findAthlete(c, c.args.positional()[0], message);
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t id = findAthlete(c, c.args.positional()[0], status);
     if (id == 0)
-        return cliFailure(c.name, message);
+        return status;
     if (!c.store.setTeam(id, QString::fromStdString(c.args.positional()[1])))
-        return failure(c, c.store.error());
+        return storeFailure(c);
     return 0;
-}
-
-std::optional<int64_t> trialId(const std::string& text)
-{
-    const auto n = parseNumber(text);
-    if (!n || *n < 1 || *n > 9e15 || *n != std::floor(*n))
-        return std::nullopt;
-    return static_cast<int64_t>(*n);
 }
 
 int runAssign(Context& c)
 {
-    const auto trial = trialId(c.args.positional()[0]);
-    if (!trial)
-        return cliUsageError(c.name,
-                             "TRIAL must be a trial's id, not '" + c.args.positional()[0] + "'");
-    std::string message;
-    const int64_t athlete = findAthlete(c, c.args.positional()[1], message);
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t trial = findTrial(c, c.args.positional()[0], status);
+    if (trial == 0)
+        return status;
+    const int64_t athlete = findAthlete(c, c.args.positional()[1], status);
     if (athlete == 0)
-        return cliFailure(c.name, message);
-    if (!c.store.assignTrial(*trial, athlete))
-        return failure(c, c.store.error());
+        return status;
+    if (!c.store.assignTrial(trial, athlete))
+        return storeFailure(c);
+    printWarning(c);
     return 0;
 }
 
 int runExclude(Context& c)
 {
-    const auto trial = trialId(c.args.positional()[0]);
-    if (!trial)
-        return cliUsageError(c.name,
-                             "TRIAL must be a trial's id, not '" + c.args.positional()[0] + "'");
     const bool include = c.args.has("--include");
     const auto reason = c.args.value("--reason");
     if (include == reason.has_value())
         return cliUsageError(c.name, "give --reason TEXT to exclude the trial, or --include to "
                                      "take it back");
-    if (reason && QString::fromStdString(*reason).trimmed().isEmpty())
+    if (reason && cleanText(QString::fromStdString(*reason)).trimmed().isEmpty())
         return cliUsageError(c.name, "the reason is empty");
-    if (!c.store.setTrialExcluded(*trial, !include, QString::fromStdString(reason.value_or(""))))
-        return failure(c, c.store.error());
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t trial = findTrial(c, c.args.positional()[0], status);
+    if (trial == 0)
+        return status;
+    const bool ok = include ? c.store.includeTrial(trial)
+                            : c.store.excludeTrial(trial, QString::fromStdString(*reason));
+    return ok ? 0 : storeFailure(c);
+}
+
+int runSetTest(Context& c)
+{
+    const std::string& typeText = c.args.positional()[1];
+    const auto type = testTypeFromName(typeText);
+    if (!type)
+        return cliUsageError(c.name, unknownTestType("TYPE", typeText));
+    std::optional<double> box;
+    if (const auto text = c.args.value("--box-height")) {
+        box = parseNumber(*text);
+        if (!box || !(*box > 0.0 && *box < 5.0))
+            return cliUsageError(c.name, "--box-height must be a height in metres above 0 and "
+                                         "below 5, not '" +
+                                             *text + "'");
+        if (*type != TestType::Drop)
+            return cliUsageError(c.name, "--box-height belongs to a drop jump");
+    }
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t trial = findTrial(c, c.args.positional()[0], status);
+    if (trial == 0)
+        return status;
+    if (!c.store.setTrialTestType(trial, *type, box))
+        return storeFailure(c);
+    printWarning(c);
+    std::printf("trial %lld: %s\n", static_cast<long long>(trial), testTypeName(*type));
     return 0;
 }
 
@@ -663,16 +818,17 @@ int runReport(Context& c)
     int status = 0;
     if (!readSwc(c, status))
         return status;
-    std::string message;
-    const int64_t id = findAthlete(c, *athlete, message);
+    if (const int opened = openDatabase(c))
+        return opened;
+    const int64_t id = findAthlete(c, *athlete, status);
     if (id == 0)
-        return cliFailure(c.name, message);
-    AthleteHistory history;
-    if (!loadAthleteHistory(c.store, id, history))
-        return failure(c, c.store.error());
+        return status;
+    const std::optional<AthleteHistory> history = c.store.history(id);
+    if (!history)
+        return storeFailure(c);
     AthleteReportInput input;
-    input.history = &history;
-    input.swc = c.swc;
+    input.history = &*history;
+    input.swc = swcOf(c);
     std::string error;
     if (!pagePictureSupport().write(
             *out, athleteReportPageCount(input),
@@ -695,19 +851,25 @@ int runTeam(Context& c)
     std::optional<QString> team;
     if (const auto t = c.args.value("--team"))
         team = QString::fromStdString(*t);
-    if (!c.store.metricNames().contains(QString::fromStdString(*metric)))
-        return cliFailure(c.name, "no values of '" + *metric +
+    if (const int opened = openDatabase(c))
+        return opened;
+    const QStringList names = c.store.metricNames();
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
+    if (!names.contains(QString::fromStdString(*metric)))
+        return cliFailure(c.name, "no values of '" + terminalText(*metric) +
                                       "' in the database; 'tensa42-cli db metrics' lists the "
                                       "metrics");
-    TeamStatus teamStatus;
-    if (!loadTeamStatus(c.store, team, QString::fromStdString(*metric), c.swc, teamStatus))
-        return failure(c, c.store.error());
+    const std::optional<TeamStatus> teamStatus =
+        c.store.teamStatus(team, QString::fromStdString(*metric), c.swc);
+    if (!teamStatus)
+        return storeFailure(c);
     if (const auto out = c.args.value("-o")) {
         std::string error;
         if (!pagePictureSupport().write(
                 *out, 1,
                 [&](DrawSurface& s, const SurfaceRect& area, int) {
-                    drawTeamPage(s, area, teamStatus);
+                    drawTeamPage(s, area, *teamStatus);
                 },
                 error))
             return cliFailure(c.name, error);
@@ -716,17 +878,17 @@ int runTeam(Context& c)
     Listing l;
     l.columns = {"athlete", "latest", "value", "baseline", "change", "percent", "status", "unit"};
     l.numeric = {"value", "baseline", "change", "percent"};
-    for (const TeamRow& r : teamStatus.rows) {
+    for (const TeamRow& r : teamStatus->rows) {
         std::vector<std::string> row(l.columns.size());
         row[0] = r.athlete;
         if (r.hasValue) {
             row[1] = historyDate(r.latestTime);
-            row[2] = historyNumber(r.latest, teamStatus.decimals);
-            row[7] = teamStatus.unit;
+            row[2] = historyNumber(r.latest, teamStatus->decimals);
+            row[7] = teamStatus->unit;
         }
         if (r.change.known) {
-            row[3] = historyNumber(r.baseline.mean, teamStatus.decimals);
-            row[4] = historyNumber(r.change.change, teamStatus.decimals);
+            row[3] = historyNumber(r.baseline.mean, teamStatus->decimals);
+            row[4] = historyNumber(r.change.change, teamStatus->decimals);
             row[5] = historyNumber(r.change.percent, 1);
             row[6] = r.change.mark == ChangeMark::Better  ? "better"
                      : r.change.mark == ChangeMark::Worse ? "worse"
@@ -735,6 +897,59 @@ int runTeam(Context& c)
         l.rows.push_back(std::move(row));
     }
     return printListing(c, l);
+}
+
+int runStations(Context& c)
+{
+    if (const int status = openDatabase(c))
+        return status;
+    const auto stations = c.store.stations();
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
+    Listing l;
+    l.columns = {"station", "host", "home", "trials", "last_seen", "this"};
+    l.numeric = {"trials"};
+    for (const StationRecord& s : stations)
+        l.rows.push_back({utf8(s.id), utf8(s.host), utf8(s.home), std::to_string(s.trialCount),
+                          s.lastSeen > 0 ? timeText(s.lastSeen) : "",
+                          s.id == c.store.home().stationId ? "yes" : "no"});
+    return printListing(c, l);
+}
+
+int runSharedSetting(Context& c)
+{
+    const auto& words = c.args.positional();
+    const QString key = QString::fromStdString(words[0]).trimmed();
+    if (key.isEmpty())
+        return cliUsageError(c.name, "the key is empty");
+    // Only a new value writes.
+    c.access = words.size() == 1 ? Access::Read : Access::Write;
+    if (const int status = openDatabase(c))
+        return status;
+    if (words.size() == 2) {
+        if (!c.store.setSharedSetting(key, QString::fromStdString(words[1])))
+            return storeFailure(c);
+        return 0;
+    }
+    const std::optional<QString> value = c.store.sharedSetting(key);
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
+    if (!value)
+        return failure(c, QStringLiteral("no shared setting '%1'").arg(key),
+                       StoreFailure::NotFound);
+    const std::string text = utf8(*value);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
+int runUpgrade(Context& c)
+{
+    if (const int status = openDatabase(c))
+        return status;
+    std::printf("database %s: schema version %d, up to date\n",
+                terminalText(utf8(c.home.database.text)).c_str(), c.store.schemaVersion());
+    return 0;
 }
 
 struct SubCommand
@@ -748,17 +963,20 @@ const std::vector<SubCommand>& subcommands()
     static const std::vector<SubCommand> list = {
         {{"import",
           "usage: tensa42-cli db import FOLDER|FILE... [--database DB] [--home DIR]\n\n"
-          "Adds every .t42 and .v42 file below the folders (with subfolders) as a trial\n"
-          "of the athlete named in it (found by name and sex, else made). A file whose\n"
-          "content is there already (also under another name) is not added again.\n"
-          "Prints how many were added, already there and refused, and why each refused\n"
-          "file was. Exit status 1 when a file was refused or the database failed\n"
-          "(what was added before stays).\n",
+          "Adds every .t42 and .v42 file below the folders (with subfolders) as a trial of its\n"
+          "athlete: the one its sidecar file (FILE.json, written with --athlete or --test by\n"
+          "record and acquire) or an earlier decision names, else the one named in the file\n"
+          "(found by name and sex, also by a former name, else made). A file whose content is\n"
+          "there already (also under another name) is not added again. Names are cleaned of\n"
+          "control characters; a file the database refuses is counted and the others go on.\n"
+          "Prints how many were added, already there and refused, and why each refused file\n"
+          "was. Makes the database when it is missing (an SQLite file) and says where.\n",
           {},
           {},
           1,
           SIZE_MAX,
-          "give at least one folder or file"},
+          "give at least one folder or file",
+          Access::Create},
          &runImport},
         {{"sync",
           "usage: tensa42-cli db sync [--database DB] [--home DIR]\n\n"
@@ -768,28 +986,40 @@ const std::vector<SubCommand>& subcommands()
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Create},
          &runSync},
         {{"rebuild",
-          "usage: tensa42-cli db rebuild FOLDER... [--database DB] [--home DIR]\n\n"
-          "Removes every trial from the database (athletes stay) and imports the\n"
-          "folders again. Exclusions, notes and assignments come back for the files\n"
-          "found again. No file is changed.\n",
+          "usage: tensa42-cli db rebuild FOLDER... [--everything] [--database DB] [--home DIR]\n\n"
+          "Makes trials again from their files, in one transaction: killed or failing at any\n"
+          "moment, the database stays as it was, and others reading it see the old trials or\n"
+          "the new ones, never a mix. Without --everything it replaces only the trials that\n"
+          "this station (this home, on this machine: 'db stations') added from files below\n"
+          "the folders: the trials of other laptops on the same server stay, whatever their\n"
+          "paths. With --everything it replaces every trial of the database. Trials found\n"
+          "again keep their ids and athletes; new files are added; trials of the scope whose\n"
+          "files were not found are removed. Exclusions, notes, assignments, merges, renames,\n"
+          "teams and test types are kept apart and stay. No file is changed.\n"
+          "Prints how many trials were rebuilt, added, already there (another station's),\n"
+          "refused and removed.\n",
           {},
-          {},
+          {"--everything"},
           1,
           SIZE_MAX,
-          "give at least one folder"},
+          "give at least one folder",
+          Access::Create},
          &runRebuild},
         {{"athletes",
           "usage: tensa42-cli db athletes [--team TEAM] [--name PART] [--format F]\n\n"
           "One row per athlete: id, name, sex, team, trials, birth_year, height_cm,\n"
-          "external_id. --team lists one team, --name the names holding PART.\n",
+          "external_id. --team lists one team, --name the names holding PART (case,\n"
+          "accents and punctuation ignored: 'zoe obrien' finds 'Zoë O'Brien').\n",
           {"--team", "--name", "--format"},
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runAthletes},
         {{"trials",
           "usage: tensa42-cli db trials [--athlete NAME|ID] [--since DATE] [--until DATE]\n"
@@ -802,7 +1032,8 @@ const std::vector<SubCommand>& subcommands()
           {"--unassigned"},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runTrials},
         {{"trend",
           "usage: tensa42-cli db trend --athlete NAME|ID --metric NAME [--test TYPE]\n"
@@ -819,7 +1050,8 @@ const std::vector<SubCommand>& subcommands()
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runTrend},
         {{"metrics",
           "usage: tensa42-cli db metrics [--athlete NAME|ID] [--format F]\n\n"
@@ -828,37 +1060,44 @@ const std::vector<SubCommand>& subcommands()
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runMetrics},
         {{"reanalyse",
           "usage: tensa42-cli db reanalyse [--database DB] [--home DIR]\n\n"
           "Computes the metrics and flags again of every trial analysed by an older\n"
           "version of the analyses than this program's, or with other settings than the\n"
-          "home's analysis settings, from its file. Each trial keeps the settings it was\n"
-          "computed with, so changed settings reach the stored metrics only through this.\n",
+          "home's analysis settings, from its file, each as its test type. Each trial keeps\n"
+          "the settings it was computed with, so changed settings reach the stored metrics\n"
+          "only through this.\n",
           {},
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Write},
          &runReanalyse},
         {{"merge-athletes",
           "usage: tensa42-cli db merge-athletes A B\n\n"
-          "Every trial of B becomes A's; details A lacks are taken from B; B is\n"
-          "removed.\n",
+          "Every trial of B becomes A's; details A lacks are taken from B; B is removed. B's\n"
+          "name stays a former name of A, so files and commands naming it find A, also after\n"
+          "a rebuild.\n",
           {},
           {},
           2,
           2,
-          "give two athletes: the one kept and the one merged into it"},
+          "give two athletes: the one kept and the one merged into it",
+          Access::Write},
          &runMerge},
         {{"rename-athlete",
-          "usage: tensa42-cli db rename-athlete A NAME\n",
+          "usage: tensa42-cli db rename-athlete A NAME\n\n"
+          "The former name stays, so that files and commands naming it still find the athlete.\n",
           {},
           {},
           2,
           2,
-          "give the athlete and the new name"},
+          "give the athlete and the new name",
+          Access::Write},
          &runRename},
         {{"set-team",
           "usage: tensa42-cli db set-team A TEAM\n\nTEAM \"\" takes the athlete out of a team.\n",
@@ -866,15 +1105,19 @@ const std::vector<SubCommand>& subcommands()
           {},
           2,
           2,
-          "give the athlete and the team"},
+          "give the athlete and the team",
+          Access::Write},
          &runSetTeam},
         {{"assign",
-          "usage: tensa42-cli db assign TRIAL A\n\nMakes the trial one of athlete A's.\n",
+          "usage: tensa42-cli db assign TRIAL A\n\n"
+          "Makes the trial one of athlete A's, for good: rebuilds keep it, and its sidecar file\n"
+          "(FILE.json beside the data file) says so too.\n",
           {},
           {},
           2,
           2,
-          "give the trial's id and the athlete"},
+          "give the trial's id and the athlete",
+          Access::Write},
          &runAssign},
         {{"exclude",
           "usage: tensa42-cli db exclude TRIAL --reason TEXT\n"
@@ -885,8 +1128,23 @@ const std::vector<SubCommand>& subcommands()
           {"--include"},
           1,
           1,
-          "give one trial's id"},
+          "give one trial's id",
+          Access::Write},
          &runExclude},
+        {{"set-test",
+          "usage: tensa42-cli db set-test TRIAL TYPE [--box-height M]\n\n"
+          "Analyses the trial as TYPE from now on: cmj or sj for a power test, drop, hops,\n"
+          "isometric or force for a force test. Its metrics and flags are computed again from\n"
+          "its file, which must be there and unchanged; rebuilds and reanalyses keep the type,\n"
+          "and its sidecar file (FILE.json beside the data file) says so too. --box-height\n"
+          "gives a drop jump's box height in metres.\n",
+          {"--box-height"},
+          {},
+          2,
+          2,
+          "give the trial's id and the test type",
+          Access::Write},
+         &runSetTest},
         {{"report",
           "usage: tensa42-cli db report --athlete NAME|ID -o OUT.pdf|OUT.png [--swc VALUE]\n\n"
           "The athlete report as printed by the program: identity, the trends of the main\n"
@@ -899,7 +1157,8 @@ const std::vector<SubCommand>& subcommands()
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runReport},
         {{"team",
           "usage: tensa42-cli db team [--team TEAM] --metric NAME [-o OUT.pdf|OUT.png]\n"
@@ -913,20 +1172,73 @@ const std::vector<SubCommand>& subcommands()
           {},
           0,
           0,
-          nullptr},
+          nullptr,
+          Access::Read},
          &runTeam},
+        {{"stations",
+          "usage: tensa42-cli db stations [--format F]\n\n"
+          "The homes that added trials: station (its id, kept in the home's tensa42.ini),\n"
+          "host (the machine), home (its folder), trials, last_seen, and whether it is this\n"
+          "home. A rebuild without --everything replaces only this station's trials.\n",
+          {"--format"},
+          {},
+          0,
+          0,
+          nullptr,
+          Access::Read},
+         &runStations},
+        {{"shared-setting",
+          "usage: tensa42-cli db shared-setting KEY [VALUE]\n\n"
+          "Prints the setting that every station of the database shares under KEY (e.g. the\n"
+          "testing day's protocols, as one JSON text), or keeps VALUE under it.\n",
+          {},
+          {},
+          1,
+          2,
+          "give the key, and the value to keep",
+          Access::Write},
+         &runSharedSetting},
+        {{"upgrade",
+          "usage: tensa42-cli db upgrade [--database DB] [--home DIR]\n\n"
+          "Updates a database made by an older version of tensa42 to this one's tables (any\n"
+          "command that changes the database does so too; commands that only read never\n"
+          "write, and say when an update is needed). On a team server the tables' owner runs\n"
+          "it (see the README's roles).\n",
+          {},
+          {},
+          0,
+          0,
+          nullptr,
+          Access::Write},
+         &runUpgrade},
     };
     return list;
+}
+
+// The subcommand's help with the exit statuses every subcommand shares.
+std::function<void()> subcommandHelp(const char* help)
+{
+    return [help] {
+        std::fputs(help, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(kExitStatus, stdout);
+    };
+}
+
+void printUsage(std::FILE* to)
+{
+    std::fputs(kUsageStart, to);
+    std::fputs(kExitStatus, to);
 }
 
 int run(const std::vector<std::string>& args)
 {
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        printUsage(stderr);
+        return kExitUsage;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fputs(kUsage, stdout);
+        printUsage(stdout);
         return 0;
     }
     if (args[0] == "user")
@@ -936,20 +1248,17 @@ int run(const std::vector<std::string>& args)
         if (args[0] == s.shape.name)
             sub = &s;
     if (sub == nullptr)
-        return cliUsageError("db", "unknown subcommand '" + args[0] +
+        return cliUsageError("db", "unknown subcommand '" + terminalText(args[0]) +
                                        "'; 'tensa42-cli db --help' "
                                        "lists them");
     const std::string name = std::string("db ") + sub->shape.name;
     std::set<std::string> options = sub->shape.options;
     options.insert({"--database", "--home"});
-    if (sub->run != &runTrend && sub->run != &runAthletes && sub->run != &runTrials &&
-        sub->run != &runMetrics && sub->run != &runTeam)
-        options.erase("--format");
     CliArgs cli(options, sub->shape.flags);
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (const auto status =
             startCommand(cli, rest,
-                         {name.c_str(), helpText(sub->shape.help), sub->shape.minPositional,
+                         {name.c_str(), subcommandHelp(sub->shape.help), sub->shape.minPositional,
                           sub->shape.maxPositional,
                           sub->shape.positionalMessage ? sub->shape.positionalMessage : ""}))
         return *status;
@@ -961,8 +1270,8 @@ int run(const std::vector<std::string>& args)
         else if (*f == "json")
             format = Format::Json;
         else if (*f != "table")
-            return cliUsageError(name.c_str(),
-                                 "--format must be 'table', 'csv' or 'json', not '" + *f + "'");
+            return cliUsageError(name.c_str(), "--format must be 'table', 'csv' or 'json', not '" +
+                                                   terminalText(*f) + "'");
     }
     const bool picture =
         (sub->run == &runTrend || sub->run == &runReport || sub->run == &runTeam) && cli.has("-o");
@@ -980,27 +1289,21 @@ int run(const std::vector<std::string>& args)
             app = coreApplicationIfNone();
         }
     }
+    // The store says what failed in its own words; Qt SQL's warnings would only repeat it.
+    keepSqlWarningsQuiet();
 
-    Context c(name.c_str(), cli);
-    c.format = format;
     if (const auto bad = badHome(cli))
         return cliUsageError(name.c_str(), *bad);
-    c.home = commandHome(cli);
-    bool configured = false;
+    ProgramHome home;
     QString error;
     const QString given = QString::fromLocal8Bit(cli.value("--database").value_or("").c_str());
-    if (!resolveDatabase(given, c.home, c.location, configured, error))
-        return cliUsageError(name.c_str(), utf8(error));
-    c.store.setDataDirectory(dataFolder(c));
+    if (!resolveProgramHome(commandHome(cli), given, home, error))
+        return cliUsageError(name.c_str(), terminalText(utf8(error)));
     // The home's analysis settings: trials are added and reanalysed as the program would.
-    QStringList problems;
-    const AnalysisSettings settings = loadAnalysisSettings(c.home, &problems);
-    for (const QString& p : problems)
+    for (const QString& p : home.settingsProblems)
         std::fprintf(stderr, "tensa42-cli %s: %s\n", name.c_str(), utf8(p).c_str());
-    c.store.setAnalysisOptions(settings.analysis);
-    c.swc = settings.swc;
-    if (!c.store.open(c.location))
-        return failure(c, c.store.error());
+    Context c(name.c_str(), cli, home, sub->shape.access);
+    c.format = format;
     return sub->run(c);
 }
 

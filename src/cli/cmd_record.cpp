@@ -19,11 +19,12 @@
 
 namespace {
 
-const char kHelp[] =
+const char kHelpStart[] =
     "usage: tensa42-cli record --mode fill|timed|repetitions --limit N -o FILE\n"
     "                          [--start-force NEWTONS] [--offset COUNTS] [--gain N_PER_COUNT]\n"
     "                          [--kind force|power] [--body-mass KG] [--name TEXT]\n"
     "                          [--port-map COMn=DEVICE[,...]] [--timeout SECONDS]\n"
+    "                          [--test TYPE [--box-height M]] [--athlete NAME|ID]\n"
     "                          [--database DB] [--home DIR]\n\n"
     "Opens the plate as the program does (the USB plate \"Kavro tensa42\" if present, else\n"
     "the serial port COM1), records one run prepared as a test start prepares it, ends the\n"
@@ -44,7 +45,10 @@ const char kHelp[] =
     "  --database DB  also add the recording to this athlete database (an SQLite file or a\n"
     "                 postgresql:// URL); without it, to the configured one (TENSA42_DATABASE,\n"
     "                 the program's choice) or the home's tensa42.db when that exists\n"
-    "  --home DIR     the program's home whose database is meant (default: the program's)\n\n"
+    "  --home DIR     the program's home whose database is meant (default: the program's)\n";
+
+const char kHelpEnd[] =
+    "\n"
     "Ctrl-C ends the recording early and saves what was recorded, as STOP does. A recording\n"
     "that stored no sample (the start force was never reached) writes no file. When FILE\n"
     "cannot be written, the recording is kept beside FILE's folder, else in the temporary\n"
@@ -52,6 +56,12 @@ const char kHelp[] =
     "Exit status: 0 recorded and saved; 1 no plate (\"Error in communication\"), plate lost,\n"
     "nothing recorded, or FILE could not be written; 2 bad options; 3 the time-out came\n"
     "first (what was recorded is saved as STOP would).\n";
+
+const std::string& commandHelp()
+{
+    static const std::string text = std::string(kHelpStart) + kRecordingFactsHelp + kHelpEnd;
+    return text;
+}
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -101,12 +111,16 @@ int run(const std::vector<std::string>& args)
     options.insert({"--port-map", "--timeout"});
     options.merge(databaseOptions());
     CliArgs a(options, {});
-    if (const auto status = startCommand(a, args, {"record", helpText(kHelp), 0, 0, ""}))
+    if (const auto status =
+            startCommand(a, args, {"record", helpText(commandHelp().c_str()), 0, 0, ""}))
         return *status;
 
     RecordingSetup setup;
     std::string message;
     if (!parseRecordingSetup(a, setup, message))
+        return cliUsageError("record", message);
+    CommandLineFacts facts;
+    if (!parseRecordingFacts(a, setup.start.kind, facts, message))
         return cliUsageError("record", message);
     std::optional<double> timeout;
     if (!a.floatValue("--timeout", timeout))
@@ -201,7 +215,7 @@ int run(const std::vector<std::string>& args)
 
     printRunSummary(acqRun, *test, setup.start.mode);
     if (keptIn.empty())
-        addSavedRecording("record", a, setup.output);
+        addSavedRecording("record", a, setup.output, facts);
     const int savedStatus = keptIn.empty() ? 0 : 1;
     switch (end) {
     case End::Done:

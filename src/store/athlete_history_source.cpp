@@ -1,5 +1,7 @@
 #include "store/athlete_history_source.h"
 
+#include <map>
+
 AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>& trials)
 {
     AthleteHistory h;
@@ -36,7 +38,7 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
     TrialFilter filter;
     filter.athleteId = athleteId;
     const auto trials = store.trials(filter);
-    if (!store.error().isEmpty() && trials.empty() && athlete->trialCount > 0)
+    if (!store.error().isEmpty())
         return false;
     history = historyOf(*athlete, trials);
     return true;
@@ -48,6 +50,8 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
     AthleteFilter filter;
     filter.team = team;
     const auto athletes = store.athletes(filter);
+    if (!store.error().isEmpty())
+        return false;
     status = TeamStatus();
     status.team = team.value_or(QString()).toStdString();
     status.allAthletes = !team.has_value();
@@ -60,24 +64,30 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
         status.label = status.metric;
     }
     status.swc = swcText(swc, status.metric, status.unit);
+    // Only the metric's values: one range of the trend index per athlete, not every trial.
+    const std::vector<MetricValue> values = store.metricValuesOfAthletes(team, metric);
+    if (!store.error().isEmpty())
+        return false;
+    std::map<int64_t, std::vector<const MetricValue*>> byAthlete;
+    for (const MetricValue& v : values)
+        byAthlete[v.athleteId].push_back(&v);
     for (const AthleteRecord& a : athletes) {
-        // Only the metric's trend is needed, so the index range of the trend is enough; flagged
-        // trials still have to be known, so the trials with flags are read.
-        TrialFilter tf;
-        tf.athleteId = a.id;
-        tf.includeExcluded = false;
-        const auto trials = store.trials(tf);
-        AthleteHistory h = historyOf(a, trials);
+        AthleteHistory h = historyOf(a, {});
+        for (const MetricValue* v : byAthlete[a.id]) {
+            HistoryTrial t;
+            t.id = v->trialId;
+            t.time = v->recordedAt;
+            t.metrics.push_back({status.metric, v->value, v->unit.toStdString(), v->decimals});
+            if (v->flagged)
+                t.flags.push_back({"flagged", ""});
+            h.trials.push_back(std::move(t));
+        }
         TeamRow row = teamRowOf(h, status.metric, swc);
-        if (row.hasValue && status.unit.empty()) {
-            for (const HistoryTrial& t : h.trials)
-                if (const HistoryMetric* m = t.metric(status.metric)) {
-                    status.unit = m->unit;
-                    status.decimals = m->decimals;
-                    break;
-                }
+        if (row.hasValue && status.unit.empty() && !h.trials.empty()) {
+            status.unit = h.trials.front().metrics.front().unit;
+            status.decimals = h.trials.front().metrics.front().decimals;
         }
         status.rows.push_back(std::move(row));
     }
-    return store.error().isEmpty() || !athletes.empty();
+    return true;
 }

@@ -1,237 +1,73 @@
 #include "store/athlete_store.h"
 
-#include "core/datafiles/cp1252.h"
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/import_pipeline.h"
+#include "store/store_text.h"
+#include "store/trial_writer.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSysInfo>
 #include <QUuid>
 #include <QVariant>
 
-#include <QSet>
-
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <map>
-#include <thread>
+#include <set>
 
 namespace {
 
-std::atomic<int> connectionCounter{0};
+const char kAthleteColumns[] = "a.id, a.uid, a.name, a.sex, a.birth_year, a.height_cm, a.team, "
+                               "a.external_id, a.notes, (SELECT count(*) FROM trials t WHERE "
+                               "t.athlete_id = a.id)";
 
-// Serialises athlete look-ups and trial inserts of several programs on one server.
-constexpr qint64 kWriteLockKey = 4242190019LL;
-
-// The schema, one list of statements per version. "{id}" is the key column of the backend.
-const std::vector<std::vector<const char*>>& migrations()
+AthleteRecord athleteFrom(const QSqlQuery& q)
 {
-    static const std::vector<std::vector<const char*>> list = {
-        // 1: athletes, trials, metrics, flags
-        {
-            "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-            "CREATE TABLE athletes ("
-            " id {id},"
-            " uid TEXT NOT NULL UNIQUE,"
-            " name TEXT NOT NULL,"
-            " name_key TEXT NOT NULL,"
-            " sex TEXT NOT NULL DEFAULT '',"
-            " birth_year INTEGER,"
-            " height_cm DOUBLE PRECISION,"
-            " team TEXT NOT NULL DEFAULT '',"
-            " external_id TEXT NOT NULL DEFAULT '',"
-            " notes TEXT NOT NULL DEFAULT '')",
-            "CREATE INDEX athletes_by_name ON athletes (name_key)",
-            "CREATE INDEX athletes_by_team ON athletes (team, name_key)",
-            "CREATE TABLE trials ("
-            " id {id},"
-            " uid TEXT NOT NULL UNIQUE,"
-            " athlete_id BIGINT REFERENCES athletes (id),"
-            " subject_name TEXT NOT NULL,"
-            " subject_sex TEXT NOT NULL,"
-            " kind TEXT NOT NULL,"
-            " test_type TEXT NOT NULL,"
-            " recorded_at BIGINT NOT NULL,"
-            " file_path TEXT NOT NULL,"
-            " content_hash TEXT NOT NULL UNIQUE,"
-            " sample_count INTEGER NOT NULL,"
-            " body_mass DOUBLE PRECISION NOT NULL,"
-            " calibration_gain DOUBLE PRECISION NOT NULL,"
-            " calibration_offset DOUBLE PRECISION NOT NULL,"
-            " excluded INTEGER NOT NULL DEFAULT 0,"
-            " exclude_reason TEXT NOT NULL DEFAULT '',"
-            " notes TEXT NOT NULL DEFAULT '',"
-            " analysis_version INTEGER NOT NULL,"
-            " analysis_settings TEXT NOT NULL,"
-            " station TEXT NOT NULL,"
-            " indexed_at BIGINT NOT NULL)",
-            "CREATE INDEX trials_by_athlete ON trials (athlete_id, recorded_at)",
-            "CREATE INDEX trials_by_time ON trials (recorded_at)",
-            // athlete_id and recorded_at repeat the trial's, so that one athlete's trend of one
-            // metric is one range of one index.
-            "CREATE TABLE metrics ("
-            " trial_id BIGINT NOT NULL REFERENCES trials (id) ON DELETE CASCADE,"
-            " athlete_id BIGINT,"
-            " recorded_at BIGINT NOT NULL,"
-            " repetition INTEGER NOT NULL,"
-            " name TEXT NOT NULL,"
-            " value DOUBLE PRECISION NOT NULL,"
-            " unit TEXT NOT NULL,"
-            " decimals INTEGER NOT NULL,"
-            " ordinal INTEGER NOT NULL," // the analysis's own order
-            " PRIMARY KEY (trial_id, repetition, name))",
-            "CREATE INDEX metrics_trend ON metrics (athlete_id, name, repetition, recorded_at)",
-            "CREATE TABLE flags ("
-            " trial_id BIGINT NOT NULL REFERENCES trials (id) ON DELETE CASCADE,"
-            " code TEXT NOT NULL,"
-            " reason TEXT NOT NULL)",
-            "CREATE INDEX flags_by_trial ON flags (trial_id)",
-        },
-    };
-    return list;
+    AthleteRecord a;
+    a.id = q.value(0).toLongLong();
+    a.uid = q.value(1).toString();
+    a.name = q.value(2).toString();
+    a.sex = q.value(3).toString();
+    if (!q.value(4).isNull())
+        a.birthYear = q.value(4).toInt();
+    if (!q.value(5).isNull())
+        a.heightCm = q.value(5).toDouble();
+    a.team = q.value(6).toString();
+    a.externalId = q.value(7).toString();
+    a.notes = q.value(8).toString();
+    a.trialCount = q.value(9).toInt();
+    return a;
 }
 
-QString utf8Text(const std::string& cp1252)
+// LIKE with the user's text taken literally.
+QString likePattern(const QString& text)
 {
-    return QString::fromStdString(utf8FromCp1252(cp1252));
-}
-
-QString sexName(Sex sex)
-{
-    switch (sex) {
-    case Sex::Female:
-        return QStringLiteral("female");
-    case Sex::Male:
-        return QStringLiteral("male");
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
     }
-    return {};
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-QString hashOf(const QByteArray& bytes)
+QVariant id(int64_t value)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QVariant(static_cast<qlonglong>(value));
 }
 
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
-QVariant optionalInt(const std::optional<int>& v)
-{
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int));
-}
-
-QVariant optionalDouble(const std::optional<double>& v)
-{
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
-}
-
-QVariant optionalId(const std::optional<int64_t>& v)
-{
-    return v ? QVariant(static_cast<qlonglong>(*v)) : QVariant(QMetaType(QMetaType::LongLong));
-}
+// The joins of every trial read: its athlete's name and the user's decisions about it.
+const char kTrialsFrom[] = " FROM trials t LEFT JOIN athletes a ON a.id = t.athlete_id "
+                           "LEFT JOIN trial_decisions d ON d.content_hash = t.content_hash ";
 
 } // namespace
 
-struct AthleteStore::Impl
+AthleteStore::AthleteStore()
+    : station_(QSysInfo::machineHostName()), stationHost_(QSysInfo::machineHostName())
 {
-    QString connection;
-    bool postgres = false;
-    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
-    // Prepared statements kept for the connection's life, by their text.
-    std::map<QString, std::unique_ptr<QSqlQuery>> prepared;
-    std::unique_ptr<TestRecord> scratch = std::make_unique<TestRecord>();
-    // Set by failures inside a transaction.
-    QString lastSqlError;
-
-    QSqlQuery* statement(const QString& sql)
-    {
-        auto it = prepared.find(sql);
-        if (it != prepared.end())
-            return it->second.get();
-        auto q = std::make_unique<QSqlQuery>(db());
-        if (!q->prepare(sql)) {
-            lastSqlError = q->lastError().text();
-            return nullptr;
-        }
-        return prepared.emplace(sql, std::move(q)).first->second.get();
-    }
-
-    // Runs a prepared statement with its values; false with lastSqlError set.
-    QSqlQuery* run(const QString& sql, const QVariantList& values)
-    {
-        QSqlQuery* q = statement(sql);
-        if (q == nullptr)
-            return nullptr;
-        for (int i = 0; i < values.size(); ++i) {
-            // Text columns are never NULL: a null QString binds as NULL, so bind "" instead.
-            if (values[i].typeId() == QMetaType::QString && values[i].toString().isNull())
-                q->bindValue(i, QStringLiteral(""));
-            else
-                q->bindValue(i, values[i]);
-        }
-        if (!q->exec()) {
-            lastSqlError = q->lastError().text();
-            q->finish();
-            return nullptr;
-        }
-        return q;
-    }
-
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(db());
-        if (!q.exec(sql)) {
-            lastSqlError = q.lastError().text();
-            return false;
-        }
-        return true;
-    }
-
-    // A write transaction that waits for the other writers: SQLite takes its write lock at once
-    // (no deadlock on upgrading), PostgreSQL an advisory lock held to the end.
-    bool begin()
-    {
-        if (!exec(postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
-            return false;
-        if (postgres &&
-            !run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {QVariant(kWriteLockKey)})) {
-            exec(QStringLiteral("ROLLBACK"));
-            return false;
-        }
-        return true;
-    }
-    bool commit()
-    {
-        if (exec(QStringLiteral("COMMIT")))
-            return true;
-        const QString why = lastSqlError;
-        exec(QStringLiteral("ROLLBACK"));
-        lastSqlError = why;
-        return false;
-    }
-    void rollback()
-    {
-        const QString why = lastSqlError;
-        exec(QStringLiteral("ROLLBACK"));
-        lastSqlError = why;
-    }
-};
-
-AthleteStore::AthleteStore() : station_(QSysInfo::machineHostName()) {}
+}
 
 AthleteStore::~AthleteStore()
 {
@@ -240,40 +76,40 @@ AthleteStore::~AthleteStore()
 
 QString AthleteStore::nameKey(const QString& name)
 {
-    return name.simplified().toCaseFolded();
+    return ::nameKey(name);
 }
 
 bool AthleteStore::fail(const QString& what)
 {
-    QString reason = what;
-    if (d_ && !d_->lastSqlError.isEmpty() && what.isEmpty())
-        reason = d_->lastSqlError;
-    else if (d_ && !d_->lastSqlError.isEmpty())
-        reason = what + QStringLiteral(": ") + d_->lastSqlError;
-    // Server messages come in several lines; one line reads better in a message box or a log.
-    error_ = QStringLiteral("database %1: %2").arg(location_.text, reason.simplified());
-    if (d_)
-        d_->lastSqlError.clear();
+    failure_ = StoreFailure::Database;
+    problem_ =
+        connection_.problem() == SqlProblem::None ? SqlProblem::Other : connection_.problem();
+    error_ = connection_.message(what);
+    connection_.clearProblem();
     return false;
+}
+
+bool AthleteStore::failWith(StoreFailure kind, const QString& message)
+{
+    failure_ = kind;
+    problem_ = kind == StoreFailure::Database ? SqlProblem::Other : SqlProblem::None;
+    error_ = message;
+    return false;
+}
+
+bool AthleteStore::notOpen()
+{
+    return failWith(StoreFailure::Database, QStringLiteral("the database is not open"));
 }
 
 bool AthleteStore::isOpen() const
 {
-    return d_ != nullptr;
+    return connection_.isOpen();
 }
 
 void AthleteStore::close()
 {
-    if (!d_)
-        return;
-    const QString name = d_->connection;
-    d_->prepared.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    d_.reset();
-    QSqlDatabase::removeDatabase(name);
+    connection_.close();
 }
 
 void AthleteStore::setDataDirectory(const QString& directory)
@@ -282,156 +118,83 @@ void AthleteStore::setDataDirectory(const QString& directory)
         directory.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
 }
 
-bool AthleteStore::open(const DatabaseLocation& location)
+void AthleteStore::setStation(const QString& station, const QString& host, const QString& home)
+{
+    station_ = station;
+    if (!host.isEmpty())
+        stationHost_ = host;
+    stationHome_ = home;
+}
+
+WriteSetup AthleteStore::writeSetup() const
+{
+    return {dataDirectory_, station_, stationHost_, stationHome_, kAnalysisVersion};
+}
+
+bool AthleteStore::open(const DatabaseLocation& location, Mode mode)
 {
     close();
     location_ = location;
-    error_.clear();
+    clearError();
+    problem_ = SqlProblem::None;
     schemaVersion_ = 0;
-    if (connectAndMigrate())
-        return true;
-    close();
-    return false;
-}
-
-bool AthleteStore::connectAndMigrate()
-{
-    const DatabaseLocation& location = location_;
-    const bool postgres = location.backend == DatabaseLocation::Backend::Postgres;
-    const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-    if (!QSqlDatabase::isDriverAvailable(driver))
-        return fail(QStringLiteral("the Qt SQL driver %1 is not installed (Debian package %2)")
-                        .arg(driver, postgres ? QStringLiteral("libqt6sql6-psql")
-                                              : QStringLiteral("libqt6sql6-sqlite")));
-    d_ = std::make_unique<Impl>();
-    d_->postgres = postgres;
-    d_->connection = QStringLiteral("tensa42-store-%1").arg(++connectionCounter);
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, d_->connection);
-    if (postgres) {
-        if (!location.host.isEmpty())
-            db.setHostName(location.host);
-        if (location.port > 0)
-            db.setPort(location.port);
-        if (!location.user.isEmpty())
-            db.setUserName(location.user);
-        db.setDatabaseName(location.database);
-        QString options = QStringLiteral("connect_timeout=%1").arg(location.connectTimeout);
-        if (!location.sslMode.isEmpty())
-            options += QStringLiteral(";sslmode=") + location.sslMode;
-        db.setConnectOptions(options);
-    } else {
-        const QFileInfo file(location.sqlitePath);
-        if (!file.dir().exists()) {
-            const QString why = QStringLiteral("the folder %1 does not exist").arg(file.path());
-            return fail(why);
-        }
-        if (file.exists() && !file.isFile()) {
-            return fail(QStringLiteral("not a file"));
-        }
-        db.setDatabaseName(location.sqlitePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    }
-    if (!db.open()) {
-        const QString why = db.lastError().text();
-        return fail(QStringLiteral("cannot connect: ") + why);
-    }
-
-    // What version is there? Read before anything is written.
-    const QStringList tables = db.tables(QSql::Tables);
+    if (!connection_.open(location, mode))
+        return fail(QString());
+    const bool sqlite = !connection_.isPostgres();
     int version = 0;
-    if (!postgres) {
-        // tables() hides errors: ask SQLite itself, so a damaged file says so.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            const QString why = probe.lastError().databaseText();
-            return fail(why.isEmpty() ? QStringLiteral("not an SQLite database") : why);
-        }
+    QString why;
+    if (!readSchemaVersion(connection_, version, why)) {
+        const bool denied = connection_.problem() == SqlProblem::Permission;
+        fail(denied ? QString() : why);
+        close();
+        return false;
     }
-    if (tables.contains(QStringLiteral("store_meta"))) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT value FROM store_meta WHERE key = 'schema_version'")) ||
-            !q.next()) {
-            return fail(QStringLiteral("its schema version cannot be read"));
-        }
-        version = q.value(0).toInt();
-    } else if (tables.contains(QStringLiteral("athletes")) ||
-               tables.contains(QStringLiteral("trials"))) {
-        return fail(QStringLiteral("it holds tables of another program"));
-    }
-    const int latest = static_cast<int>(migrations().size());
+    const int latest = kStoreSchemaVersion;
     if (version > latest) {
-        return fail(QStringLiteral("it was made by a newer version of tensa42 (schema %1; this "
-                                   "program knows up to %2) and is left as it is")
-                        .arg(version)
-                        .arg(latest));
+        failWith(StoreFailure::Database,
+                 connection_.message(QStringLiteral("it was made by a newer version of tensa42 "
+                                                    "(schema %1; this program knows up to %2) "
+                                                    "and is left as it is")
+                                         .arg(version)
+                                         .arg(latest)));
+        close();
+        return false;
     }
-
-    if (!postgres) {
-        for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON",
-                                   "PRAGMA synchronous = NORMAL"}) {
-            if (!d_->exec(QString::fromLatin1(pragma))) {
-                const QString why = d_->lastSqlError;
-                d_.reset();
-                return fail(why);
-            }
-        }
-    } else {
-        d_->exec(QStringLiteral("SET client_min_messages = warning"));
+    if (version < latest && mode == Mode::Read) {
+        // A read never writes, so it never updates the schema either: it says how.
+        failWith(StoreFailure::Database,
+                 connection_.message(
+                     version == 0 ? QStringLiteral("it holds no athlete database yet")
+                                  : QStringLiteral("its schema is version %1, older than this "
+                                                   "program's %2; update it once with "
+                                                   "'tensa42-cli db upgrade' (or any command "
+                                                   "that changes the database)")
+                                        .arg(version)
+                                        .arg(latest)));
+        close();
+        return false;
     }
-
-    // Migrations, each in one transaction; another program may be doing the same right now.
-    while (version < latest) {
-        if (!d_->begin()) {
-            const QString why = d_->lastSqlError;
-            return fail(QStringLiteral("cannot start the schema update: ") + why);
-        }
-        // Read again under the lock: another program may have migrated meanwhile.
-        int current = 0;
-        if (db.tables(QSql::Tables).contains(QStringLiteral("store_meta"))) {
-            QSqlQuery q(db);
-            if (q.exec(
-                    QStringLiteral("SELECT value FROM store_meta WHERE key = 'schema_version'")) &&
-                q.next())
-                current = q.value(0).toInt();
-        }
-        if (current > version) {
-            d_->rollback();
-            version = current;
-            continue;
-        }
-        const int next = version + 1;
-        bool ok = true;
-        for (const char* statement : migrations()[static_cast<size_t>(next - 1)]) {
-            QString sql = QString::fromLatin1(statement);
-            sql.replace(QStringLiteral("{id}"),
-                        postgres
-                            ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
-                            : QStringLiteral("INTEGER PRIMARY KEY"));
-            if (!d_->exec(sql)) {
-                ok = false;
-                break;
+    if (sqlite && mode != Mode::Read) {
+        // WAL: readers never wait for a writer and see the last commit, never half of one.
+        // FULL: a commit survives a power cut, as the user's decisions must.
+        for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
+            if (!connection_.exec(QString::fromLatin1(pragma))) {
+                fail(QString());
+                close();
+                return false;
             }
         }
-        if (ok) {
-            QSqlQuery q(db);
-            q.prepare(next == 1 ? QStringLiteral("INSERT INTO store_meta (key, value) VALUES "
-                                                 "('schema_version', ?)")
-                                : QStringLiteral("UPDATE store_meta SET value = ? WHERE key = "
-                                                 "'schema_version'"));
-            q.addBindValue(QString::number(next));
-            if (!q.exec()) {
-                d_->lastSqlError = q.lastError().text();
-                ok = false;
-            }
-        }
-        if (!ok || !d_->commit()) {
-            if (ok == false)
-                d_->rollback();
-            const QString why = d_->lastSqlError;
-            return fail(
-                QStringLiteral("the schema update to version %1 failed: %2").arg(next).arg(why));
-        }
-        version = next;
+    }
+    if (version < latest && !migrateSchema(connection_, version, why)) {
+        fail(connection_.problem() == SqlProblem::Permission ? QString() : why);
+        close();
+        return false;
+    }
+    // After the schema update: SQLite makes tables again with the keys switched off.
+    if (sqlite && !connection_.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        fail(QString());
+        close();
+        return false;
     }
     schemaVersion_ = version;
     return true;
@@ -439,371 +202,76 @@ bool AthleteStore::connectAndMigrate()
 
 // --- filling
 
-// A file read, hashed and analysed: the part of adding a trial that needs no database, so that
-// an import does it on other threads meanwhile.
-struct PreparedTrial
-{
-    QString path;
-    QString hash;
-    QString readError;  // the file could not be read
-    bool known = false; // the hash was in the database when the import started: not analysed
-    TrialFacts facts;
-};
-
-namespace {
-
-PreparedTrial prepareTrial(const QString& path, const QSet<QString>* known, TestRecord& scratch,
-                           const AnalysisOptions& analysis)
-{
-    PreparedTrial p;
-    p.path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        p.readError = file.errorString();
-        return p;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        p.readError = file.errorString();
-        return p;
-    }
-    p.hash = hashOf(bytes);
-    if (known != nullptr && known->contains(p.hash)) {
-        p.known = true;
-        return p;
-    }
-    p.facts = readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
-                             QFile::encodeName(path).toStdString(), scratch, analysis);
-    return p;
-}
-
-} // namespace
-
-AddResult AthleteStore::addTrialFile(const QString& path)
+AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& choice)
 {
     AddResult result;
-    if (!d_) {
-        result.message = QStringLiteral("the database is not open");
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        result.message = error_;
         return result;
     }
-    return addPrepared(prepareTrial(path, nullptr, *d_->scratch, analysis_));
-}
-
-AddResult AthleteStore::addPrepared(const PreparedTrial& prepared, bool inTransaction)
-{
-    AddResult result;
-    if (!prepared.readError.isEmpty()) {
+    // The user's choice of type wins over a decision kept for this content.
+    auto scratch = std::make_unique<TestRecord>();
+    PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, choice.testType);
+    if (!p.refusal.isEmpty()) {
         result.outcome = AddOutcome::Refused;
-        result.message = prepared.readError;
+        result.message = p.refusal;
         return result;
     }
-    const QString& path = prepared.path;
-    const QString& hash = prepared.hash;
-    // Inside an import's transaction, content added meanwhile is found by the insert itself.
-    if (!inTransaction || prepared.known) {
-        QSqlQuery* q =
-            d_->run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {hash});
-        if (q == nullptr) {
-            fail(QString());
-            result.outcome = AddOutcome::Failed;
-            result.message = error_;
-            return result;
-        }
-        if (q->next()) {
-            result.outcome = AddOutcome::AlreadyThere;
-            result.trialId = q->value(0).toLongLong();
-            q->finish();
-            return result;
-        }
-        q->finish();
-    }
-    if (prepared.known) {
-        // Removed since the import started: read it again.
-        return addPrepared(prepareTrial(path, nullptr, *d_->scratch, analysis_), inTransaction);
-    }
-    const TrialFacts& facts = prepared.facts;
-    if (!facts.ok) {
-        result.outcome = AddOutcome::Refused;
-        result.message = QString::fromStdString(facts.error);
-        return result;
-    }
-
-    QString storedPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!dataDirectory_.isEmpty()) {
-        const QString relative = QDir(dataDirectory_).relativeFilePath(storedPath);
-        if (!relative.startsWith(QLatin1String("../")) && relative != QLatin1String(".."))
-            storedPath = relative;
-    }
-    const QString subjectName = utf8Text(facts.subject.name).simplified();
-    const QString subjectSex = sexName(facts.subject.sex);
-
-    if (!inTransaction && !d_->begin()) {
+    if (!connection_.beginWrite()) {
         fail(QStringLiteral("cannot start a transaction"));
         result.message = error_;
         return result;
     }
-    auto abort = [&](const QString& what) {
-        if (!inTransaction)
-            d_->rollback();
-        fail(what);
-        result.outcome = AddOutcome::Failed;
-        result.message = error_;
-        return result;
-    };
-
-    // The athlete: by name and sex (an athlete without a sex matches either), else a new one.
-    std::optional<int64_t> athleteId;
-    bool athleteMade = false;
-    if (!subjectName.isEmpty()) {
-        QSqlQuery* q = d_->run(QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND "
-                                              "(sex = ? OR sex = '') ORDER BY id"),
-                               {nameKey(subjectName), subjectSex});
-        if (q == nullptr)
-            return abort(QStringLiteral("cannot look up the athlete"));
-        std::vector<int64_t> found;
-        while (q->next())
-            found.push_back(q->value(0).toLongLong());
+    // Without a choice, a type the user decided for this content before is the type.
+    if (!choice.testType) {
+        QSqlQuery* q = connection_.run(QStringLiteral("SELECT test_type FROM trial_decisions "
+                                                      "WHERE content_hash = ? AND test_type IS "
+                                                      "NOT NULL"),
+                                       {p.hash});
+        if (q == nullptr) {
+            connection_.rollback();
+            fail(QString());
+            result.message = error_;
+            return result;
+        }
+        std::optional<TestType> decided;
+        if (q->next())
+            decided = testTypeFromName(q->value(0).toString().toStdString());
         q->finish();
-        if (found.size() == 1) {
-            athleteId = found.front();
-        } else if (found.size() > 1) {
-            result.unassigned = true;
-        } else {
-            std::optional<double> height;
-            if (facts.subject.height > 0 && facts.subject.height < 300)
-                height = facts.subject.height;
-            QSqlQuery* insert =
-                d_->run(QStringLiteral("INSERT INTO athletes (uid, name, name_key, sex, height_cm) "
-                                       "VALUES (?, ?, ?, ?, ?) RETURNING id"),
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), subjectName,
-                         nameKey(subjectName), subjectSex, optionalDouble(height)});
-            if (insert == nullptr || !insert->next())
-                return abort(QStringLiteral("cannot add the athlete"));
-            athleteId = insert->value(0).toLongLong();
-            athleteMade = true;
-            insert->finish();
-        }
-    } else {
-        result.unassigned = true;
+        if (decided && decided != p.chosenType)
+            p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, decided);
     }
-
-    const qint64 recordedAt = facts.recordedAt;
-    QSqlQuery* insert = d_->run(
-        QStringLiteral(
-            "INSERT INTO trials (uid, athlete_id, subject_name, subject_sex, kind, test_type, "
-            "recorded_at, file_path, content_hash, sample_count, body_mass, calibration_gain, "
-            "calibration_offset, analysis_version, analysis_settings, station, indexed_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (content_hash) DO NOTHING RETURNING id"),
-        {QUuid::createUuid().toString(QUuid::WithoutBraces), optionalId(athleteId), subjectName,
-         subjectSex,
-         facts.kind == TestKind::Power ? QStringLiteral("power") : QStringLiteral("force"),
-         QString::fromLatin1(testTypeName(facts.testType)), recordedAt, storedPath, hash,
-         facts.sampleCount, facts.bodyMass, facts.calibrationGain, facts.calibrationOffset,
-         kAnalysisVersion, QString::fromStdString(facts.analysisSettings), station_, now()});
-    if (insert == nullptr)
-        return abort(QStringLiteral("cannot add the trial"));
-    if (!insert->next()) {
-        // The same content is there already (added meanwhile, or earlier in this import).
-        insert->finish();
-        if (!inTransaction) {
-            d_->rollback();
-        } else if (athleteMade && !d_->run(QStringLiteral("DELETE FROM athletes WHERE id = ?"),
-                                           {QVariant(static_cast<qlonglong>(*athleteId))})) {
-            return abort(QStringLiteral("cannot take back the athlete"));
+    TrialWriter writer(connection_, writeSetup());
+    result = writer.insert(p, choice);
+    if (result.outcome != AddOutcome::Added && result.outcome != AddOutcome::AlreadyThere) {
+        connection_.rollback();
+        if (result.outcome == AddOutcome::Failed) {
+            fail(QStringLiteral("cannot add %1").arg(path));
+            result.message = error_;
         }
-        result.outcome = AddOutcome::AlreadyThere;
-        result.unassigned = false;
         return result;
     }
-    const int64_t trialId = insert->value(0).toLongLong();
-    insert->finish();
-    if (!writeAnalysis(trialId, athleteId, recordedAt, facts))
-        return abort(QStringLiteral("cannot add the metrics"));
-    if (!inTransaction && !d_->commit()) {
+    if (!connection_.commit()) {
         fail(QStringLiteral("cannot commit the trial"));
         result.outcome = AddOutcome::Failed;
         result.message = error_;
-        return result;
     }
-    result.outcome = AddOutcome::Added;
-    result.trialId = trialId;
     return result;
 }
-
-bool AthleteStore::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteId,
-                                 int64_t recordedAt, const TrialFacts& facts)
-{
-    // Many rows in one statement: one round trip to a server per trial.
-    constexpr size_t kRowsPerStatement = 100;
-    for (size_t first = 0; first < facts.metrics.size(); first += kRowsPerStatement) {
-        const size_t n = std::min(kRowsPerStatement, facts.metrics.size() - first);
-        QString sql = QStringLiteral("INSERT INTO metrics (trial_id, athlete_id, recorded_at, "
-                                     "repetition, name, value, unit, decimals, ordinal) VALUES ");
-        QVariantList values;
-        for (size_t i = 0; i < n; ++i) {
-            const StoredMetric& m = facts.metrics[first + i];
-            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            values << QVariant(static_cast<qlonglong>(trialId)) << optionalId(athleteId)
-                   << QVariant(static_cast<qlonglong>(recordedAt)) << m.repetition
-                   << QString::fromStdString(m.name) << m.value << QString::fromStdString(m.unit)
-                   << m.decimals << static_cast<int>(first + i);
-        }
-        QSqlQuery* q = d_->run(sql, values);
-        if (q == nullptr)
-            return false;
-        q->finish();
-    }
-    if (!facts.flags.empty()) {
-        QString sql = QStringLiteral("INSERT INTO flags (trial_id, code, reason) VALUES ");
-        QVariantList values;
-        for (size_t i = 0; i < facts.flags.size(); ++i) {
-            sql += i ? QStringLiteral(", (?, ?, ?)") : QStringLiteral("(?, ?, ?)");
-            values << QVariant(static_cast<qlonglong>(trialId))
-                   << QString::fromStdString(facts.flags[i].code)
-                   << QString::fromStdString(facts.flags[i].reason);
-        }
-        QSqlQuery* q = d_->run(sql, values);
-        if (q == nullptr)
-            return false;
-        q->finish();
-    }
-    return true;
-}
-
-namespace {
-
-QStringList dataFilesBelow(const QStringList& folders,
-                           std::vector<std::pair<QString, QString>>& missing)
-{
-    QStringList files;
-    for (const QString& folder : folders) {
-        const QFileInfo info(folder);
-        if (info.isFile()) {
-            files << info.absoluteFilePath();
-            continue;
-        }
-        if (!info.isDir()) {
-            missing.emplace_back(folder, QStringLiteral("no such file or folder"));
-            continue;
-        }
-        QStringList found;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (isDataFileName(QFile::encodeName(path).toStdString()))
-                found << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        }
-        found.sort();
-        files << found;
-    }
-    return files;
-}
-
-} // namespace
 
 ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportProgress& progress)
 {
     ImportSummary summary;
-    if (!d_) {
-        summary.failure = QStringLiteral("the database is not open");
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        summary.failure = error_;
         return summary;
     }
-    // Files already there are only hashed, not analysed.
-    QSet<QString> known;
-    if (QSqlQuery* q = d_->run(QStringLiteral("SELECT content_hash FROM trials"), {})) {
-        while (q->next())
-            known.insert(q->value(0).toString());
-        q->finish();
-    }
-    // Reading and analysing run on every core, a chunk ahead of the writing, which stays on
-    // this thread (a connection belongs to one thread).
-    constexpr int kChunk = 32;
-    const int total = static_cast<int>(files.size());
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    auto prepareChunk = [&files, &known, workers, this](int from, int to) {
-        std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
-        std::atomic<int> next{from};
-        auto work = [&] {
-            auto scratch = std::make_unique<TestRecord>();
-            for (int i = next++; i < to; i = next++)
-                out[static_cast<size_t>(i - from)] =
-                    prepareTrial(files[i], &known, *scratch, analysis_);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned t = 1; t < workers; ++t)
-            threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads)
-            t.join();
-        return out;
-    };
-    std::future<std::vector<PreparedTrial>> ahead;
-    if (total > 0)
-        ahead = std::async(std::launch::async, prepareChunk, 0, std::min(kChunk, total));
-    for (int start = 0; start < total; start += kChunk) {
-        const std::vector<PreparedTrial> chunk = ahead.get();
-        const int nextStart = start + kChunk;
-        if (nextStart < total)
-            ahead = std::async(std::launch::async, prepareChunk, nextStart,
-                               std::min(nextStart + kChunk, total));
-        auto finishAhead = [&] {
-            if (ahead.valid())
-                ahead.wait();
-        };
-        // One transaction per chunk: a round trip to a server per statement, not per commit.
-        // A failure takes back the whole chunk, so no trial is half written.
-        const ImportSummary before = summary;
-        auto failChunk = [&](const QString& message) {
-            d_->rollback();
-            const auto refused = std::move(summary.refused);
-            summary = before;
-            summary.refused = refused;
-            summary.failure = message;
-            finishAhead();
-            return summary;
-        };
-        if (!d_->begin()) {
-            fail(QStringLiteral("cannot start a transaction"));
-            summary.failure = error_;
-            finishAhead();
-            return summary;
-        }
-        for (size_t k = 0; k < chunk.size(); ++k) {
-            const int i = start + static_cast<int>(k);
-            if (progress && !progress(i, total, files[i])) {
-                summary.cancelled = true;
-                if (!d_->commit()) {
-                    fail(QStringLiteral("cannot commit"));
-                    return failChunk(error_);
-                }
-                finishAhead();
-                return summary;
-            }
-            const AddResult r = addPrepared(chunk[k], true);
-            switch (r.outcome) {
-            case AddOutcome::Added:
-                ++summary.added;
-                summary.unassigned += r.unassigned ? 1 : 0;
-                break;
-            case AddOutcome::AlreadyThere:
-                ++summary.alreadyThere;
-                break;
-            case AddOutcome::Refused:
-                summary.refused.emplace_back(files[i], r.message);
-                break;
-            case AddOutcome::Failed:
-                return failChunk(r.message);
-            }
-        }
-        if (!d_->commit()) {
-            fail(QStringLiteral("cannot commit"));
-            return failChunk(error_);
-        }
-    }
-    if (progress)
-        progress(total, total, QString());
+    summary = ::importFiles(connection_, {analysis_, writeSetup(), stationHost_}, files, progress);
+    connection_.clearProblem();
     return summary;
 }
 
@@ -817,72 +285,19 @@ ImportSummary AthleteStore::importFolders(const QStringList& folders,
     return summary;
 }
 
-ImportSummary AthleteStore::rebuild(const QStringList& folders, const ImportProgress& progress)
+ImportSummary AthleteStore::rebuild(const QStringList& folders, RebuildRange range,
+                                    const ImportProgress& progress)
 {
     ImportSummary summary;
-    if (!d_) {
-        summary.failure = QStringLiteral("the database is not open");
-        return summary;
-    }
-    // What users decided about trials stays with their files' contents.
-    struct Kept
-    {
-        QString uid;
-        QVariant athleteId;
-        int excluded;
-        QString reason, notes;
-    };
-    QHash<QString, Kept> kept;
-    {
-        QSqlQuery* q = d_->run(QStringLiteral("SELECT content_hash, uid, athlete_id, excluded, "
-                                              "exclude_reason, notes FROM trials"),
-                               {});
-        if (q == nullptr) {
-            fail(QString());
-            summary.failure = error_;
-            return summary;
-        }
-        while (q->next())
-            kept.insert(q->value(0).toString(),
-                        {q->value(1).toString(), q->value(2), q->value(3).toInt(),
-                         q->value(4).toString(), q->value(5).toString()});
-        q->finish();
-    }
-    if (!d_->begin() || !d_->run(QStringLiteral("DELETE FROM flags"), {}) ||
-        !d_->run(QStringLiteral("DELETE FROM metrics"), {}) ||
-        !d_->run(QStringLiteral("DELETE FROM trials"), {}) || !d_->commit()) {
-        d_->rollback();
-        fail(QStringLiteral("cannot empty the trials"));
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         summary.failure = error_;
         return summary;
     }
-    summary = importFolders(folders, progress);
-    if (!summary.failure.isEmpty())
-        return summary;
-    QSqlQuery* q = d_->run(QStringLiteral("SELECT id, content_hash, athlete_id FROM trials"), {});
-    if (q == nullptr) {
-        fail(QString());
-        summary.failure = error_;
-        return summary;
-    }
-    std::vector<std::tuple<int64_t, Kept, QVariant>> restore;
-    while (q->next()) {
-        const auto it = kept.constFind(q->value(1).toString());
-        if (it != kept.constEnd())
-            restore.emplace_back(q->value(0).toLongLong(), *it, q->value(2));
-    }
-    q->finish();
-    for (const auto& [id, k, athleteNow] : restore) {
-        // The trial keeps its stable id.
-        simpleUpdate(QStringLiteral("UPDATE trials SET uid = ? WHERE id = ?"),
-                     {k.uid, QVariant(static_cast<qlonglong>(id))}, QStringLiteral("trial"));
-        if (!k.athleteId.isNull() && k.athleteId != athleteNow && athlete(k.athleteId.toLongLong()))
-            assignTrial(id, k.athleteId.toLongLong());
-        if (k.excluded != 0)
-            setTrialExcluded(id, true, k.reason);
-        if (!k.notes.isEmpty())
-            setTrialNotes(id, k.notes);
-    }
+    summary = rebuildFolders(connection_, {analysis_, writeSetup(), stationHost_}, folders, range,
+                             progress);
+    connection_.clearProblem();
     return summary;
 }
 
@@ -891,10 +306,11 @@ bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVar
     where = QStringLiteral("t.analysis_version < ?");
     values = {analysisVersion};
     // Few distinct settings texts: each is compared with what the store's options give its type.
-    QSqlQuery* q = d_->run(QStringLiteral("SELECT test_type, analysis_settings FROM trials WHERE "
-                                          "analysis_version = ? GROUP BY test_type, "
-                                          "analysis_settings"),
-                           {analysisVersion});
+    QSqlQuery* q =
+        connection_.run(QStringLiteral("SELECT test_type, analysis_settings FROM trials WHERE "
+                                       "analysis_version = ? GROUP BY test_type, "
+                                       "analysis_settings"),
+                        {analysisVersion});
     if (q == nullptr)
         return fail(QString());
     while (q->next()) {
@@ -915,7 +331,8 @@ std::vector<TrialRecord> AthleteStore::trialsToReanalyse(int analysisVersion)
 {
     QString where;
     QVariantList values;
-    if (!d_ || !reanalysisCondition(analysisVersion, where, values))
+    clearError();
+    if (!isOpen() || !reanalysisCondition(analysisVersion, where, values))
         return {};
     return readTrials(where, values, false);
 }
@@ -924,9 +341,11 @@ int AthleteStore::reanalysisCount(int analysisVersion)
 {
     QString where;
     QVariantList values;
-    if (!d_ || !reanalysisCondition(analysisVersion, where, values))
+    clearError();
+    if (!isOpen() || !reanalysisCondition(analysisVersion, where, values))
         return 0;
-    QSqlQuery* q = d_->run(QStringLiteral("SELECT COUNT(*) FROM trials t WHERE ") + where, values);
+    QSqlQuery* q =
+        connection_.run(QStringLiteral("SELECT COUNT(*) FROM trials t WHERE ") + where, values);
     if (q == nullptr) {
         fail(QString());
         return 0;
@@ -939,309 +358,344 @@ int AthleteStore::reanalysisCount(int analysisVersion)
 ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress& progress)
 {
     ImportSummary summary;
-    if (!d_) {
-        summary.failure = QStringLiteral("the database is not open");
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        summary.failure = error_;
         return summary;
     }
-    error_.clear();
     const std::vector<TrialRecord> old = trialsToReanalyse(analysisVersion);
     if (!error_.isEmpty()) {
         summary.failure = error_;
         return summary;
     }
-    const int total = static_cast<int>(old.size());
-    for (int i = 0; i < total; ++i) {
-        const TrialRecord& t = old[static_cast<size_t>(i)];
-        const QString path = absoluteFilePath(t);
-        if (progress && !progress(i, total, path)) {
-            summary.cancelled = true;
-            return summary;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            summary.refused.emplace_back(path, file.errorString());
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
-        if (hashOf(bytes) != t.contentHash) {
-            summary.refused.emplace_back(path, QStringLiteral("the file has changed since it was "
-                                                              "added"));
-            continue;
-        }
-        const TrialFacts facts =
-            readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
-                           QFile::encodeName(path).toStdString(), *d_->scratch, analysis_);
-        if (!facts.ok) {
-            summary.refused.emplace_back(path, QString::fromStdString(facts.error));
-            continue;
-        }
-        const QVariant id(static_cast<qlonglong>(t.id));
-        if (!d_->begin() ||
-            !d_->run(QStringLiteral("DELETE FROM metrics WHERE trial_id = ?"), {id}) ||
-            !d_->run(QStringLiteral("DELETE FROM flags WHERE trial_id = ?"), {id}) ||
-            !writeAnalysis(t.id, t.athleteId, t.recordedAt, facts) ||
-            !d_->run(QStringLiteral("UPDATE trials SET analysis_version = ?, analysis_settings = "
-                                    "?, test_type = ? WHERE id = ?"),
-                     {analysisVersion, QString::fromStdString(facts.analysisSettings),
-                      QString::fromLatin1(testTypeName(facts.testType)), id}) ||
-            !d_->commit()) {
-            d_->rollback();
-            fail(QStringLiteral("cannot store the new metrics"));
-            summary.failure = error_;
-            return summary;
-        }
-        ++summary.added;
-    }
-    if (progress)
-        progress(total, total, QString());
+    std::vector<QString> paths;
+    paths.reserve(old.size());
+    for (const TrialRecord& t : old)
+        paths.push_back(absoluteFilePath(t));
+    WriteSetup setup = writeSetup();
+    setup.analysisVersion = analysisVersion;
+    summary = reanalyseTrials(connection_, {analysis_, setup, stationHost_}, old, paths, progress);
+    connection_.clearProblem();
     return summary;
 }
 
 // --- athletes
 
-namespace {
-
-const char kAthleteColumns[] = "a.id, a.uid, a.name, a.sex, a.birth_year, a.height_cm, a.team, "
-                               "a.external_id, a.notes";
-
-AthleteRecord athleteFrom(const QSqlQuery& q)
-{
-    AthleteRecord a;
-    a.id = q.value(0).toLongLong();
-    a.uid = q.value(1).toString();
-    a.name = q.value(2).toString();
-    a.sex = q.value(3).toString();
-    if (!q.value(4).isNull())
-        a.birthYear = q.value(4).toInt();
-    if (!q.value(5).isNull())
-        a.heightCm = q.value(5).toDouble();
-    a.team = q.value(6).toString();
-    a.externalId = q.value(7).toString();
-    a.notes = q.value(8).toString();
-    return a;
-}
-
-// LIKE with the user's text taken literally.
-QString likePattern(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-} // namespace
-
-std::vector<AthleteRecord> AthleteStore::athletes(const AthleteFilter& filter)
+std::vector<AthleteRecord> AthleteStore::readAthletes(const QString& where,
+                                                      const QVariantList& values)
 {
     std::vector<AthleteRecord> out;
-    if (!d_)
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         return out;
-    QString sql = QStringLiteral("SELECT %1, (SELECT count(*) FROM trials t WHERE t.athlete_id "
-                                 "= a.id) FROM athletes a WHERE 1 = 1")
-                      .arg(QLatin1String(kAthleteColumns));
-    QVariantList values;
-    if (!filter.nameContains.simplified().isEmpty()) {
-        sql += QStringLiteral(" AND a.name_key LIKE ? ESCAPE '\\'");
-        values << likePattern(nameKey(filter.nameContains));
     }
-    if (filter.team) {
-        sql += QStringLiteral(" AND a.team = ?");
-        values << *filter.team;
-    }
-    sql += QStringLiteral(" ORDER BY a.name_key, a.id");
-    QSqlQuery* q = d_->run(sql, values);
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("SELECT %1 FROM athletes a WHERE ").arg(QLatin1String(kAthleteColumns)) +
+            where,
+        values);
     if (q == nullptr) {
         fail(QString());
         return out;
     }
-    while (q->next()) {
-        AthleteRecord a = athleteFrom(*q);
-        a.trialCount = q->value(9).toInt();
-        out.push_back(std::move(a));
-    }
+    while (q->next())
+        out.push_back(athleteFrom(*q));
     q->finish();
     return out;
 }
 
-std::optional<AthleteRecord> AthleteStore::athlete(int64_t id)
+std::vector<AthleteRecord> AthleteStore::athletes(const AthleteFilter& filter)
 {
-    if (!d_)
+    QString where = QStringLiteral("1 = 1");
+    QVariantList values;
+    const QString typed = filter.nameContains;
+    if (!cleanName(typed).isEmpty()) {
+        // The folding key finds "Zoë O'Brien" for "zoe obrien"; the name itself answers a
+        // search for punctuation.
+        const QString key = searchKey(typed);
+        where += key.isEmpty() ? QStringLiteral(" AND a.name_key LIKE ? ESCAPE '\\'")
+                               : QStringLiteral(" AND (a.search_key LIKE ? ESCAPE '\\' OR "
+                                                "a.name_key LIKE ? ESCAPE '\\')");
+        if (!key.isEmpty())
+            values << likePattern(key);
+        values << likePattern(cleanName(typed).toCaseFolded());
+    }
+    if (filter.team) {
+        where += QStringLiteral(" AND a.team = ?");
+        values << *filter.team;
+    }
+    return readAthletes(where + QStringLiteral(" ORDER BY a.name_key, a.id"), values);
+}
+
+std::optional<AthleteRecord> AthleteStore::athlete(int64_t athleteId)
+{
+    auto found = readAthletes(QStringLiteral("a.id = ?"), {id(athleteId)});
+    if (found.empty())
         return std::nullopt;
-    QSqlQuery* q = d_->run(QStringLiteral("SELECT %1, (SELECT count(*) FROM trials t WHERE "
-                                          "t.athlete_id = a.id) FROM athletes a WHERE a.id = ?")
-                               .arg(QLatin1String(kAthleteColumns)),
-                           {QVariant(static_cast<qlonglong>(id))});
-    if (q == nullptr) {
+    return std::move(found.front());
+}
+
+std::optional<AthleteRecord> AthleteStore::athleteByUid(const QString& uid)
+{
+    if (!isOpen()) {
+        notOpen();
+        return std::nullopt;
+    }
+    TrialWriter writer(connection_, writeSetup());
+    const auto found = writer.athleteIdByUid(uid);
+    if (connection_.failed()) {
         fail(QString());
         return std::nullopt;
     }
-    std::optional<AthleteRecord> a;
-    if (q->next()) {
-        a = athleteFrom(*q);
-        a->trialCount = q->value(9).toInt();
-    }
-    q->finish();
-    return a;
+    return found ? athlete(*found) : std::nullopt;
 }
 
 std::vector<AthleteRecord> AthleteStore::athletesNamed(const QString& name)
 {
-    std::vector<AthleteRecord> out;
-    if (!d_)
-        return out;
-    QSqlQuery* q = d_->run(QStringLiteral("SELECT %1, (SELECT count(*) FROM trials t WHERE "
-                                          "t.athlete_id = a.id) FROM athletes a WHERE "
-                                          "a.name_key = ? ORDER BY a.id")
-                               .arg(QLatin1String(kAthleteColumns)),
-                           {nameKey(name)});
-    if (q == nullptr) {
-        fail(QString());
-        return out;
-    }
-    while (q->next()) {
-        AthleteRecord a = athleteFrom(*q);
-        a.trialCount = q->value(9).toInt();
-        out.push_back(std::move(a));
-    }
-    q->finish();
-    return out;
+    return readAthletes(QStringLiteral("a.name_key = ? ORDER BY a.id"), {::nameKey(name)});
+}
+
+std::vector<AthleteRecord> AthleteStore::athletesFormerlyNamed(const QString& name)
+{
+    return readAthletes(QStringLiteral("a.id IN (SELECT athlete_id FROM athlete_aliases WHERE "
+                                       "name_key = ?) ORDER BY a.id"),
+                        {::nameKey(name)});
 }
 
 std::optional<int64_t> AthleteStore::createAthlete(const AthleteRecord& athlete)
 {
-    if (!d_)
-        return std::nullopt;
-    const QString name = athlete.name.simplified();
-    if (name.isEmpty()) {
-        error_ = QStringLiteral("an athlete needs a name");
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         return std::nullopt;
     }
-    if (!d_->begin()) {
+    const QString name = cleanName(athlete.name);
+    if (name.isEmpty()) {
+        failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+        return std::nullopt;
+    }
+    if (!connection_.beginWrite()) {
         fail(QString());
         return std::nullopt;
     }
-    QSqlQuery* q = d_->run(
-        QStringLiteral("INSERT INTO athletes (uid, name, name_key, sex, birth_year, height_cm, "
-                       "team, external_id, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
-        {QUuid::createUuid().toString(QUuid::WithoutBraces), name, nameKey(name), athlete.sex,
-         optionalInt(athlete.birthYear), optionalDouble(athlete.heightCm), athlete.team,
-         athlete.externalId, athlete.notes});
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("INSERT INTO athletes (uid, name, name_key, search_key, sex, birth_year, "
+                       "height_cm, team, external_id, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?) RETURNING id"),
+        {athlete.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                               : athlete.uid.trimmed(),
+         name, ::nameKey(name), searchKey(name), athlete.sex, optionalInt(athlete.birthYear),
+         optionalDouble(athlete.heightCm), cleanName(athlete.team), cleanText(athlete.externalId),
+         cleanText(athlete.notes)});
     if (q == nullptr || !q->next()) {
-        d_->rollback();
+        if (q)
+            q->finish();
+        connection_.rollback();
         fail(QStringLiteral("cannot add the athlete"));
         return std::nullopt;
     }
-    const int64_t id = q->value(0).toLongLong();
+    const int64_t made = q->value(0).toLongLong();
     q->finish();
-    if (!d_->commit()) {
+    if (!connection_.commit()) {
         fail(QString());
         return std::nullopt;
     }
-    return id;
+    return made;
 }
 
 bool AthleteStore::simpleUpdate(const QString& sql, const QVariantList& values, const QString& what)
 {
-    if (!d_) {
-        error_ = QStringLiteral("the database is not open");
-        return false;
-    }
-    if (!d_->begin())
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    if (!connection_.beginWrite())
         return fail(what);
-    QSqlQuery* q = d_->run(sql, values);
+    QSqlQuery* q = connection_.run(sql, values);
     if (q == nullptr) {
-        d_->rollback();
+        connection_.rollback();
         return fail(what);
     }
     const int changed = q->numRowsAffected();
     q->finish();
     if (changed <= 0) {
-        d_->rollback();
-        error_ = QStringLiteral("database %1: %2: no such record").arg(location_.text, what);
-        return false;
+        connection_.rollback();
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: %2: no such record").arg(location_.text, what));
     }
-    if (!d_->commit())
+    if (!connection_.commit())
         return fail(what);
     return true;
 }
 
+namespace {
+
+// In the open transaction: the athlete's name becomes name; the name it had stays an alias, so
+// files that name it still find the athlete.
+bool writeName(StoreConnection& c, int64_t athleteId, const QString& name)
+{
+    QSqlQuery* old =
+        c.run(QStringLiteral("SELECT name, name_key FROM athletes WHERE id = ?"), {id(athleteId)});
+    if (old == nullptr)
+        return false;
+    if (!old->next()) {
+        old->finish();
+        return true; // nothing to rename: the update says so
+    }
+    const QString oldName = old->value(0).toString(), oldKey = old->value(1).toString();
+    old->finish();
+    const QString key = nameKey(name);
+    QSqlQuery* u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
+                                        "search_key = ? WHERE id = ?"),
+                         {name, key, searchKey(name), id(athleteId)});
+    if (u == nullptr)
+        return false;
+    u->finish();
+    if (oldKey == key)
+        return true;
+    QSqlQuery* alias = c.run(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, "
+                                            "name_key) VALUES (?, ?, ?) ON CONFLICT (name_key, "
+                                            "athlete_id) DO NOTHING"),
+                             {id(athleteId), oldName, oldKey});
+    if (alias == nullptr)
+        return false;
+    alias->finish();
+    QSqlQuery* current = c.run(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? "
+                                              "AND name_key = ?"),
+                               {id(athleteId), key});
+    if (current == nullptr)
+        return false;
+    current->finish();
+    return true;
+}
+
+} // namespace
+
 bool AthleteStore::updateAthlete(const AthleteRecord& athlete)
 {
-    const QString name = athlete.name.simplified();
-    if (name.isEmpty()) {
-        error_ = QStringLiteral("an athlete needs a name");
-        return false;
+    const QString name = cleanName(athlete.name);
+    if (name.isEmpty())
+        return failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    const QString what = QStringLiteral("cannot change athlete %1").arg(athlete.id);
+    if (!connection_.beginWrite())
+        return fail(what);
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, team = ?, "
+                       "external_id = ?, notes = ? WHERE id = ?"),
+        {athlete.sex, optionalInt(athlete.birthYear), optionalDouble(athlete.heightCm),
+         cleanName(athlete.team), cleanText(athlete.externalId), cleanText(athlete.notes),
+         id(athlete.id)});
+    const int changed = q ? q->numRowsAffected() : 0;
+    if (q)
+        q->finish();
+    if (q == nullptr || changed <= 0 || !writeName(connection_, athlete.id, name) ||
+        !connection_.commit()) {
+        connection_.rollback();
+        if (q != nullptr && changed <= 0)
+            return failWith(
+                StoreFailure::NotFound,
+                QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(athlete.id));
+        return fail(what);
     }
-    return simpleUpdate(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, sex = ?, "
-                                       "birth_year = ?, height_cm = ?, team = ?, external_id = ?, "
-                                       "notes = ? WHERE id = ?"),
-                        {name, nameKey(name), athlete.sex, optionalInt(athlete.birthYear),
-                         optionalDouble(athlete.heightCm), athlete.team, athlete.externalId,
-                         athlete.notes, QVariant(static_cast<qlonglong>(athlete.id))},
-                        QStringLiteral("cannot change athlete %1").arg(athlete.id));
+    return true;
 }
 
-bool AthleteStore::renameAthlete(int64_t id, const QString& name)
+bool AthleteStore::renameAthlete(int64_t athleteId, const QString& name)
 {
-    const QString clean = name.simplified();
-    if (clean.isEmpty()) {
-        error_ = QStringLiteral("an athlete needs a name");
-        return false;
+    const QString clean = cleanName(name);
+    clearError();
+    if (clean.isEmpty())
+        return failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+    if (!isOpen())
+        return notOpen();
+    if (!athlete(athleteId))
+        return error_.isEmpty() ? failWith(StoreFailure::NotFound, QStringLiteral("database %1: no "
+                                                                                  "athlete %2")
+                                                                       .arg(location_.text)
+                                                                       .arg(athleteId))
+                                : false;
+    if (!connection_.beginWrite() || !writeName(connection_, athleteId, clean) ||
+        !connection_.commit()) {
+        connection_.rollback();
+        return fail(QStringLiteral("cannot rename athlete %1").arg(athleteId));
     }
-    return simpleUpdate(QStringLiteral("UPDATE athletes SET name = ?, name_key = ? WHERE id = ?"),
-                        {clean, nameKey(clean), QVariant(static_cast<qlonglong>(id))},
-                        QStringLiteral("cannot rename athlete %1").arg(id));
+    return true;
 }
 
-bool AthleteStore::setTeam(int64_t id, const QString& team)
+bool AthleteStore::setTeam(int64_t athleteId, const QString& team)
 {
     return simpleUpdate(QStringLiteral("UPDATE athletes SET team = ? WHERE id = ?"),
-                        {team.simplified(), QVariant(static_cast<qlonglong>(id))},
-                        QStringLiteral("cannot set the team of athlete %1").arg(id));
+                        {cleanName(team), id(athleteId)},
+                        QStringLiteral("cannot set the team of athlete %1").arg(athleteId));
 }
 
 bool AthleteStore::mergeAthletes(int64_t kept, int64_t gone)
 {
-    if (!d_) {
-        error_ = QStringLiteral("the database is not open");
-        return false;
-    }
-    if (kept == gone) {
-        error_ = QStringLiteral("an athlete cannot be merged with itself");
-        return false;
-    }
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    if (kept == gone)
+        return failWith(StoreFailure::Invalid,
+                        QStringLiteral("an athlete cannot be merged with itself"));
     const auto a = athlete(kept);
-    const auto b = athlete(gone);
+    const auto b = a ? athlete(gone) : std::nullopt;
     if (!a || !b) {
-        error_ =
-            QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(a ? gone : kept);
-        return false;
+        if (!error_.isEmpty())
+            return false;
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(a ? gone : kept));
     }
-    const QVariant keptId(static_cast<qlonglong>(kept)), goneId(static_cast<qlonglong>(gone));
+    const QVariant keptId = id(kept), goneId = id(gone);
     auto pick = [](const QString& mine, const QString& theirs) {
         return mine.isEmpty() ? theirs : mine;
     };
     QString notes = a->notes;
     if (!b->notes.isEmpty() && b->notes != a->notes)
         notes = notes.isEmpty() ? b->notes : notes + QLatin1Char('\n') + b->notes;
+    const QString goneKey = ::nameKey(b->name);
+    StoreConnection& c = connection_;
+    auto step = [&c](const QString& sql, const QVariantList& values) {
+        QSqlQuery* q = c.run(sql, values);
+        if (q)
+            q->finish();
+        return q != nullptr;
+    };
     const bool ok =
-        d_->begin() &&
-        d_->run(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE athlete_id = ?"),
-                {keptId, goneId}) &&
-        d_->run(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE athlete_id = ?"),
-                {keptId, goneId}) &&
-        d_->run(QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, "
-                               "team = ?, external_id = ?, notes = ? WHERE id = ?"),
-                {pick(a->sex, b->sex), optionalInt(a->birthYear ? a->birthYear : b->birthYear),
-                 optionalDouble(a->heightCm ? a->heightCm : b->heightCm), pick(a->team, b->team),
-                 pick(a->externalId, b->externalId), notes, keptId}) &&
-        d_->run(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId}) && d_->commit();
+        c.beginWrite() &&
+        step(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE athlete_id = ?"),
+             {keptId, goneId}) &&
+        step(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE athlete_id = ?"),
+             {keptId, goneId}) &&
+        step(QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, "
+                            "team = ?, external_id = ?, notes = ? WHERE id = ?"),
+             {pick(a->sex, b->sex), optionalInt(a->birthYear ? a->birthYear : b->birthYear),
+              optionalDouble(a->heightCm ? a->heightCm : b->heightCm), pick(a->team, b->team),
+              pick(a->externalId, b->externalId), notes, keptId}) &&
+        // gone's former names and its name itself now find kept.
+        step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) SELECT ?, "
+                            "name, name_key FROM athlete_aliases WHERE athlete_id = ? "
+                            "ON CONFLICT (name_key, athlete_id) DO NOTHING"),
+             {keptId, goneId}) &&
+        step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) VALUES "
+                            "(?, ?, ?) ON CONFLICT (name_key, athlete_id) DO NOTHING"),
+             {keptId, b->name, goneKey}) &&
+        step(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? AND name_key = ?"),
+             {keptId, ::nameKey(a->name)}) &&
+        step(QStringLiteral("UPDATE trial_decisions SET athlete_uid = ? WHERE athlete_uid = ?"),
+             {a->uid, b->uid}) &&
+        step(QStringLiteral("UPDATE athlete_merges SET kept_uid = ? WHERE kept_uid = ?"),
+             {a->uid, b->uid}) &&
+        step(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid) VALUES (?, ?) "
+                            "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = EXCLUDED.kept_uid"),
+             {b->uid, a->uid}) &&
+        step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId}) && c.commit();
     if (!ok) {
-        d_->rollback();
+        c.rollback();
         return fail(QStringLiteral("cannot merge the athletes"));
     }
     return true;
@@ -1253,17 +707,19 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
                                                   bool withMetrics)
 {
     std::vector<TrialRecord> out;
-    if (!d_)
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         return out;
-    const QString from = QStringLiteral(" FROM trials t LEFT JOIN athletes a ON a.id = "
-                                        "t.athlete_id WHERE ") +
-                         where;
-    QSqlQuery* q = d_->run(
+    }
+    const QString from = QLatin1String(kTrialsFrom) + QStringLiteral("WHERE ") + where;
+    QSqlQuery* q = connection_.run(
         QStringLiteral("SELECT t.id, t.uid, t.athlete_id, a.name, t.subject_name, t.subject_sex, "
                        "t.kind, t.test_type, t.recorded_at, t.file_path, t.content_hash, "
                        "t.sample_count, t.body_mass, t.calibration_gain, t.calibration_offset, "
-                       "t.excluded, t.exclude_reason, t.notes, t.analysis_version, "
-                       "t.analysis_settings, t.station, t.indexed_at") +
+                       "COALESCE(d.excluded, 0), COALESCE(d.exclude_reason, ''), "
+                       "COALESCE(d.notes, ''), t.analysis_version, t.analysis_settings, "
+                       "t.station, t.indexed_at, d.test_type, d.box_height_m") +
             from + QStringLiteral(" ORDER BY t.recorded_at, t.id"),
         values);
     if (q == nullptr) {
@@ -1297,6 +753,9 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         t.analysisSettings = q->value(19).toString();
         t.station = q->value(20).toString();
         t.indexedAt = q->value(21).toLongLong();
+        t.testTypeChosen = !q->value(22).isNull();
+        if (!q->value(23).isNull())
+            t.boxHeightM = q->value(23).toDouble();
         index[t.id] = out.size();
         out.push_back(std::move(t));
     }
@@ -1304,10 +763,10 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
     if (!withMetrics || out.empty())
         return out;
     QSqlQuery* m =
-        d_->run(QStringLiteral("SELECT trial_id, name, value, unit, decimals, "
-                               "repetition FROM metrics WHERE trial_id IN (SELECT t.id") +
-                    from + QStringLiteral(") ORDER BY trial_id, repetition, ordinal"),
-                values);
+        connection_.run(QStringLiteral("SELECT trial_id, name, value, unit, decimals, "
+                                       "repetition FROM metrics WHERE trial_id IN (SELECT t.id") +
+                            from + QStringLiteral(") ORDER BY trial_id, repetition, ordinal"),
+                        values);
     if (m == nullptr) {
         fail(QString());
         return {};
@@ -1321,10 +780,10 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
                                            m->value(5).toInt()});
     }
     m->finish();
-    QSqlQuery* f = d_->run(QStringLiteral("SELECT trial_id, code, reason FROM flags WHERE "
-                                          "trial_id IN (SELECT t.id") +
-                               from + QStringLiteral(")"),
-                           values);
+    QSqlQuery* f = connection_.run(QStringLiteral("SELECT trial_id, code, reason FROM flags WHERE "
+                                                  "trial_id IN (SELECT t.id") +
+                                       from + QStringLiteral(")"),
+                                   values);
     if (f == nullptr) {
         fail(QString());
         return {};
@@ -1346,22 +805,22 @@ std::vector<TrialRecord> AthleteStore::trials(const TrialFilter& filter)
         where += QStringLiteral(" AND t.athlete_id IS NULL");
     } else if (filter.athleteId) {
         where += QStringLiteral(" AND t.athlete_id = ?");
-        values << QVariant(static_cast<qlonglong>(*filter.athleteId));
+        values << id(*filter.athleteId);
     }
     if (filter.since) {
         where += QStringLiteral(" AND t.recorded_at >= ?");
-        values << QVariant(static_cast<qlonglong>(*filter.since));
+        values << id(*filter.since);
     }
     if (filter.until) {
         where += QStringLiteral(" AND t.recorded_at < ?");
-        values << QVariant(static_cast<qlonglong>(*filter.until));
+        values << id(*filter.until);
     }
     if (filter.testType) {
         where += QStringLiteral(" AND t.test_type = ?");
         values << QString::fromLatin1(testTypeName(*filter.testType));
     }
     if (!filter.includeExcluded)
-        where += QStringLiteral(" AND t.excluded = 0");
+        where += QStringLiteral(" AND COALESCE(d.excluded, 0) = 0");
     return readTrials(where, values, filter.withMetrics);
 }
 
@@ -1372,40 +831,76 @@ std::vector<TrialRecord> AthleteStore::unassignedTrials()
     return trials(filter);
 }
 
-std::optional<TrialRecord> AthleteStore::trial(int64_t id)
+std::optional<TrialRecord> AthleteStore::trial(int64_t trialId)
 {
-    auto found =
-        readTrials(QStringLiteral("t.id = ?"), {QVariant(static_cast<qlonglong>(id))}, true);
+    auto found = readTrials(QStringLiteral("t.id = ?"), {id(trialId)}, true);
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
 }
 
+std::optional<TrialRecord> AthleteStore::trialByUid(const QString& uid)
+{
+    auto found = readTrials(QStringLiteral("t.uid = ?"), {uid.trimmed()}, true);
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::optional<QString> AthleteStore::contentHashOf(int64_t trialId)
+{
+    QSqlQuery* q = connection_.run(QStringLiteral("SELECT content_hash FROM trials WHERE id = ?"),
+                                   {id(trialId)});
+    if (q == nullptr)
+        return std::nullopt;
+    std::optional<QString> hash;
+    if (q->next())
+        hash = q->value(0).toString();
+    q->finish();
+    return hash;
+}
+
+bool AthleteStore::decide(const QString& contentHash, const QString& column, const QVariant& value)
+{
+    return writeDecision(connection_, contentHash, column, value);
+}
+
 bool AthleteStore::assignTrial(int64_t trialId, int64_t athleteId)
 {
-    if (!d_) {
-        error_ = QStringLiteral("the database is not open");
-        return false;
-    }
-    if (!athlete(athleteId)) {
-        error_ = QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(athleteId);
-        return false;
-    }
-    const QVariant t(static_cast<qlonglong>(trialId)), a(static_cast<qlonglong>(athleteId));
-    if (!d_->begin())
-        return fail(QString());
-    QSqlQuery* q = d_->run(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE id = ?"), {a, t});
-    const int changed = q ? q->numRowsAffected() : 0;
-    if (q)
-        q->finish();
-    if (q == nullptr || changed <= 0 ||
-        !d_->run(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE trial_id = ?"), {a, t}) ||
-        !d_->commit()) {
-        d_->rollback();
-        if (q != nullptr && changed <= 0) {
-            error_ = QStringLiteral("database %1: no trial %2").arg(location_.text).arg(trialId);
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    const auto who = athlete(athleteId);
+    if (!who) {
+        if (!error_.isEmpty())
             return false;
-        }
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(athleteId));
+    }
+    if (!connection_.beginWrite())
+        return fail(QString());
+    const std::optional<QString> hash = contentHashOf(trialId);
+    auto step = [this](const QString& sql, const QVariantList& values) {
+        QSqlQuery* q = connection_.run(sql, values);
+        if (q)
+            q->finish();
+        return q != nullptr;
+    };
+    if (!hash) {
+        connection_.rollback();
+        if (connection_.failed())
+            return fail(QString());
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: no trial %2").arg(location_.text).arg(trialId));
+    }
+    if (!step(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE id = ?"),
+              {id(athleteId), id(trialId)}) ||
+        !step(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE trial_id = ?"),
+              {id(athleteId), id(trialId)}) ||
+        !decide(*hash, QStringLiteral("athlete_uid"), who->uid) || !connection_.commit()) {
+        connection_.rollback();
         return fail(QStringLiteral("cannot assign the trial"));
     }
     return true;
@@ -1413,24 +908,113 @@ bool AthleteStore::assignTrial(int64_t trialId, int64_t athleteId)
 
 bool AthleteStore::setTrialExcluded(int64_t trialId, bool excluded, const QString& reason)
 {
-    return simpleUpdate(QStringLiteral("UPDATE trials SET excluded = ?, exclude_reason = ? WHERE "
-                                       "id = ?"),
-                        {excluded ? 1 : 0, excluded ? reason.trimmed() : QString(),
-                         QVariant(static_cast<qlonglong>(trialId))},
-                        QStringLiteral("trial %1").arg(trialId));
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    const QString what = QStringLiteral("trial %1").arg(trialId);
+    if (!connection_.beginWrite())
+        return fail(what);
+    const std::optional<QString> hash = contentHashOf(trialId);
+    if (!hash) {
+        connection_.rollback();
+        if (connection_.failed())
+            return fail(what);
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: %2: no such record").arg(location_.text, what));
+    }
+    if (!decide(*hash, QStringLiteral("excluded"), excluded ? 1 : 0) ||
+        !decide(*hash, QStringLiteral("exclude_reason"),
+                excluded ? cleanText(reason).trimmed() : QString()) ||
+        !connection_.commit()) {
+        connection_.rollback();
+        return fail(what);
+    }
+    return true;
 }
 
 bool AthleteStore::setTrialNotes(int64_t trialId, const QString& notes)
 {
-    return simpleUpdate(QStringLiteral("UPDATE trials SET notes = ? WHERE id = ?"),
-                        {notes, QVariant(static_cast<qlonglong>(trialId))},
-                        QStringLiteral("trial %1").arg(trialId));
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    const QString what = QStringLiteral("trial %1").arg(trialId);
+    if (!connection_.beginWrite())
+        return fail(what);
+    const std::optional<QString> hash = contentHashOf(trialId);
+    if (!hash) {
+        connection_.rollback();
+        if (connection_.failed())
+            return fail(what);
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: %2: no such record").arg(location_.text, what));
+    }
+    if (!decide(*hash, QStringLiteral("notes"), notes) || !connection_.commit()) {
+        connection_.rollback();
+        return fail(what);
+    }
+    return true;
+}
+
+bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
+                                    std::optional<double> boxHeightM)
+{
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    const auto t = trial(trialId);
+    if (!t) {
+        if (!error_.isEmpty())
+            return false;
+        return failWith(
+            StoreFailure::NotFound,
+            QStringLiteral("database %1: no trial %2").arg(location_.text).arg(trialId));
+    }
+    const TestKind kind = t->kind == QLatin1String("power") ? TestKind::Power : TestKind::Force;
+    if (!testTypeFits(type, kind))
+        return failWith(
+            StoreFailure::Invalid,
+            QStringLiteral("trial %1 is a %2 test, and '%3' is the analysis of a %4 "
+                           "test")
+                .arg(trialId)
+                .arg(t->kind, QLatin1String(testTypeName(type)),
+                     kind == TestKind::Power ? QStringLiteral("force") : QStringLiteral("power")));
+    const QString path = absoluteFilePath(*t);
+    auto scratch = std::make_unique<TestRecord>();
+    const PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, type);
+    if (!p.refusal.isEmpty())
+        return failWith(StoreFailure::NotFound,
+                        QStringLiteral("the metrics of trial %1 are computed from its file, which "
+                                       "cannot be read: %2: %3")
+                            .arg(trialId)
+                            .arg(path, p.refusal));
+    if (p.hash != t->contentHash)
+        return failWith(StoreFailure::Invalid,
+                        QStringLiteral("the file of trial %1 has changed since it was added: %2")
+                            .arg(trialId)
+                            .arg(path));
+    if (!connection_.beginWrite())
+        return fail(QString());
+    TrialWriter writer(connection_, writeSetup());
+    // A drop jump keeps the box height it had unless a new one is given.
+    const bool ok = decide(t->contentHash, QStringLiteral("test_type"),
+                           QString::fromLatin1(testTypeName(type))) &&
+                    (!boxHeightM && type == TestType::Drop
+                         ? true
+                         : decide(t->contentHash, QStringLiteral("box_height_m"),
+                                  optionalDouble(boxHeightM))) &&
+                    writer.refresh(trialId, t->athleteId, p, false) && connection_.commit();
+    if (!ok) {
+        connection_.rollback();
+        return fail(QStringLiteral("cannot change the test type of trial %1").arg(trialId));
+    }
+    return true;
 }
 
 bool AthleteStore::removeTrial(int64_t trialId)
 {
-    return simpleUpdate(QStringLiteral("DELETE FROM trials WHERE id = ?"),
-                        {QVariant(static_cast<qlonglong>(trialId))},
+    return simpleUpdate(QStringLiteral("DELETE FROM trials WHERE id = ?"), {id(trialId)},
                         QStringLiteral("trial %1").arg(trialId));
 }
 
@@ -1441,17 +1025,27 @@ QString AthleteStore::absoluteFilePath(const TrialRecord& trial) const
     return QDir::cleanPath(QDir(dataDirectory_).filePath(trial.filePath));
 }
 
-std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& metric)
+std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& metric,
+                                            std::optional<TestType> testType)
 {
     std::vector<TrendPoint> out;
-    if (!d_)
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         return out;
-    QSqlQuery* q = d_->run(
-        QStringLiteral(
-            "SELECT m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM metrics m JOIN "
-            "trials t ON t.id = m.trial_id WHERE m.athlete_id = ? AND m.name = ? AND "
-            "m.repetition = 0 AND t.excluded = 0 ORDER BY m.recorded_at, m.trial_id"),
-        {QVariant(static_cast<qlonglong>(athleteId)), metric});
+    }
+    QString sql = QStringLiteral(
+        "SELECT m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM metrics m JOIN "
+        "trials t ON t.id = m.trial_id LEFT JOIN trial_decisions d ON d.content_hash = "
+        "t.content_hash WHERE m.athlete_id = ? AND m.name = ? AND m.repetition = 0 AND "
+        "COALESCE(d.excluded, 0) = 0");
+    QVariantList values = {id(athleteId), metric};
+    if (testType) {
+        sql += QStringLiteral(" AND t.test_type = ?");
+        values << QString::fromLatin1(testTypeName(*testType));
+    }
+    QSqlQuery* q =
+        connection_.run(sql + QStringLiteral(" ORDER BY m.recorded_at, m.trial_id"), values);
     if (q == nullptr) {
         fail(QString());
         return out;
@@ -1466,19 +1060,139 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
 QStringList AthleteStore::metricNames(std::optional<int64_t> athleteId)
 {
     QStringList out;
-    if (!d_)
+    clearError();
+    if (!isOpen()) {
+        notOpen();
         return out;
+    }
     QSqlQuery* q =
-        athleteId ? d_->run(QStringLiteral("SELECT DISTINCT name FROM metrics WHERE athlete_id = ? "
-                                           "ORDER BY name"),
-                            {QVariant(static_cast<qlonglong>(*athleteId))})
-                  : d_->run(QStringLiteral("SELECT DISTINCT name FROM metrics ORDER BY name"), {});
+        athleteId
+            ? connection_.run(QStringLiteral("SELECT DISTINCT name FROM metrics WHERE "
+                                             "athlete_id = ? ORDER BY name"),
+                              {id(*athleteId)})
+            : connection_.run(QStringLiteral("SELECT DISTINCT name FROM metrics ORDER BY name"));
     if (q == nullptr) {
         fail(QString());
         return out;
     }
     while (q->next())
         out << q->value(0).toString();
+    q->finish();
+    return out;
+}
+
+std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optional<QString>& team,
+                                                              const QString& metric)
+{
+    std::vector<MetricValue> out;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return out;
+    }
+    // Few trials are excluded or flagged: read apart, so that the values come from one range of
+    // the trend index per athlete.
+    std::set<int64_t> excluded, flagged;
+    for (auto [sql, into] :
+         {std::pair{"SELECT t.id FROM trials t JOIN trial_decisions d ON d.content_hash = "
+                    "t.content_hash WHERE d.excluded <> 0",
+                    &excluded},
+          std::pair{"SELECT DISTINCT trial_id FROM flags", &flagged}}) {
+        QSqlQuery* q = connection_.run(QString::fromLatin1(sql));
+        if (q == nullptr) {
+            fail(QString());
+            return out;
+        }
+        while (q->next())
+            into->insert(q->value(0).toLongLong());
+        q->finish();
+    }
+    QString sql = QStringLiteral(
+        "SELECT m.athlete_id, m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM "
+        "athletes a JOIN metrics m ON m.athlete_id = a.id AND m.name = ? AND m.repetition = 0");
+    QVariantList values = {metric};
+    if (team) {
+        sql += QStringLiteral(" WHERE a.team = ?");
+        values << *team;
+    }
+    QSqlQuery* q = connection_.run(
+        sql + QStringLiteral(" ORDER BY m.athlete_id, m.recorded_at, m.trial_id"), values);
+    if (q == nullptr) {
+        fail(QString());
+        return out;
+    }
+    while (q->next()) {
+        const int64_t trialId = q->value(1).toLongLong();
+        if (excluded.count(trialId) != 0)
+            continue;
+        out.push_back({q->value(0).toLongLong(), trialId, q->value(2).toLongLong(),
+                       q->value(3).toDouble(), q->value(4).toString(), q->value(5).toInt(),
+                       flagged.count(trialId) != 0});
+    }
+    q->finish();
+    return out;
+}
+
+// --- shared
+
+std::optional<QString> AthleteStore::sharedSetting(const QString& key)
+{
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return std::nullopt;
+    }
+    QSqlQuery* q =
+        connection_.run(QStringLiteral("SELECT value FROM shared_settings WHERE key = ?"), {key});
+    if (q == nullptr) {
+        fail(QString());
+        return std::nullopt;
+    }
+    std::optional<QString> value;
+    if (q->next())
+        value = q->value(0).toString();
+    q->finish();
+    return value;
+}
+
+bool AthleteStore::setSharedSetting(const QString& key, const QString& value)
+{
+    clearError();
+    if (!isOpen())
+        return notOpen();
+    if (!connection_.beginWrite())
+        return fail(QString());
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("INSERT INTO shared_settings (key, value) VALUES (?, ?) ON CONFLICT (key) "
+                       "DO UPDATE SET value = EXCLUDED.value"),
+        {key, value});
+    if (q)
+        q->finish();
+    if (q == nullptr || !connection_.commit()) {
+        connection_.rollback();
+        return fail(QStringLiteral("cannot keep the setting %1").arg(key));
+    }
+    return true;
+}
+
+std::vector<StationRecord> AthleteStore::stations()
+{
+    std::vector<StationRecord> out;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return out;
+    }
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("SELECT s.id, s.host, s.home, s.last_seen, (SELECT count(*) FROM trials t "
+                       "WHERE t.station = s.id) FROM stations s ORDER BY s.host, s.id"));
+    if (q == nullptr) {
+        fail(QString());
+        return out;
+    }
+    while (q->next())
+        out.push_back({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(),
+                       q->value(3).toLongLong(), q->value(4).toInt()});
     q->finish();
     return out;
 }

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace {
 
 bool isPostgresUrl(const QString& text)
@@ -22,6 +24,28 @@ bool plainValue(const QString& value)
             return false;
     }
     return true;
+}
+
+const char kWaitNames[] = "connect_timeout, statement_timeout, lock_timeout, "
+                          "idle_in_transaction_session_timeout, keepalives_idle, "
+                          "keepalives_interval, keepalives_count";
+
+// The wait a URL parameter bounds, or nullptr.
+int* waitBound(DatabaseLocation& location, const QString& key)
+{
+    const std::pair<const char*, int DatabaseLocation::*> bounds[] = {
+        {"connect_timeout", &DatabaseLocation::connectTimeout},
+        {"statement_timeout", &DatabaseLocation::statementTimeout},
+        {"lock_timeout", &DatabaseLocation::lockTimeout},
+        {"idle_in_transaction_session_timeout", &DatabaseLocation::idleTimeout},
+        {"keepalives_idle", &DatabaseLocation::keepalivesIdle},
+        {"keepalives_interval", &DatabaseLocation::keepalivesInterval},
+        {"keepalives_count", &DatabaseLocation::keepalivesCount},
+    };
+    for (const auto& [name, field] : bounds)
+        if (key == QLatin1String(name))
+            return &(location.*field);
+    return nullptr;
 }
 
 } // namespace
@@ -102,12 +126,13 @@ bool parseDatabaseLocation(const QString& text, DatabaseLocation& location, QStr
             location.database = value;
         } else if (key == QLatin1String("sslmode")) {
             location.sslMode = value;
-        } else if (key == QLatin1String("connect_timeout")) {
+        } else if (int* bound = waitBound(location, key)) {
             bool ok = false;
-            location.connectTimeout = value.toInt(&ok);
-            if (!ok || location.connectTimeout < 1) {
-                error = QStringLiteral("connect_timeout in the URL must be a whole number of "
-                                       "seconds");
+            *bound = value.toInt(&ok);
+            if (!ok || *bound < 1 || *bound > 86400) {
+                error = QStringLiteral("%1 in the URL must be a whole number of seconds from 1 "
+                                       "to 86400")
+                            .arg(key);
                 return false;
             }
         } else if (key == QLatin1String("password")) {
@@ -116,8 +141,8 @@ bool parseDatabaseLocation(const QString& text, DatabaseLocation& location, QStr
             return false;
         } else {
             error = QStringLiteral("the URL parameter '%1' is not supported (host, port, user, "
-                                   "dbname, sslmode and connect_timeout are)")
-                        .arg(key);
+                                   "dbname, sslmode and the waits in seconds: %2 are)")
+                        .arg(key, QLatin1String(kWaitNames));
             return false;
         }
     }

@@ -16,6 +16,7 @@ bool resolveProgramHome(const QString& directory, const QString& given, ProgramH
     home.settingsPath = dir.filePath(QString::fromLatin1(kStoreSettingsFileName));
     home.pendingPath = dir.filePath(QString::fromLatin1(kPendingFileName));
     home.station = QSysInfo::machineHostName();
+    home.stationId = stationIdOf(home.directory, false);
     home.settings = loadAnalysisSettings(home.directory, &home.settingsProblems);
     return resolveDatabase(given, home.directory, home.database, home.databaseConfigured, error);
 }

@@ -27,8 +27,12 @@ struct ProgramHome
     // Values of tensa42.ini that could not be used (their defaults serve), as sentences.
     QStringList settingsProblems;
 
-    // Recorded with each trial this home adds: the machine's name.
+    // The machine's name, shown with this home's trials.
     QString station;
+    // This home among the stations of one database (two homes may share a server and even a
+    // machine): kept in tensa42.ini, made there when the home first adds a trial. A rebuild of
+    // a folder replaces only the trials its own station added.
+    QString stationId;
 };
 
 // Resolves the home in directory (made absolute): given is a --database text or empty, then

@@ -1,7 +1,8 @@
 #include "store/store_home.h"
 
-#include "store/analysis_settings.h"
 #include "store/athlete_store.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,13 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QUuid>
 
 namespace {
 
 const char kDatabaseKey[] = "database/location";
+const char kStationKey[] = "store/station";
 
 QString homeFile(const QString& home, const char* name)
 {
@@ -32,6 +36,30 @@ QString defaultProgramHome(const QString& executableDirectory)
         return QDir::cleanPath(exe.absoluteFilePath());
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Sarvatek/tensa42");
+}
+
+QString stationIdOf(const QString& homeDirectory, bool create)
+{
+    const QString path = homeFile(homeDirectory, kStoreSettingsFileName);
+    if (QFileInfo::exists(path)) {
+        const QSettings settings(path, QSettings::IniFormat);
+        const QString kept = settings.value(QLatin1String(kStationKey)).toString().trimmed();
+        if (!kept.isEmpty())
+            return kept;
+    }
+    if (!create)
+        return {};
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QLatin1String(kStationKey), made);
+        settings.sync();
+        if (settings.status() == QSettings::NoError)
+            return made;
+    }
+    const QString where = QSysInfo::machineHostName() + QLatin1Char(':') +
+                          QDir::cleanPath(QFileInfo(homeDirectory).absoluteFilePath());
+    return QUuid::createUuidV5(QUuid(), where).toString(QUuid::WithoutBraces);
 }
 
 QString configuredDatabase(const QString& homeDirectory)
@@ -119,44 +147,34 @@ IndexedRecording indexRecording(const QString& homeDirectory, const QString& giv
                                 const QString& path, bool createDefault)
 {
     IndexedRecording result;
-    DatabaseLocation location;
-    bool configured = false;
+    ProgramHome home;
     QString error;
-    if (!resolveDatabase(given, homeDirectory, location, configured, error)) {
+    if (!resolveProgramHome(homeDirectory, given, home, error)) {
         result.state = IndexedRecording::State::Pending;
         result.message = error;
         addPendingRecording(homeDirectory, path);
         return result;
     }
-    result.database = location.text;
-    if (!configured && !createDefault && !QFileInfo::exists(location.sqlitePath))
+    result.database = home.database.text;
+    if (!home.databaseConfigured && !createDefault && !QFileInfo::exists(home.database.sqlitePath))
         return result;
-    AthleteStore store;
-    store.setDataDirectory(QDir(homeDirectory).filePath(QStringLiteral("DATA")));
-    store.setAnalysisOptions(loadAnalysisSettings(homeDirectory).analysis);
-    AddResult added;
-    if (store.open(location)) {
-        added = store.addTrialFile(path);
-    } else {
-        added.outcome = AddOutcome::Failed;
-        added.message = store.error();
-    }
-    result.trialId = added.trialId;
-    result.unassigned = added.unassigned;
-    result.message = added.message;
-    switch (added.outcome) {
-    case AddOutcome::Added:
+    StoreService service(home);
+    const SavedRecording saved = service.addRecording(path);
+    result.trialId = saved.trialId;
+    result.unassigned = saved.unassigned;
+    result.message = saved.message;
+    switch (saved.state) {
+    case SavedRecording::State::Added:
         result.state = IndexedRecording::State::Added;
         break;
-    case AddOutcome::AlreadyThere:
+    case SavedRecording::State::AlreadyThere:
         result.state = IndexedRecording::State::AlreadyThere;
         break;
-    case AddOutcome::Refused:
+    case SavedRecording::State::Refused:
         result.state = IndexedRecording::State::Refused;
         break;
-    case AddOutcome::Failed:
+    case SavedRecording::State::Pending:
         result.state = IndexedRecording::State::Pending;
-        addPendingRecording(homeDirectory, path);
         break;
     }
     return result;

@@ -16,6 +16,11 @@ inline constexpr const char* kPendingFileName = "tensa42-pending.txt";
 // a system folder, else the per-user data folder (as the desktop program decides).
 QString defaultProgramHome(const QString& executableDirectory);
 
+// The home's id among the stations of a database, kept in its tensa42.ini ([store] station).
+// create: made and kept there when missing; when the file cannot be written, an id made from
+// the machine's and the home's names instead (the same every time). Empty when not made.
+QString stationIdOf(const QString& homeDirectory, bool create);
+
 // The database URL or file kept in the home's settings; empty when none was chosen.
 QString configuredDatabase(const QString& homeDirectory);
 // Keeps text as the home's database (empty: back to the default file). False with error.

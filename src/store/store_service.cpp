@@ -3,14 +3,18 @@
 #include "core/version.h"
 #include "store/athlete_history_source.h"
 #include "store/store_home.h"
+#include "store/store_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 StoreService::StoreService(ProgramHome home) : home_(std::move(home))
 {
     store_.setDataDirectory(home_.dataDirectory);
-    store_.setStation(home_.station);
+    store_.setStation(home_.stationId.isEmpty() ? home_.station : home_.stationId, home_.station,
+                      home_.directory);
     store_.setAnalysisOptions(home_.settings.analysis);
 }
 
@@ -23,30 +27,57 @@ bool StoreService::fail(StoreFailure kind, const QString& message)
     return false;
 }
 
-bool StoreService::failFromStore(StoreFailure kind)
+bool StoreService::failFromStore()
 {
+    const StoreFailure kind =
+        store_.failure() == StoreFailure::None ? StoreFailure::Database : store_.failure();
     return fail(kind, store_.error());
+}
+
+void StoreService::clearFailure()
+{
+    failure_ = StoreFailure::None;
+    error_.clear();
+    warning_.clear();
+}
+
+void StoreService::useStation()
+{
+    if (home_.stationId.isEmpty())
+        home_.stationId = stationIdOf(home_.directory, true);
+    store_.setStation(home_.stationId, home_.station, home_.directory);
 }
 
 bool StoreService::open(Access access)
 {
     close();
-    failure_ = StoreFailure::None;
-    error_.clear();
+    clearFailure();
     created_ = false;
     const DatabaseLocation& location = home_.database;
     if (location.backend == DatabaseLocation::Backend::Sqlite &&
         !QFileInfo::exists(location.sqlitePath)) {
+        // Only what adds trials makes a database, and a name given by the user only when it
+        // looks like one: a typo is not quietly made into a new, empty database.
         if (access != Access::Create)
             return fail(
                 StoreFailure::NotFound,
                 QStringLiteral("database %1: there is no such database file").arg(location.text));
-        created_ = true;
+        if (home_.databaseConfigured &&
+            !location.sqlitePath.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+            return fail(StoreFailure::Invalid,
+                        QStringLiteral("database %1: there is no such database file, and a new "
+                                       "one is made only under a name ending in .db (or give a "
+                                       "postgresql:// URL)")
+                            .arg(location.text));
     }
-    if (!store_.open(location)) {
-        created_ = false;
+    const AthleteStore::Mode mode = access == Access::Read    ? AthleteStore::Mode::Read
+                                    : access == Access::Write ? AthleteStore::Mode::Write
+                                                              : AthleteStore::Mode::Create;
+    if (access != Access::Read)
+        useStation();
+    if (!store_.open(location, mode))
         return failFromStore();
-    }
+    created_ = store_.created();
     return true;
 }
 
@@ -76,15 +107,25 @@ ImportProgress StoreService::withCancel(const ImportProgress& progress)
     };
 }
 
+// --- filling
+
 ImportSummary StoreService::importFolders(const QStringList& folders,
                                           const ImportProgress& progress)
 {
-    return store_.importFolders(folders, withCancel(progress));
+    clearFailure();
+    ImportSummary s = store_.importFolders(folders, withCancel(progress));
+    if (!s.failure.isEmpty())
+        fail(StoreFailure::Database, s.failure);
+    return s;
 }
 
 ImportSummary StoreService::addPending()
 {
-    return addPendingRecordings(store_, home_.directory);
+    clearFailure();
+    ImportSummary s = addPendingRecordings(store_, home_.directory);
+    if (!s.failure.isEmpty())
+        fail(StoreFailure::Database, s.failure);
+    return s;
 }
 
 ImportSummary StoreService::sync(const ImportProgress& progress)
@@ -95,6 +136,8 @@ ImportSummary StoreService::sync(const ImportProgress& progress)
     ImportSummary s;
     if (QFileInfo(home_.dataDirectory).isDir())
         s = store_.importFolders({home_.dataDirectory}, withCancel(progress));
+    if (!s.failure.isEmpty())
+        fail(StoreFailure::Database, s.failure);
     s.added += pending.added;
     s.alreadyThere += pending.alreadyThere;
     s.unassigned += pending.unassigned;
@@ -102,26 +145,54 @@ ImportSummary StoreService::sync(const ImportProgress& progress)
     return s;
 }
 
-ImportSummary StoreService::rebuild(const QStringList& folders, RebuildScope,
+ImportSummary StoreService::rebuild(const QStringList& folders, RebuildScope scope,
                                     const ImportProgress& progress)
 {
-    return store_.rebuild(folders, withCancel(progress));
+    clearFailure();
+    useStation();
+    RebuildRange range;
+    range.everything = scope == RebuildScope::Everything;
+    ImportSummary s = store_.rebuild(folders, range, withCancel(progress));
+    if (!s.failure.isEmpty())
+        fail(StoreFailure::Database, s.failure);
+    return s;
 }
 
 int StoreService::reanalysisCount()
 {
-    return store_.reanalysisCount(kAnalysisVersion);
+    clearFailure();
+    const int count = store_.reanalysisCount(kAnalysisVersion);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return count;
 }
 
 ImportSummary StoreService::reanalyse(const ImportProgress& progress)
 {
-    return store_.reanalyse(kAnalysisVersion, withCancel(progress));
+    clearFailure();
+    ImportSummary s = store_.reanalyse(kAnalysisVersion, withCancel(progress));
+    if (!s.failure.isEmpty())
+        fail(StoreFailure::Database, s.failure);
+    return s;
 }
 
 SavedRecording StoreService::addRecording(const QString& path, const RecordingFacts& facts)
 {
+    clearFailure();
     SavedRecording saved;
+    RecordingSidecar sidecar;
+    sidecar.testType = facts.testType;
+    sidecar.boxHeightM = facts.boxHeightM;
+    sidecar.athleteUid = facts.athleteUid;
+    sidecar.athleteName = facts.athleteName;
+    auto keepSidecar = [&] {
+        QString why;
+        if (!sidecar.empty() && !writeRecordingSidecar(path, sidecar, why))
+            warning_ = why;
+    };
     auto pending = [&](const QString& why) {
+        // The file is the record: its facts go beside it, and it waits for the next sync.
+        keepSidecar();
         saved.state = SavedRecording::State::Pending;
         saved.message = why;
         addPendingRecording(home_.directory, path);
@@ -131,34 +202,61 @@ SavedRecording StoreService::addRecording(const QString& path, const RecordingFa
     };
     if (!isOpen() && !open(Access::Create))
         return pending(error_);
-    const AddResult added = store_.addTrialFile(path);
+
+    TrialChoice choice;
+    choice.testType = facts.testType;
+    choice.boxHeightM = facts.boxHeightM;
+    if (facts.athleteId || !facts.athleteUid.isEmpty()) {
+        std::optional<AthleteRecord> who;
+        if (facts.athleteId)
+            who = store_.athlete(*facts.athleteId);
+        if (!who && !facts.athleteUid.isEmpty())
+            who = store_.athleteByUid(facts.athleteUid); // merged meanwhile: its uid leads on
+        if (!store_.error().isEmpty() && store_.failure() == StoreFailure::Database)
+            return pending(store_.error());
+        if (who) {
+            choice.athleteId = who->id;
+            sidecar.athleteUid = who->uid;
+            sidecar.athleteName = who->name;
+        } else {
+            warning_ = QStringLiteral("the athlete of the recording is no longer in the "
+                                      "database; the subject's name decides");
+        }
+    }
+    keepSidecar();
+    const AddResult added = store_.addTrialFile(path, choice);
     saved.trialId = added.trialId;
     saved.unassigned = added.unassigned;
     saved.message = added.message;
     switch (added.outcome) {
     case AddOutcome::Added:
         saved.state = SavedRecording::State::Added;
+        if (facts.testType) {
+            const auto t = store_.trial(added.trialId);
+            if (t && t->testType != *facts.testType)
+                warning_ = QStringLiteral("the recording is a %1 test, which '%2' does not fit; "
+                                          "it is analysed as '%3'")
+                               .arg(t->kind, QLatin1String(testTypeName(*facts.testType)),
+                                    QLatin1String(testTypeName(t->testType)));
+        }
         break;
     case AddOutcome::AlreadyThere:
         saved.state = SavedRecording::State::AlreadyThere;
         break;
     case AddOutcome::Refused:
         saved.state = SavedRecording::State::Refused;
-        return saved;
+        break;
     case AddOutcome::Failed:
         return pending(added.message);
-    }
-    if (saved.state == SavedRecording::State::Added) {
-        if (facts.athleteId && store_.assignTrial(saved.trialId, *facts.athleteId))
-            saved.unassigned = false;
-        if (facts.testType)
-            (void)setTrialTestType(saved.trialId, *facts.testType);
     }
     return saved;
 }
 
+// --- reading
+
 std::vector<AthleteRecord> StoreService::athletes(const AthleteFilter& filter)
 {
+    clearFailure();
     auto list = store_.athletes(filter);
     if (!store_.error().isEmpty())
         failFromStore();
@@ -167,42 +265,83 @@ std::vector<AthleteRecord> StoreService::athletes(const AthleteFilter& filter)
 
 std::optional<AthleteRecord> StoreService::athlete(int64_t id)
 {
-    return store_.athlete(id);
+    clearFailure();
+    auto found = store_.athlete(id);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return found;
 }
+
+namespace {
+
+bool isWholeNumber(const QString& text)
+{
+    return !text.isEmpty() && text.size() < 16 &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
 
 Lookup StoreService::findAthlete(const QString& text)
 {
+    clearFailure();
     Lookup found;
-    bool number = false;
-    const qlonglong id = text.trimmed().toLongLong(&number);
-    if (number && id > 0 && store_.athlete(id)) {
-        found.id = id;
+    auto failed = [&] {
+        failFromStore();
+        found.failure = StoreFailure::Database;
+        found.message = error_;
         return found;
+    };
+    const QString t = cleanName(text);
+    if (isWholeNumber(t)) {
+        if (store_.athlete(t.toLongLong())) {
+            found.id = t.toLongLong();
+            return found;
+        }
+        if (!store_.error().isEmpty())
+            return failed();
     }
-    const auto named = store_.athletesNamed(text);
+    auto several = [&](const std::vector<AthleteRecord>& named) {
+        found.message =
+            QStringLiteral("several athletes are called '%1'; give one of their ids:").arg(t);
+        for (const AthleteRecord& a : named)
+            found.message += QStringLiteral(" %1").arg(a.id) +
+                             (a.team.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.team));
+        found.failure = StoreFailure::NotFound;
+        return found;
+    };
+    const auto named = store_.athletesNamed(t);
+    if (!store_.error().isEmpty())
+        return failed();
     if (named.size() == 1) {
         found.id = named.front().id;
         return found;
     }
-    if (named.empty()) {
-        for (const AthleteRecord& a : store_.athletes())
-            if (a.uid == text.trimmed()) {
-                found.id = a.id;
-                return found;
-            }
-        found.message = QStringLiteral("no athlete '%1'").arg(text);
+    if (named.size() > 1)
+        return several(named);
+    if (const auto byUid = store_.athleteByUid(t)) {
+        found.id = byUid->id;
         return found;
     }
-    found.message =
-        QStringLiteral("several athletes are called '%1'; give one of their ids:").arg(text);
-    for (const AthleteRecord& a : named)
-        found.message += QStringLiteral(" %1").arg(a.id) +
-                         (a.team.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.team));
+    if (!store_.error().isEmpty())
+        return failed();
+    const auto former = store_.athletesFormerlyNamed(t);
+    if (!store_.error().isEmpty())
+        return failed();
+    if (former.size() == 1) {
+        found.id = former.front().id;
+        return found;
+    }
+    if (former.size() > 1)
+        return several(former);
+    found.message = QStringLiteral("no athlete '%1'").arg(t);
+    found.failure = StoreFailure::NotFound;
     return found;
 }
 
 std::vector<TrialRecord> StoreService::trials(const TrialFilter& filter)
 {
+    clearFailure();
     auto list = store_.trials(filter);
     if (!store_.error().isEmpty())
         failFromStore();
@@ -211,19 +350,35 @@ std::vector<TrialRecord> StoreService::trials(const TrialFilter& filter)
 
 std::optional<TrialRecord> StoreService::trial(int64_t id)
 {
-    return store_.trial(id);
+    clearFailure();
+    auto found = store_.trial(id);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return found;
 }
 
 Lookup StoreService::findTrial(const QString& text)
 {
+    clearFailure();
     Lookup found;
-    bool number = false;
-    const qlonglong id = text.trimmed().toLongLong(&number);
-    if (number && id > 0) {
-        found.id = id;
+    const QString t = text.trimmed();
+    std::optional<TrialRecord> trial;
+    if (isWholeNumber(t))
+        trial = store_.trial(t.toLongLong());
+    else if (!t.isEmpty())
+        trial = store_.trialByUid(t);
+    if (!store_.error().isEmpty()) {
+        failFromStore();
+        found.failure = StoreFailure::Database;
+        found.message = error_;
         return found;
     }
-    found.message = QStringLiteral("no trial '%1'").arg(text);
+    if (trial) {
+        found.id = trial->id;
+        return found;
+    }
+    found.message = QStringLiteral("no trial '%1'").arg(cleanText(t));
+    found.failure = StoreFailure::NotFound;
     return found;
 }
 
@@ -234,19 +389,25 @@ QString StoreService::absoluteFilePath(const TrialRecord& trial) const
 
 std::optional<AthleteHistory> StoreService::history(int64_t athleteId)
 {
+    clearFailure();
     AthleteHistory h;
     if (!loadAthleteHistory(store_, athleteId, h)) {
-        failFromStore(store_.error().isEmpty() ? StoreFailure::NotFound : StoreFailure::Database);
+        if (store_.error().isEmpty())
+            fail(StoreFailure::NotFound, QStringLiteral("no athlete %1").arg(athleteId));
+        else
+            failFromStore();
         return std::nullopt;
     }
     return h;
 }
 
 std::optional<TeamStatus> StoreService::teamStatus(const std::optional<QString>& team,
-                                                   const QString& metric)
+                                                   const QString& metric,
+                                                   const std::optional<SwcSettings>& swc)
 {
+    clearFailure();
     TeamStatus status;
-    if (!loadTeamStatus(store_, team, metric, home_.settings.swc, status)) {
+    if (!loadTeamStatus(store_, team, metric, swc.value_or(home_.settings.swc), status)) {
         failFromStore();
         return std::nullopt;
     }
@@ -256,29 +417,61 @@ std::optional<TeamStatus> StoreService::teamStatus(const std::optional<QString>&
 std::vector<TrendPoint> StoreService::trend(int64_t athleteId, const QString& metric,
                                             std::optional<TestType> testType)
 {
-    auto points = store_.trend(athleteId, metric);
-    if (testType) {
-        TrialFilter filter;
-        filter.athleteId = athleteId;
-        filter.testType = testType;
-        filter.withMetrics = false;
-        std::vector<int64_t> ofType;
-        for (const TrialRecord& t : store_.trials(filter))
-            ofType.push_back(t.id);
-        std::erase_if(points, [&](const TrendPoint& p) {
-            return std::find(ofType.begin(), ofType.end(), p.trialId) == ofType.end();
-        });
-    }
+    clearFailure();
+    auto points = store_.trend(athleteId, metric, testType);
+    if (!store_.error().isEmpty())
+        failFromStore();
     return points;
 }
 
 QStringList StoreService::metricNames(std::optional<int64_t> athleteId)
 {
-    return store_.metricNames(athleteId);
+    clearFailure();
+    auto names = store_.metricNames(athleteId);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return names;
+}
+
+// --- decisions
+
+void StoreService::refreshSidecar(const TrialRecord& trial, bool create)
+{
+    const QString path = absoluteFilePath(trial);
+    if (!QFileInfo(path).isFile())
+        return; // another station's file, or gone: its own station keeps it
+    std::optional<RecordingSidecar> kept = readRecordingSidecar(path, trial.contentHash);
+    if (!kept && !create)
+        return;
+    RecordingSidecar facts = kept.value_or(RecordingSidecar());
+    facts.contentHash = trial.contentHash;
+    if (trial.testTypeChosen) {
+        facts.testType = trial.testType;
+        facts.boxHeightM = trial.boxHeightM;
+    }
+    if (trial.athleteId) {
+        if (const auto who = store_.athlete(*trial.athleteId)) {
+            facts.athleteUid = who->uid;
+            facts.athleteName = who->name;
+        }
+    }
+    QString why;
+    if (!writeRecordingSidecar(path, facts, why))
+        warning_ = why;
+}
+
+void StoreService::refreshSidecarsOf(int64_t athleteId)
+{
+    TrialFilter filter;
+    filter.athleteId = athleteId;
+    filter.withMetrics = false;
+    for (const TrialRecord& t : store_.trials(filter))
+        refreshSidecar(t, false);
 }
 
 std::optional<int64_t> StoreService::createAthlete(const AthleteRecord& athlete)
 {
+    clearFailure();
     const auto id = store_.createAthlete(athlete);
     if (!id)
         failFromStore();
@@ -287,42 +480,93 @@ std::optional<int64_t> StoreService::createAthlete(const AthleteRecord& athlete)
 
 bool StoreService::renameAthlete(int64_t id, const QString& name)
 {
-    return store_.renameAthlete(id, name) || failFromStore();
+    clearFailure();
+    if (!store_.renameAthlete(id, name))
+        return failFromStore();
+    refreshSidecarsOf(id);
+    return true;
 }
 
 bool StoreService::setTeam(int64_t id, const QString& team)
 {
+    clearFailure();
     return store_.setTeam(id, team) || failFromStore();
 }
 
 bool StoreService::mergeAthletes(int64_t kept, int64_t gone)
 {
-    return store_.mergeAthletes(kept, gone) || failFromStore();
+    clearFailure();
+    if (!store_.mergeAthletes(kept, gone))
+        return failFromStore();
+    refreshSidecarsOf(kept);
+    return true;
 }
 
 bool StoreService::assignTrial(int64_t trialId, int64_t athleteId)
 {
-    return store_.assignTrial(trialId, athleteId) || failFromStore();
+    clearFailure();
+    if (!store_.assignTrial(trialId, athleteId))
+        return failFromStore();
+    if (const auto t = store_.trial(trialId))
+        refreshSidecar(*t, true);
+    return true;
 }
 
 bool StoreService::excludeTrial(int64_t trialId, const QString& reason)
 {
-    if (reason.trimmed().isEmpty())
+    clearFailure();
+    if (cleanText(reason).trimmed().isEmpty())
         return fail(StoreFailure::Invalid, QStringLiteral("a trial is excluded with a reason"));
     return store_.setTrialExcluded(trialId, true, reason) || failFromStore();
 }
 
 bool StoreService::includeTrial(int64_t trialId)
 {
+    clearFailure();
     return store_.setTrialExcluded(trialId, false, QString()) || failFromStore();
 }
 
 bool StoreService::setTrialNotes(int64_t trialId, const QString& notes)
 {
+    clearFailure();
     return store_.setTrialNotes(trialId, notes) || failFromStore();
 }
 
-bool StoreService::setTrialTestType(int64_t, TestType)
+bool StoreService::setTrialTestType(int64_t trialId, TestType type,
+                                    std::optional<double> boxHeightM)
 {
-    return fail(StoreFailure::Invalid, QStringLiteral("a trial's test type cannot be changed yet"));
+    clearFailure();
+    if (boxHeightM && type != TestType::Drop)
+        return fail(StoreFailure::Invalid, QStringLiteral("a box height belongs to a drop jump"));
+    if (!store_.setTrialTestType(trialId, type, boxHeightM))
+        return failFromStore();
+    if (const auto t = store_.trial(trialId))
+        refreshSidecar(*t, true);
+    return true;
+}
+
+// --- shared
+
+std::optional<QString> StoreService::sharedSetting(const QString& key)
+{
+    clearFailure();
+    auto value = store_.sharedSetting(key);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return value;
+}
+
+bool StoreService::setSharedSetting(const QString& key, const QString& value)
+{
+    clearFailure();
+    return store_.setSharedSetting(key, value) || failFromStore();
+}
+
+std::vector<StationRecord> StoreService::stations()
+{
+    clearFailure();
+    auto list = store_.stations();
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return list;
 }

@@ -14,6 +14,7 @@
 #include "core/reports/athlete_history.h"
 #include "store/athlete_store.h"
 #include "store/program_home.h"
+#include "store/recording_sidecar.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,22 +24,20 @@
 #include <optional>
 #include <vector>
 
-// Why a call failed, so that callers can tell the user's mistake from the database's failure.
-enum class StoreFailure
-{
-    None,
-    NotFound, // no such athlete, trial or database file
-    Invalid,  // what was asked cannot be done (an empty name, merging an athlete with itself)
-    Database  // the database failed: cannot connect, no right, a timeout, a full disk ...
-};
-
 // A recording just saved, with what its caller knows for sure about it: a protocol's test type
-// and the athlete of a session, by id. Without them the analysis's default and the subject's
-// name decide, as for an import.
+// (a drop jump's box height) and the athlete of a session, by id. Without them the analysis's
+// default and the subject's name decide, as for an import. They are kept as decisions and in
+// the recording's sidecar file (recording_sidecar.h), so that a rebuild finds them again.
 struct RecordingFacts
 {
     std::optional<TestType> testType;
     std::optional<int64_t> athleteId;
+    std::optional<double> boxHeightM;
+    // The athlete's uid and exact name as the caller has them: they go into the sidecar when
+    // the database cannot be reached, and the uid finds the athlete when the id has gone (a
+    // merge).
+    QString athleteUid;
+    QString athleteName;
 };
 
 // A save that reached the database, or the reason it waits in the home's pending list.
@@ -70,6 +69,7 @@ struct Lookup
 {
     int64_t id = 0; // 0: not found; message says why (several fit: their ids)
     QString message;
+    StoreFailure failure = StoreFailure::None; // Database when the database failed
 };
 
 class StoreService
@@ -101,6 +101,11 @@ class StoreService
     // The last failure: its kind and a sentence naming the database.
     [[nodiscard]] StoreFailure failure() const { return failure_; }
     [[nodiscard]] const QString& error() const { return error_; }
+    // What went wrong beside the last call's success, e.g. a sidecar that could not be written;
+    // empty when nothing did.
+    [[nodiscard]] const QString& warning() const { return warning_; }
+    // The schema version of the open database.
+    [[nodiscard]] int schemaVersion() const { return store_.schemaVersion(); }
 
     // Any thread: stops the running import, rebuild or reanalysis at the next file.
     void cancel() { cancelled_ = true; }
@@ -135,7 +140,9 @@ class StoreService
     std::optional<AthleteHistory> history(int64_t athleteId);
     // Each athlete of the team (none: everyone) on one metric, against their own baseline,
     // with the home's smallest worthwhile change.
-    std::optional<TeamStatus> teamStatus(const std::optional<QString>& team, const QString& metric);
+    // swc: another smallest worthwhile change than the home's (the command line's --swc).
+    std::optional<TeamStatus> teamStatus(const std::optional<QString>& team, const QString& metric,
+                                         const std::optional<SwcSettings>& swc = {});
     std::vector<TrendPoint> trend(int64_t athleteId, const QString& metric,
                                   std::optional<TestType> testType = {});
     QStringList metricNames(std::optional<int64_t> athleteId = {});
@@ -149,18 +156,37 @@ class StoreService
     [[nodiscard]] bool excludeTrial(int64_t trialId, const QString& reason);
     [[nodiscard]] bool includeTrial(int64_t trialId);
     [[nodiscard]] bool setTrialNotes(int64_t trialId, const QString& notes);
-    // Corrects a trial's test type; its metrics are computed again from its file.
-    [[nodiscard]] bool setTrialTestType(int64_t trialId, TestType type);
+    // Corrects a trial's test type (and a drop jump's box height); its metrics are computed
+    // again from its file, and its sidecar says so from now on.
+    [[nodiscard]] bool setTrialTestType(int64_t trialId, TestType type,
+                                        std::optional<double> boxHeightM = {});
+
+    // --- what every station of the database shares (a testing day's protocols, ...)
+    std::optional<QString> sharedSetting(const QString& key);
+    [[nodiscard]] bool setSharedSetting(const QString& key, const QString& value);
+    // The homes that added trials, with their machines' names.
+    std::vector<StationRecord> stations();
+
+    // --- for a caller that runs one job after another on one service (the program's worker)
+    // Forgets the last failure, so that failure() after the next call is that call's own.
+    void clearFailure();
 
   private:
     bool fail(StoreFailure kind, const QString& message);
-    bool failFromStore(StoreFailure kind = StoreFailure::Database);
+    bool failFromStore();
     ImportProgress withCancel(const ImportProgress& progress);
+    // The station id of the home, made on the first write.
+    void useStation();
+    // Writes the sidecar of the trial's file from what the database knows (create: also where
+    // there is none yet); a failure becomes the warning.
+    void refreshSidecar(const TrialRecord& trial, bool create);
+    void refreshSidecarsOf(int64_t athleteId);
 
     ProgramHome home_;
     AthleteStore store_;
     bool created_ = false;
     StoreFailure failure_ = StoreFailure::None;
     QString error_;
+    QString warning_;
     std::atomic<bool> cancelled_{false};
 };

@@ -47,8 +47,14 @@ bool isDataFileName(const std::string& path)
     return ext == ".t42" || ext == ".v42";
 }
 
+bool testTypeFits(TestType type, TestKind kind)
+{
+    const bool jump = type == TestType::Countermovement || type == TestType::Squat;
+    return jump == (kind == TestKind::Power);
+}
+
 TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
-                        const AnalysisOptions& options)
+                        const AnalysisOptions& options, std::optional<TestType> chosen)
 {
     TrialFacts facts;
     facts.ok = true;
@@ -64,6 +70,8 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
     TestType type = defaultReportTestType(test);
     if (test.kind == TestKind::Power && options.type == JumpType::Squat)
         type = TestType::Squat;
+    if (chosen && testTypeFits(*chosen, test.kind))
+        type = *chosen;
     const AnalysisResult result = analyzeTest(test, type, options);
     facts.testType = result.type;
     addRows(result.values, 0, facts.metrics);
@@ -75,7 +83,7 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
 }
 
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
-                          const AnalysisOptions& options)
+                          const AnalysisOptions& options, std::optional<TestType> type)
 {
     SubjectInfo subject;
     const FileResult loaded = loadTestBytes(bytes, path, kindOfDataFile(path), subject, scratch);
@@ -84,5 +92,5 @@ TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestR
         facts.error = loaded.message;
         return facts;
     }
-    return trialFactsOf(subject, scratch, options);
+    return trialFactsOf(subject, scratch, options, type);
 }

@@ -9,6 +9,7 @@
 #include "core/model/test_record.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,16 @@ TestKind kindOfDataFile(const std::string& path);
 // True for ".t42" and ".v42" (any case).
 bool isDataFileName(const std::string& path);
 
-// Reads a data file's bytes (path names it in messages and gives its kind) and analyses it.
-// scratch is a record to load into: it is large, so callers keep one for many files.
+// Whether a test type's analysis fits a recording of this kind: jumps are power tests, drop
+// jumps, hops, pulls and force tests are force tests.
+[[nodiscard]] bool testTypeFits(TestType type, TestKind kind);
+
+// Reads a data file's bytes (path names it in messages and gives its kind) and analyses it as
+// type when given and fitting, else as the program's reports would. scratch is a record to load
+// into: it is large, so callers keep one for many files.
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
-                          const AnalysisOptions& options);
+                          const AnalysisOptions& options, std::optional<TestType> type = {});
 
 // The metrics and flags of a test already in memory (a save in the program).
 TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
-                        const AnalysisOptions& options);
+                        const AnalysisOptions& options, std::optional<TestType> type = {});

@@ -265,10 +265,14 @@ TEST_P(Store, RebuildGivesTheSameTrialsAndKeepsDecisions)
     ASSERT_TRUE(store.setTrialExcluded(before[2].id, true, QStringLiteral("fell")));
     const ImportSummary rebuilt = store.rebuild({squad.path()});
     EXPECT_TRUE(rebuilt.failure.isEmpty()) << rebuilt.failure.toStdString();
-    EXPECT_EQ(rebuilt.added, SquadFolder::kRecordings);
+    EXPECT_EQ(rebuilt.rebuilt, SquadFolder::kRecordings);
+    EXPECT_EQ(rebuilt.added, 0);
+    EXPECT_EQ(rebuilt.alreadyThere, 1); // the copy
+    EXPECT_EQ(rebuilt.removed, 0);
     const auto after = store.trials({});
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].id, before[i].id);
         EXPECT_EQ(after[i].contentHash, before[i].contentHash);
         EXPECT_EQ(after[i].uid, before[i].uid);
         EXPECT_EQ(after[i].filePath, before[i].filePath);

@@ -182,10 +182,15 @@ TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
     EXPECT_EQ(lines(trend.out).size(), 2u) << trend.out; // trial 1 is excluded
     EXPECT_NE(db("trials --format csv", false).out.find(",yes,stepped off,"), std::string::npos);
 
+    const std::string decided = db("trials --format csv", false).out;
     const CliOutput rebuilt = db("rebuild " + q(squad.data()));
-    EXPECT_NE(rebuilt.out.find("added: 5\n"), std::string::npos) << rebuilt.out;
+    EXPECT_EQ(rebuilt.status, 1) << rebuilt.out; // the broken file
+    EXPECT_NE(rebuilt.out.find("rebuilt: 5\nadded: 0\nalready there: 1\nrefused: 1\nremoved: 0\n"),
+              std::string::npos)
+        << rebuilt.out;
     const std::string after = db("trials --format csv", false).out;
-    // The same trials, still with Tom's merged trials and the exclusion.
+    // The same trials with the same ids, still with Tom's merged trials and the exclusion.
+    EXPECT_EQ(after, decided);
     EXPECT_NE(after.find(",yes,stepped off,"), std::string::npos) << after;
     EXPECT_EQ(lines(after).size(), lines(before).size());
     std::string excludedId;
@@ -237,7 +242,73 @@ TEST_P(DbCommand, ARecordingSavedWhileTheDatabaseIsAwayIsAddedBySync)
     EXPECT_EQ(lines(trials.out).size(), 3u);
 }
 
-TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
+TEST_P(DbCommand, RecordingFactsFromTheCommandLineComeBackInANewDatabase)
+{
+    const std::string data = squad.home() + "/DATA";
+    std::filesystem::create_directories(data);
+    const std::string drop = squad.dir.file("drop.raw"), jump = squad.dir.file("sj.raw");
+    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 5 -o " + q(drop) +
+                       " 'empty 1 s, drop jump 0.40 m contact 200 ms, stand 75 kg 3 s'")
+                  .status,
+              0);
+    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 6 -o " + q(jump) +
+                       " 'stand 75 kg 3 s, squat jump 25 cm, stand 1 s'")
+                  .status,
+              0);
+    const std::string where =
+        " --home " + q(squad.home()) + " --database " + q(database.url().toStdString());
+    const std::string dropJump = "acquire --mode timed --limit 5000 --start-force 20 --offset 103 "
+                                 "--gain 1.25 -i " +
+                                 q(drop) + " -o " + q(data + "/drop.t42");
+    const std::string squatJump = "acquire --mode fill --limit 5000 --kind power --body-mass 75 "
+                                  "--offset 103 --gain 1.25 -i " +
+                                  q(jump) + " -o " + q(data + "/sj.v42");
+    // What does not fit is refused before anything is recorded.
+    struct Case
+    {
+        std::string arguments;
+        const char* message;
+    };
+    const Case refused[] = {
+        {squatJump + " --test drop", "--test drop is a force test"},
+        {dropJump + " --test cmj", "--test cmj is a power test"},
+        {dropJump + " --test hops --box-height 0.4", "--box-height belongs to a drop jump"},
+        {dropJump + " --test leap", "--test must be cmj, sj, drop, hops, isometric or force"},
+    };
+    for (const Case& c : refused) {
+        const CliOutput r = runCli(c.arguments + where);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data + "/drop.t42"));
+
+    const CliOutput first =
+        runCli(dropJump + " --test drop --box-height 0.4 --athlete 'Łucja Zoë'" + where);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("database: athlete 1 made"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("database: trial 1 added"), std::string::npos) << first.out;
+    EXPECT_TRUE(std::filesystem::exists(data + "/drop.t42.json"));
+    const CliOutput second = runCli(squatJump + " --test sj --athlete 1" + where);
+    ASSERT_EQ(second.status, 0) << second.out;
+    const CliOutput trials = db("trials --format csv", false);
+    EXPECT_NE(trials.out.find("1,Łucja Zoë,1,"), std::string::npos) << trials.out;
+    EXPECT_NE(trials.out.find(",force,drop,drop.t42,"), std::string::npos) << trials.out;
+    EXPECT_NE(trials.out.find(",power,sj,sj.v42,"), std::string::npos) << trials.out;
+
+    // From the folder alone, into a database that never saw them.
+    ScratchDatabase fresh(GetParam());
+    const std::string again =
+        " --home " + q(squad.home()) + " --database " + q(fresh.url().toStdString());
+    const CliOutput rebuilt = runCli("db rebuild " + q(data) + again);
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
+    const CliOutput back = runCli("db trials --format csv" + again, false);
+    EXPECT_NE(back.out.find(",Łucja Zoë,1,"), std::string::npos) << back.out;
+    EXPECT_NE(back.out.find(",force,drop,drop.t42,"), std::string::npos) << back.out;
+    EXPECT_NE(back.out.find(",power,sj,sj.v42,"), std::string::npos) << back.out;
+    EXPECT_EQ(lines(runCli("db athletes --format csv" + again, false).out).size(), 2u);
+}
+
+TEST(DbCommandErrors, UsageErrorsAreStatus2)
 {
     TempDir home("tensa42-dberr");
     const std::string h = " --home " + q(home.path().string());
@@ -254,11 +325,8 @@ TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
         {"db athletes --format xml" + h, 2, "--format must be"},
         {"db trials --since yesterday" + h, 2, "--since must be a date"},
         {"db trend --athlete x" + h, 2, "--athlete and --metric are required"},
-        {"db trend --athlete nobody --metric m" + h, 1, "no athlete 'nobody'"},
         {"db exclude 1" + h, 2, "give --reason TEXT"},
-        {"db exclude 7 --reason x" + h, 1, "no such record"},
         {"db athletes --database 'postgresql://me:pw@host/db'" + h, 2, "holds a password"},
-        {"db athletes --database " + q(home.file("no/such/folder.db")) + h, 1, "does not exist"},
         {"db athletes --home " + q(home.file("missing")), 2, "--home: no such folder"},
     };
     for (const Case& c : cases) {
@@ -269,6 +337,7 @@ TEST(DbCommandErrors, UsageAndFailuresGiveTheStatusOfTheOtherCommands)
     }
     EXPECT_EQ(runCli("db --help").status, 0);
     EXPECT_EQ(runCli("db trials --help").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(home.file("tensa42.db")));
 }
 
 // Two programs import overlapping folders into one server at the same time: each file ends up

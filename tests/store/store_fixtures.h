@@ -7,6 +7,8 @@
 #include "core/datafiles/data_file.h"
 #include "core/sim/simulated_test.h"
 #include "store/athlete_store.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
 #include "temp_dir.h"
 
 #include <QSqlDatabase>
@@ -104,6 +106,79 @@ class ScratchDatabase
     QString url_;
     QString name_;
 };
+
+// A connection of the test's own to a database, for what the store must live with: tables made
+// by an older program, a lock held by another session, rows looked at directly.
+class RawConnection
+{
+  public:
+    explicit RawConnection(const QString& url)
+    {
+        static std::atomic<int> counter{0};
+        name_ = QStringLiteral("raw-%1").arg(++counter);
+        DatabaseLocation l;
+        QString error;
+        EXPECT_TRUE(parseDatabaseLocation(url, l, error)) << error.toStdString();
+        const bool postgres = l.backend == DatabaseLocation::Backend::Postgres;
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
+        if (postgres) {
+            db.setHostName(l.host);
+            db.setUserName(l.user);
+            db.setDatabaseName(l.database);
+        } else {
+            db.setDatabaseName(l.sqlitePath);
+        }
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    ~RawConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(db());
+        const bool ok = q.exec(sql);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return ok;
+    }
+    // The first column of the first row, or an empty variant.
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql) || !q.next()) {
+            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            return {};
+        }
+        return q.value(0);
+    }
+
+  private:
+    QString name_;
+};
+
+// A program home in directory using the database url, its recordings in dataDirectory (the
+// home's DATA when empty).
+inline ProgramHome homeFor(const QString& url, const std::string& directory,
+                           const std::string& dataDirectory = {})
+{
+    std::filesystem::create_directories(directory);
+    ProgramHome home;
+    QString error;
+    EXPECT_TRUE(resolveProgramHome(QString::fromStdString(directory), url, home, error))
+        << error.toStdString();
+    if (!dataDirectory.empty())
+        home.dataDirectory = QString::fromStdString(dataDirectory);
+    return home;
+}
 
 // Saves a recording of the plate model under a subject.
 inline void saveSimulated(const std::string& path, const SubjectInfo& subject, SimulatedTest& sim,

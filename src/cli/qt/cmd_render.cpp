@@ -8,20 +8,15 @@
 #include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
 #include "cli/report_source.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
 #include "core/render/curve_view_controls.h"
 #include "core/render/view_drawing.h"
-#include "gui/toolkit/painter_surface.h"
-
-#include <QImage>
-#include <QPainter>
-#include <QSaveFile>
-#include <QSvgGenerator>
+#include "gui/toolkit/picture_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,13 +38,15 @@ void printHelp()
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
-        "                          [--fit] [--select J] [--test cmj|sj|drop|hops]\n"
-        "                          [--home DIR]\n\n"
+        "                          [--fit] [--phases TYPE] [--select J]\n"
+        "                          [--test cmj|sj|drop|hops] [--home DIR]\n\n"
         "Loads FILE as the Open command of its kind does and draws the view as the program\n"
         "shows it (subject band, cursor panel and graph at their screen places) into a picture\n"
         "of %d x %d pixels whose pixel (0, 0) is the view's (0, 0). With --page, and always\n"
         "for a PDF, it writes the printed page of the view instead, as the printer gets it\n"
-        "(A4, texts kept as text in a PDF; a PNG of the page at 150 dpi).\n\n"
+        "(A4, texts kept as text in a PDF; a PNG of each page at 150 dpi, OUT.png, then\n"
+        "OUT-2.png and so on for a long analysis). The picture replaces OUT only when it is\n"
+        "complete.\n\n"
         "VIEW is curve or bar (the graphs), or one of the list reports, which are written as\n"
         "their printed page: digital, repetition (--interval K averages K samples or\n"
         "repetitions a row), summary, hcalcul (power tests), jump (the jump analysis of a\n"
@@ -65,13 +62,16 @@ void printHelp()
         "                       (not a number gives 2; kept within 2 ... 100)\n"
         "  --cursors XL XR      the cursors, inside the visible range\n"
         "  --visible A B        the visible range, 0 <= A < B <= n (as \"Zoom\")\n"
-        "  --fit                \"Fit\": the Y axes scaled to the visible data\n\n"
+        "  --fit                \"Fit\": the Y axes scaled to the visible data\n"
+        "  --phases TYPE        the phases the analysis of TYPE finds (cmj, sj, drop, hops,\n"
+        "                       isometric or force) marked on the graph, as after the\n"
+        "                       program's Jump or Force analysis\n\n"
         "The bar view shows the repetitions of a force test in repetition mode:\n\n"
         "  --select J           the repetition shown in red, 1 ... count (default 1)\n\n"
         "The jump view reads the recording as the test its bar chooses in the program:\n\n"
         "  --test TYPE          cmj (default), sj, drop or hops\n"
         "  --home DIR           the program's home whose analysis settings the jump and\n"
-        "                       force pages use (default: the program's)\n\n"
+        "                       force pages and --phases use (default: the program's)\n\n"
         "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
         "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
         "                       configuration file instead of the defaults\n"
@@ -100,76 +100,6 @@ std::optional<Quantity> quantityFromLetter(const std::string& letter)
         if (letter == letters[q])
             return static_cast<Quantity>(q);
     return std::nullopt;
-}
-
-enum class PictureType
-{
-    Png,
-    Svg,
-    Pdf
-};
-
-std::optional<PictureType> pictureType(const std::string& path)
-{
-    const auto endsWith = [&](const char* ext) {
-        const std::string e = ext;
-        if (path.size() <= e.size())
-            return false;
-        std::string tail = path.substr(path.size() - e.size());
-        for (char& c : tail)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return tail == e;
-    };
-    if (endsWith(".png"))
-        return PictureType::Png;
-    if (endsWith(".svg"))
-        return PictureType::Svg;
-    if (endsWith(".pdf"))
-        return PictureType::Pdf;
-    return std::nullopt;
-}
-
-void drawView(QPainter& painter, const ViewContents& contents)
-{
-    painter.fillRect(QRect(0, 0, kImageWidth, kImageHeight), Qt::white);
-    PainterSurface surface(painter, defaultViewFont());
-    (void)drawView(surface, contents);
-}
-
-// Writes the picture completely or not at all.
-bool writePicture(const std::string& path, PictureType type, const ViewContents& contents)
-{
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    switch (type) {
-    case PictureType::Png: {
-        QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
-            drawView(painter, contents);
-        }
-        if (!image.save(&file, "PNG"))
-            return false;
-        break;
-    }
-    case PictureType::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(QSize(kImageWidth, kImageHeight));
-        svg.setViewBox(QRect(0, 0, kImageWidth, kImageHeight));
-        svg.setTitle(QStringLiteral("tensa42"));
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return false;
-        drawView(painter, contents);
-        painter.end();
-        break;
-    }
-    case PictureType::Pdf:
-        return false; // a PDF is always the printed page
-    }
-    return file.commit();
 }
 
 struct CurveOptions
@@ -244,7 +174,7 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, message);
 
     CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test",
-                 "--home", "-o"},
+                 "--phases", "--home", "-o"},
                 {"--no-correct", "--page", "--fit"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
@@ -274,11 +204,11 @@ int run(const std::vector<std::string>& arguments)
     const auto out = cli.value("-o");
     if (!out)
         return cliUsageError(kName, "-o OUT.png|OUT.svg|OUT.pdf is required");
-    const auto type = pictureType(*out);
+    const auto type = pictureFormatOf(*out);
     if (!type)
         return cliUsageError(kName, "the picture must end in .png, .svg or .pdf: " + *out);
-    const bool page = cli.has("--page") || *type == PictureType::Pdf;
-    if (page && *type == PictureType::Svg)
+    const bool page = cli.has("--page") || *type == PictureFormat::Pdf;
+    if (page && *type == PictureFormat::Svg)
         return cliUsageError(kName, "the printed page is written as .pdf or .png");
     if (list && !page)
         return cliUsageError(kName, "the " + *viewName +
@@ -293,10 +223,19 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, "--interval must be at least 1");
 
     const bool curveOptions = curve.recalc || curve.results || curve.cursors || curve.visible ||
-                              cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct");
+                              cli.has("--y1") || cli.has("--y2") || cli.has("--no-correct") ||
+                              cli.has("--phases");
     if (*viewKind != ReportKind::CurveGraph && curveOptions)
-        return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors and --visible "
-                                    "belong to the curve view");
+        return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors, --visible and "
+                                    "--phases belong to the curve view");
+    std::optional<TestType> phases;
+    if (const auto phasesName = cli.value("--phases")) {
+        phases = testTypeFromName(*phasesName);
+        if (!phases)
+            return cliUsageError(kName, "--phases must be 'cmj', 'sj', 'drop', 'hops', "
+                                        "'isometric' or 'force', not '" +
+                                            *phasesName + "'");
+    }
     if (!bars && cli.has("--select"))
         return cliUsageError(kName, "--select belongs to the bar view");
     if (cli.has("--no-correct") && !curve.recalc)
@@ -362,6 +301,9 @@ int run(const std::vector<std::string>& arguments)
         view->reportKind = ReportKind::CurveGraph;
         if (const auto status = applyCurveOptions(curve, cli, *view, *test, *settings))
             return *status;
+        // One analysis, as the program's Jump or Force analysis: the graph marks its phases.
+        if (phases)
+            view->phases = analyzeTest(*test, *phases, homeAnalysisOptions(cli)).phases;
     }
 
     const GuiSession session;
@@ -379,8 +321,13 @@ int run(const std::vector<std::string>& arguments)
         return 0;
     }
     const ViewContents contents{view.get(), test.get(), settings.get(), subject.get()};
-    if (!writePicture(*out, *type, contents))
-        return cliFailure(kName, "cannot write " + *out);
+    if (!writePictureFile(
+            *out, kImageWidth, kImageHeight,
+            [&contents](DrawSurface& surface, const SurfaceRect&) {
+                (void)drawView(surface, contents);
+            },
+            message))
+        return cliFailure(kName, message);
     return 0;
 }
 

@@ -1,17 +1,14 @@
 #pragma once
 
-// The printed page of a test as a file, exactly as the printer gets it: A4 portrait with 10 mm
-// margins, the page drawn in 0.1 mm from the top-left corner of the printable area and clipped
-// to it. PDF keeps its texts as text (searchable, extractable); PNG is the whole sheet at
-// kPagePngDpi. Needs a QGuiApplication (fonts); main thread only.
+// The printed page of a test as a file, exactly as the printer gets it: the page painter's
+// PDF (texts kept as text, searchable and extractable) or PNG sheets. Needs a QGuiApplication
+// (fonts); main thread only.
 
 #include "core/analysis/jump_analysis.h"
 #include "core/analysis/test_analysis.h"
 #include "core/render/printed_page.h"
 
 #include <string>
-
-inline constexpr int kPagePngDpi = 150;
 
 // The list of a list report as the view's report command shows it with the interval index
 // interval - 1 (interval only matters for Digital and DigitalRepetition). False, with the
@@ -23,8 +20,8 @@ inline constexpr int kPagePngDpi = 150;
                                   std::string& error, TestType jumpTest,
                                   const AnalysisOptions& options);
 
-// Writes the page to path: ".pdf" as PDF (every page of a long analysis), ".png" as PNG (its
-// first page). False, with the reason, for another
-// extension or a file that cannot be written.
+// Writes the page to path: ".pdf" as one PDF, ".png" as a PNG a page (NAME.png, NAME-2.png, …,
+// as many as a long analysis needs). False, with the reason, for another extension or a file
+// that cannot be written; the file that was there stays then.
 [[nodiscard]] bool renderPageFile(const std::string& path, const PrintedPageInput& input,
                                   std::string& error);

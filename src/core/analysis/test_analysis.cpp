@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -185,6 +186,10 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
     AnalysisResult r;
     r.type = type;
     r.method = analysisMethod(type, options);
+    const auto mark = [&r](int32_t index, const char* label) {
+        if (index != kNoIndex)
+            r.phases.push_back({index, label});
+    };
     switch (type) {
     case TestType::Countermovement:
     case TestType::Squat: {
@@ -193,12 +198,21 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         const JumpAnalysis a = analyzeJump(test, o);
         r.values = a.rows();
         r.flags = a.flags;
+        mark(a.phases.onset, "onset");
+        mark(a.phases.lowest, "lowest");
+        mark(a.phases.takeoff, "take-off");
+        mark(a.phases.landing, "landing");
+        r.alignIndex = a.phases.takeoff;
         break;
     }
     case TestType::Drop: {
         const DropJumpAnalysis a = analyzeDropJump(test, options);
         r.values = a.rows();
         r.flags = a.flags;
+        mark(a.contact, "contact");
+        mark(a.takeoff, "take-off");
+        mark(a.landing, "landing");
+        r.alignIndex = a.takeoff;
         break;
     }
     case TestType::Hops: {
@@ -209,8 +223,16 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
             best += (best.empty() ? "" : " ") + std::to_string(hop);
         r.texts.push_back({"rsi_best5_hops", best});
         r.partName = "hop";
-        for (const Hop& h : a.hops)
+        for (const Hop& h : a.hops) {
             r.parts.push_back(h.rows());
+            mark(h.contact, "contact");
+            mark(h.takeoff, "take-off");
+        }
+        if (!a.hops.empty()) {
+            // Each hop's landing is the next one's contact: only the last is a landing.
+            mark(a.hops.back().landing, "landing");
+            r.alignIndex = a.hops.front().takeoff;
+        }
         r.flags = a.flags;
         break;
     }
@@ -218,6 +240,15 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         const IsometricAnalysis a = analyzeIsometric(test, options);
         r.values = a.rows();
         r.flags = a.flags;
+        mark(a.onset, "onset");
+        static const char* const kTimes[] = {"50 ms",  "90 ms",  "100 ms",
+                                             "150 ms", "200 ms", "250 ms"};
+        static_assert(std::size(kTimes) == kIsometricForceTimesMs.size());
+        for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k)
+            if (a.onset != kNoIndex && a.onset + kIsometricForceTimesMs[k] < test.sampleCount)
+                mark(a.onset + kIsometricForceTimesMs[k], kTimes[k]);
+        mark(a.peak, "peak");
+        r.alignIndex = a.onset;
         break;
     }
     case TestType::Force: {
@@ -227,6 +258,9 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         for (const ForceEffort& e : a.repetitions)
             r.parts.push_back(e.rows());
         r.flags = a.flags;
+        mark(a.whole.onset, "onset");
+        mark(a.whole.peak, "peak");
+        r.alignIndex = a.whole.onset;
         break;
     }
     }

@@ -6,6 +6,7 @@
 // a result never travels without the method that made it.
 
 #include "core/analysis/jump_analysis.h"
+#include "core/analysis/phase_mark.h"
 #include "core/analysis/trial_metrics.h"
 #include "core/model/test_record.h"
 
@@ -70,6 +71,14 @@ struct AnalysisResult
     std::vector<std::vector<MetricRow>> parts; // one list per hop or repetition, from 1
     std::vector<QualityFlag> flags;
     AnalysisMethod method;
+    // Where the phases lie, in the order the curve graph marks them: onset, lowest point,
+    // take-off and landing of a jump; contact, take-off and landing of a drop jump and of each
+    // hop (a hop's landing is the next one's contact); the onset, the fixed times and the peak
+    // of a pull; onset and peak of a force test. Only the phases found.
+    std::vector<PhaseMark> phases;
+    // The sample trials of this type are aligned at on one graph: the take-off of a jump (of
+    // the first hop), the onset of a pull or a force test; kNoIndex when not found.
+    int32_t alignIndex = kNoIndex;
 };
 
 [[nodiscard]] AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& options);

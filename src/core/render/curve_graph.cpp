@@ -1,10 +1,5 @@
 #include "core/render/curve_graph.h"
 
-#include "core/analysis/force_analysis.h"
-#include "core/analysis/isometric_analysis.h"
-#include "core/analysis/jump_analysis.h"
-#include "core/analysis/reactive_analysis.h"
-
 #include "core/analysis/kinematics.h"
 #include "core/render/graph_axes.h"
 #include "core/render/result_texts.h"
@@ -133,65 +128,6 @@ CurveGraphInput curveGraphInput(const ViewState& view, const TestRecord& test,
     if (view.axesFitted)
         in.axes = &view.fittedAxes;
     return in;
-}
-
-std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
-                                          const AnalysisOptions& options)
-{
-    std::vector<PhaseMark> marks;
-    const auto add = [&](int32_t index, const char* label) {
-        if (index != kNoIndex)
-            marks.push_back({index, label});
-    };
-    switch (type) {
-    case TestType::Countermovement:
-    case TestType::Squat: {
-        AnalysisOptions o = options;
-        o.type = type == TestType::Squat ? JumpType::Squat : JumpType::Countermovement;
-        const JumpPhases p = analyzeJump(test, o).phases;
-        add(p.onset, "onset");
-        add(p.lowest, "lowest");
-        add(p.takeoff, "take-off");
-        add(p.landing, "landing");
-        break;
-    }
-    case TestType::Drop: {
-        const DropJumpAnalysis a = analyzeDropJump(test, options);
-        add(a.contact, "contact");
-        add(a.takeoff, "take-off");
-        add(a.landing, "landing");
-        break;
-    }
-    case TestType::Hops: {
-        // Each hop's landing is the next one's contact: only the last is marked as a landing.
-        const HopsAnalysis a = analyzeHops(test, options);
-        for (const Hop& h : a.hops) {
-            add(h.contact, "contact");
-            add(h.takeoff, "take-off");
-        }
-        if (!a.hops.empty())
-            add(a.hops.back().landing, "landing");
-        break;
-    }
-    case TestType::Isometric: {
-        const IsometricAnalysis a = analyzeIsometric(test, options);
-        add(a.onset, "onset");
-        static const char* const kTimes[] = {"50 ms",  "90 ms",  "100 ms",
-                                             "150 ms", "200 ms", "250 ms"};
-        for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k)
-            if (a.onset != kNoIndex && a.onset + kIsometricForceTimesMs[k] < test.sampleCount)
-                add(a.onset + kIsometricForceTimesMs[k], kTimes[k]);
-        add(a.peak, "peak");
-        break;
-    }
-    case TestType::Force: {
-        const ForceEffort e = analyzeForceTest(test).whole;
-        add(e.onset, "onset");
-        add(e.peak, "peak");
-        break;
-    }
-    }
-    return marks;
 }
 
 void keepLayout(ViewState& view, const CurveGraphLayout& layout)

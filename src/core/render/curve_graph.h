@@ -5,7 +5,6 @@
 // below (print) the graph. Draws into any DrawSurface; the caller keeps the returned scales when
 // it needs them (the view, for the mouse and the online display).
 
-#include "core/analysis/test_analysis.h"
 #include "core/model/settings.h"
 #include "core/model/test_record.h"
 #include "core/render/draw_surface.h"
@@ -24,7 +23,7 @@ struct CurveGraphInput
     int32_t cursorLeft = 0;
     int32_t cursorRight = 0;
     ReportKind reportKind = ReportKind::CurveGraph;
-    std::vector<PhaseMark> phases;   // drawn in green; empty unless the analysis was shown
+    std::vector<PhaseMark> phases;   // an analysis' result, drawn in green; empty unless shown
     const AxisTable* axes = nullptr; // drawn instead of the settings' axes when set
 };
 
@@ -33,13 +32,6 @@ inline const AxisTable& drawnAxes(const CurveGraphInput& in)
 {
     return in.axes != nullptr ? *in.axes : in.settings->axes;
 }
-
-// The phases of the test's analysis (a jump for a power test, the effort of a force test, or
-// the given test type's: contact, take-off and landing of a drop jump and of each hop, the onset
-// and the fixed times of a pull). Runs the analysis: call it when the analysis is shown, never
-// while painting.
-std::vector<PhaseMark> analysisPhaseMarks(const TestRecord& test, TestType type,
-                                          const AnalysisOptions& options);
 
 // What the drawing used: logical units per sample (x) and per unit of each quantity.
 struct CurveGraphLayout

@@ -15,10 +15,11 @@ struct Ruler
     int32_t line; // height of a line of text
     int32_t dot;  // half the side of a trend point
 
-    explicit Ruler(const DrawSurface& s)
-        : dir(s.isPrinting() ? -1 : 1), line(s.isPrinting() ? 45 : 18), dot(s.isPrinting() ? 10 : 4)
+    explicit Ruler(bool printing)
+        : dir(printing ? -1 : 1), line(printing ? 45 : 18), dot(printing ? 10 : 4)
     {
     }
+    explicit Ruler(const DrawSurface& s) : Ruler(s.isPrinting()) {}
     // A y that lies amount units below y.
     int32_t below(int32_t y, int32_t amount) const { return y + dir * amount; }
     // A box of a given height whose top edge is at top.

@@ -1,7 +1,5 @@
 #include "core/render/overlay_graph.h"
 
-#include "core/analysis/force_analysis.h"
-#include "core/analysis/jump_analysis.h"
 #include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
 #include "core/render/round_axis.h"
@@ -26,8 +24,8 @@ Rgb overlayColour(size_t n)
     return kColours[n % kMaxOverlayCurves];
 }
 
-bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve,
-                    const AnalysisOptions& options)
+bool overlayCurveOf(const TestRecord& test, const std::string& label, int32_t alignIndex,
+                    OverlayCurve& curve)
 {
     curve.label = label;
     const int32_t n = std::clamp(test.sampleCount, 0, kMaxSamples);
@@ -35,13 +33,9 @@ bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCur
     for (int32_t i = 0; i < n; ++i)
         curve.force[static_cast<size_t>(i)] =
             test.samples[static_cast<size_t>(i)] * static_cast<double>(test.calibration.gain);
-    int32_t align = kNoIndex;
-    if (test.kind == TestKind::Power)
-        align = analyzeJump(test, options).phases.takeoff;
-    else
-        align = analyzeForceTest(test).whole.onset;
-    curve.alignIndex = align == kNoIndex ? 0 : std::clamp(align, 0, std::max(n - 1, 0));
-    return align != kNoIndex;
+    const bool found = alignIndex >= 0;
+    curve.alignIndex = found ? std::clamp(alignIndex, 0, std::max(n - 1, 0)) : 0;
+    return found;
 }
 
 OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,

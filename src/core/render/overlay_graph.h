@@ -4,7 +4,6 @@
 // for jumps and at the onset for force tests (time 0), each in its own colour, with a legend.
 // Drawn on any DrawSurface, screen and printed page alike.
 
-#include "core/analysis/jump_analysis.h"
 #include "core/model/test_record.h"
 #include "core/render/draw_surface.h"
 
@@ -40,11 +39,11 @@ struct OverlayLayout
 // The colour of the n-th curve.
 Rgb overlayColour(size_t n);
 
-// A test as a curve: its forces, aligned at take-off (a jump, found with options) or at the
-// onset (a force test).
-// False when that point is not found; the curve is then aligned at its first sample.
-bool overlayCurveOf(const TestRecord& test, const std::string& label, OverlayCurve& curve,
-                    const AnalysisOptions& options);
+// A test as a curve: its forces, aligned at alignIndex, the point its analysis found (the
+// result's alignIndex: take-off of a jump, onset of a force test). False when the analysis
+// found none (a negative index); the curve is then aligned at its first sample.
+bool overlayCurveOf(const TestRecord& test, const std::string& label, int32_t alignIndex,
+                    OverlayCurve& curve);
 
 OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
                                const SurfaceRect& area);

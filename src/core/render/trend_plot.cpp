@@ -62,14 +62,29 @@ SurfaceRect trendPictureArea(int32_t width, int32_t height)
             std::max(height - kMargin, kMargin + 1)};
 }
 
-TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
-                              const SurfaceRect& area)
+TrendPlotMetrics trendPlotMetrics(const DrawSurface& surface)
 {
-    SurfaceStateSaver saver(surface);
     const Ruler ru(surface);
-    surface.setBackgroundMode(BackgroundMode::Transparent);
-    surface.setTextColor(kBlack);
+    return {ru.dir, ru.line, ru.dot};
+}
 
+namespace {
+
+Ruler rulerOf(const TrendPlotMetrics& m)
+{
+    Ruler ru(false);
+    ru.dir = m.dir;
+    ru.line = m.line;
+    ru.dot = m.dot;
+    return ru;
+}
+
+} // namespace
+
+TrendPlotLayout layoutTrendPlot(const TrendPlotInput& input, const SurfaceRect& area,
+                                const TrendPlotMetrics& metrics)
+{
+    const Ruler ru = rulerOf(metrics);
     TrendPlotLayout layout;
     const int32_t width = std::abs(area.right - area.left);
     const int32_t labelWidth = std::min(ru.line * 4, width / 4);
@@ -77,26 +92,14 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                    area.right - ru.line / 2, ru.below(area.bottom, -ru.line * 3 / 2)};
     const SurfaceRect& p = layout.plot;
 
-    surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
-                     TextAlign::Center);
-    // The unit on the title's line, clear of the top value label.
-    surface.drawText(cp1252FromUtf8(input.unit), ru.box(area.left, area.top, p.left, ru.line),
-                     TextAlign::Left);
-
     std::vector<HistoryValue> values;
     for (const HistoryValue& v : input.values)
         if (std::isfinite(v.value))
             values.push_back(v);
     std::stable_sort(values.begin(), values.end(),
                      [](const HistoryValue& a, const HistoryValue& b) { return a.time < b.time; });
-    if (values.empty()) {
-        surface.selectPen(kBlack);
-        surface.moveTo(p.left, p.top);
-        surface.lineTo(p.left, p.bottom);
-        surface.lineTo(p.right, p.bottom);
-        surface.drawText("no values", p, TextAlign::Center);
+    if (values.empty())
         return layout;
-    }
     const HistorySummary summary = summariseHistory(values, input.options);
 
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -106,6 +109,7 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
     }
     const Baseline& base = summary.current;
     if (base.sessions > 0) {
+        layout.hasBaseline = true;
         layout.baseline = base.mean;
         layout.hasBand = base.hasBand;
         layout.swc = base.swc;
@@ -136,27 +140,17 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         return p.bottom + static_cast<int32_t>(std::lround((v - axis.min) / (axis.max - axis.min) *
                                                            (p.top - p.bottom)));
     };
-
-    // The band first, so that grid, line and points lie on it.
-    if (base.sessions > 0 && base.hasBand && base.swc > 0.0) {
-        surface.selectPen(kBand);
-        surface.selectBrush(kBand);
-        const int32_t upper = yOf(base.mean + base.swc), lower = yOf(base.mean - base.swc);
-        surface.rectangle({p.left + 1, upper, p.right, lower});
+    if (layout.hasBaseline) {
+        layout.baselineY = yOf(base.mean);
+        layout.bandUpperY = yOf(base.mean + base.swc);
+        layout.bandLowerY = yOf(base.mean - base.swc);
     }
 
     const int ticks = static_cast<int>(std::lround((axis.max - axis.min) / axis.step));
     const int decimals = axisDecimals(axis.step);
     for (int i = 0; i <= ticks; ++i) {
         const double v = axis.min + i * axis.step;
-        const int32_t y = yOf(v);
-        surface.selectPen(kGrid);
-        surface.moveTo(p.left, y);
-        surface.lineTo(p.right, y);
-        surface.drawText(
-            historyNumber(v, decimals),
-            {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
-            TextAlign::Right);
+        layout.valueTicks.push_back({yOf(v), historyNumber(v, decimals)});
     }
     // Dates: as many as fit, at least the first and the last, no day twice.
     const int64_t days = std::max<int64_t>(1, (last - first) / 86400);
@@ -165,44 +159,21 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
     std::string previousDate;
     for (int i = 0; i <= dateTicks; ++i) {
         const int64_t t = first + (last - first) * i / dateTicks;
-        const std::string date = historyDate(t);
+        std::string date = historyDate(t);
         if (date == previousDate)
             continue;
         previousDate = date;
-        const int32_t x = xOf(t);
-        surface.selectPen(kGrid);
-        surface.moveTo(x, p.top);
-        surface.lineTo(x, p.bottom);
-        // Inside the area, so that the last date is not cut at the edge.
-        const int32_t shift =
-            std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
-        surface.drawText(date,
-                         ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
-                                x + ru.line * 3 - shift, ru.line),
-                         TextAlign::Center);
-    }
-    if (base.sessions > 0) {
-        surface.selectPen(kBaseline);
-        const int32_t y = yOf(base.mean);
-        surface.moveTo(p.left, y);
-        surface.lineTo(p.right, y);
-    }
-    surface.selectPen(kBlack);
-    surface.moveTo(p.left, p.top);
-    surface.lineTo(p.left, p.bottom);
-    surface.lineTo(p.right, p.bottom);
-
-    // The line through the best of each day.
-    surface.selectPen(kLine);
-    for (size_t i = 0; i < summary.sessions.size(); ++i) {
-        const SessionSummary& s = summary.sessions[i];
-        if (i == 0)
-            surface.moveTo(xOf(s.time), yOf(s.best));
-        else
-            surface.lineTo(xOf(s.time), yOf(s.best));
+        layout.dateTicks.push_back({xOf(t), std::move(date)});
     }
 
-    const int32_t d = ru.dot;
+    for (const SessionSummary& s : summary.sessions) {
+        TrendPlotPoint point;
+        point.trialId = s.bestTrialId;
+        point.x = xOf(s.time);
+        point.y = yOf(s.best);
+        point.filled = true;
+        layout.sessionLine.push_back(point);
+    }
     for (const HistoryValue& v : values) {
         TrendPlotPoint point;
         point.trialId = v.trialId;
@@ -213,6 +184,85 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                                  v.trialId) != summary.bestTrialIds.end();
         layout.points.push_back(point);
     }
+    return layout;
+}
+
+TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
+                              const SurfaceRect& area)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+
+    TrendPlotLayout layout = layoutTrendPlot(input, area, trendPlotMetrics(surface));
+    const SurfaceRect& p = layout.plot;
+
+    surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
+                     TextAlign::Center);
+    // The unit on the title's line, clear of the top value label.
+    surface.drawText(cp1252FromUtf8(input.unit), ru.box(area.left, area.top, p.left, ru.line),
+                     TextAlign::Left);
+
+    if (layout.points.empty()) {
+        surface.selectPen(kBlack);
+        surface.moveTo(p.left, p.top);
+        surface.lineTo(p.left, p.bottom);
+        surface.lineTo(p.right, p.bottom);
+        surface.drawText("no values", p, TextAlign::Center);
+        return layout;
+    }
+
+    // The band first, so that grid, line and points lie on it.
+    if (layout.hasBaseline && layout.hasBand && layout.swc > 0.0) {
+        surface.selectPen(kBand);
+        surface.selectBrush(kBand);
+        surface.rectangle({p.left + 1, layout.bandUpperY, p.right, layout.bandLowerY});
+    }
+    for (const TrendPlotTick& tick : layout.valueTicks) {
+        const int32_t y = tick.at;
+        surface.selectPen(kGrid);
+        surface.moveTo(p.left, y);
+        surface.lineTo(p.right, y);
+        surface.drawText(
+            tick.label,
+            {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
+            TextAlign::Right);
+    }
+    for (const TrendPlotTick& tick : layout.dateTicks) {
+        const int32_t x = tick.at;
+        surface.selectPen(kGrid);
+        surface.moveTo(x, p.top);
+        surface.lineTo(x, p.bottom);
+        // Inside the area, so that the last date is not cut at the edge.
+        const int32_t shift =
+            std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
+        surface.drawText(tick.label,
+                         ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
+                                x + ru.line * 3 - shift, ru.line),
+                         TextAlign::Center);
+    }
+    if (layout.hasBaseline) {
+        surface.selectPen(kBaseline);
+        surface.moveTo(p.left, layout.baselineY);
+        surface.lineTo(p.right, layout.baselineY);
+    }
+    surface.selectPen(kBlack);
+    surface.moveTo(p.left, p.top);
+    surface.lineTo(p.left, p.bottom);
+    surface.lineTo(p.right, p.bottom);
+
+    // The line through the best of each day.
+    surface.selectPen(kLine);
+    for (size_t i = 0; i < layout.sessionLine.size(); ++i) {
+        const TrendPlotPoint& s = layout.sessionLine[i];
+        if (i == 0)
+            surface.moveTo(s.x, s.y);
+        else
+            surface.lineTo(s.x, s.y);
+    }
+
+    const int32_t d = ru.dot;
     // Hollow points under the others, the best of each day on top.
     for (int pass = 0; pass < 3; ++pass) {
         for (const TrendPlotPoint& pt : layout.points) {

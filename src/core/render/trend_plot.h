@@ -4,7 +4,8 @@
 // filled and joined by a line, flagged and excluded trials hollow, the baseline (mean of the
 // previous sessions) with the band of the smallest worthwhile change, axes with units. Drawn on
 // any DrawSurface: on screen (pixels, y down) and on a printed page (0.1 mm, y up) alike. The
-// layout it returns maps the mouse to trials.
+// layout is computed apart from the drawing, from the input, the area and the surface's text
+// sizes, so a window maps the mouse to trials without drawing; the drawing draws that layout.
 
 #include "core/analysis/athlete_baseline.h"
 #include "core/render/draw_surface.h"
@@ -34,6 +35,13 @@ struct TrendPlotPoint
     bool hollow = false; // flagged or excluded
 };
 
+// A labelled grid line: at is a y for values, an x for dates.
+struct TrendPlotTick
+{
+    int32_t at = 0;
+    std::string label;
+};
+
 struct TrendPlotLayout
 {
     SurfaceRect plot;      // the area inside the axes
@@ -41,11 +49,29 @@ struct TrendPlotLayout
     double valueMax = 1.0; // at its top edge
     int64_t timeMin = 0;   // at its left edge
     int64_t timeMax = 1;
+    bool hasBaseline = false; // there are previous sessions: the baseline line is drawn
     bool hasBand = false;
     double baseline = 0.0;
     double swc = 0.0;
-    std::vector<TrendPlotPoint> points; // in time order
+    int32_t baselineY = 0;
+    int32_t bandUpperY = 0; // baseline + swc
+    int32_t bandLowerY = 0; // baseline - swc
+    std::vector<TrendPlotTick> valueTicks;
+    std::vector<TrendPlotTick> dateTicks;
+    std::vector<TrendPlotPoint> sessionLine; // the best of each day, joined
+    std::vector<TrendPlotPoint> points;      // in time order
 };
+
+// The sizes of a surface that place the trend's texts and points.
+struct TrendPlotMetrics
+{
+    int32_t dir = 1;   // +1 when y grows downwards (the screen), -1 on a printed page
+    int32_t line = 18; // a line of text
+    int32_t dot = 4;   // half the side of a point
+};
+TrendPlotMetrics trendPlotMetrics(const DrawSurface& surface);
+// A screen's: what the athletes window lays its trend out with.
+inline constexpr TrendPlotMetrics kScreenTrendMetrics{};
 
 // One athlete's trend of one metric in one test type, as the athletes window and
 // "tensa42-cli db trend -o" draw it: "NAME: LABEL" with the unit and digits of a main metric, or
@@ -57,6 +83,10 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<Te
 // window and the command line's pictures share it, so they are the same picture.
 SurfaceRect trendPictureArea(int32_t width, int32_t height);
 
+// Where everything goes, without drawing.
+TrendPlotLayout layoutTrendPlot(const TrendPlotInput& input, const SurfaceRect& area,
+                                const TrendPlotMetrics& metrics);
+// Draws the trend with the layout of the surface's metrics, and returns that layout.
 TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
                               const SurfaceRect& area);
 

@@ -4,6 +4,7 @@
 // share with it. Plain data: the graph functions take it as an argument and store their scales
 // in it; the view owns the one instance of the program.
 
+#include "core/analysis/phase_mark.h"
 #include "core/model/settings.h"
 #include "core/model/test_record.h"
 #include "core/render/draw_surface.h"
@@ -41,13 +42,6 @@ inline constexpr SurfaceRect kPanelRect{100, 40, 640, 120};
 inline constexpr SurfaceRect kSubjectBandRect{10, 5, 730, 30};
 inline constexpr SurfaceRect kReportListRect{10, 50, 730, 380};
 
-// A phase found by the analysis, marked on the curve graph.
-struct PhaseMark
-{
-    int32_t index;     // sample
-    const char* label; // short, e.g. "take-off"
-};
-
 struct ViewState
 {
     ReportKind reportKind = ReportKind::None;
@@ -66,8 +60,8 @@ struct ViewState
     double forceScale = 0.0;
     double barScale = 0.0;
     int32_t selectedRepetition = 0;
-    // The phases the last Jump or Force analysis found, marked on the curve graph; cleared by a
-    // new test or file.
+    // The phases the last Jump or Force analysis found (its result's), marked on the curve
+    // graph; cleared by a new test or file.
     std::vector<PhaseMark> phases;
     // Axes fitted to the visible data by Fit, drawn instead of Graph setup's until Whole Graph,
     // another quantity, a new test or file; never stored in the settings.

@@ -6,9 +6,9 @@
 #include "gui/app/main_window.h"
 #include "gui/features/database_commands.h"
 #include "gui/features/plate_sim_window.h"
+#include "gui/features/program_store.h"
 #include "gui/resources/menus.h"
 #include "gui/toolkit/message_box.h"
-#include "store/analysis_settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -60,6 +60,7 @@ Application::~Application()
     // The window goes first, then the link (its reader thread), then the simulated plate.
     simulatorWindow_.reset();
     frame_.reset();
+    store_.reset(); // the saves asked for reach the database first
     link_.close();
     simulator_.reset();
 }
@@ -74,10 +75,11 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
     for (const std::string& message : loaded.messages)
         if (!endRequested_)
             messageBox(nullptr, QString::fromStdString(message), MessageIcon::Warning);
-    // Said once here; the analyses read the settings when they run. The h-calcul keeps its own
-    // fixed flight threshold, so its figures stay those of every earlier version.
-    QStringList problems;
-    (void)loadAnalysisSettings(paths_.programDirectory, &problems);
+    // The home is resolved once: its database and the analysis settings every analysis of the
+    // program uses (the h-calcul keeps its own fixed flight threshold, so its figures stay
+    // those of every earlier version). Their problems are said once, here.
+    store_ = openProgramStore(paths_.programDirectory);
+    const QStringList& problems = store_->home().settingsProblems;
     if (!problems.isEmpty() && !endRequested_)
         messageBox(nullptr, problems.join(QLatin1Char('\n')), MessageIcon::Warning);
     if (endRequested_)
@@ -107,7 +109,7 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
     }
     link_.setPortMap(ports);
 
-    frame_ = std::make_unique<MainWindow>(state_, paths_, link_);
+    frame_ = std::make_unique<MainWindow>(state_, paths_, link_, *store_);
     frame_->setApplicationHandler([this](int id) { return onAppCommand(id); });
     frame_->resize(frame_->sizeHint().expandedTo(QSize(800, 600)));
     if (simulator_) {
@@ -116,8 +118,8 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
         frame_->move(screen.left() + 10, screen.top() + 10);
     }
     frame_->show();
-    // Recordings saved while the database was away go in now, once the window is up.
-    QTimer::singleShot(0, frame_.get(), [this] { addPendingRecordingsToDatabase(paths_); });
+    // Recordings saved while the database was away go in now, on the worker.
+    addPendingRecordingsToDatabase(*store_);
 
     if (simulator_) {
         // A window of its own, outside the dialogs' modality, so it stays usable while a

@@ -1,7 +1,8 @@
 #pragma once
 
-// The application: start-up in its fixed order (paths, configuration messages, numeric locale,
-// "DATA", the main window) and exit (the link closed, the configuration written).
+// The application: start-up in its fixed order (paths, configuration messages, the home and its
+// database worker, numeric locale, "DATA", the main window) and exit (the link closed, the
+// configuration written, the database's last jobs done).
 
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
@@ -18,6 +19,7 @@
 class MainWindow;
 class PlateSimulator;
 class PlateSimulatorWindow;
+class ProgramStore;
 
 struct StartOptions
 {
@@ -57,6 +59,8 @@ class Application
     bool endRequested() const { return endRequested_; }
 
     AppPaths& paths() { return paths_; }
+    // The home resolved at start-up and its database worker.
+    ProgramStore* store() const { return store_.get(); }
     MainWindow* frame() const { return frame_.get(); }
     DeviceLink& link() { return link_; }
     PlateSimulator* simulator() const { return simulator_.get(); }
@@ -71,6 +75,7 @@ class Application
     SampleDecoder decoder_;
     DeviceLink link_;
     std::unique_ptr<PlateSimulator> simulator_;
+    std::unique_ptr<ProgramStore> store_; // outlives the window
     std::unique_ptr<MainWindow> frame_;
     std::unique_ptr<PlateSimulatorWindow> simulatorWindow_;
 };

@@ -28,8 +28,8 @@ QFont viewFont()
     return defaultViewFont();
 }
 
-MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-                   QWidget* parent)
+MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
+                   DialogBarHost& bars, QWidget* parent)
     : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
       testTimer_([this](int id) {
           // The display timer posts its tick, so a tick never runs inside another handler.
@@ -41,7 +41,7 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBar
     setMinimumSize(940, 420);
     setFocusPolicy(Qt::StrongFocus);
 
-    const ViewContext context{*this, display_, state, paths, link, recording_};
+    const ViewContext context{*this, display_, state, paths, link, recording_, store};
     features_.push_back(std::make_unique<MeasurementCommands>(context));
     features_.push_back(std::make_unique<OnlineDisplay>(context));
     features_.push_back(std::make_unique<CurveView>(context));

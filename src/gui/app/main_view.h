@@ -25,6 +25,7 @@
 class DeviceLink;
 class DialogBarHost;
 class FileCommands;
+class ProgramStore;
 class ViewFeature;
 
 class MainView : public QWidget, public ViewHost
@@ -32,8 +33,8 @@ class MainView : public QWidget, public ViewHost
     Q_OBJECT
 
   public:
-    MainView(AppState& state, AppPaths& paths, DeviceLink& link, DialogBarHost& bars,
-             QWidget* parent = nullptr);
+    MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
+             DialogBarHost& bars, QWidget* parent = nullptr);
     ~MainView() override;
 
     ViewState& display() { return display_; }

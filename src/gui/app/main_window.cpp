@@ -1,20 +1,21 @@
 #include "gui/app/main_window.h"
 
 #include "core/acquisition/device_link.h"
-#include "gui/dialogs/about_dialog.h"
-#include "gui/dialogs/communication_dialog.h"
-#include "gui/app/command_enabling.h"
-#include "gui/resources/menus.h"
-#include "gui/dialogs/subject_dialog.h"
-#include "gui/app/main_view.h"
-#include "gui/dialogs/y_axes_dialog.h"
 #include "core/measurement/configuration.h"
+#include "gui/app/command_enabling.h"
+#include "gui/app/main_view.h"
+#include "gui/dialogs/about_dialog.h"
 #include "gui/dialogs/calibration_dialog.h"
+#include "gui/dialogs/communication_dialog.h"
+#include "gui/dialogs/subject_dialog.h"
+#include "gui/dialogs/y_axes_dialog.h"
+#include "gui/features/calibration_record.h"
+#include "gui/features/program_store.h"
+#include "gui/resources/menus.h"
 #include "gui/toolkit/command_table.h"
 #include "gui/toolkit/control_builder.h"
 #include "gui/toolkit/dialog_bar.h"
 #include "gui/toolkit/lock_keys.h"
-#include "gui/features/calibration_record.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,13 +30,26 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <algorithm>
-#include <cstdio>
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
 
 MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent)
-    : QMainWindow(parent), state_(state), paths_(paths), link_(link)
+    : QMainWindow(parent), ownStore_(std::make_unique<ProgramStore>()), state_(state),
+      paths_(paths), link_(link), store_(*ownStore_)
+{
+    init();
+}
+
+MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
+                       QWidget* parent)
+    : QMainWindow(parent), state_(state), paths_(paths), link_(link), store_(store)
+{
+    init();
+}
+
+void MainWindow::init()
 {
     initAppResources();
     setWindowIcon(QIcon(QStringLiteral(":/app/tensa42.svg")));
@@ -43,7 +57,7 @@ MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
     createMenus();
     createToolBar();
     createStatusBar();
-    view_ = new MainView(state_, paths_, link_, *this, this);
+    view_ = new MainView(state_, paths_, link_, store_, *this, this);
     view_->setObjectName(QStringLiteral("view"));
     setCentralWidget(view_);
     // Copying and exporting read the list report shown; the view goes before the frame.
@@ -67,6 +81,9 @@ MainWindow::MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidg
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The view's features and the athletes window use the store, which may be this window's own.
+    delete view_;
+    view_ = nullptr;
 }
 
 QSize MainWindow::sizeHint() const

@@ -10,12 +10,14 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CommandTable;
 class MainView;
 class DeviceLink;
+class ProgramStore;
 class DialogBar;
 class QLabel;
 class QToolBar;
@@ -29,6 +31,10 @@ class MainWindow : public QMainWindow, public DialogBarHost
     Q_OBJECT
 
   public:
+    // store: the program's home and database worker (see Application).
+    MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
+               QWidget* parent = nullptr);
+    // Without a home: nothing reaches a database (the windows tried on their own).
     MainWindow(AppState& state, AppPaths& paths, DeviceLink& link, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -40,6 +46,7 @@ class MainWindow : public QMainWindow, public DialogBarHost
     AppState& state() { return state_; }
     AppPaths& paths() { return paths_; }
     DeviceLink& link() { return link_; }
+    ProgramStore& store() { return store_; }
 
     // Runs a command as if chosen from the menu (disabled commands do nothing).
     void runCommand(int id);
@@ -72,6 +79,7 @@ class MainWindow : public QMainWindow, public DialogBarHost
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void init();
     void createActions();
     void createMenus();
     void createToolBar();
@@ -84,9 +92,11 @@ class MainWindow : public QMainWindow, public DialogBarHost
 
     bool questionsAllowed_ = true;
 
+    std::unique_ptr<ProgramStore> ownStore_; // when none was given
     AppState& state_;
     AppPaths& paths_;
     DeviceLink& link_;
+    ProgramStore& store_;
     CommandTable* commands_ = nullptr;
     MainView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;

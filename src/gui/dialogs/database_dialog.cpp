@@ -1,19 +1,19 @@
 #include "gui/dialogs/database_dialog.h"
 
-#include "store/athlete_store.h"
+#include "gui/features/program_store.h"
 #include "store/store_home.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DatabaseDialog::DatabaseDialog(const QString& homeDirectory, QWidget* parent)
-    : QDialog(parent), home_(homeDirectory), edit_(new QLineEdit(this)), status_(new QLabel(this))
+DatabaseDialog::DatabaseDialog(ProgramStore& store, QWidget* parent)
+    : QDialog(parent), store_(store), edit_(new QLineEdit(this)), status_(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Database"));
+    const QString home = store_.home().directory;
     auto* layout = new QVBoxLayout(this);
     // Lines broken by hand: a word-wrapped label gets too little height in a dialog's layout.
     auto* help = new QLabel(
@@ -29,8 +29,8 @@ DatabaseDialog::DatabaseDialog(const QString& homeDirectory, QWidget* parent)
     layout->addWidget(label);
     edit_->setObjectName(QStringLiteral("location"));
     edit_->setMinimumWidth(420);
-    edit_->setText(configuredDatabase(home_));
-    edit_->setPlaceholderText(defaultDatabaseLocation(home_).text);
+    edit_->setText(configuredDatabase(home));
+    edit_->setPlaceholderText(defaultDatabaseLocation(home).text);
     layout->addWidget(edit_);
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
@@ -40,9 +40,10 @@ DatabaseDialog::DatabaseDialog(const QString& homeDirectory, QWidget* parent)
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    QPushButton* test = buttons->addButton(QStringLiteral("&Test"), QDialogButtonBox::ActionRole);
-    test->setObjectName(QStringLiteral("test"));
-    connect(test, &QPushButton::clicked, this, [this] { (void)testConnection(); });
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    test_ = buttons->addButton(QStringLiteral("&Test"), QDialogButtonBox::ActionRole);
+    test_->setObjectName(QStringLiteral("test"));
+    connect(test_, &QPushButton::clicked, this, [this] { (void)testConnection(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &DatabaseDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DatabaseDialog::reject);
     layout->addWidget(buttons);
@@ -60,37 +61,67 @@ QString DatabaseDialog::statusText() const
 
 bool DatabaseDialog::testConnection()
 {
-    const QString text = edit_->text().trimmed();
-    DatabaseLocation location;
-    QString error;
-    if (text.isEmpty())
-        location = defaultDatabaseLocation(home_);
-    else if (!parseDatabaseLocation(text, location, error)) {
-        status_->setText(error);
-        return false;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    AthleteStore store;
-    const bool ok = store.open(location);
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        status_->setText(store.error());
-        return false;
-    }
-    status_->setText(QStringLiteral("Connected: %1 athletes in %2")
-                         .arg(store.athletes().size())
-                         .arg(location.text));
-    return true;
+    return startTest(false);
 }
 
 void DatabaseDialog::accept()
 {
-    if (!testConnection())
-        return;
+    (void)startTest(true);
+}
+
+bool DatabaseDialog::startTest(bool keepWhenUsable)
+{
+    if (testing_)
+        return false;
+    const QString text = edit_->text().trimmed();
+    DatabaseLocation location;
     QString error;
-    if (!setConfiguredDatabase(home_, edit_->text().trimmed(), error)) {
+    if (text.isEmpty())
+        location = defaultDatabaseLocation(store_.home().directory);
+    else if (!parseDatabaseLocation(text, location, error)) {
+        status_->setText(error);
+        return false;
+    }
+    const bool asked =
+        store_.probe(location, this, [this, location, keepWhenUsable](const DatabaseProbe& probe) {
+            testing_ = false;
+            test_->setEnabled(true);
+            ok_->setEnabled(true);
+            unsetCursor();
+            if (!probe.usable)
+                status_->setText(probe.message);
+            else if (probe.missing)
+                status_->setText(QStringLiteral("No database there yet: the first save makes %1")
+                                     .arg(location.text));
+            else
+                status_->setText(QStringLiteral("Connected: %1 athletes in %2")
+                                     .arg(probe.athletes)
+                                     .arg(location.text));
+            emit tested(probe.usable);
+            if (probe.usable && keepWhenUsable)
+                keep(location);
+        });
+    if (!asked) {
+        status_->setText(QStringLiteral("There is no home to keep a database choice in."));
+        return false;
+    }
+    testing_ = true;
+    test_->setEnabled(false);
+    ok_->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    status_->setText(QStringLiteral("Connecting to %1…").arg(location.text));
+    return true;
+}
+
+void DatabaseDialog::keep(const DatabaseLocation& location)
+{
+    QString error;
+    const QString text = edit_->text().trimmed();
+    if (!setConfiguredDatabase(store_.home().directory, text, error)) {
         status_->setText(error);
         return;
     }
+    chosen_ = location;
+    chosenConfigured_ = !text.isEmpty();
     QDialog::accept();
 }

@@ -63,8 +63,9 @@ AthletesWindow* AthleteSession::showAthletesWindow()
         };
         hooks.useForNextTest = [this](const SubjectInfo& s) { startSession(s); };
         // A window of its own beside the main window, not modal.
-        window_ = new AthletesWindow(ctx_.paths, std::move(hooks), ctx_.host.widget()->window());
+        window_ = new AthletesWindow(ctx_.store, std::move(hooks), ctx_.host.widget()->window());
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        window_->placeBeside(ctx_.host.widget()->window());
     }
     (void)window_->reload();
     window_->show();
@@ -148,7 +149,7 @@ QString AthleteSession::saveCompletedTest()
     ctx_.paths.currentDataPath = path;
     ++trials_;
     files_ << path;
-    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.paths, path);
+    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, path);
     showStatus();
     if (window_)
         (void)window_->reload();

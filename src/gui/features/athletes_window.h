@@ -1,91 +1,42 @@
 #pragma once
 
 // The athletes window (Subject → Athletes…): a normal window beside the main window with the
-// athlete list (search, team filter), the selected athlete's trials (sortable, flags with their
-// reasons, a double-click opens the trial in the main window), the trend of a chosen metric
-// (hover text, a click selects the trial's row), editing (rename, merge, team, exclude and
-// include, assign unassigned trials), "Use for next test", the overlay of selected trials, the
-// team tab, and Print and PDF of the athlete report. It reads and writes the program's athlete
-// database through a store of its own. UI thread only.
+// athlete list (search, team filter), the selected athlete's trials (sortable, flags first,
+// excluded trials struck through, a double-click opens the trial in the main window), the trend
+// of a chosen metric (hover text, a click selects the trial's row), editing (rename, merge,
+// team, exclude and include, assign unassigned trials), "Use for next test", the overlay of
+// selected trials, the team tab, and Print and PDF of the athlete report.
+//
+// The widgets show one AthletesState, which reads and decides through the program's store
+// worker: nothing here waits for the database, and the window follows every change of it (a
+// save, an import, a decision) by reading again. It opens beside the main window within the
+// screen and keeps its place, size and selection in the home's tensa42.ini
+// ([athletes_window]). UI thread only.
 
 #include "core/model/subject.h"
 #include "core/render/overlay_graph.h"
-#include "core/render/trend_plot.h"
 #include "core/reports/athlete_history.h"
-#include "gui/features/app_paths.h"
-#include "store/athlete_store.h"
+#include "gui/features/athletes_state.h"
+#include "gui/features/overlay_window.h"
+#include "gui/features/trend_plot_widget.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AthleteList;
+class ProgramStore;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
 class QPushButton;
-class QTableWidget;
 class QTabWidget;
 class QTreeWidget;
-
-// A trend plot on screen: the same drawing as the printed report, with the mouse mapped to the
-// trials.
-class TrendPlotWidget : public QWidget
-{
-    Q_OBJECT
-
-  public:
-    explicit TrendPlotWidget(QWidget* parent = nullptr);
-    void setInput(TrendPlotInput input);
-    const TrendPlotInput& input() const { return input_; }
-    const TrendPlotLayout& layout() const { return layout_; }
-    // The text shown for the point under the mouse; empty when none.
-    const QString& hoverText() const { return hoverText_; }
-    QSize sizeHint() const override { return {520, 260}; }
-
-  signals:
-    void trialClicked(qint64 trialId);
-    void hoverTextChanged(const QString& text);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-  private:
-    TrendPlotInput input_;
-    TrendPlotLayout layout_;
-    QString hoverText_;
-};
-
-// Any drawing of the seam on screen (the team page, the overlay).
-class SurfaceWidget : public QWidget
-{
-  public:
-    using Draw = std::function<void(DrawSurface&, const SurfaceRect&)>;
-    explicit SurfaceWidget(QWidget* parent = nullptr) : QWidget(parent) {}
-    void setDraw(Draw draw);
-    QSize sizeHint() const override { return {640, 420}; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    Draw draw_;
-};
-
-// The overlay of two to six trials, with Print.
-class OverlayWindow : public QWidget
-{
-  public:
-    OverlayWindow(OverlayInput input, QWidget* parent);
-    const OverlayInput& input() const { return input_; }
-    void print(QPrinter& printer) const;
-
-  private:
-    OverlayInput input_;
-};
+class TeamView;
+class TrialTable;
 
 class AthletesWindow : public QWidget
 {
@@ -100,32 +51,38 @@ class AthletesWindow : public QWidget
         std::function<void(const SubjectInfo& subject)> useForNextTest;
     };
 
-    AthletesWindow(const AppPaths& paths, Hooks hooks, QWidget* parent = nullptr);
+    static constexpr int64_t kUnassigned = AthletesState::kUnassigned;
+
+    AthletesWindow(ProgramStore& store, Hooks hooks, QWidget* parent = nullptr);
     ~AthletesWindow() override;
 
-    // Opens the database again and fills the lists; false, with the reason shown in the window,
-    // when it cannot be opened.
+    AthletesState& state() { return *state_; }
+    // Reads everything shown again; false, with the reason shown in the window, when there is
+    // no database to read.
     bool reload();
-    AthleteStore& store() { return store_; }
+    // Reads or decisions on their way: what the window shows may still change.
+    [[nodiscard]] bool busy() const { return state_->busy(); }
 
-    // The athlete shown (0: none; kUnassigned: the trials waiting for an athlete).
-    static constexpr int64_t kUnassigned = -1;
+    // Places the window beside the main window (or where it was last), within the screen.
+    void placeBeside(QWidget* mainWindow);
+
     void selectAthlete(int64_t id);
-    int64_t selectedAthlete() const { return athleteId_; }
-    const AthleteHistory& history() const { return history_; }
+    int64_t selectedAthlete() const { return state_->selectedAthlete(); }
+    const AthleteHistory& history() const { return state_->history(); }
     // Selects the trial's row in the trials table; false when it is not listed.
     bool selectTrial(int64_t trialId);
-    std::vector<int64_t> selectedTrials() const;
+    std::vector<int64_t> selectedTrials() const { return state_->selectedTrials(); }
     void setTrendMetric(TestType testType, const std::string& metric);
 
-    // The editing the buttons do once their questions are answered.
+    // The editing the buttons do once their questions are answered: false when refused at once
+    // (the window says why); otherwise asked, and the window reads again once it is done.
     bool renameAthlete(int64_t id, const QString& name);
     bool setAthleteTeam(int64_t id, const QString& team);
-    QString mergeQuestion(int64_t kept, int64_t gone);
+    QString mergeQuestion(int64_t kept, int64_t gone) const;
     bool mergeAthletes(int64_t kept, int64_t gone);
     bool excludeTrial(int64_t trialId, const QString& reason);
     bool includeTrial(int64_t trialId);
-    bool assignTrial(int64_t trialId, int64_t athleteId);
+    bool assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId);
     // The selected athlete as the subject of the next test.
     SubjectInfo subjectOfSelected() const;
     void useSelectedForNextTest();
@@ -135,30 +92,41 @@ class AthletesWindow : public QWidget
     int reportPageCount() const;
     void printReport(QPrinter& printer) const;
     [[nodiscard]] bool writeReport(const QString& path, QString& error) const;
+    // Shows the team tab on the team (none: everyone) and metric; the status is read.
     void showTeamStatus(const std::optional<QString>& team, const std::string& metric);
-    const TeamStatus& teamStatus() const { return teamStatus_; }
+    const TeamStatus& teamStatus() const { return state_->teamStatus(); }
     void printTeamPage(QPrinter& printer) const;
 
     // Parts for the tests.
-    QLineEdit* searchBox() const { return search_; }
-    QComboBox* teamFilter() const { return teamFilter_; }
-    QTreeWidget* athleteList() const { return athletes_; }
-    QTableWidget* trialTable() const { return trials_; }
+    QLineEdit* searchBox() const;
+    QComboBox* teamFilter() const;
+    QTreeWidget* athleteList() const;
+    TrialTable* trialTable() const { return trials_; }
     TrendPlotWidget* trendPlot() const { return trend_; }
     QTabWidget* tabs() const { return tabs_; }
+    // The trial actions of the table's context menu (Open, Exclude…, Assign to…, Overlay).
+    QList<QAction*> trialActions() const;
     // Athletes listed and not hidden by the search or the team filter.
     int visibleAthletes() const;
+    // The message shown above the lists (a failure, a refusal); empty when none.
+    QString messageText() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void buildUi();
-    void fillAthletes();
-    void applyFilter();
-    void fillTrials();
+    void buildTrialActions();
+    void showMessage(const QString& text);
+    void showAthletes();
+    void showTrials();
+    void showSelection();
     void fillTrendChoices();
-    void updateTrend();
+    void showTrend();
+    void chooseTrend();
     std::optional<TestType> chosenTrendType() const;
     void updateButtons();
-    void report(const QString& text);
+    void updateTeamWanted();
     void askRename();
     void askMerge();
     void askTeam();
@@ -167,26 +135,22 @@ class AthletesWindow : public QWidget
     void askPrint();
     void askPdf();
     void askOverlay();
-    void printTeam();
-    int64_t trialIdOfRow(int row) const;
-    void refreshTeam();
+    void openTrial(int64_t trialId);
+    void restoreSettings();
+    void keepSettings() const;
 
-    AppPaths paths_;
+    ProgramStore& store_;
     Hooks hooks_;
-    AthleteStore store_;
-    std::vector<AthleteRecord> athleteRecords_;
-    std::vector<TrialRecord> trialRecords_;
-    AthleteHistory history_;
-    int64_t athleteId_ = 0;
-    TeamStatus teamStatus_;
+    AthletesState* state_ = nullptr;
+    // The selection to bring back once the list is read (from the last run).
+    int64_t restoreAthlete_ = 0;
+    std::vector<int64_t> restoreTrials_;
+    bool placed_ = false;
 
     QLabel* message_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QComboBox* teamFilter_ = nullptr;
-    QTreeWidget* athletes_ = nullptr;
-    QLabel* emptyHint_ = nullptr; // what fills an empty database
+    AthleteList* list_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QTableWidget* trials_ = nullptr;
+    TrialTable* trials_ = nullptr;
     QComboBox* trendType_ = nullptr;
     QComboBox* trendMetric_ = nullptr;
     TrendPlotWidget* trend_ = nullptr;
@@ -200,7 +164,9 @@ class AthletesWindow : public QWidget
     QPushButton* overlay_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* pdf_ = nullptr;
-    QComboBox* teamStatusTeam_ = nullptr;
-    QComboBox* teamStatusMetric_ = nullptr;
-    SurfaceWidget* teamPage_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* excludeAction_ = nullptr;
+    QAction* assignAction_ = nullptr;
+    QAction* overlayAction_ = nullptr;
+    TeamView* teamView_ = nullptr;
 };

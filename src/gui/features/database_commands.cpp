@@ -1,17 +1,16 @@
 #include "gui/features/database_commands.h"
 
-#include "core/version.h"
 #include "gui/dialogs/analysis_settings_dialog.h"
 #include "gui/dialogs/database_dialog.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 #include "store/analysis_settings.h"
-#include "store/athlete_store.h"
 #include "store/store_home.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
 
 namespace {
@@ -32,30 +31,59 @@ QString refusedLines(const ImportSummary& s)
 // Told once: set by the first save that could not reach the database, cleared by one that did.
 bool unreachableTold = false;
 
-QString dataFolderOf(const AppPaths& paths)
+void tellNotInDatabase(QWidget* parent, const QString& file, const QString& why)
 {
-    return paths.dataDirectory.isEmpty()
-               ? QDir(paths.programDirectory).filePath(QStringLiteral("DATA"))
-               : paths.dataDirectory;
+    if (unreachableTold)
+        return;
+    unreachableTold = true;
+    messageBox(parent,
+               QStringLiteral("The recording is saved in %1, but it is not yet in the database.\n\n"
+                              "%2\n\nIt will be added at the next start of the program, or by "
+                              "'tensa42-cli db sync'.")
+                   .arg(QDir::toNativeSeparators(file), why),
+               MessageIcon::Warning);
 }
 
-// existingOnly: no default file is made for this.
-bool openStore(AthleteStore& store, const AppPaths& paths, QString& error,
-               bool existingOnly = false)
+// A progress dialog fed by the worker's progress signal; Cancel cancels the worker's job. It
+// stays up, saying so, until the job answers.
+QProgressDialog* workerProgress(StoreWorker& worker, const QString& label, const QString& title,
+                                QWidget* parent)
 {
-    DatabaseLocation location;
-    bool configured = false;
-    if (!resolveDatabase(QString(), paths.programDirectory, location, configured, error))
-        return false;
-    if (existingOnly && !configured && !QFileInfo::exists(location.sqlitePath))
-        return false;
-    store.setDataDirectory(dataFolderOf(paths));
-    store.setAnalysisOptions(loadAnalysisSettings(paths.programDirectory).analysis);
-    if (!store.open(location)) {
-        error = store.error();
-        return false;
-    }
-    return true;
+    auto* progress = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 0, parent);
+    progress->setObjectName(QStringLiteral("storeProgress"));
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(&worker, &StoreWorker::progress, progress,
+                     [progress](int done, int total, const QString& file) {
+                         if (progress->wasCanceled())
+                             return;
+                         progress->setMaximum(total);
+                         progress->setValue(done);
+                         if (!file.isEmpty())
+                             progress->setLabelText(QStringLiteral("%1 of %2: %3")
+                                                        .arg(done + 1)
+                                                        .arg(total)
+                                                        .arg(QFileInfo(file).fileName()));
+                     });
+    QObject::connect(progress, &QProgressDialog::canceled, &worker, [progress, &worker] {
+        worker.cancel();
+        progress->setLabelText(QStringLiteral("Cancelling after the file being read…"));
+        progress->show();
+    });
+    progress->show();
+    return progress;
+}
+
+// The database could not be opened: the summary of a job that did nothing.
+ImportSummary notOpened(const StoreService& service)
+{
+    ImportSummary s;
+    s.failure = service.error();
+    return s;
 }
 
 } // namespace
@@ -80,90 +108,94 @@ bool DatabaseCommands::onCommand(int id)
 void DatabaseCommands::importFolder()
 {
     QWidget* parent = ctx_.host.widget();
-    if (ctx_.paths.programDirectory.isEmpty())
+    ProgramStore& store = ctx_.store;
+    if (!store.hasHome())
         return;
+    StoreWorker* worker = store.worker();
+    if (worker == nullptr) {
+        messageBox(parent, store.problem(), MessageIcon::Warning);
+        return;
+    }
     QFileDialog dlg(parent, QStringLiteral("Import folder"));
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setDirectory(dataFolderOf(ctx_.paths));
+    dlg.setDirectory(store.home().dataDirectory);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString folder = dlg.selectedFiles().constFirst();
 
-    AthleteStore store;
-    QString error;
-    if (!openStore(store, ctx_.paths, error)) {
-        messageBox(parent, error, MessageIcon::Warning);
-        return;
-    }
-    QProgressDialog progress(QStringLiteral("Importing %1").arg(QDir::toNativeSeparators(folder)),
-                             QStringLiteral("Cancel"), 0, 0, parent);
-    progress.setWindowTitle(QStringLiteral("Import folder"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    const ImportSummary s =
-        store.importFolders({folder}, [&progress](int done, int total, const QString& file) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            if (!file.isEmpty())
-                progress.setLabelText(QStringLiteral("%1 of %2: %3")
-                                          .arg(done + 1)
-                                          .arg(total)
-                                          .arg(QFileInfo(file).fileName()));
-            QApplication::processEvents();
-            return !progress.wasCanceled();
+    QProgressDialog* progress = workerProgress(
+        *worker, QStringLiteral("Importing %1").arg(QDir::toNativeSeparators(folder)),
+        QStringLiteral("Import folder"), parent);
+    worker->request(
+        progress, StoreService::Access::Create,
+        [folder, report = worker->progressReporter()](StoreService& service) {
+            return service.isOpen() ? service.importFolders({folder}, report) : notOpened(service);
+        },
+        [progress, parent = QPointer<QWidget>(parent)](const ImportSummary& s) {
+            progress->close();
+            QString text = s.cancelled
+                               ? QStringLiteral("Import cancelled; what was added stays.\n\n")
+                               : QString();
+            text += QStringLiteral("Added: %1\nAlready there: %2\nRefused: %3")
+                        .arg(s.added)
+                        .arg(s.alreadyThere)
+                        .arg(s.refused.size());
+            if (s.unassigned > 0)
+                text += QStringLiteral("\nWaiting to be assigned (two athletes have the name): %1")
+                            .arg(s.unassigned);
+            text += refusedLines(s);
+            if (!s.failure.isEmpty())
+                text += QStringLiteral("\n\nThe import stopped: %1").arg(s.failure);
+            messageBox(parent, text,
+                       s.failure.isEmpty() && s.refused.empty() ? MessageIcon::Information
+                                                                : MessageIcon::Warning);
         });
-    progress.close();
-
-    QString text =
-        s.cancelled ? QStringLiteral("Import cancelled; what was added stays.\n\n") : QString();
-    text += QStringLiteral("Added: %1\nAlready there: %2\nRefused: %3")
-                .arg(s.added)
-                .arg(s.alreadyThere)
-                .arg(s.refused.size());
-    if (s.unassigned > 0)
-        text += QStringLiteral("\nWaiting to be assigned (two athletes have the name): %1")
-                    .arg(s.unassigned);
-    text += refusedLines(s);
-    if (!s.failure.isEmpty())
-        text += QStringLiteral("\n\nThe import stopped: %1").arg(s.failure);
-    messageBox(parent, text,
-               s.failure.isEmpty() && s.refused.empty() ? MessageIcon::Information
-                                                        : MessageIcon::Warning);
 }
 
 void DatabaseCommands::chooseDatabase()
 {
-    if (ctx_.paths.programDirectory.isEmpty())
+    ProgramStore& store = ctx_.store;
+    if (!store.hasHome())
         return;
-    DatabaseDialog dlg(ctx_.paths.programDirectory, ctx_.host.widget());
-    dlg.exec();
+    DatabaseDialog dlg(store, ctx_.host.widget());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // Kept in tensa42.ini for the next start; this run uses it from now on, unless
+    // TENSA42_DATABASE chooses the database while it is set.
+    if (!qEnvironmentVariableIsEmpty(kDatabaseVariable))
+        return;
+    ProgramHome home = store.home();
+    home.database = dlg.chosen();
+    home.databaseConfigured = dlg.chosenConfigured();
+    store.setHome(std::move(home));
 }
 
 void DatabaseCommands::editAnalysisSettings()
 {
     QWidget* parent = ctx_.host.widget();
-    const QString home = ctx_.paths.programDirectory;
-    if (home.isEmpty())
+    ProgramStore& store = ctx_.store;
+    if (!store.hasHome())
         return;
-    QStringList problems;
-    const AnalysisSettings before = loadAnalysisSettings(home, &problems);
-    if (!problems.isEmpty())
-        messageBox(parent, problems.join(QLatin1Char('\n')), MessageIcon::Warning);
+    const ProgramHome& home = store.home();
+    const AnalysisSettings before = home.settings;
+    const bool hadProblems = !home.settingsProblems.isEmpty();
     AnalysisSettingsDialog dlg(before, parent);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const AnalysisSettings& chosen = dlg.settings();
-    if (chosen == before && problems.isEmpty())
+    const AnalysisSettings chosen = dlg.settings();
+    if (chosen == before && !hadProblems)
         return;
     QString error;
-    if (!saveAnalysisSettings(home, chosen, error)) {
+    if (!saveAnalysisSettings(home.directory, chosen, error)) {
         messageBox(parent, QStringLiteral("The analysis settings were not kept: %1.").arg(error),
                    MessageIcon::Warning);
         return;
     }
+    ProgramHome changed = home;
+    changed.settings = chosen;
+    changed.settingsProblems.clear();
+    store.setHome(std::move(changed), store.problem());
     if (chosen.analysis != before.analysis)
         offerReanalysis();
     ctx_.host.analysisSettingsChanged();
@@ -171,73 +203,95 @@ void DatabaseCommands::editAnalysisSettings()
 
 void DatabaseCommands::offerReanalysis()
 {
-    QWidget* parent = ctx_.host.widget();
-    AthleteStore store;
-    QString error;
-    if (!openStore(store, ctx_.paths, error, true))
+    StoreWorker* worker = ctx_.store.worker();
+    if (worker == nullptr)
         return;
-    const int count = store.reanalysisCount(kAnalysisVersion);
-    if (count == 0)
-        return;
-    const QString question =
-        QStringLiteral("%1 of the database's trials were analysed with other settings or by an "
-                       "older version of the analyses.\n\n"
-                       "Analyse them again with these settings now? Their files are read "
-                       "again. Otherwise they keep their values until 'tensa42-cli db "
-                       "reanalyse'.")
-            .arg(count);
-    if (askYesNo(parent, question) != MessageAnswer::Yes)
-        return;
-    QProgressDialog progress(QStringLiteral("Analysing the trials again"), QStringLiteral("Cancel"),
-                             0, 0, parent);
-    progress.setWindowTitle(QStringLiteral("Analysis settings"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    const ImportSummary s =
-        store.reanalyse(kAnalysisVersion, [&progress](int done, int total, const QString&) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            QApplication::processEvents();
-            return !progress.wasCanceled();
+    QPointer<QWidget> parent(ctx_.host.widget());
+    // Counted on the worker; a database not made yet has nothing to analyse again.
+    worker->request(
+        parent, StoreService::Access::Read,
+        [](StoreService& service) { return service.isOpen() ? service.reanalysisCount() : 0; },
+        [parent, worker](int count) {
+            if (count == 0)
+                return;
+            const QString question =
+                QStringLiteral(
+                    "%1 of the database's trials were analysed with other settings or by an "
+                    "older version of the analyses.\n\n"
+                    "Analyse them again with these settings now? Their files are read "
+                    "again. Otherwise they keep their values until 'tensa42-cli db "
+                    "reanalyse'.")
+                    .arg(count);
+            if (askYesNo(parent, question) != MessageAnswer::Yes)
+                return;
+            QProgressDialog* progress =
+                workerProgress(*worker, QStringLiteral("Analysing the trials again"),
+                               QStringLiteral("Analysis settings"), parent);
+            worker->request(
+                progress, StoreService::Access::Write,
+                [report = worker->progressReporter()](StoreService& service) {
+                    return service.isOpen() ? service.reanalyse(report) : notOpened(service);
+                },
+                [progress, parent](const ImportSummary& s) {
+                    progress->close();
+                    QString text = QStringLiteral("Analysed again: %1").arg(s.added);
+                    if (s.cancelled)
+                        text += QStringLiteral("\nCancelled; the others keep their values.");
+                    text += refusedLines(s);
+                    if (!s.failure.isEmpty())
+                        text += QStringLiteral("\n\n%1").arg(s.failure);
+                    messageBox(parent, text,
+                               s.failure.isEmpty() && s.refused.empty() ? MessageIcon::Information
+                                                                        : MessageIcon::Warning);
+                });
         });
-    progress.close();
-    QString text = QStringLiteral("Analysed again: %1").arg(s.added);
-    if (s.cancelled)
-        text += QStringLiteral("\nCancelled; the others keep their values.");
-    text += refusedLines(s);
-    if (!s.failure.isEmpty())
-        text += QStringLiteral("\n\n%1").arg(s.failure);
-    messageBox(parent, text,
-               s.failure.isEmpty() && s.refused.empty() ? MessageIcon::Information
-                                                        : MessageIcon::Warning);
 }
 
-void addSavedRecordingToDatabase(QWidget* parent, const AppPaths& paths, const QString& file)
+void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file)
 {
-    if (paths.programDirectory.isEmpty())
+    addSavedRecordingToDatabase(parent, store, file, RecordingFacts());
+}
+
+void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file,
+                                 const RecordingFacts& facts)
+{
+    if (!store.hasHome())
         return;
-    const IndexedRecording r = indexRecording(paths.programDirectory, QString(), file, true);
-    if (r.state != IndexedRecording::State::Pending) {
-        unreachableTold = false;
+    StoreWorker* worker = store.worker();
+    if (worker == nullptr) {
+        // The database cannot be used at all: the file waits as for a server away.
+        (void)addPendingRecording(store.home().directory, file);
+        tellNotInDatabase(parent, file, store.problem());
         return;
     }
-    if (unreachableTold)
-        return;
-    unreachableTold = true;
-    messageBox(parent,
-               QStringLiteral("The recording is saved in %1, but it is not yet in the database.\n\n"
-                              "%2\n\nIt will be added at the next start of the program, or by "
-                              "'tensa42-cli db sync'.")
-                   .arg(QDir::toNativeSeparators(file), r.message),
-               MessageIcon::Warning);
+    const QString home = store.home().directory;
+    worker->request(
+        &store, StoreService::Access::Create,
+        [file, facts, home](StoreService& service) {
+            if (service.isOpen())
+                return service.addRecording(file, facts);
+            // The open already waited for the server once: the file waits without a second try.
+            SavedRecording pending;
+            pending.message = service.error();
+            (void)addPendingRecording(home, file);
+            return pending;
+        },
+        [parent = QPointer<QWidget>(parent), file](const SavedRecording& saved) {
+            if (saved.state != SavedRecording::State::Pending) {
+                unreachableTold = false;
+                return;
+            }
+            tellNotInDatabase(parent, file, saved.message);
+        });
 }
 
-void addPendingRecordingsToDatabase(const AppPaths& paths)
+void addPendingRecordingsToDatabase(ProgramStore& store)
 {
-    if (paths.programDirectory.isEmpty() || pendingRecordings(paths.programDirectory).isEmpty())
+    StoreWorker* worker = store.worker();
+    if (worker == nullptr || pendingRecordings(store.home().directory).isEmpty())
         return;
-    AthleteStore store;
-    QString error;
-    if (openStore(store, paths, error))
-        (void)addPendingRecordings(store, paths.programDirectory);
+    worker->post(StoreService::Access::Create, [](StoreService& service) {
+        if (service.isOpen())
+            (void)service.addPending();
+    });
 }

@@ -4,8 +4,9 @@
 // cancelled; what was added stays), Setup → Database… (the connection is tested before it is
 // kept), Setup → Analysis settings… (the thresholds every new trial is analysed with; trials
 // analysed otherwise may be analysed again at once), and every saved recording added as a
-// trial with the home's analysis settings. When the database cannot be reached the
-// file is still saved, the operator is told once, and the file waits for the next start or
+// trial with the home's analysis settings. All of it runs on the program's store worker: the
+// window never waits for the database. When the database cannot be reached the file is still
+// saved, the operator is told once, and the file waits for the next start or
 // "tensa42-cli db sync". UI thread only.
 
 #include "gui/features/view_feature.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 class QWidget;
+struct RecordingFacts;
 
 class DatabaseCommands : public ViewFeature
 {
@@ -28,10 +30,13 @@ class DatabaseCommands : public ViewFeature
     void offerReanalysis();
 };
 
-// Adds a file just saved to the program's database. Quiet when it is added; when the database
-// cannot take it, tells the operator once (until a later save reaches the database again) where
-// the file is. No database without a home (paths.programDirectory empty).
-void addSavedRecordingToDatabase(QWidget* parent, const AppPaths& paths, const QString& file);
+// Adds a file just saved to the program's database, on the worker. Quiet when it is added;
+// when the database cannot take it, tells the operator once (until a later save reaches the
+// database again) where the file is. Nothing without a home.
+void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file);
+void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file,
+                                 const RecordingFacts& facts);
 
-// At start-up: adds the recordings saved while the database was unreachable. Quiet.
-void addPendingRecordingsToDatabase(const AppPaths& paths);
+// At start-up: adds the recordings saved while the database was unreachable, on the worker.
+// Quiet.
+void addPendingRecordingsToDatabase(ProgramStore& store);

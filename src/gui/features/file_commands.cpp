@@ -98,7 +98,7 @@ bool FileCommands::save()
     if (!saved.ok)
         messageBox(ctx_.host.widget(), QString::fromStdString(saved.message));
     else
-        addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.paths, ctx_.paths.currentDataPath);
+        addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, ctx_.paths.currentDataPath);
     return saved.ok;
 }
 

@@ -1,62 +1,37 @@
 #include "gui/features/page_printer.h"
 
-#include "gui/toolkit/painter_surface.h"
 #include "gui/resources/resource_ids.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
 #include <algorithm>
-#include <cmath>
 
-SurfaceRect printableArea(const QPageLayout& layout)
+namespace {
+
+PageDrawer printedPageDrawer(const PrintedPageInput& input)
 {
-    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
-    return {0, 0, static_cast<int32_t>(mm.width() * 10.0),
-            -static_cast<int32_t>(mm.height() * 10.0)};
+    return [&input](DrawSurface& surface, const SurfaceRect& printable, int page) {
+        (void)printPage(surface, printable, input, page);
+    };
 }
+
+} // namespace
 
 void paintPrintedPageOn(QPainter& painter, const QPageLayout& layout, int dpi,
                         const PrintedPageInput& input, int32_t page)
 {
-    // The boxes' edges lie on the printable area's left, top and right sides, and a pen is
-    // centred on its line: clipped at the edge, half of it went, and at a preview's scale all
-    // of it. Half a millimetre of the margin keeps them; below, the long classic lists stay
-    // cut at the printable area.
-    const int margin = static_cast<int>(std::ceil(dpi * 0.5 / 25.4));
-    const QSize size = layout.paintRectPixels(dpi).size();
-    painter.save();
-    painter.setClipRect(QRect(-margin, -margin, size.width() + 2 * margin, size.height() + margin));
-    {
-        PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
-        (void)printPage(surface, printableArea(layout), input, page);
-    }
-    painter.restore();
+    paintPage(painter, layout, dpi, printedPageDrawer(input), page);
 }
 
 void paintPrintedPage(QPrinter& printer, const PrintedPageInput& input)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QPageLayout layout = printer.pageLayout();
-    const int32_t pages = printedPageCount(printableArea(layout), input);
-    int32_t first = 0;
-    int32_t last = pages - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::clamp<int32_t>(printer.fromPage() - 1, 0, pages - 1);
-        last = std::clamp<int32_t>(printer.toPage() - 1, first, pages - 1);
-    }
-    for (int32_t page = first; page <= last; ++page) {
-        if (page > first)
-            printer.newPage();
-        paintPrintedPageOn(painter, layout, printer.resolution(), input, page);
-    }
-    painter.end();
+    const int32_t pages = printedPageCount(printableArea(printer.pageLayout()), input);
+    (void)printPages(printer, pages, printedPageDrawer(input));
 }
 
 PagePrinter::PagePrinter(const ViewContext& context, std::function<const ReportTable*()> report)

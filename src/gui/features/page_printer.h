@@ -4,8 +4,9 @@
 // a long analysis. The printer and its options are kept from one command to the next. UI thread
 // only.
 
-#include "gui/features/view_feature.h"
 #include "core/render/printed_page.h"
+#include "gui/features/view_feature.h"
+#include "gui/toolkit/page_pictures.h"
 
 #include <functional>
 #include <memory>
@@ -16,15 +17,12 @@ class QPainter;
 class QSize;
 class QWidget;
 
-// The printable area of a page layout in page units (0.1 mm, y up).
-SurfaceRect printableArea(const QPageLayout& layout);
-
-// Draws the pages onto a printer (or the preview's printer), those of its page range when one
-// was chosen: 0.1 mm from the top-left corner of the printable area.
+// Draws the pages onto a printer (or the preview's printer) with the page painter, those of its
+// page range when one was chosen.
 void paintPrintedPage(QPrinter& printer, const PrintedPageInput& input);
 
-// One page on a painter whose origin is the printable area's top-left corner at dpi, clipped to
-// the printable area and the half millimetre around its left, top and right sides.
+// One page on a painter whose origin is the printable area's top-left corner at dpi, as the
+// page painter draws it.
 void paintPrintedPageOn(QPainter& painter, const QPageLayout& layout, int dpi,
                         const PrintedPageInput& input, int32_t page);
 

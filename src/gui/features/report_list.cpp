@@ -219,10 +219,9 @@ void ReportList::fillHCalculReport(const TestRecord& test, const AppSettings& se
     rebuild([&] { ::fillHCalculReport(report_, test, settings); });
 }
 
-void ReportList::fillAnalysisReport(const TestRecord& test, TestType type,
-                                    const AnalysisOptions& options)
+void ReportList::fillAnalysisReport(const AnalysisResult& result)
 {
-    rebuild([&] { ::fillAnalysisReport(report_, test, type, options); });
+    rebuild([&] { fillTestAnalysisReport(report_, result, NumberStyle::fromLocale()); });
 }
 
 std::vector<int32_t> ReportList::selectedRows() const

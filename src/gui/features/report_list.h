@@ -98,8 +98,8 @@ class ReportList : public QTreeView
     void fillIntervalReport(const TestRecord& test, int32_t interval, bool repetitions);
     void fillSummaryReport(const TestRecord& test);
     void fillHCalculReport(const TestRecord& test, const AppSettings& settings);
-    // The phase analysis of the given test type.
-    void fillAnalysisReport(const TestRecord& test, TestType type, const AnalysisOptions& options);
+    // The result of a phase analysis.
+    void fillAnalysisReport(const AnalysisResult& result);
 
     // The selected rows in ascending order.
     std::vector<int32_t> selectedRows() const;

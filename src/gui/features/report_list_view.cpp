@@ -1,5 +1,6 @@
 #include "gui/features/report_list_view.h"
 
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/safe_file.h"
 #include "core/render/curve_graph.h"
 #include "core/reports/analysis_report.h"
@@ -198,11 +199,12 @@ void ReportListView::fillAnalysis()
                               ? jumpTestType_
                               : defaultReportTestType(test);
     // The home's analysis settings: the database keeps a trial's metrics with these same ones.
-    const AnalysisOptions options = loadAnalysisSettings(ctx_.paths.programDirectory).analysis;
+    const AnalysisOptions options = ctx_.store.home().settings.analysis;
+    // One analysis for the list and the curve graph's marks, rather than one in every paint.
+    const AnalysisResult result = analyzeTest(test, type, options);
     list_->clearReport();
-    list_->fillAnalysisReport(test, type, options);
-    // The curve graph marks the phases found, computed here once rather than in every paint.
-    ctx_.view.phases = analysisPhaseMarks(test, type, options);
+    list_->fillAnalysisReport(result);
+    ctx_.view.phases = result.phases;
     ctx_.host.invalidate();
 }
 

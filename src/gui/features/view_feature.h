@@ -7,6 +7,7 @@
 #include "core/model/app_state.h"
 #include "core/render/view_state.h"
 #include "gui/features/app_paths.h"
+#include "gui/features/program_store.h"
 #include "gui/features/view_host.h"
 
 #include <Qt>
@@ -15,7 +16,7 @@ class DeviceLink;
 class TestRecording;
 
 // What every feature may work on: the view, its display state, the records, the paths, the
-// plate link and the one recording lifecycle of the program.
+// plate link, the one recording lifecycle of the program, and its home with the database worker.
 struct ViewContext
 {
     ViewHost& host;
@@ -24,6 +25,7 @@ struct ViewContext
     AppPaths& paths;
     DeviceLink& link;
     TestRecording& recording;
+    ProgramStore& store;
 };
 
 class ViewFeature

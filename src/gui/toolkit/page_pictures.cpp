@@ -1,6 +1,7 @@
 #include "gui/toolkit/page_pictures.h"
 
 #include "gui/toolkit/painter_surface.h"
+#include "gui/toolkit/safe_save.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -8,36 +9,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
+// PDF coordinates are fine enough for a 0.1 mm pen at this resolution.
 constexpr int kPdfDpi = 1200;
-
-QPageLayout a4Layout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                       QPageLayout::Millimeter);
-}
-
-SurfaceRect printableOf(const QPageLayout& layout)
-{
-    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
-    return {0, 0, static_cast<int32_t>(mm.width() * 10.0),
-            -static_cast<int32_t>(mm.height() * 10.0)};
-}
-
-void paintOne(QPainter& painter, const QSize& printablePixels, double dpi,
-              const SurfaceRect& printable, const PageDrawer& draw, int page)
-{
-    painter.save();
-    painter.setClipRect(QRect(QPoint(0, 0), printablePixels));
-    {
-        PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
-        draw(surface, printable, page);
-    }
-    painter.restore();
-}
 
 bool hasExtension(const std::string& path, const char* ext)
 {
@@ -48,50 +27,48 @@ bool hasExtension(const std::string& path, const char* ext)
 
 bool writePdf(const std::string& path, int pages, const PageDrawer& draw, std::string& error)
 {
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = "cannot write " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kPdfDpi);
-        writer.setPageLayout(a4Layout());
-        writer.setCreator(QStringLiteral("tensa42"));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            error = "cannot write " + path;
-            return false;
-        }
-        const QSize pixels = writer.pageLayout().paintRectPixels(kPdfDpi).size();
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            paintOne(painter, pixels, kPdfDpi, printableOf(writer.pageLayout()), draw, page);
-        }
-        painter.end();
-    }
-    if (!file.commit()) {
-        error = "cannot write " + path + ": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return saveFileSafely(
+        path,
+        [&](QIODevice& device, std::string& why) {
+            QPdfWriter writer(&device);
+            writer.setResolution(kPdfDpi);
+            writer.setPageLayout(filePageLayout());
+            writer.setCreator(QStringLiteral("tensa42"));
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                why = "the PDF could not be started";
+                return false;
+            }
+            for (int page = 0; page < pages; ++page) {
+                if (page > 0)
+                    writer.newPage();
+                paintPage(painter, writer.pageLayout(), kPdfDpi, draw, page);
+            }
+            if (!painter.end()) {
+                why = "the PDF could not be finished";
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 bool writePng(const std::string& path, int page, const PageDrawer& draw, std::string& error)
 {
-    const QPageLayout layout = a4Layout();
-    const QRect paper = layout.fullRectPixels(kPicturePngDpi);
-    const QRect printable = layout.paintRectPixels(kPicturePngDpi);
-    const int dotsPerMetre = static_cast<int>(kPicturePngDpi / 0.0254 + 0.5);
-    // The printable area on an image of its own, placed on the sheet at its margins.
+    const QPageLayout layout = filePageLayout();
+    const QRect paper = layout.fullRectPixels(kPagePngDpi);
+    const QRect printable = layout.paintRectPixels(kPagePngDpi);
+    const int dotsPerMetre = static_cast<int>(kPagePngDpi / 0.0254 + 0.5);
+    // The printable area on an image of its own, placed on the sheet at its margins: drawn
+    // with its origin moved onto the sheet, some edges would round to the next pixel. So the
+    // sheet ends at the printable area, the half millimetre around it stays white.
     QImage area(printable.size(), QImage::Format_RGB32);
     area.setDotsPerMeterX(dotsPerMetre);
     area.setDotsPerMeterY(dotsPerMetre);
     area.fill(Qt::white);
     {
         QPainter painter(&area);
-        paintOne(painter, area.size(), kPicturePngDpi, printableOf(layout), draw, page);
+        paintPage(painter, layout, kPagePngDpi, draw, page);
     }
     QImage sheet(paper.size(), QImage::Format_RGB32);
     sheet.setDotsPerMeterX(dotsPerMetre);
@@ -101,15 +78,47 @@ bool writePng(const std::string& path, int page, const PageDrawer& draw, std::st
         QPainter painter(&sheet);
         painter.drawImage(printable.topLeft(), area);
     }
-    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly) || !sheet.save(&file, "PNG") || !file.commit()) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return saveFileSafely(
+        path,
+        [&](QIODevice& device, std::string& why) {
+            if (sheet.save(&device, "PNG"))
+                return true;
+            why = "the PNG could not be written";
+            return false;
+        },
+        error);
 }
 
 } // namespace
+
+QPageLayout filePageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
+SurfaceRect printableArea(const QPageLayout& layout)
+{
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    return {0, 0, static_cast<int32_t>(mm.width() * 10.0),
+            -static_cast<int32_t>(mm.height() * 10.0)};
+}
+
+void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const PageDrawer& draw,
+               int page)
+{
+    // A pen is centred on its line: clipped at the area's edge, half of it went, and at a
+    // preview's scale all of it.
+    const int margin = static_cast<int>(std::ceil(dpi * 0.5 / 25.4));
+    const QSize size = layout.paintRectPixels(dpi).size();
+    painter.save();
+    painter.setClipRect(QRect(-margin, -margin, size.width() + 2 * margin, size.height() + margin));
+    {
+        PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
+        draw(surface, printableArea(layout), page);
+    }
+    painter.restore();
+}
 
 bool writePageFile(const std::string& path, int pages, const PageDrawer& draw, std::string& error)
 {
@@ -131,17 +140,23 @@ bool writePageFile(const std::string& path, int pages, const PageDrawer& draw, s
     return true;
 }
 
-void printPages(QPrinter& printer, int pages, const PageDrawer& draw)
+bool printPages(QPrinter& printer, int pages, const PageDrawer& draw)
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     const QPageLayout layout = printer.pageLayout();
-    const QSize pixels = layout.paintRectPixels(printer.resolution()).size();
-    for (int page = 0; page < std::max(pages, 1); ++page) {
-        if (page > 0)
-            printer.newPage();
-        paintOne(painter, pixels, printer.resolution(), printableOf(layout), draw, page);
+    pages = std::max(pages, 1);
+    int first = 0;
+    int last = pages - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::clamp(printer.fromPage() - 1, 0, pages - 1);
+        last = std::clamp(printer.toPage() - 1, first, pages - 1);
     }
-    painter.end();
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        paintPage(painter, layout, printer.resolution(), draw, page);
+    }
+    return painter.end();
 }

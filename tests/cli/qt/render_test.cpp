@@ -6,6 +6,7 @@
 #include "../run_cli.h"
 
 #include "core/analysis/kinematics.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/configuration.h"
 #include "core/render/bar_selection.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -131,6 +133,27 @@ TEST_F(Render, CurveViewIsTheViewsPicture)
         for (int x = 730; x < 930; ++x)
             dark += qGray(picture.pixel(x, y)) < 128;
     EXPECT_GT(dark, 200);
+}
+
+// The phases one analysis found, marked as the program marks them after Jump analysis.
+TEST_F(Render, PhasesAreMarkedAsAfterTheAnalysis)
+{
+    const std::string path = saveJump();
+    const TempDir home("tensa42-render-home");
+    const QImage picture =
+        rendered(path + " --view curve --phases cmj --home " + home.path().string());
+
+    auto test = load(path, TestKind::Power);
+    const AppSettings settings;
+    ViewState view;
+    openCurveGraph(view, *test, settings);
+    view.reportKind = ReportKind::CurveGraph;
+    const QImage unmarked = viewPicture(view, *test, settings, subject);
+    view.phases = analyzeTest(*test, TestType::Countermovement, AnalysisOptions{}).phases;
+    ASSERT_FALSE(view.phases.empty());
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) ==
+                viewPicture(view, *test, settings, subject));
+    EXPECT_FALSE(picture.convertToFormat(QImage::Format_RGB32) == unmarked);
 }
 
 TEST_F(Render, WholeRecordCurvesAreBlueAndRed)
@@ -254,6 +277,8 @@ TEST_F(Render, BadOptionsAndFilesAreRefused)
         {jump + " --view curve --no-correct -o " + out, 2, "--recalc"},
         {jump + " --view curve --select 1 -o " + out, 2, "bar view"},
         {reps + " --view bar --cursors 1 2 -o " + out, 2, "curve view"},
+        {reps + " --view bar --phases force -o " + out, 2, "curve view"},
+        {jump + " --view curve --phases walk -o " + out, 2, "--phases must be"},
         {reps + " --view bar --select 4 -o " + out, 2, "1 ... 3"},
         {reps + " --view bar --select x -o " + out, 2, "x"},
         {jump + " --view bar -o " + out, 1, "repetition"},
@@ -266,6 +291,45 @@ TEST_F(Render, BadOptionsAndFilesAreRefused)
         EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.arguments;
+    }
+}
+
+// A disk that fills up in the middle of a picture: the command fails, saying so, and the picture
+// written before stays as it was, with no half file beside it.
+TEST_F(Render, APictureNotWrittenWholeLeavesThePreviousOne)
+{
+    const std::string jump = saveJump();
+    struct Case
+    {
+        const char* name;
+        const char* before; // the options of the picture there
+        const char* after;  // and of the one that does not fit
+    };
+    const Case cases[] = {
+        {"curve.png", "--view curve --y2 v", "--view curve"},
+        {"curve.svg", "--view curve --y2 v", "--view curve"},
+        {"page.pdf", "--view digital", "--view summary"},
+        {"page.png", "--view digital --page", "--view summary --page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir out("tensa42-render-out");
+        const std::string path = out.file(c.name);
+        const CliOutput first = runCli("render " + jump + " " + c.before + " -o " + path);
+        ASSERT_EQ(first.status, 0) << first.out;
+        const std::string before = readFileBytes(path);
+        ASSERT_GT(before.size(), 4096u);
+
+        // Files of at most 4 KiB, and the signal that would end the process ignored: the
+        // write that reaches the limit fails as on a full disk.
+        const CliOutput r = runShell("bash -c \"trap '' XFSZ; ulimit -f 4; exec '" + cliPath() +
+                                     "' render " + jump + " " + c.after + " -o " + path + "\"");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("cannot write " + path), std::string::npos) << r.out;
+        EXPECT_TRUE(readFileBytes(path) == before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 

@@ -157,6 +157,58 @@ TEST(TrendPlot, WithoutValuesItSaysSo)
 }
 
 // Two curves whose peaks lie at different samples but at their alignment points.
+// The window maps the mouse with the layout computed without drawing: it must be the layout the
+// drawing uses, on the screen and on a page, with and without values.
+TEST(TrendPlot, TheLayoutIsTheDrawingsWithoutDrawing)
+{
+    UtcZone zone;
+    TrendPlotInput one;
+    one.values = {{9, kStart, 31.5}};
+    const TrendPlotInput inputs[] = {knownTrend(), TrendPlotInput(), one};
+    for (const bool printing : {false, true}) {
+        const SurfaceRect area = printing ? SurfaceRect{0, 0, 1800, -900} : kArea;
+        for (const TrendPlotInput& in : inputs) {
+            RecordingSurface surface(printing);
+            const TrendPlotLayout drawn = drawTrendPlot(surface, in, area);
+            const TrendPlotLayout laid = layoutTrendPlot(in, area, trendPlotMetrics(surface));
+            const std::string what =
+                (printing ? "page, " : "screen, ") + std::to_string(in.values.size()) + " values";
+            EXPECT_EQ(laid.plot.left, drawn.plot.left) << what;
+            EXPECT_EQ(laid.plot.top, drawn.plot.top) << what;
+            EXPECT_EQ(laid.plot.right, drawn.plot.right) << what;
+            EXPECT_EQ(laid.plot.bottom, drawn.plot.bottom) << what;
+            EXPECT_EQ(laid.valueMin, drawn.valueMin) << what;
+            EXPECT_EQ(laid.valueMax, drawn.valueMax) << what;
+            EXPECT_EQ(laid.timeMin, drawn.timeMin) << what;
+            EXPECT_EQ(laid.timeMax, drawn.timeMax) << what;
+            EXPECT_EQ(laid.baselineY, drawn.baselineY) << what;
+            ASSERT_EQ(laid.points.size(), drawn.points.size()) << what;
+            for (size_t i = 0; i < laid.points.size(); ++i) {
+                EXPECT_EQ(laid.points[i].x, drawn.points[i].x) << what;
+                EXPECT_EQ(laid.points[i].y, drawn.points[i].y) << what;
+                EXPECT_EQ(laid.points[i].trialId, drawn.points[i].trialId) << what;
+            }
+            // Each value's grid line and label is drawn where the layout puts it.
+            const auto texts = surface.opsOf(DrawOp::Kind::Text);
+            for (const TrendPlotTick& tick : laid.valueTicks)
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [&](const DrawOp& op) {
+                                            return op.text == tick.label &&
+                                                   std::min(op.rect.top, op.rect.bottom) <=
+                                                       tick.at &&
+                                                   std::max(op.rect.top, op.rect.bottom) >= tick.at;
+                                        }))
+                    << what << " " << tick.label;
+        }
+    }
+    // The screen's metrics are the ones a screen surface has.
+    RecordingSurface screen;
+    const TrendPlotMetrics m = trendPlotMetrics(screen);
+    EXPECT_EQ(m.line, kScreenTrendMetrics.line);
+    EXPECT_EQ(m.dot, kScreenTrendMetrics.dot);
+    EXPECT_EQ(m.dir, kScreenTrendMetrics.dir);
+}
+
 TEST(OverlayGraph, CurvesMeetAtTheirAlignmentPoint)
 {
     OverlayInput in;

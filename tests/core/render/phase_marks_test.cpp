@@ -2,6 +2,7 @@
 
 #include "core/analysis/jump_analysis.h"
 #include "core/analysis/simulated_jumps.h"
+#include "core/analysis/test_analysis.h"
 #include "core/render/curve_graph.h"
 #include "core/render/recording_surface.h"
 
@@ -19,7 +20,7 @@ TEST(PhaseMarks, TheCurveGraphMarksTheJumpsPhasesOnceTheAnalysisWasShown)
     view.cursorRight = test.sampleCount;
 
     EXPECT_TRUE(curveGraphInput(view, test, settings).phases.empty());
-    view.phases = analysisPhaseMarks(test, defaultReportTestType(test), AnalysisOptions{});
+    view.phases = analyzeTest(test, defaultReportTestType(test), AnalysisOptions{}).phases;
     const CurveGraphInput in = curveGraphInput(view, test, settings);
     ASSERT_EQ(in.phases.size(), 4u);
     const JumpPhases phases = analyzeJump(test, AnalysisOptions{}).phases;

@@ -3,6 +3,7 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
 #include "gui/app/main_view.h"
+#include "gui/features/program_store.h"
 #include "gui/toolkit/dialog_bar_host.h"
 #include "gui/resources/resource_ids.h"
 
@@ -58,7 +59,8 @@ struct Fixture
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
     FakeBarHost bars;
-    MainView view{*state, paths, link, bars};
+    ProgramStore store; // no home: nothing reaches a database
+    MainView view{*state, paths, link, store, bars};
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "gui/app/main_window.h"
 #include "gui/dialogs/analysis_settings_dialog.h"
 #include "gui/features/athletes_window.h"
+#include "gui/features/program_store.h"
 #include "gui/features/report_list.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
@@ -47,10 +48,19 @@ struct Program
     }
     QString home() const { return QString::fromStdString(tmp.path().string()); }
 
+    // Keeps the settings in the home, as if they were there at the program's start.
     void keep(const AnalysisSettings& s)
     {
         QString error;
         ASSERT_TRUE(saveAnalysisSettings(home(), s, error)) << error.toStdString();
+        ProgramHome resolved;
+        ASSERT_TRUE(resolveProgramHome(home(), QString(), resolved, error)) << error.toStdString();
+        store->setHome(resolved);
+    }
+
+    bool settled() const
+    {
+        return waitUntil([this] { return store->worker()->pendingJobs() == 0; });
     }
 
     // Setup → Analysis settings…: types text into the field of key and presses OK.
@@ -72,17 +82,18 @@ struct Program
 
     std::vector<TrialRecord> trials()
     {
-        AthleteStore store;
-        EXPECT_TRUE(store.open(defaultDatabaseLocation(home()))) << store.error().toStdString();
-        return store.trials(TrialFilter());
+        StoreService service(store->home());
+        EXPECT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+        return service.trials(TrialFilter());
     }
 
     TempDir tmp{"tensa42-settings-ui"};
+    std::unique_ptr<ProgramStore> store = openProgramStore(home());
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
     AppPaths paths;
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
-    MainWindow frame{*state, paths, link};
+    MainWindow frame{*state, paths, link, *store};
 };
 
 TEST(AnalysisSettingsCommand, InTheSetupMenuWithItsStatusText)
@@ -134,6 +145,7 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
         EXPECT_TRUE(typeIntoFileDialog(dlg, path)) << path.toStdString();
     });
     p.frame.runCommand(cmd::Save);
+    ASSERT_TRUE(p.settled());
     auto stored = p.trials();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].analysisSettings.contains(QStringLiteral("onset_sd=8;")))
@@ -145,7 +157,10 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
     boxes.texts.clear();
     p.changeSetting(QStringLiteral("onset_sd"), QStringLiteral("6"));
     EXPECT_NE(p.footer().find("onset_sd 6,"), std::string::npos) << p.footer();
-    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('\n').toStdString();
+    // Counted and analysed again on the worker: the question and the result come after.
+    ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() == 2; }))
+        << boxes.texts.join('\n').toStdString();
+    ASSERT_TRUE(p.settled());
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("1 of the database's trials")))
         << boxes.texts[0].toStdString();
     EXPECT_EQ(boxes.texts[1], QStringLiteral("Analysed again: 1"));
@@ -153,6 +168,7 @@ TEST(AnalysisSettingsCommand, TheHomesSettingsMakeTheReportAndTheStoredTrial)
     EXPECT_TRUE(stored[0].analysisSettings.contains(QStringLiteral("onset_sd=6;")))
         << stored[0].analysisSettings.toStdString();
     EXPECT_EQ(loadAnalysisSettings(p.home()).analysis.onsetSds, 6.0);
+    EXPECT_EQ(p.store->home().settings.analysis.onsetSds, 6.0);
 
     // The analyses' take-off threshold; the h-calcul keeps its fixed one.
     p.changeSetting(QStringLiteral("takeoff_threshold_n"), QStringLiteral("30"));
@@ -182,6 +198,7 @@ TEST(AnalysisSettingsCommand, TheAthletesWindowAndTheCommandLineShowTheSameTeamS
     const std::string metric = "height_takeoff_velocity_cm";
     auto agree = [&](const char* expected) {
         window->showTeamStatus(std::nullopt, metric);
+        ASSERT_TRUE(waitUntil([&] { return !window->busy(); }));
         const CliOutput cli = db("team --format csv --metric " + metric);
         const TeamStatus& status = window->teamStatus();
         ASSERT_EQ(status.rows.size(), 2u);

@@ -1,6 +1,8 @@
 // The athletes window on a database built by the store's import: two athletes with sessions
 // over months, a flagged and an excluded trial, a force test. Driven as a user does, read back
 // from the widgets, the trend's layout, the printed pages (pdftotext) and the files written.
+// The window reads and decides on the program's store worker: each step waits until it has
+// settled.
 
 #include "cli/run_cli.h"
 #include "core/acquisition/device_link.h"
@@ -9,20 +11,25 @@
 #include "core/render/recording_surface.h"
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
+#include "gui/features/program_store.h"
+#include "gui/features/trial_table.h"
 #include "gui/resources/resource_ids.h"
 #include "store/analysis_settings.h"
-#include "store/athlete_store.h"
 #include "store/store_fixtures.h"
 #include "store/store_home.h"
 
 #include "../app/modal_helpers.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -63,9 +70,11 @@ struct Squad
         SimulatedTest press = simulatedPress(++seed, false);
         saveSimulated(data("ben-press.t42"), ben, press, kFirstDay + 86400);
 
-        AthleteStore store;
-        EXPECT_TRUE(store.open(defaultDatabaseLocation(home()))) << store.error().toStdString();
-        store.setDataDirectory(QString::fromStdString(data("")));
+        ProgramHome where;
+        QString error;
+        EXPECT_TRUE(resolveProgramHome(home(), QString(), where, error)) << error.toStdString();
+        StoreService store(where);
+        EXPECT_TRUE(store.open(StoreService::Access::Create)) << store.error().toStdString();
         const ImportSummary s = store.importFolders({QString::fromStdString(data(""))});
         EXPECT_EQ(s.added, 16);
         for (const AthleteRecord& a : store.athletes())
@@ -81,9 +90,15 @@ struct Squad
     TempDir tmp{"tensa42-athletes"};
 };
 
+// Waits until the window has read and decided everything asked of it.
+bool settled(const AthletesWindow* window)
+{
+    return waitUntil([window] { return !window->busy(); });
+}
+
 struct Program
 {
-    explicit Program(Squad& squad)
+    explicit Program(Squad& squad) : store(openProgramStore(squad.home()))
     {
         paths.programDirectory = squad.home();
         paths.dataDirectory = QString::fromStdString(squad.data(""));
@@ -94,22 +109,30 @@ struct Program
         frame.runCommand(cmd::Athletes);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* a = qobject_cast<AthletesWindow*>(w); a && a->isVisible())
-                return a;
+                return settled(a) ? a : nullptr;
         return nullptr;
     }
-    int64_t athleteId(AthletesWindow& w, const QString& name)
+    // The database as another program would see it, apart from the window's worker.
+    std::unique_ptr<StoreService> database()
     {
-        for (const AthleteRecord& a : w.store().athletes())
+        auto service = std::make_unique<StoreService>(store->home());
+        EXPECT_TRUE(service->open(StoreService::Access::Write)) << service->error().toStdString();
+        return service;
+    }
+    int64_t athleteId(const QString& name)
+    {
+        for (const AthleteRecord& a : database()->athletes())
             if (a.name == name)
                 return a.id;
         return 0;
     }
 
+    std::unique_ptr<ProgramStore> store;
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
     AppPaths paths;
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
-    MainWindow frame{*state, paths, link};
+    MainWindow frame{*state, paths, link, *store};
 };
 
 class AthletesWindowTest : public testing::Test
@@ -121,9 +144,15 @@ class AthletesWindowTest : public testing::Test
         ::tzset();
         window = program.openAthletes();
         ASSERT_NE(window, nullptr);
-        anna = program.athleteId(*window, QStringLiteral("Anna Berg"));
-        ben = program.athleteId(*window, QStringLiteral("Ben Ott"));
+        anna = program.athleteId(QStringLiteral("Anna Berg"));
+        ben = program.athleteId(QStringLiteral("Ben Ott"));
         ASSERT_NE(anna, 0);
+    }
+    // Selects the athlete and waits for their trials.
+    void show(int64_t id)
+    {
+        window->selectAthlete(id);
+        ASSERT_TRUE(settled(window));
     }
     void shoot(QWidget* w, const char* name)
     {
@@ -149,6 +178,15 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
 {
     EXPECT_FALSE(window->isModal());
     EXPECT_TRUE(program.frame.isEnabled());
+    // Within the screen, clear of the main window's status bar.
+    const QRect screen = program.frame.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->geometry()))
+        << window->geometry().x() << "," << window->geometry().y() << " "
+        << window->geometry().width() << "x" << window->geometry().height();
+    const QStatusBar* bar = program.frame.statusBar();
+    const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(window->frameGeometry().intersects(barOnScreen));
+
     EXPECT_EQ(window->visibleAthletes(), 3);
     window->searchBox()->setFocus();
     QTest::keyClicks(window->searchBox(), QStringLiteral("OTT"));
@@ -165,17 +203,18 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("emptyHint"))->isHidden());
 }
 
-// A new user's empty database says what fills it.
+// A new user's empty database says what fills it, and looking makes no database.
 TEST(AthletesWindowEmpty, SaysWhatFillsTheDatabase)
 {
     TempDir home{"tensa42-athletes-empty"};
+    auto store = openProgramStore(QString::fromStdString(home.path().string()));
     auto state = std::make_unique<AppState>();
     AppPaths paths;
     paths.programDirectory = QString::fromStdString(home.path().string());
     paths.dataDirectory = QString::fromStdString(home.file("DATA"));
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
-    MainWindow frame{*state, paths, link};
+    MainWindow frame{*state, paths, link, *store};
     frame.show();
     frame.runCommand(cmd::Athletes);
     AthletesWindow* window = nullptr;
@@ -183,35 +222,43 @@ TEST(AthletesWindowEmpty, SaysWhatFillsTheDatabase)
         if (auto* a = qobject_cast<AthletesWindow*>(w); a && a->isVisible())
             window = a;
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(settled(window));
     const QLabel* hint = window->findChild<QLabel*>(QStringLiteral("emptyHint"));
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isHidden());
     EXPECT_TRUE(hint->text().contains(QStringLiteral("Import folder")))
         << hint->text().toStdString();
+    EXPECT_TRUE(window->messageText().isEmpty()) << window->messageText().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(home.file("tensa42.db")));
     window->close();
 }
 
-TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
+TEST_F(AthletesWindowTest, SelectingShowsTrialsFlagsFirstAndTheTrendWithItsBaselineBand)
 {
-    window->selectAthlete(anna);
-    EXPECT_EQ(window->trialTable()->rowCount(), 12);
-    // The flagged trial is marked, with its reason as tooltip.
+    show(anna);
+    TrialTable* table = window->trialTable();
+    EXPECT_EQ(table->rowCount(), 12);
+    EXPECT_EQ(table->horizontalHeaderItem(TrialTable::FlagsColumn)->text(),
+              QStringLiteral("Flags"));
+    // The flagged trial is marked in the first column with its code, the reason as tooltip.
     int flagged = 0;
-    const int flagColumn = window->trialTable()->columnCount() - 1;
     for (int row = 0; row < 12; ++row) {
-        const QTableWidgetItem* item = window->trialTable()->item(row, flagColumn);
+        const QTableWidgetItem* item = table->item(row, TrialTable::FlagsColumn);
         if (item && !item->text().isEmpty()) {
             ++flagged;
+            EXPECT_EQ(item->text(), QStringLiteral("\u26a0 weight_mismatch"));
             EXPECT_TRUE(item->toolTip().contains(QStringLiteral("weight"), Qt::CaseInsensitive))
                 << item->toolTip().toStdString();
         }
+        EXPECT_EQ(table->item(row, TrialTable::TestColumn)->text(),
+                  QStringLiteral("Countermovement jump"));
     }
     EXPECT_EQ(flagged, 1);
 
     window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
-    const TrendPlotWidget* trend = window->trendPlot();
+    TrendPlotWidget* trend = window->trendPlot();
     const TrendPlotLayout& l = trend->layout();
     ASSERT_EQ(l.points.size(), 12u);
     // The baseline: the mean of the best of the five sessions before the latest; SD over them.
@@ -231,12 +278,17 @@ TEST_F(AthletesWindowTest, SelectingShowsTrialsAndTheTrendWithItsBaselineBand)
     }
     EXPECT_EQ(hollow, 1);
     EXPECT_EQ(filled, 6);
+    // The layout the mouse uses is the one drawn at the widget's size.
+    const QImage drawn = trend->grab().toImage();
+    EXPECT_EQ(drawn.size(), trend->size());
+    const TrendPlotPoint& last = l.points.back();
+    EXPECT_NE(drawn.pixelColor(last.x, last.y), QColor(Qt::white));
     shoot(window, "athletes_window_trend");
 }
 
 TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
 {
-    window->selectAthlete(anna);
+    show(anna);
     window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     window->resize(1200, 800);
     QApplication::processEvents();
@@ -250,60 +302,157 @@ TEST_F(AthletesWindowTest, HoverShowsDateAndValueAndAClickSelectsTheRow)
     EXPECT_EQ(label->text(), trend->hoverText());
     QTest::mouseClick(trend, Qt::LeftButton, {}, QPoint(p.x, p.y + 1));
     EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{p.trialId});
+    EXPECT_EQ(window->trialTable()->selectedTrials(), std::vector<int64_t>{p.trialId});
+    EXPECT_EQ(trend->input().selectedTrialId, p.trialId);
     // Far from every point nothing is shown.
     QTest::mouseMove(trend, QPoint(trend->layout().plot.left + 2, trend->layout().plot.top + 2));
     EXPECT_TRUE(trend->hoverText().isEmpty());
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("Filled: best of day")));
 }
 
-TEST_F(AthletesWindowTest, ExcludeWithAReasonAndUndoAndMergeWithItsQuestion)
+TEST_F(AthletesWindowTest, ExcludeWithAReasonStrikesTheRowAndIncludeTakesItBack)
 {
-    window->selectAthlete(anna);
+    show(anna);
     window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     const int64_t trial = window->trendPlot()->layout().points.back().trialId;
     const double before = window->trendPlot()->layout().baseline;
-    ASSERT_TRUE(window->excludeTrial(trial, QStringLiteral("slipped on landing")));
+    ASSERT_TRUE(window->selectTrial(trial));
+
+    // Exclude... asks why, and will not exclude without a reason.
+    bool okWithoutReason = true;
+    QString hint;
+    whenModal([&](QWidget* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("reason"));
+        reason->setText(QStringLiteral("   "));
+        okWithoutReason = ok->isEnabled();
+        hint = dialog->findChild<QLabel*>(QStringLiteral("hint"))->text();
+        reason->setText(QStringLiteral("slipped on landing"));
+        ok->click();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("exclude"))->click();
+    EXPECT_FALSE(okWithoutReason);
+    EXPECT_TRUE(hint.contains(QStringLiteral("with a reason"))) << hint.toStdString();
+    ASSERT_TRUE(settled(window));
+
     const auto& points = window->trendPlot()->layout().points;
     const auto it = std::find_if(points.begin(), points.end(),
                                  [&](const TrendPlotPoint& p) { return p.trialId == trial; });
     ASSERT_NE(it, points.end());
     EXPECT_TRUE(it->hollow);
-    EXPECT_EQ(window->store().trial(trial)->excludeReason, QStringLiteral("slipped on landing"));
-    ASSERT_TRUE(window->selectTrial(trial));
-    const int flagColumn = window->trialTable()->columnCount() - 1;
-    const int row = window->trialTable()->currentRow();
-    EXPECT_TRUE(window->trialTable()
-                    ->item(row, flagColumn)
+    EXPECT_EQ(program.database()->trial(trial)->excludeReason,
+              QStringLiteral("slipped on landing"));
+    // Marked at a glance: the reason in the first column, the row greyed and struck through.
+    TrialTable* table = window->trialTable();
+    const int row = table->rowOfTrial(trial);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(table->item(row, TrialTable::FlagsColumn)->text(),
+              QStringLiteral("excluded: slipped on landing"));
+    EXPECT_TRUE(table->item(row, TrialTable::DateColumn)->font().strikeOut());
+    EXPECT_TRUE(table->item(row, TrialTable::DateColumn)
                     ->toolTip()
                     .contains(QStringLiteral("slipped on landing")));
-    // The exclude button has become Include: it takes the exclusion back.
+    // The trial stays selected; the exclude button has become Include: it takes it back.
+    EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{trial});
     auto* exclude = window->findChild<QPushButton*>(QStringLiteral("exclude"));
     ASSERT_NE(exclude, nullptr);
     EXPECT_EQ(exclude->text().remove(QLatin1Char('&')), QStringLiteral("Include"));
     exclude->click();
-    EXPECT_FALSE(window->store().trial(trial)->excluded);
+    ASSERT_TRUE(settled(window));
+    EXPECT_FALSE(program.database()->trial(trial)->excluded);
     EXPECT_NEAR(window->trendPlot()->layout().baseline, before, 1e-9);
+    EXPECT_FALSE(table->item(table->rowOfTrial(trial), TrialTable::DateColumn)->font().strikeOut());
 
+    // Asked without a reason, the window says it needs one; the database refuses it too.
+    EXPECT_FALSE(window->excludeTrial(trial, QStringLiteral(" ")));
+    EXPECT_TRUE(window->messageText().contains(QStringLiteral("reason")))
+        << window->messageText().toStdString();
+    auto db = program.database();
+    EXPECT_FALSE(db->excludeTrial(trial, QString()));
+    EXPECT_EQ(db->failure(), StoreFailure::Invalid);
+    EXPECT_FALSE(db->trial(trial)->excluded);
+}
+
+TEST_F(AthletesWindowTest, MergeSaysWhatMovesInWholeWords)
+{
+    // Plurals as they are: four trials move; one trial moves.
     const QString question = window->mergeQuestion(anna, ben);
-    EXPECT_TRUE(question.contains(QStringLiteral("Merge Ben Ott (U21) into Anna Berg (U21)")))
+    EXPECT_TRUE(question.contains(QStringLiteral("Merge Ben Ott (U21) into Anna Berg (U21)?")))
         << question.toStdString();
-    EXPECT_TRUE(question.contains(QStringLiteral("4 trial(s)"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("4 trials of Ben Ott (U21) move to Anna Berg")))
+        << question.toStdString();
+    auto db = program.database();
+    TrialFilter bens;
+    bens.athleteId = ben;
+    const auto trials = db->trials(bens);
+    for (size_t i = 1; i < trials.size(); ++i)
+        ASSERT_TRUE(db->assignTrial(trials[i].id, anna));
+    const int64_t cara = program.athleteId(QStringLiteral("Cara Diaz"));
+    ASSERT_TRUE(window->reload());
+    ASSERT_TRUE(settled(window));
+    const QString one = window->mergeQuestion(anna, ben);
+    EXPECT_TRUE(one.contains(QStringLiteral("1 trial of Ben Ott (U21) moves to")))
+        << one.toStdString();
+    EXPECT_TRUE(
+        window->mergeQuestion(anna, cara).contains(QStringLiteral("Cara Diaz has no trials")));
+
+    // The list of Merge... counts the same way.
+    show(anna);
+    QStringList offered;
+    whenModal([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("merge"))->click();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Ben Ott (U21) - 1 trial (id %1)").arg(ben)))
+        << offered.join('|').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Cara Diaz - 0 trials (id %1)").arg(cara)))
+        << offered.join('|').toStdString();
+
     ASSERT_TRUE(window->mergeAthletes(anna, ben));
+    ASSERT_TRUE(settled(window));
     EXPECT_EQ(window->selectedAthlete(), anna);
     EXPECT_EQ(window->trialTable()->rowCount(), 16);
     EXPECT_EQ(window->visibleAthletes(), 2);
-    EXPECT_FALSE(window->store().athlete(ben));
+    EXPECT_FALSE(program.database()->athlete(ben));
+}
+
+TEST_F(AthletesWindowTest, TheRenameDialogShowsItsTitleWhole)
+{
+    show(ben);
+    int width = 0, titleWidth = 0;
+    whenModal([&](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("Rename athlete"));
+        width = input->width();
+        titleWidth = input->fontMetrics().horizontalAdvance(input->windowTitle());
+        input->setTextValue(QStringLiteral("Benjamin Ott"));
+        input->accept();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("rename"))->click();
+    // Room for the title in a larger font and the frame's buttons.
+    EXPECT_GT(width, titleWidth * 1.2 + 120);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(program.database()->athlete(ben)->name, QStringLiteral("Benjamin Ott"));
+    EXPECT_EQ(window->athleteList()->currentItem()->text(0), QStringLiteral("Benjamin Ott"));
+    // An empty name is refused at once.
+    EXPECT_FALSE(window->renameAthlete(ben, QStringLiteral("  ")));
+    EXPECT_FALSE(window->messageText().isEmpty());
 }
 
 TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
 {
-    window->selectAthlete(anna);
+    show(anna);
     window->findChild<QPushButton*>(QStringLiteral("useForNextTest"))->click();
     EXPECT_EQ(program.state->subject.name, "Anna Berg");
     EXPECT_EQ(program.state->subject.sex, Sex::Female);
     auto* status = program.frame.findChild<QLabel*>(QStringLiteral("sessionStatus"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 0 trial(s)"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Session: Anna Berg - 0 trial")));
 
     // A jump ends as after Power exer: present, unsaved.
     SimulatedTest sim = simulatedJump(0.35, 62.0, 999);
@@ -316,23 +465,97 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 1 trial(s)"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Session: Anna Berg - 1 trial")));
+    // The window follows the save without being asked.
+    ASSERT_TRUE(waitUntil([&] { return window->trialTable()->rowCount() == 13; }));
+    ASSERT_TRUE(settled(window));
     TrialFilter filter;
     filter.athleteId = anna;
-    EXPECT_EQ(window->store().trials(filter).size(), 13u);
+    EXPECT_EQ(program.database()->trials(filter).size(), 13u);
     shoot(&program.frame, "session_status");
 
     program.frame.runCommand(cmd::EndSession);
     EXPECT_FALSE(status->isVisible());
 }
 
+TEST_F(AthletesWindowTest, AnImportFromTheFileMenuShowsInTheOpenWindow)
+{
+    TempDir folder("tensa42-athletes-import");
+    SimulatedTest sim = simulatedJump(0.33, 70.0, 4242);
+    saveSimulated(folder.file("dora.v42"), subjectNamed("Dora Frey", Sex::Female), sim,
+                  kFirstDay + 120 * 86400);
+    const QString path = QString::fromStdString(folder.path().string());
+    whenModal([path](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(typeIntoFileDialog(dlg, path));
+    });
+    MessageBoxAnswerer boxes;
+    program.frame.runCommand(cmd::ImportFolder);
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Added: 1")))
+        << boxes.texts[0].toStdString();
+    ASSERT_TRUE(waitUntil([&] { return window->visibleAthletes() == 4; }));
+    ASSERT_TRUE(settled(window));
+    EXPECT_FALSE(
+        window->athleteList()->findItems(QStringLiteral("Dora Frey"), Qt::MatchExactly).isEmpty());
+}
+
+TEST_F(AthletesWindowTest, ItKeepsItsPlaceSizeAndSelectionForTheNextTime)
+{
+    show(ben);
+    window->setTrendMetric(TestType::Countermovement, "peak_power_w_kg");
+    const int64_t trial = window->trendPlot()->layout().points.front().trialId;
+    ASSERT_TRUE(window->selectTrial(trial));
+    const QRect screen = program.frame.screen()->availableGeometry();
+    const QRect kept(screen.left() + 40, screen.top() + 30, 700, 450);
+    window->setGeometry(kept);
+    window->close();
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<AthletesWindow*>(w))
+                return false;
+        return true;
+    }));
+
+    window = program.openAthletes();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window->geometry(), kept);
+    EXPECT_EQ(window->selectedAthlete(), ben);
+    EXPECT_EQ(window->selectedTrials(), std::vector<int64_t>{trial});
+    EXPECT_EQ(window->trialTable()->selectedTrials(), std::vector<int64_t>{trial});
+    EXPECT_EQ(window->trendPlot()->input().selectedTrialId, trial);
+    EXPECT_EQ(
+        window->findChild<QComboBox*>(QStringLiteral("trendMetric"))->currentData().toString(),
+        QStringLiteral("peak_power_w_kg"));
+
+    // Kept off the screen (another screen then), it comes back onto this one.
+    window->close();
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<AthletesWindow*>(w))
+                return false;
+        return true;
+    }));
+    {
+        QSettings ini(squad.home() + "/tensa42.ini", QSettings::IniFormat);
+        ini.setValue(QStringLiteral("athletes_window/geometry"), QRect(5000, 4000, 900, 600));
+    }
+    window = program.openAthletes();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(screen.contains(window->geometry()));
+}
+
 TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
 {
-    window->selectAthlete(anna);
-    window->trialTable()->sortItems(0, Qt::AscendingOrder);
-    window->trialTable()->setSelectionMode(QAbstractItemView::MultiSelection);
-    window->trialTable()->selectRow(0);
-    window->trialTable()->selectRow(11);
+    show(anna);
+    TrialTable* table = window->trialTable();
+    table->sortItems(TrialTable::DateColumn, Qt::AscendingOrder);
+    table->setSelectionMode(QAbstractItemView::MultiSelection);
+    table->selectRow(0);
+    table->selectRow(11);
+    ASSERT_EQ(window->selectedTrials().size(), 2u);
     QString error;
     OverlayWindow* overlay = window->showOverlay(error);
     ASSERT_NE(overlay, nullptr) << error.toStdString();
@@ -364,11 +587,19 @@ TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
                                  "Anna Berg 2026-01-05 10:00", "Anna Berg 2026-03-16 10:05"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     overlay->close();
+
+    // The same from the table's context menu, where every trial action is.
+    QStringList actions;
+    for (QAction* a : window->trialActions())
+        actions << a->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(actions,
+              (QStringList{QStringLiteral("Open in the main window"), QStringLiteral("Exclude..."),
+                           QStringLiteral("Assign to..."), QStringLiteral("Overlay")}));
 }
 
 TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
 {
-    window->selectAthlete(anna);
+    show(anna);
     const std::string pdf = squad.tmp.file("anna.pdf");
     QString error;
     ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
@@ -394,6 +625,7 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     EXPECT_TRUE(bytes(mine) == bytes(cli));
 
     window->showTeamStatus(QStringLiteral("U21"), "height_takeoff_velocity_cm");
+    ASSERT_TRUE(settled(window));
     ASSERT_EQ(window->teamStatus().rows.size(), 2u);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -403,7 +635,6 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     const std::string team = pdfText(teamPdf);
     for (const char* expected : {"Team status: U21", "Anna Berg", "Ben Ott", "Jump height (cm)"})
         EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
-    window->tabs()->setCurrentIndex(1);
     shoot(window, "athletes_window_team");
 }
 
@@ -414,15 +645,16 @@ TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChose
     twin.name = QStringLiteral("Anna Berg");
     twin.sex = QStringLiteral("female");
     twin.team = QStringLiteral("U23");
-    const auto twinId = window->store().createAthlete(twin);
+    auto db = program.database();
+    const auto twinId = db->createAthlete(twin);
     ASSERT_TRUE(twinId);
     std::filesystem::create_directories(squad.data("later"));
     SimulatedTest sim = simulatedJump(0.31, 62.0, 500);
     saveSimulated(squad.data("later/anna.v42"), subjectNamed("Anna Berg", Sex::Female), sim,
                   kFirstDay + 90 * 86400);
-    ASSERT_EQ(
-        window->store().importFolders({QString::fromStdString(squad.data("later"))}).unassigned, 1);
+    ASSERT_EQ(db->importFolders({QString::fromStdString(squad.data("later"))}).unassigned, 1);
     ASSERT_TRUE(window->reload());
+    ASSERT_TRUE(settled(window));
 
     // The user picks "Unassigned trials", its one trial, then Assign to... and the twin.
     QTreeWidget* list = window->athleteList();
@@ -435,6 +667,7 @@ TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChose
     EXPECT_EQ(list->topLevelItem(0), unassigned);
     list->sortByColumn(0, Qt::AscendingOrder);
     list->setCurrentItem(unassigned);
+    ASSERT_TRUE(settled(window));
     ASSERT_EQ(window->trialTable()->rowCount(), 1);
     // By the keyboard: Tab from the list to the trials selects the trial there.
     window->activateWindow();
@@ -444,27 +677,33 @@ TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChose
     ASSERT_EQ(QApplication::focusWidget(), window->trialTable());
     const int64_t trial = window->selectedTrials().at(0);
     QStringList offered;
+    QString label;
     whenModal([&](QWidget* dialog) {
         auto* box = dialog->findChild<QComboBox*>();
         for (int i = 0; i < box->count(); ++i)
             offered << box->itemText(i);
+        label = qobject_cast<QInputDialog*>(dialog)->labelText();
         box->setCurrentIndex(box->findText(QStringLiteral("Anna Berg (U23) (id %1)").arg(*twinId)));
         static_cast<QDialog*>(dialog)->accept();
     });
     window->findChild<QPushButton*>(QStringLiteral("assign"))->click();
     EXPECT_EQ(offered.size(), 4) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(label, QStringLiteral("Athlete of the selected trial:"));
+    ASSERT_TRUE(settled(window));
 
-    EXPECT_EQ(window->store().trial(trial)->athleteId, *twinId);
-    EXPECT_TRUE(window->store().unassignedTrials().empty());
+    EXPECT_EQ(db->trial(trial)->athleteId, *twinId);
+    TrialFilter waiting;
+    waiting.unassignedOnly = true;
+    EXPECT_TRUE(db->trials(waiting).empty());
     EXPECT_NE(list->topLevelItem(0)->data(0, Qt::UserRole).toLongLong(),
               AthletesWindow::kUnassigned);
-    window->selectAthlete(*twinId);
+    show(*twinId);
     EXPECT_EQ(window->trialTable()->rowCount(), 1);
 }
 
 TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
 {
-    window->selectAthlete(anna);
+    show(anna);
     window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
     TrendPlotWidget* trend = window->trendPlot();
     // At the command line's size, nothing selected: the command line marks no trial.
@@ -506,11 +745,11 @@ TEST_F(AthletesWindowTest, TheCommandLineTrendIsTheWindowsTrendPicture)
 
 TEST_F(AthletesWindowTest, ADoubleClickOrReturnOpensTheTrialAsOpenDoes)
 {
-    window->selectAthlete(ben);
-    QTableWidget* table = window->trialTable();
+    show(ben);
+    TrialTable* table = window->trialTable();
     int row = -1;
     for (int r = 0; r < table->rowCount(); ++r)
-        if (table->item(r, 1)->text() == QStringLiteral("Force test"))
+        if (table->item(r, TrialTable::TestColumn)->text() == QStringLiteral("Force test"))
             row = r;
     ASSERT_GE(row, 0);
     // An unsaved test in memory: the question comes first.
@@ -525,14 +764,14 @@ TEST_F(AthletesWindowTest, ADoubleClickOrReturnOpensTheTrialAsOpenDoes)
 
     // Return on a row opens it too.
     const int jump = row == 0 ? 1 : 0;
-    const auto trial = window->store().trial(table->item(jump, 0)->data(Qt::UserRole).toLongLong());
+    const auto trial = program.database()->trial(table->trialIdOfRow(jump));
     ASSERT_TRUE(trial);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     table->setFocus();
     table->setCurrentCell(jump, 0);
     QTest::keyClick(table, Qt::Key_Return);
-    EXPECT_EQ(program.paths.currentDataPath, window->store().absoluteFilePath(*trial));
+    EXPECT_EQ(program.paths.currentDataPath, program.database()->absoluteFilePath(*trial));
     EXPECT_EQ(program.state->test.kind, TestKind::Power);
 }
 

@@ -1,6 +1,7 @@
 // The athlete database in the program, driven as a user does: a save adds its trial, a save
-// while the database is away keeps the file and says so once, File → Import folder… and
-// Setup → Database….
+// while the database is away keeps the file and says so once, and never freezes the window,
+// File → Import folder… and Setup → Database…. The database work runs on the program's store
+// worker; the tests wait for it as a user would.
 
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
@@ -9,16 +10,19 @@
 #include "gui/app/main_window.h"
 #include "gui/dialogs/database_dialog.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/program_store.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
-#include "store/athlete_store.h"
+#include "store/silent_server.h"
 #include "store/store_home.h"
 
 #include "../app/modal_helpers.h"
 #include "temp_dir.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +42,22 @@ struct Window
     }
     QString home() const { return QString::fromStdString(tmp.path().string()); }
     std::string data(const std::string& name) const { return tmp.file("DATA/" + name); }
+
+    // Chooses the home's database and resolves the home again, as Setup → Database… does.
+    void useDatabase(const QString& text)
+    {
+        QString error;
+        ASSERT_TRUE(setConfiguredDatabase(home(), text, error)) << error.toStdString();
+        ProgramHome resolved;
+        ASSERT_TRUE(resolveProgramHome(home(), QString(), resolved, error)) << error.toStdString();
+        store->setHome(resolved);
+    }
+
+    // Waits until the worker has done what it was asked.
+    bool settled() const
+    {
+        return waitUntil([this] { return store->worker()->pendingJobs() == 0; });
+    }
 
     // A jump recorded from the plate model, as after Power exer.
     void recordJump(const char* name, uint64_t seed)
@@ -73,17 +93,18 @@ struct Window
 
     std::vector<TrialRecord> trials()
     {
-        AthleteStore store;
-        EXPECT_TRUE(store.open(defaultDatabaseLocation(home()))) << store.error().toStdString();
-        return store.trials(TrialFilter());
+        StoreService service(store->home());
+        EXPECT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+        return service.trials(TrialFilter());
     }
 
     TempDir tmp{"tensa42-db-ui"};
+    std::unique_ptr<ProgramStore> store = openProgramStore(home());
     std::unique_ptr<AppState> state = std::make_unique<AppState>();
     AppPaths paths;
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
-    MainWindow frame{*state, paths, link};
+    MainWindow frame{*state, paths, link, *store};
 };
 
 TEST(DatabaseCommands, ASaveAddsItsTrial)
@@ -93,6 +114,7 @@ TEST(DatabaseCommands, ASaveAddsItsTrial)
     MessageBoxAnswerer boxes;
     w.saveAs(QStringLiteral("ana"));
     ASSERT_TRUE(std::filesystem::exists(w.data("ana.v42")));
+    ASSERT_TRUE(w.settled());
     const auto trials = w.trials();
     ASSERT_EQ(trials.size(), 1u);
     EXPECT_EQ(trials[0].athleteName, QStringLiteral("Ana Lind"));
@@ -104,23 +126,22 @@ TEST(DatabaseCommands, ASaveAddsItsTrial)
     // Saving the same recording again under another name adds nothing.
     w.saveAs(QStringLiteral("ana-again"));
     EXPECT_TRUE(std::filesystem::exists(w.data("ana-again.v42")));
+    ASSERT_TRUE(w.settled());
     EXPECT_EQ(w.trials().size(), 1u);
 }
 
 TEST(DatabaseCommands, ASaveWhileTheDatabaseIsAwayKeepsTheFileAndSaysSoOnce)
 {
     Window w;
-    QString error;
-    ASSERT_TRUE(
-        setConfiguredDatabase(w.home(),
-                              QStringLiteral("postgresql://tensa42@/x?host=%1&connect_timeout=1")
-                                  .arg(QString::fromStdString(w.tmp.file("no-server"))),
-                              error));
+    w.useDatabase(QStringLiteral("postgresql://tensa42@/x?host=%1&connect_timeout=1")
+                      .arg(QString::fromStdString(w.tmp.file("no-server"))));
     MessageBoxAnswerer boxes;
     w.recordJump("Ana Lind", 1);
     w.saveAs(QStringLiteral("first"));
     w.recordJump("Ana Lind", 2);
     w.saveAs(QStringLiteral("second"));
+    ASSERT_TRUE(w.settled());
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_TRUE(std::filesystem::exists(w.data("first.v42")));
     EXPECT_TRUE(std::filesystem::exists(w.data("second.v42")));
     ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('\n').toStdString();
@@ -130,12 +151,45 @@ TEST(DatabaseCommands, ASaveWhileTheDatabaseIsAwayKeepsTheFileAndSaysSoOnce)
     EXPECT_EQ(pendingRecordings(w.home()).size(), 2);
 
     // The next start finds the database back and adds them, each once.
-    ASSERT_TRUE(setConfiguredDatabase(w.home(), QString(), error));
-    addPendingRecordingsToDatabase(w.paths);
+    w.useDatabase(QString());
+    addPendingRecordingsToDatabase(*w.store);
+    ASSERT_TRUE(w.settled());
     EXPECT_EQ(w.trials().size(), 2u);
     EXPECT_TRUE(pendingRecordings(w.home()).isEmpty());
-    addPendingRecordingsToDatabase(w.paths);
+    addPendingRecordingsToDatabase(*w.store);
+    ASSERT_TRUE(w.settled());
     EXPECT_EQ(w.trials().size(), 2u);
+}
+
+// The server takes the connection and never answers (stopped, or a network that swallows the
+// packets): the save returns at once, the window goes on working while the worker waits out the
+// connect timeout, and then the file waits in the pending list and the user is told where it is.
+TEST(DatabaseCommands, ASaveWhileTheServerDoesNotAnswerLeavesTheWindowResponsive)
+{
+    Window w;
+    TempDir socketDir("t42-silent");
+    SilentServer server(socketDir.path().string());
+    ASSERT_TRUE(server.listening());
+    w.useDatabase(server.url(2));
+    MessageBoxAnswerer boxes;
+    w.recordJump("Ana Lind", 3);
+    w.saveAs(QStringLiteral("silent"));
+    ASSERT_TRUE(std::filesystem::exists(w.data("silent.v42")));
+    // The window's own timer keeps firing while the save waits for the server.
+    int ticksWhilePending = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (w.store->worker()->pendingJobs() > 0)
+            ++ticksWhilePending;
+    });
+    timer.start(10);
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }, 30000));
+    EXPECT_GT(ticksWhilePending, 2);
+    EXPECT_TRUE(w.frame.isEnabled());
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('\n').toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(w.data("silent.v42"))));
+    EXPECT_EQ(pendingRecordings(w.home()),
+              QStringList{QString::fromStdString(w.data("silent.v42"))});
 }
 
 TEST(DatabaseCommands, ImportFolderFromTheFileMenu)
@@ -163,6 +217,8 @@ TEST(DatabaseCommands, ImportFolderFromTheFileMenu)
         << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("broken.t42")));
     EXPECT_EQ(w.trials().size(), 3u);
+    for (const QProgressDialog* progress : w.frame.findChildren<QProgressDialog*>())
+        EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(w.frame.commands()->action(cmd::ImportFolder)->isEnabled());
 }
 
@@ -170,7 +226,6 @@ TEST(DatabaseCommands, SetupDatabaseTestsTheConnectionBeforeKeepingIt)
 {
     Window w;
     const QString team = QString::fromStdString(w.tmp.file("team.db"));
-    QStringList statuses;
     whenModal([&](QWidget* dialog) {
         auto* dlg = dynamic_cast<DatabaseDialog*>(dialog);
         ASSERT_NE(dlg, nullptr);
@@ -186,27 +241,60 @@ TEST(DatabaseCommands, SetupDatabaseTestsTheConnectionBeforeKeepingIt)
         for (const Attempt& a : refused) {
             dlg->locationEdit()->setText(a.text);
             dlg->accept();
+            EXPECT_TRUE(waitUntil([&] { return !dlg->testing(); }));
             EXPECT_TRUE(dlg->isVisible()) << a.text.toStdString();
             EXPECT_TRUE(dlg->statusText().contains(QLatin1String(a.said)))
                 << dlg->statusText().toStdString();
         }
+        // A new file: the test creates nothing, the first save makes it.
         dlg->locationEdit()->setText(team);
         dlg->accept();
-        EXPECT_FALSE(dlg->isVisible()) << dlg->statusText().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !dlg->isVisible(); }))
+            << dlg->statusText().toStdString();
     });
     w.frame.runCommand(cmd::DatabaseSetup);
     EXPECT_EQ(configuredDatabase(w.home()), team);
+    EXPECT_EQ(w.store->home().database.text, team);
+    EXPECT_FALSE(std::filesystem::exists(team.toStdString()));
     EXPECT_FALSE(readFileBytes(w.tmp.file("tensa42.ini")).find("secret") != std::string::npos);
 
     // Saves now go to the team's file.
     w.recordJump("Ana Lind", 4);
     w.saveAs(QStringLiteral("to-team"));
-    AthleteStore store;
+    ASSERT_TRUE(w.settled());
     DatabaseLocation location;
     QString error;
     ASSERT_TRUE(parseDatabaseLocation(team, location, error));
-    ASSERT_TRUE(store.open(location));
-    EXPECT_EQ(store.trials(TrialFilter()).size(), 1u);
+    ProgramHome teamHome = w.store->home();
+    teamHome.database = location;
+    StoreService service(teamHome);
+    ASSERT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+    EXPECT_EQ(service.trials(TrialFilter()).size(), 1u);
+
+    // A server that does not answer: the dialog says it is connecting and stays usable.
+    TempDir socketDir("t42-silent");
+    SilentServer server(socketDir.path().string());
+    ASSERT_TRUE(server.listening());
+    QString during;
+    bool answered = false;
+    whenModal([&](QWidget* dialog) {
+        auto* dlg = dynamic_cast<DatabaseDialog*>(dialog);
+        ASSERT_NE(dlg, nullptr);
+        dlg->locationEdit()->setText(server.url(2));
+        QObject::connect(dlg, &DatabaseDialog::tested, [&](bool usable) {
+            answered = true;
+            EXPECT_FALSE(usable);
+        });
+        EXPECT_TRUE(dlg->testConnection());
+        during = dlg->statusText();
+        EXPECT_TRUE(dlg->testing());
+        EXPECT_TRUE(waitUntil([&] { return answered; }, 30000));
+        dlg->reject();
+    });
+    w.frame.runCommand(cmd::DatabaseSetup);
+    EXPECT_TRUE(during.startsWith(QStringLiteral("Connecting to"))) << during.toStdString();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(configuredDatabase(w.home()), team);
 }
 
 } // namespace

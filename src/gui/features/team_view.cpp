@@ -1,0 +1,107 @@
+#include "gui/features/team_view.h"
+
+#include "core/render/athlete_pages.h"
+#include "gui/features/surface_widget.h"
+#include "gui/toolkit/page_pictures.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TeamView::TeamView(QWidget* parent)
+    : QWidget(parent), team_(new QComboBox(this)), metric_(new QComboBox(this)),
+      page_(new SurfaceWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    team_->setObjectName(QStringLiteral("teamStatusTeam"));
+    team_->addItem(QStringLiteral("All athletes"));
+    metric_->setObjectName(QStringLiteral("teamStatusMetric"));
+    for (const TestType type : {TestType::Countermovement, TestType::Force})
+        for (const MainMetric& m : mainMetricsOf(type))
+            metric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
+    // Mnemonics apart from those of the athlete buttons beside the tab.
+    auto* print = new QPushButton(QStringLiteral("Pr&int..."), this);
+    print->setObjectName(QStringLiteral("printTeam"));
+    auto* teamLabel = new QLabel(QStringLiteral("Te&am:"), this);
+    teamLabel->setBuddy(team_);
+    auto* metricLabel = new QLabel(QStringLiteral("Metri&c:"), this);
+    metricLabel->setBuddy(metric_);
+    row->addWidget(teamLabel);
+    row->addWidget(team_);
+    row->addWidget(metricLabel);
+    row->addWidget(metric_);
+    row->addStretch(1);
+    row->addWidget(print);
+    layout->addLayout(row);
+    page_->setObjectName(QStringLiteral("teamPage"));
+    page_->setDraw(
+        [this](DrawSurface& s, const SurfaceRect& area) { drawTeamPage(s, area, status_); });
+    layout->addWidget(page_, 1);
+
+    connect(team_, &QComboBox::currentIndexChanged, this, &TeamView::choiceChanged);
+    connect(metric_, &QComboBox::currentIndexChanged, this, &TeamView::choiceChanged);
+    connect(print, &QPushButton::clicked, this, [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dlg(&printer, this);
+        if (dlg.exec() == QDialog::Accepted)
+            printPage(printer);
+    });
+}
+
+void TeamView::setTeams(const std::set<QString>& teams)
+{
+    const QVariant chosen = team_->currentData();
+    team_->blockSignals(true);
+    team_->clear();
+    team_->addItem(QStringLiteral("All athletes"));
+    for (const QString& t : teams)
+        team_->addItem(t.isEmpty() ? QStringLiteral("(no team)") : t, t);
+    const int index = chosen.isValid() ? team_->findData(chosen) : 0;
+    team_->setCurrentIndex(std::max(index, 0));
+    team_->blockSignals(false);
+    if (chosen.isValid() && index < 0)
+        emit choiceChanged(); // the team chosen is no more
+}
+
+void TeamView::setStatus(const TeamStatus& status)
+{
+    status_ = status;
+    page_->update();
+}
+
+void TeamView::choose(const std::optional<QString>& team, const QString& metric)
+{
+    const int t = team ? team_->findData(*team) : 0;
+    const int m = metric_->findData(metric);
+    team_->blockSignals(true);
+    team_->setCurrentIndex(std::max(t, 0));
+    team_->blockSignals(false);
+    metric_->blockSignals(true);
+    metric_->setCurrentIndex(std::max(m, 0));
+    metric_->blockSignals(false);
+}
+
+std::optional<QString> TeamView::team() const
+{
+    const QVariant team = team_->currentData();
+    return team.isValid() ? std::optional<QString>(team.toString()) : std::nullopt;
+}
+
+QString TeamView::metric() const
+{
+    return metric_->currentData().toString();
+}
+
+void TeamView::printPage(QPrinter& printer) const
+{
+    printPages(printer, 1, [this](DrawSurface& s, const SurfaceRect& area, int) {
+        drawTeamPage(s, area, status_);
+    });
+}

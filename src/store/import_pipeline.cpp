@@ -1,0 +1,501 @@
+#include "store/import_pipeline.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr int kChunk = 32;
+
+// A file's reason to be refused when the database would not take one of its values.
+QString refusedByDatabase(const StoreConnection& c)
+{
+    return QStringLiteral("the database refused it: ") + c.reason();
+}
+
+bool loadHashes(StoreConnection& c, QSet<QString>& hashes)
+{
+    QSqlQuery* q = c.run(QStringLiteral("SELECT content_hash FROM trials"));
+    if (q == nullptr)
+        return false;
+    while (q->next())
+        hashes.insert(q->value(0).toString());
+    q->finish();
+    return true;
+}
+
+// The user's test types and athletes by content hash.
+bool loadDecisions(StoreConnection& c, QHash<QString, TestType>& types,
+                   QHash<QString, QString>& athletes)
+{
+    QSqlQuery* q = c.run(QStringLiteral("SELECT content_hash, test_type, athlete_uid FROM "
+                                        "trial_decisions WHERE test_type IS NOT NULL OR "
+                                        "athlete_uid IS NOT NULL"));
+    if (q == nullptr)
+        return false;
+    while (q->next()) {
+        const QString hash = q->value(0).toString();
+        if (!q->value(1).isNull())
+            if (const auto type = testTypeFromName(q->value(1).toString().toStdString()))
+                types.insert(hash, *type);
+        if (!q->value(2).isNull() && !q->value(2).toString().isEmpty())
+            athletes.insert(hash, q->value(2).toString());
+    }
+    q->finish();
+    return true;
+}
+
+// Undoes the file's part after a refused value; false when the database itself failed.
+bool refuseFile(StoreConnection& c, ImportSummary& summary, const QString& path)
+{
+    if (c.failed())
+        return false;
+    const QString why = refusedByDatabase(c);
+    if (!c.rollbackToSavepoint())
+        return false;
+    c.clearProblem();
+    summary.refused.emplace_back(path, why);
+    return true;
+}
+
+} // namespace
+
+QStringList dataFilesBelow(const QStringList& folders,
+                           std::vector<std::pair<QString, QString>>& missing)
+{
+    QStringList files;
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (info.isFile()) {
+            files << QDir::cleanPath(info.absoluteFilePath());
+            continue;
+        }
+        if (!info.isDir()) {
+            missing.emplace_back(folder, QStringLiteral("no such file or folder"));
+            continue;
+        }
+        QStringList found;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isDataFileName(QFile::encodeName(path).toStdString()))
+                found << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        }
+        found.sort();
+        files << found;
+    }
+    return files;
+}
+
+PreparationQueue::PreparationQueue(QStringList files, PrepareContext context)
+    : files_(std::move(files)), context_(std::move(context))
+{
+    if (!files_.isEmpty())
+        startChunk(0);
+}
+
+PreparationQueue::~PreparationQueue()
+{
+    if (ahead_.valid())
+        ahead_.wait();
+}
+
+void PreparationQueue::startChunk(int from)
+{
+    const int to = std::min(from + kChunk, total());
+    nextStart_ = from;
+    ahead_ = std::async(std::launch::async, [this, from, to] {
+        std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
+        std::atomic<int> next{from};
+        auto work = [&] {
+            auto scratch = std::make_unique<TestRecord>();
+            for (int i = next++; i < to; i = next++)
+                out[static_cast<size_t>(i - from)] = prepareTrial(files_[i], context_, *scratch);
+        };
+        const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < workers; ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads)
+            t.join();
+        return out;
+    });
+}
+
+bool PreparationQueue::next(std::vector<PreparedTrial>& chunk, int& first)
+{
+    if (!ahead_.valid())
+        return false;
+    chunk = ahead_.get();
+    first = nextStart_;
+    const int following = first + kChunk;
+    if (following < total())
+        startChunk(following);
+    return true;
+}
+
+ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const QStringList& files,
+                          const ImportProgress& progress)
+{
+    ImportSummary summary;
+    QSet<QString> known;
+    QHash<QString, TestType> types;
+    QHash<QString, QString> athletes;
+    if (!loadHashes(c, known) || !loadDecisions(c, types, athletes)) {
+        summary.failure = c.message(QStringLiteral("cannot read what is there"));
+        return summary;
+    }
+    PreparationQueue queue(files, {setup.analysis, &known, &types});
+    TrialWriter writer(c, setup.write);
+    writer.setAssignments(&athletes);
+    auto scratch = std::make_unique<TestRecord>();
+    const int total = queue.total();
+    std::vector<PreparedTrial> chunk;
+    int first = 0;
+    while (queue.next(chunk, first)) {
+        // A failure takes back the whole chunk, so no trial is half written; the files refused
+        // stay refused.
+        const ImportSummary before = summary;
+        auto failChunk = [&](const QString& what) {
+            const QString message = c.message(what);
+            c.rollback();
+            auto refused = std::move(summary.refused);
+            summary = before;
+            summary.refused = std::move(refused);
+            summary.failure = message;
+            return summary;
+        };
+        if (!c.beginWrite())
+            return failChunk(QStringLiteral("cannot start a transaction"));
+        for (size_t k = 0; k < chunk.size(); ++k) {
+            const int i = first + static_cast<int>(k);
+            if (progress && !progress(i, total, files[i])) {
+                summary.cancelled = true;
+                if (!c.commit())
+                    return failChunk(QStringLiteral("cannot commit"));
+                return summary;
+            }
+            PreparedTrial& p = chunk[k];
+            if (p.known) {
+                QSqlQuery* q =
+                    c.run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {p.hash});
+                if (q == nullptr)
+                    return failChunk(QString());
+                const bool there = q->next();
+                q->finish();
+                if (there) {
+                    ++summary.alreadyThere;
+                    continue;
+                }
+                // Removed since the import started: read it again.
+                p = prepareTrial(files[i], {setup.analysis, nullptr, &types}, *scratch);
+            }
+            if (!p.refusal.isEmpty()) {
+                summary.refused.emplace_back(files[i], p.refusal);
+                continue;
+            }
+            if (!c.savepoint())
+                return failChunk(QString());
+            const AddResult r = writer.insert(p);
+            switch (r.outcome) {
+            case AddOutcome::Added:
+                ++summary.added;
+                summary.unassigned += r.unassigned ? 1 : 0;
+                break;
+            case AddOutcome::AlreadyThere:
+                ++summary.alreadyThere;
+                break;
+            case AddOutcome::Refused:
+                summary.refused.emplace_back(files[i], r.message);
+                break;
+            case AddOutcome::Failed:
+                if (!refuseFile(c, summary, files[i]))
+                    return failChunk(QStringLiteral("cannot add %1").arg(files[i]));
+                continue;
+            }
+            if (!c.releaseSavepoint())
+                return failChunk(QString());
+        }
+        if (!c.commit())
+            return failChunk(QStringLiteral("cannot commit"));
+    }
+    if (progress)
+        progress(total, total, QString());
+    return summary;
+}
+
+namespace {
+
+// A stored path below one of the folders, as TrialWriter::storedPath gives them.
+class FolderScope
+{
+  public:
+    FolderScope(const TrialWriter& writer, const QString& dataDirectory, const QStringList& folders)
+    {
+        const QString data = dataDirectory.isEmpty()
+                                 ? QString()
+                                 : QDir::cleanPath(QDir(dataDirectory).absolutePath());
+        for (const QString& folder : folders) {
+            const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+            if (!data.isEmpty() && absolute == data) {
+                allRelative_ = true;
+                continue;
+            }
+            prefixes_ << writer.storedPath(absolute);
+        }
+    }
+
+    [[nodiscard]] bool holds(const QString& stored) const
+    {
+        if (allRelative_ && !stored.startsWith(QLatin1Char('/')))
+            return true;
+        for (const QString& prefix : prefixes_)
+            if (stored == prefix || stored.startsWith(prefix + QLatin1Char('/')))
+                return true;
+        return false;
+    }
+
+  private:
+    bool allRelative_ = false;
+    QStringList prefixes_;
+};
+
+struct ScopedRow
+{
+    int64_t id = 0;
+    std::optional<int64_t> athleteId;
+    QString storedPath;
+};
+
+} // namespace
+
+ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
+                             const QStringList& folders, RebuildRange range,
+                             const ImportProgress& progress)
+{
+    ImportSummary summary;
+    std::vector<std::pair<QString, QString>> missing;
+    const QStringList files = dataFilesBelow(folders, missing);
+    summary.refused = missing;
+    auto abort = [&](const QString& what) {
+        ImportSummary failed;
+        failed.refused = std::move(summary.refused);
+        failed.failure = c.message(what) + QStringLiteral("; nothing was changed");
+        c.rollback();
+        return failed;
+    };
+    if (!c.beginWrite())
+        return abort(QStringLiteral("cannot start the rebuild"));
+
+    TrialWriter writer(c, setup.write);
+    const FolderScope scope(writer, setup.write.dataDirectory, folders);
+    std::map<QString, ScopedRow> inScope; // by content hash
+    QSet<QString> elsewhere;              // the contents of the other trials
+    {
+        QSqlQuery* q = c.run(QStringLiteral("SELECT id, content_hash, file_path, station, "
+                                            "athlete_id FROM trials"));
+        if (q == nullptr)
+            return abort(QStringLiteral("cannot read the trials"));
+        while (q->next()) {
+            const QString hash = q->value(1).toString();
+            const QString path = q->value(2).toString();
+            const QString station = q->value(3).toString();
+            const bool mine = station == setup.write.station ||
+                              (!setup.legacyStation.isEmpty() && station == setup.legacyStation);
+            if (range.everything || (mine && scope.holds(path))) {
+                ScopedRow row{q->value(0).toLongLong(), std::nullopt, path};
+                if (!q->value(4).isNull())
+                    row.athleteId = q->value(4).toLongLong();
+                inScope.emplace(hash, row);
+            } else {
+                elsewhere.insert(hash);
+            }
+        }
+        q->finish();
+    }
+    QHash<QString, TestType> types;
+    QHash<QString, QString> athletes;
+    if (!loadDecisions(c, types, athletes))
+        return abort(QStringLiteral("cannot read the decisions"));
+    writer.setAssignments(&athletes);
+
+    std::set<int64_t> seen;
+    QSet<QString> unreadable; // stored paths of files found but not readable: their trials stay
+    PreparationQueue queue(files, {setup.analysis, nullptr, &types});
+    const int total = queue.total();
+    std::vector<PreparedTrial> chunk;
+    int first = 0;
+    while (queue.next(chunk, first)) {
+        for (size_t k = 0; k < chunk.size(); ++k) {
+            const int i = first + static_cast<int>(k);
+            if (progress && !progress(i, total, files[i])) {
+                c.rollback();
+                ImportSummary cancelled;
+                cancelled.cancelled = true;
+                return cancelled;
+            }
+            const PreparedTrial& p = chunk[k];
+            const auto row = p.hash.isEmpty() ? inScope.end() : inScope.find(p.hash);
+            if (!p.refusal.isEmpty()) {
+                summary.refused.emplace_back(files[i], p.refusal);
+                if (p.hash.isEmpty())
+                    unreadable.insert(writer.storedPath(p.path));
+                else if (row != inScope.end())
+                    seen.insert(row->second.id);
+                continue;
+            }
+            if (row != inScope.end()) {
+                if (seen.count(row->second.id) != 0) {
+                    ++summary.alreadyThere; // a copy of a file found before
+                    continue;
+                }
+                seen.insert(row->second.id);
+                if (!c.savepoint())
+                    return abort(QString());
+                if (!writer.refresh(row->second.id, row->second.athleteId, p, true)) {
+                    if (!refuseFile(c, summary, files[i]))
+                        return abort(QStringLiteral("cannot rebuild %1").arg(files[i]));
+                    continue;
+                }
+                if (!c.releaseSavepoint())
+                    return abort(QString());
+                ++summary.rebuilt;
+                continue;
+            }
+            if (elsewhere.contains(p.hash)) {
+                ++summary.alreadyThere; // another station's trial: left as it is
+                continue;
+            }
+            if (!c.savepoint())
+                return abort(QString());
+            const AddResult r = writer.insert(p);
+            switch (r.outcome) {
+            case AddOutcome::Added:
+                ++summary.added;
+                summary.unassigned += r.unassigned ? 1 : 0;
+                elsewhere.insert(p.hash);
+                break;
+            case AddOutcome::AlreadyThere:
+                ++summary.alreadyThere;
+                break;
+            case AddOutcome::Refused:
+                summary.refused.emplace_back(files[i], r.message);
+                break;
+            case AddOutcome::Failed:
+                if (!refuseFile(c, summary, files[i]))
+                    return abort(QStringLiteral("cannot add %1").arg(files[i]));
+                continue;
+            }
+            if (!c.releaseSavepoint())
+                return abort(QString());
+        }
+    }
+    // The trials of the range whose files were not found; their decisions stay.
+    std::vector<qlonglong> gone;
+    for (const auto& [hash, row] : inScope)
+        if (seen.count(row.id) == 0 && !unreadable.contains(row.storedPath))
+            gone.push_back(row.id);
+    constexpr size_t kPerStatement = 100;
+    for (size_t from = 0; from < gone.size(); from += kPerStatement) {
+        const size_t n = std::min(kPerStatement, gone.size() - from);
+        QString sql = QStringLiteral("DELETE FROM trials WHERE id IN (");
+        QVariantList ids;
+        for (size_t k = 0; k < n; ++k) {
+            sql += k ? QStringLiteral(", ?") : QStringLiteral("?");
+            ids << gone[from + k];
+        }
+        QSqlQuery* q = c.run(sql + QLatin1Char(')'), ids);
+        if (q == nullptr)
+            return abort(QStringLiteral("cannot remove the trials whose files are gone"));
+        q->finish();
+    }
+    summary.removed = static_cast<int>(gone.size());
+    if (progress && !progress(total, total, QString())) {
+        c.rollback();
+        ImportSummary cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    if (!c.commit())
+        return abort(QStringLiteral("cannot commit the rebuild"));
+    return summary;
+}
+
+ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
+                              const std::vector<TrialRecord>& trials,
+                              const std::vector<QString>& paths, const ImportProgress& progress)
+{
+    ImportSummary summary;
+    QHash<QString, TestType> types;
+    QHash<QString, QString> athletes;
+    if (!loadDecisions(c, types, athletes)) {
+        summary.failure = c.message(QStringLiteral("cannot read the decisions"));
+        return summary;
+    }
+    QStringList files;
+    for (const QString& p : paths)
+        files << p;
+    PreparationQueue queue(files, {setup.analysis, nullptr, &types});
+    TrialWriter writer(c, setup.write);
+    const int total = queue.total();
+    std::vector<PreparedTrial> chunk;
+    int first = 0;
+    while (queue.next(chunk, first)) {
+        const ImportSummary before = summary;
+        auto failChunk = [&](const QString& what) {
+            const QString message = c.message(what);
+            c.rollback();
+            auto refused = std::move(summary.refused);
+            summary = before;
+            summary.refused = std::move(refused);
+            summary.failure = message;
+            return summary;
+        };
+        if (!c.beginWrite())
+            return failChunk(QStringLiteral("cannot start a transaction"));
+        for (size_t k = 0; k < chunk.size(); ++k) {
+            const int i = first + static_cast<int>(k);
+            if (progress && !progress(i, total, files[i])) {
+                summary.cancelled = true;
+                if (!c.commit())
+                    return failChunk(QStringLiteral("cannot commit"));
+                return summary;
+            }
+            const PreparedTrial& p = chunk[k];
+            const TrialRecord& t = trials[static_cast<size_t>(i)];
+            if (!p.refusal.isEmpty()) {
+                summary.refused.emplace_back(files[i], p.refusal);
+                continue;
+            }
+            if (p.hash != t.contentHash) {
+                summary.refused.emplace_back(
+                    files[i], QStringLiteral("the file has changed since it was added"));
+                continue;
+            }
+            if (!c.savepoint())
+                return failChunk(QString());
+            if (!writer.refresh(t.id, t.athleteId, p, false)) {
+                if (!refuseFile(c, summary, files[i]))
+                    return failChunk(QStringLiteral("cannot store the new metrics"));
+                continue;
+            }
+            if (!c.releaseSavepoint())
+                return failChunk(QString());
+            ++summary.added;
+        }
+        if (!c.commit())
+            return failChunk(QStringLiteral("cannot commit"));
+    }
+    if (progress)
+        progress(total, total, QString());
+    return summary;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// One connection to the athlete database and what differs between its two backends: how it is
+// opened (read-only for reading, a new SQLite file readable by its owner only), the bounded
+// waits (a server's timeouts and keepalives, a client-side watchdog for a server that stopped
+// answering, SQLite's busy wait), the write lock, transactions and savepoints, and the reasons
+// of failures as one line that names the database and tells a missing right, a timeout, a lost
+// server and a bad value apart.
+//
+// Threads: a connection belongs to the thread that opened it; only its watchdog runs on a thread
+// of its own, and all it does is shut the connection's socket when a call overruns its bound.
+
+#include "store/database_location.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <map>
+#include <memory>
+
+class QSqlQuery;
+class QSqlError;
+class StatementWatchdog;
+
+// What kind of failure the last statement met, so that callers tell a file's bad value from a
+// database that failed.
+enum class SqlProblem
+{
+    None,
+    Data,        // a value the database refuses: the file's fault, the connection is fine
+    Permission,  // the role lacks a right
+    LockTimeout, // another program held the write lock for longer than the bound
+    Timeout,     // a statement ran longer than its bound, or the server stopped answering
+    Connection,  // no connection, or it was lost
+    ReadOnly,    // a write on a read-only database, file or mount
+    Other        // anything else the database says (a full disk, a damaged file ...)
+};
+
+class StoreConnection
+{
+  public:
+    enum class Mode
+    {
+        Read,  // never writes: a read-only SQLite open (immutable when its folder is read-only),
+               // a read-only PostgreSQL session
+        Write, // the database must be there
+        Create // an SQLite file is made when missing (mode 0600)
+    };
+
+    StoreConnection();
+    ~StoreConnection();
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    // False with error(); when the SQLite file was made here, created() says so.
+    [[nodiscard]] bool open(const DatabaseLocation& location, Mode mode);
+    void close();
+    [[nodiscard]] bool isOpen() const { return open_; }
+    [[nodiscard]] bool created() const { return created_; }
+    [[nodiscard]] bool isPostgres() const { return postgres_; }
+    [[nodiscard]] bool readOnly() const { return mode_ == Mode::Read; }
+    [[nodiscard]] const DatabaseLocation& location() const { return location_; }
+    // The PostgreSQL role the connection logged in as; empty for SQLite.
+    [[nodiscard]] const QString& role() const { return role_; }
+    QSqlDatabase database() const;
+
+    // A prepared statement with its values bound; nullptr on failure (see problem()). Kept for
+    // the connection's life, so the caller calls finish() on it when done reading.
+    QSqlQuery* run(const QString& sql, const QVariantList& values = {});
+    // A statement without values, not kept.
+    [[nodiscard]] bool exec(const QString& sql);
+
+    // A write transaction, after the write lock: SQLite's (BEGIN IMMEDIATE), PostgreSQL's lock of
+    // a table (store_lock: a role without the right to write it cannot take it), each waited
+    // for at most the lock bound. An empty lockTable: an advisory lock instead, for a database
+    // that has no table yet.
+    [[nodiscard]] bool beginWrite(const QString& lockTable = QStringLiteral("store_lock"));
+    // A read transaction: one snapshot for several statements.
+    [[nodiscard]] bool beginRead();
+    [[nodiscard]] bool commit();
+    void rollback();
+    [[nodiscard]] bool inTransaction() const { return inTransaction_; }
+    // Savepoints inside a transaction: one statement that fails takes back only its part.
+    [[nodiscard]] bool savepoint();
+    [[nodiscard]] bool releaseSavepoint();
+    [[nodiscard]] bool rollbackToSavepoint();
+
+    // The last failure: its kind and its reason in one line (without the database's name).
+    [[nodiscard]] SqlProblem problem() const { return problem_; }
+    [[nodiscard]] const QString& reason() const { return reason_; }
+    // "database X: " + what + ": " + the reason, or what alone when there is no reason.
+    [[nodiscard]] QString message(const QString& what) const;
+    // Forget the last failure (after it was handled).
+    void clearProblem();
+    // A failure that is the database's, not a value's: the caller stops.
+    [[nodiscard]] bool failed() const
+    {
+        return problem_ != SqlProblem::None && problem_ != SqlProblem::Data;
+    }
+
+  private:
+    bool openSqlite(Mode mode);
+    bool openPostgres();
+    bool failOpen(SqlProblem problem, const QString& reason);
+    void noteError(const QSqlError& error, const QString& sql);
+    QString permissionText(const QString& serverText, const QString& sql) const;
+    [[nodiscard]] bool watchdogFired() const;
+    // The bound of a statement in seconds: a lock's wait or a statement's run.
+    [[nodiscard]] int boundOf(const QString& sql) const;
+    // Runs call under the watchdog (PostgreSQL) with the bound of a statement.
+    template <typename Call> bool guarded(int seconds, Call call);
+
+    DatabaseLocation location_;
+    Mode mode_ = Mode::Read;
+    QString name_; // Qt's connection name
+    bool open_ = false;
+    bool created_ = false;
+    bool postgres_ = false;
+    bool inTransaction_ = false;
+    int savepointDepth_ = 0;
+    QString role_;
+    SqlProblem problem_ = SqlProblem::None;
+    QString reason_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unique_ptr<StatementWatchdog> watchdog_;
+};
+
+// Qt SQL's own warnings ("Unable to free statement", "database not open") are left out of
+// standard error: the store says what failed in its own words. Installed once per process.
+void keepSqlWarningsQuiet();

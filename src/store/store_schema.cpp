@@ -1,0 +1,322 @@
+#include "store/store_schema.h"
+
+#include "store/store_text.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <vector>
+
+namespace {
+
+// Version 1, as the first program wrote it. "{id}" is the key column of the backend.
+const std::vector<const char*> kVersion1 = {
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE athletes ("
+    " id {id},"
+    " uid TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " sex TEXT NOT NULL DEFAULT '',"
+    " birth_year INTEGER,"
+    " height_cm DOUBLE PRECISION,"
+    " team TEXT NOT NULL DEFAULT '',"
+    " external_id TEXT NOT NULL DEFAULT '',"
+    " notes TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX athletes_by_name ON athletes (name_key)",
+    "CREATE INDEX athletes_by_team ON athletes (team, name_key)",
+    "CREATE TABLE trials ("
+    " id {id},"
+    " uid TEXT NOT NULL UNIQUE,"
+    " athlete_id BIGINT REFERENCES athletes (id),"
+    " subject_name TEXT NOT NULL,"
+    " subject_sex TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " test_type TEXT NOT NULL,"
+    " recorded_at BIGINT NOT NULL,"
+    " file_path TEXT NOT NULL,"
+    " content_hash TEXT NOT NULL UNIQUE,"
+    " sample_count INTEGER NOT NULL,"
+    " body_mass DOUBLE PRECISION NOT NULL,"
+    " calibration_gain DOUBLE PRECISION NOT NULL,"
+    " calibration_offset DOUBLE PRECISION NOT NULL,"
+    " excluded INTEGER NOT NULL DEFAULT 0,"
+    " exclude_reason TEXT NOT NULL DEFAULT '',"
+    " notes TEXT NOT NULL DEFAULT '',"
+    " analysis_version INTEGER NOT NULL,"
+    " analysis_settings TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " indexed_at BIGINT NOT NULL)",
+    "CREATE INDEX trials_by_athlete ON trials (athlete_id, recorded_at)",
+    "CREATE INDEX trials_by_time ON trials (recorded_at)",
+    // athlete_id and recorded_at repeat the trial's, so that one athlete's trend of one metric
+    // is one range of one index.
+    "CREATE TABLE metrics ("
+    " trial_id BIGINT NOT NULL REFERENCES trials (id) ON DELETE CASCADE,"
+    " athlete_id BIGINT,"
+    " recorded_at BIGINT NOT NULL,"
+    " repetition INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " value DOUBLE PRECISION NOT NULL,"
+    " unit TEXT NOT NULL,"
+    " decimals INTEGER NOT NULL,"
+    " ordinal INTEGER NOT NULL," // the analysis's own order
+    " PRIMARY KEY (trial_id, repetition, name))",
+    "CREATE INDEX metrics_trend ON metrics (athlete_id, name, repetition, recorded_at)",
+    "CREATE TABLE flags ("
+    " trial_id BIGINT NOT NULL REFERENCES trials (id) ON DELETE CASCADE,"
+    " code TEXT NOT NULL,"
+    " reason TEXT NOT NULL)",
+    "CREATE INDEX flags_by_trial ON flags (trial_id)",
+};
+
+// Version 2: the decisions apart from the cache, ids never used twice, the write lock, the
+// stations and the shared settings.
+const std::vector<const char*> kVersion2First = {
+    "CREATE TABLE trial_decisions ("
+    " content_hash TEXT PRIMARY KEY,"
+    " athlete_uid TEXT," // assigned by the user; NULL: found by the name
+    " test_type TEXT,"   // chosen by the user; NULL: the analysis's default
+    " box_height_m DOUBLE PRECISION,"
+    " excluded INTEGER NOT NULL DEFAULT 0,"
+    " exclude_reason TEXT NOT NULL DEFAULT '',"
+    " notes TEXT NOT NULL DEFAULT '',"
+    " changed_at BIGINT NOT NULL)",
+    "INSERT INTO trial_decisions (content_hash, excluded, exclude_reason, notes, changed_at) "
+    "SELECT content_hash, excluded, exclude_reason, notes, indexed_at FROM trials "
+    "WHERE excluded <> 0 OR notes <> ''",
+};
+
+// SQLite declares AUTOINCREMENT only when a table is made: both tables are made again (their
+// rows keep their ids), and the decisions leave the trials.
+const std::vector<const char*> kVersion2Sqlite = {
+    "CREATE TABLE athletes_v2 ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " search_key TEXT NOT NULL DEFAULT '',"
+    " sex TEXT NOT NULL DEFAULT '',"
+    " birth_year INTEGER,"
+    " height_cm DOUBLE PRECISION,"
+    " team TEXT NOT NULL DEFAULT '',"
+    " external_id TEXT NOT NULL DEFAULT '',"
+    " notes TEXT NOT NULL DEFAULT '')",
+    "INSERT INTO athletes_v2 (id, uid, name, name_key, sex, birth_year, height_cm, team, "
+    "external_id, notes) SELECT id, uid, name, name_key, sex, birth_year, height_cm, team, "
+    "external_id, notes FROM athletes",
+    "DROP TABLE athletes",
+    "ALTER TABLE athletes_v2 RENAME TO athletes",
+    "CREATE INDEX athletes_by_name ON athletes (name_key)",
+    "CREATE INDEX athletes_by_team ON athletes (team, name_key)",
+    "CREATE TABLE trials_v2 ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " athlete_id BIGINT REFERENCES athletes (id),"
+    " subject_name TEXT NOT NULL,"
+    " subject_sex TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " test_type TEXT NOT NULL,"
+    " recorded_at BIGINT NOT NULL,"
+    " file_path TEXT NOT NULL,"
+    " content_hash TEXT NOT NULL UNIQUE,"
+    " sample_count INTEGER NOT NULL,"
+    " body_mass DOUBLE PRECISION NOT NULL,"
+    " calibration_gain DOUBLE PRECISION NOT NULL,"
+    " calibration_offset DOUBLE PRECISION NOT NULL,"
+    " analysis_version INTEGER NOT NULL,"
+    " analysis_settings TEXT NOT NULL,"
+    " station TEXT NOT NULL,"
+    " indexed_at BIGINT NOT NULL)",
+    "INSERT INTO trials_v2 (id, uid, athlete_id, subject_name, subject_sex, kind, test_type, "
+    "recorded_at, file_path, content_hash, sample_count, body_mass, calibration_gain, "
+    "calibration_offset, analysis_version, analysis_settings, station, indexed_at) "
+    "SELECT id, uid, athlete_id, subject_name, subject_sex, kind, test_type, recorded_at, "
+    "file_path, content_hash, sample_count, body_mass, calibration_gain, calibration_offset, "
+    "analysis_version, analysis_settings, station, indexed_at FROM trials",
+    "DROP TABLE trials",
+    "ALTER TABLE trials_v2 RENAME TO trials",
+    "CREATE INDEX trials_by_athlete ON trials (athlete_id, recorded_at)",
+    "CREATE INDEX trials_by_time ON trials (recorded_at)",
+};
+
+// PostgreSQL's identity columns never hand out a number twice already.
+const std::vector<const char*> kVersion2Postgres = {
+    "ALTER TABLE athletes ADD COLUMN search_key TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE trials DROP COLUMN excluded, DROP COLUMN exclude_reason, DROP COLUMN notes",
+};
+
+const std::vector<const char*> kVersion2Last = {
+    "CREATE INDEX trials_by_station ON trials (station)",
+    "CREATE TABLE athlete_aliases ("
+    " athlete_id BIGINT NOT NULL REFERENCES athletes (id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " PRIMARY KEY (name_key, athlete_id))",
+    "CREATE INDEX aliases_by_athlete ON athlete_aliases (athlete_id)",
+    "CREATE TABLE athlete_merges (gone_uid TEXT PRIMARY KEY, kept_uid TEXT NOT NULL)",
+    "CREATE TABLE stations ("
+    " id TEXT PRIMARY KEY,"
+    " host TEXT NOT NULL,"
+    " home TEXT NOT NULL,"
+    " last_seen BIGINT NOT NULL)",
+    "CREATE TABLE shared_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE store_lock (id INTEGER PRIMARY KEY)",
+    "INSERT INTO store_lock (id) VALUES (1)",
+};
+
+bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
+{
+    for (const char* statement : statements) {
+        QString sql = QString::fromLatin1(statement);
+        sql.replace(QStringLiteral("{id}"),
+                    c.isPostgres()
+                        ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                        : QStringLiteral("INTEGER PRIMARY KEY"));
+        if (!c.exec(sql))
+            return false;
+    }
+    return true;
+}
+
+// Names as version 2 cleans and keys them (a control character no longer joins two names).
+bool rekeyAthletes(StoreConnection& c)
+{
+    QSqlQuery* q = c.run(QStringLiteral("SELECT id, name FROM athletes"));
+    if (q == nullptr)
+        return false;
+    std::vector<std::pair<qlonglong, QString>> all;
+    while (q->next())
+        all.emplace_back(q->value(0).toLongLong(), q->value(1).toString());
+    q->finish();
+    for (const auto& [id, name] : all) {
+        QString clean = cleanName(name);
+        if (clean.isEmpty())
+            clean = QStringLiteral("?");
+        QSqlQuery* u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
+                                            "search_key = ? WHERE id = ?"),
+                             {clean, nameKey(clean), searchKey(clean), id});
+        if (u == nullptr)
+            return false;
+        u->finish();
+    }
+    return true;
+}
+
+bool upgradeTo(StoreConnection& c, int next)
+{
+    if (next == 1)
+        return runAll(c, kVersion1);
+    return runAll(c, kVersion2First) &&
+           runAll(c, c.isPostgres() ? kVersion2Postgres : kVersion2Sqlite) &&
+           runAll(c, kVersion2Last) && rekeyAthletes(c);
+}
+
+// Asked with a statement of the store's own, so that the wait for the answer is bounded too.
+bool hasTable(StoreConnection& c, const QString& table, bool& failed)
+{
+    QSqlQuery* q =
+        c.run(c.isPostgres() ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE "
+                                              "schemaname = current_schema() AND tablename = ?")
+                             : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                              "'table' AND name = ?"),
+              {table});
+    if (q == nullptr) {
+        failed = true;
+        return false;
+    }
+    const bool there = q->next() && q->value(0).toInt() > 0;
+    q->finish();
+    return there;
+}
+
+} // namespace
+
+bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
+{
+    version = 0;
+    bool failed = false;
+    const bool meta = hasTable(c, QStringLiteral("store_meta"), failed);
+    if (failed) {
+        error = c.reason();
+        return false;
+    }
+    if (meta) {
+        QSqlQuery* q =
+            c.run(QStringLiteral("SELECT value FROM store_meta WHERE key = 'schema_version'"));
+        if (q == nullptr) {
+            error = c.reason();
+            return false;
+        }
+        const bool found = q->next();
+        if (found)
+            version = q->value(0).toInt();
+        q->finish();
+        if (!found || version < 1) {
+            error = QStringLiteral("its schema version cannot be read");
+            return false;
+        }
+        return true;
+    }
+    const bool foreign = hasTable(c, QStringLiteral("athletes"), failed) ||
+                         hasTable(c, QStringLiteral("trials"), failed);
+    if (failed) {
+        error = c.reason();
+        return false;
+    }
+    if (foreign) {
+        error = QStringLiteral("it holds tables of another program");
+        return false;
+    }
+    return true;
+}
+
+bool migrateSchema(StoreConnection& c, int& version, QString& error)
+{
+    while (version < kStoreSchemaVersion) {
+        // The table to lock is the newest one the database has: a role that may not write it
+        // cannot hold up an update.
+        const QString lockTable = version == 0   ? QString()
+                                  : version == 1 ? QStringLiteral("store_meta")
+                                                 : QStringLiteral("store_lock");
+        if (!c.beginWrite(lockTable)) {
+            error = QStringLiteral("cannot start the schema update: ") + c.reason();
+            return false;
+        }
+        // Read again under the lock: another program may have updated it meanwhile.
+        int current = 0;
+        QString ignored;
+        if (!readSchemaVersion(c, current, ignored)) {
+            c.rollback();
+            error = ignored;
+            return false;
+        }
+        if (current > version) {
+            c.rollback();
+            version = current;
+            continue;
+        }
+        const int next = version + 1;
+        bool ok = upgradeTo(c, next);
+        if (ok) {
+            QSqlQuery* q =
+                c.run(next == 1 ? QStringLiteral("INSERT INTO store_meta (key, value) VALUES "
+                                                 "('schema_version', ?)")
+                                : QStringLiteral("UPDATE store_meta SET value = ? WHERE key = "
+                                                 "'schema_version'"),
+                      {QString::number(next)});
+            ok = q != nullptr;
+            if (q)
+                q->finish();
+        }
+        if (!ok || !c.commit()) {
+            const QString why = c.reason();
+            c.rollback();
+            error = QStringLiteral("the schema update to version %1 failed: %2").arg(next).arg(why);
+            return false;
+        }
+        version = next;
+    }
+    return true;
+}

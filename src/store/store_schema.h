@@ -1,0 +1,28 @@
+#pragma once
+
+// The database's tables and how a database of an older version is brought up to this one.
+//
+// Version 2 keeps the user's decisions apart from what the data files give (trial_decisions by
+// content hash: exclusions, notes, a trial's athlete and test type; athlete_aliases: the former
+// names of renamed and merged athletes; athlete_merges: where a merged athlete's uid went), so
+// that a rebuild never loses them; ids are never used twice (SQLite AUTOINCREMENT, PostgreSQL
+// identity); store_lock is the write lock; stations names the homes that add trials;
+// shared_settings holds what every station of one database shares.
+//
+// Threads: the connection's.
+
+#include "store/store_connection.h"
+
+#include <QString>
+
+// The schema this program writes; a database with a higher one is refused untouched.
+inline constexpr int kStoreSchemaVersion = 2;
+
+// The version of an open database: 0 for one without the store's tables. False with error (a
+// sentence without the database's name) when it cannot be told, or holds another program's
+// tables.
+[[nodiscard]] bool readSchemaVersion(StoreConnection& connection, int& version, QString& error);
+
+// Brings the database from version to kStoreSchemaVersion, each step one transaction under the
+// write lock (another program may be doing the same). False with error.
+[[nodiscard]] bool migrateSchema(StoreConnection& connection, int& version, QString& error);

@@ -1,0 +1,52 @@
+#pragma once
+
+// The part of adding a trial that needs no database, written once for import, rebuild,
+// reanalysis, a test type's correction and the saves: the file read and hashed, its sidecar
+// read, its texts cleaned, and the analysis run with the home's settings as the test type the
+// user decided (else the sidecar's, else the reports' default).
+//
+// Threads: any; an import prepares files on several threads at once, each with its own scratch
+// record, while the database is written on the connection's thread.
+
+#include "core/model/test_record.h"
+#include "store/recording_sidecar.h"
+#include "store/trial_facts.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+struct PreparedTrial
+{
+    QString path; // absolute
+    QString hash; // SHA-256 of the content, hex
+    // The file cannot be read, or is no recording the store takes: why (the trial is refused).
+    QString refusal;
+    // The hash was in the database when the import started: it was not analysed.
+    bool known = false;
+    TrialFacts facts;
+    QString subjectName; // clean UTF-8, as stored and matched
+    QString subjectSex;  // "female", "male" or ""
+    std::optional<RecordingSidecar> sidecar;
+    // The test type asked for (a decision or the sidecar) and whether the analysis used it.
+    std::optional<TestType> chosenType;
+
+    [[nodiscard]] bool ok() const { return refusal.isEmpty() && !known && facts.ok; }
+};
+
+// What a preparation knows of the database, read before the files: both may be null.
+struct PrepareContext
+{
+    AnalysisOptions analysis;
+    const QSet<QString>* knownHashes = nullptr;             // skip the analysis of these
+    const QHash<QString, TestType>* decidedTypes = nullptr; // by content hash
+};
+
+[[nodiscard]] PreparedTrial prepareTrial(const QString& path, const PrepareContext& context,
+                                         TestRecord& scratch,
+                                         std::optional<TestType> decidedType = {});
+
+// "female", "male" or "" (another value read from a file).
+[[nodiscard]] QString sexName(Sex sex);

@@ -1,0 +1,95 @@
+// Texts from data files on their way into the database: what is cleaned away, which names are
+// one athlete, and what a search finds.
+
+#include "store/recording_sidecar.h"
+#include "store/store_text.h"
+#include "temp_dir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StoreText, ControlCharactersLeaveNamesAndKeys)
+{
+    struct Case
+    {
+        QString raw;
+        QString clean; // as stored
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("Mia\0Roth", 8), QStringLiteral("MiaRoth"), "a NUL"},
+        {QStringLiteral("Mia\nRoth"), QStringLiteral("MiaRoth"), "a newline joins nothing"},
+        {QStringLiteral("\x1b[31mRed\x1b[0m"), QStringLiteral("[31mRed[0m"), "an escape"},
+        {QStringLiteral("  Zoë \t O'Brien "), QStringLiteral("Zoë O'Brien"), "spaces, a tab"},
+        {QString::fromUtf8("Ann\u202Ea"), QStringLiteral("Anna"), "a bidirectional override"},
+        {QString::fromUtf8("Bo\u0085b"), QStringLiteral("Bob"), "a C1 control"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cleanName(c.raw), c.clean) << c.why;
+        EXPECT_EQ(nameKey(c.raw), c.clean.toCaseFolded()) << c.why;
+    }
+    // A newline never makes a name the same athlete as the name with a space.
+    EXPECT_NE(nameKey(QStringLiteral("Mia\nRoth")), nameKey(QStringLiteral("Mia Roth")));
+    EXPECT_EQ(nameKey(QStringLiteral(" mia   ROTH")), nameKey(QStringLiteral("Mia Roth")));
+}
+
+TEST(StoreText, SearchIgnoresCaseAccentsAndPunctuation)
+{
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Zoë O'Brien", "zoe", true},
+        {"Zoë O'Brien", "obrien", true},
+        {"Zoë O'Brien", "ZOE OBRIEN", true},
+        {"Zoë O'Brien", "o'brien", true},
+        {"Søren Ærø", "soren aero", true},
+        {"Anna Berg-Holm", "berg-h", true},
+        {"Anna Berg-Holm", "bergh", true},
+        {"Łukasz Straße", "lukasz strasse", true},
+        {"Zoë O'Brien", "zoey", false},
+        {"Robert'); DROP TABLE athletes;--", "');", true}, // punctuation alone: literally
+        {"Robert'); DROP TABLE athletes;--", "%", false},
+        {"Robert'); DROP TABLE athletes;--", "_", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(searchMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.typed)), c.found)
+            << c.name << " / " << c.typed;
+    EXPECT_EQ(searchKey(QString::fromUtf8("Zoë  O'Brien")), QStringLiteral("zoe obrien"));
+}
+
+TEST(RecordingSidecar, IsUsedOnlyWhileItsContentMatches)
+{
+    TempDir dir("tensa42-sidecar");
+    const QString data = QString::fromStdString(dir.file("jump.v42"));
+    writeFileBytes(data.toStdString(), "recording one");
+    RecordingSidecar facts;
+    facts.testType = TestType::Drop;
+    facts.boxHeightM = 0.4;
+    facts.athleteUid = QStringLiteral("3f0e8c2a-0000-4000-8000-000000000001");
+    facts.athleteName = QString::fromUtf8("Łucja Zoë");
+    QString error;
+    ASSERT_TRUE(writeRecordingSidecar(data, facts, error)) << error.toStdString();
+    EXPECT_EQ(sidecarPath(data), data + QStringLiteral(".json"));
+
+    const QString hash = contentHashOf("recording one");
+    const auto read = readRecordingSidecar(data, hash);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->testType, TestType::Drop);
+    EXPECT_EQ(read->boxHeightM, 0.4);
+    EXPECT_EQ(read->athleteUid, facts.athleteUid);
+    EXPECT_EQ(read->athleteName, facts.athleteName);
+    // Another content, a damaged file, or one of another program: nothing.
+    EXPECT_FALSE(readRecordingSidecar(data, contentHashOf("recording two")));
+    writeFileBytes(sidecarPath(data).toStdString(), "{\"format\": \"something else\"}");
+    EXPECT_FALSE(readRecordingSidecar(data, hash));
+    writeFileBytes(sidecarPath(data).toStdString(), "not json");
+    EXPECT_FALSE(readRecordingSidecar(data, hash));
+}
+
+} // namespace
