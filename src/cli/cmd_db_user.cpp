@@ -6,8 +6,8 @@
 
 #include "cli/cli_database.h"
 #include "cli/cli_util.h"
-#include "store/athlete_store.h"
-#include "store/store_home.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
 #include "store/web_accounts.h"
 #include "web/password_hash.h"
 
@@ -18,6 +18,16 @@
 #include <unistd.h>
 
 namespace {
+
+// As the other db commands: 3 when the database failed.
+constexpr int kExitDatabase = 3;
+
+int databaseFailure(const std::string& command, const QString& message)
+{
+    std::fprintf(stderr, "tensa42-cli %s: %s\n", command.c_str(),
+                 terminalText(message.toStdString()).c_str());
+    return kExitDatabase;
+}
 
 const char kUsage[] =
     "usage: tensa42-cli db user add NAME --role admin|coach|athlete [--athlete ID]\n"
@@ -166,12 +176,10 @@ int run(const std::vector<std::string>& args)
     const auto app = coreApplicationIfNone();
     if (const auto bad = badHome(cli))
         return cliUsageError(name.c_str(), *bad);
-    const QString home = commandHome(cli);
-    DatabaseLocation location;
-    bool configured = false;
+    ProgramHome home;
     QString error;
     const QString given = QString::fromLocal8Bit(cli.value("--database").value_or("").c_str());
-    if (!resolveDatabase(given, home, location, configured, error))
+    if (!resolveProgramHome(commandHome(cli), given, home, error))
         return cliUsageError(name.c_str(), error.toStdString());
     const QString user = positional ? QString::fromStdString(cli.positional()[0]) : QString();
     if (positional && !isValidWebUserName(user))
@@ -193,10 +201,13 @@ int run(const std::vector<std::string>& args)
                 *id != static_cast<double>(static_cast<int64_t>(*id)))
                 return cliUsageError(name.c_str(),
                                      "--athlete must be an athlete's id, not '" + *text + "'");
-            AthleteStore store;
-            if (!store.open(location))
-                return cliFailure(name.c_str(), store.error().toStdString());
-            if (!store.athlete(static_cast<int64_t>(*id)))
+            StoreService service(home);
+            if (!service.open(StoreService::Access::Read))
+                return databaseFailure(name, service.error());
+            const bool there = service.athlete(static_cast<int64_t>(*id)).has_value();
+            if (service.failure() == StoreFailure::Database)
+                return databaseFailure(name, service.error());
+            if (!there)
                 return cliFailure(name.c_str(), "there is no athlete " + *text +
                                                     "; 'tensa42-cli db athletes' lists them");
             account.athleteId = static_cast<int64_t>(*id);
@@ -204,12 +215,12 @@ int run(const std::vector<std::string>& args)
     }
 
     WebAccounts accounts;
-    if (!accounts.open(location))
-        return cliFailure(name.c_str(), accounts.error().toStdString());
+    if (!accounts.open(home.database, action == "list" ? AccountsUse::List : AccountsUse::Change))
+        return databaseFailure(name, accounts.error());
     if (action == "list") {
         const auto users = accounts.users();
         if (!accounts.error().isEmpty())
-            return cliFailure(name.c_str(), accounts.error().toStdString());
+            return databaseFailure(name, accounts.error());
         std::printf("%-24s %-8s %s\n", "name", "role", "athlete");
         for (const WebUser& u : users)
             std::printf("%-24s %-8s %s\n", u.name.toUtf8().constData(),
@@ -227,7 +238,7 @@ int run(const std::vector<std::string>& args)
     if (action == "add") {
         const auto existing = accounts.user(user);
         if (!accounts.error().isEmpty())
-            return cliFailure(name.c_str(), accounts.error().toStdString());
+            return databaseFailure(name, accounts.error());
         if (existing)
             return cliFailure(name.c_str(), "there is a user '" + cli.positional()[0] +
                                                 "' already ('db user passwd' changes the "
@@ -235,7 +246,7 @@ int run(const std::vector<std::string>& args)
     } else {
         const auto existing = accounts.user(user);
         if (!accounts.error().isEmpty())
-            return cliFailure(name.c_str(), accounts.error().toStdString());
+            return databaseFailure(name, accounts.error());
         if (!existing)
             return cliFailure(name.c_str(), "there is no user '" + cli.positional()[0] + "'");
     }

@@ -2,17 +2,19 @@
 
 // The web view's own tables in the athlete database: its users (name, role, the athlete an
 // athlete's login belongs to, a password hash) and their sessions (a hash of the cookie's
-// token). The web server writes nothing else; "tensa42-cli db user" fills the users.
+// token). The web server writes nothing else; "tensa42-cli db user" fills the users. The tables
+// come with the schema (store_schema.h, version 3); the connection is the store's, with its
+// bounded waits and its words for failures.
 //
 // Hashing happens above this layer: the table only ever sees hashes. One object per thread.
 
 #include "store/database_location.h"
+#include "store/store_connection.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,12 +47,17 @@ struct WebSessionUser
     int64_t lastSeenAt = 0;
 };
 
-// The statements that make the two tables where they are missing; the same on a database
-// that has them already.
-QStringList webAccountTablesSql(bool postgres);
-
 // A user name the accounts take: 1 to 64 of letters, digits and . _ @ -.
 bool isValidWebUserName(const QString& name);
+
+// How the accounts are opened.
+enum class AccountsUse
+{
+    List,  // users() only: read-only, works on a read-only database
+    Serve, // the web server: sessions are written; the schema must be this program's
+    Change // tensa42-cli db user: an older schema is updated first, as by every command that
+           // changes the database
+};
 
 class WebAccounts
 {
@@ -60,9 +67,9 @@ class WebAccounts
     WebAccounts(const WebAccounts&) = delete;
     WebAccounts& operator=(const WebAccounts&) = delete;
 
-    // Connects and makes the tables where they are missing. Statements wait at most
-    // waitSeconds for a lock or the server. False with error().
-    [[nodiscard]] bool open(const DatabaseLocation& location, int waitSeconds = 5);
+    // Connects with the location's bounded waits; never creates a database. False with error()
+    // naming the database and the reason.
+    [[nodiscard]] bool open(const DatabaseLocation& location, AccountsUse use = AccountsUse::Serve);
     void close();
     bool isOpen() const;
     // The last failure, e.g. "database /x/tensa42.db: disk I/O error"; empty after a success.
@@ -88,9 +95,11 @@ class WebAccounts
     int removeSessionsIdleSince(int64_t cutoff);
 
   private:
-    struct Impl;
     bool fail(const QString& what);
-    std::unique_ptr<Impl> d_;
-    DatabaseLocation location_;
+    bool ready();
+    // One statement with bound values; nullptr with error() (the caller finishes the query).
+    QSqlQuery* run(const QString& sql, const QVariantList& values, const QString& what);
+
+    StoreConnection connection_;
     QString error_;
 };

@@ -2,6 +2,8 @@
 
 #include "store/web_accounts.h"
 
+#include "store/store_schema.h"
+
 #include "../store/store_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,11 @@ namespace {
 class Accounts : public testing::TestWithParam<Backend>
 {
   protected:
+    void SetUp() override
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(db.location())) << store.error().toStdString();
+    }
     ScratchDatabase db{GetParam()};
 };
 
@@ -99,23 +106,56 @@ TEST_P(Accounts, SessionsAreTouchedAndTheIdleOnesRemoved)
     EXPECT_FALSE(a.createSession(QStringLiteral("orphan"), 999999, 1000)) << "a session of no user";
 }
 
-TEST_P(Accounts, TablesAreMadeOnceBesideTheAthletesAndOpenedAgainAsTheyAre)
+// The tables come with the schema: the server never makes them, `db user` and `db upgrade`
+// bring a database of the version before them up to date, and the athletes stay.
+TEST_P(Accounts, TheTablesComeWithTheSchemaAndAnOlderDatabaseIsUpdatedOnlyByChanges)
 {
     {
-        AthleteStore store;
-        ASSERT_TRUE(store.open(db.location())) << store.error().toStdString();
+        StoreConnection c;
+        ASSERT_TRUE(c.open(db.location(), StoreConnection::Mode::Write));
+        for (const char* sql : {"DROP TABLE web_sessions", "DROP TABLE web_users",
+                                "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
+                                "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
+                                "'Anna', 'anna')"})
+            ASSERT_TRUE(c.exec(QString::fromLatin1(sql))) << sql << c.reason().toStdString();
+    }
+    for (AccountsUse use : {AccountsUse::Serve, AccountsUse::List}) {
+        WebAccounts a;
+        EXPECT_FALSE(a.open(db.location(), use));
+        EXPECT_NE(a.error().indexOf(QStringLiteral("db upgrade")), -1) << a.error().toStdString();
     }
     {
         WebAccounts a;
-        ASSERT_TRUE(a.open(db.location())) << a.error().toStdString();
+        ASSERT_TRUE(a.open(db.location(), AccountsUse::Change)) << a.error().toStdString();
         ASSERT_TRUE(a.addUser(userNamed(QStringLiteral("coach"), WebRole::Coach)));
     }
     WebAccounts again;
-    ASSERT_TRUE(again.open(db.location())) << again.error().toStdString();
+    ASSERT_TRUE(again.open(db.location(), AccountsUse::Serve)) << again.error().toStdString();
     EXPECT_TRUE(again.user(QStringLiteral("coach")));
     AthleteStore store;
-    ASSERT_TRUE(store.open(db.location())) << store.error().toStdString();
-    EXPECT_TRUE(store.athletes().empty());
+    ASSERT_TRUE(store.open(db.location(), AthleteStore::Mode::Read)) << store.error().toStdString();
+    EXPECT_EQ(store.schemaVersion(), kStoreSchemaVersion);
+    EXPECT_EQ(store.athletes().size(), 1u);
+}
+
+// A place without the store's tables is no database of ours: nothing is made there.
+TEST(AccountsWithoutAStore, AnEmptyDatabaseIsRefusedAndLeftEmpty)
+{
+    ScratchDatabase db(Backend::Sqlite);
+    { // an empty SQLite file
+        StoreConnection c;
+        ASSERT_TRUE(c.open(db.location(), StoreConnection::Mode::Create));
+    }
+    WebAccounts a;
+    EXPECT_FALSE(a.open(db.location(), AccountsUse::Change));
+    EXPECT_NE(a.error().indexOf(QStringLiteral("no athlete database")), -1)
+        << a.error().toStdString();
+    StoreConnection c;
+    ASSERT_TRUE(c.open(db.location(), StoreConnection::Mode::Read));
+    int version = -1;
+    QString why;
+    ASSERT_TRUE(readSchemaVersion(c, version, why));
+    EXPECT_EQ(version, 0);
 }
 
 } // namespace
