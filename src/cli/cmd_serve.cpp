@@ -5,8 +5,7 @@
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
 #include "cli/cli_web_pictures.h"
-#include "store/analysis_settings.h"
-#include "store/store_home.h"
+#include "store/program_home.h"
 #include "store/web_accounts.h"
 #include "web/password_hash.h"
 #include "web/web_server.h"
@@ -174,16 +173,12 @@ int run(const std::vector<std::string>& args)
 
     if (const auto bad = badHome(cli))
         return cliUsageError(name, *bad);
-    const QString home = commandHome(cli);
-    bool configured = false;
     QString error;
     const QString given = QString::fromLocal8Bit(cli.value("--database").value_or("").c_str());
-    if (!resolveDatabase(given, home, server.app.location, configured, error))
+    if (!resolveProgramHome(commandHome(cli), given, server.app.home, error))
         return cliUsageError(name, error.toStdString());
-    QStringList problems;
-    server.app.swc = loadAnalysisSettings(home, &problems).swc;
-    for (const QString& p : problems)
-        std::fprintf(stderr, "tensa42-cli serve: %s\n", p.toStdString().c_str());
+    for (const QString& p : server.app.home.settingsProblems)
+        std::fprintf(stderr, "tensa42-cli serve: %s\n", terminalText(p.toStdString()).c_str());
 
     if (cli.has("--tls-cert")) {
         QSslConfiguration tls;
@@ -195,7 +190,7 @@ int run(const std::vector<std::string>& args)
     if (!initialisePasswordHashing())
         return cliFailure(name, "libsodium cannot start (no source of random numbers)");
     // Say at once what would otherwise only show as a page that cannot log anybody in.
-    const DatabaseLocation& db = server.app.location;
+    const DatabaseLocation& db = server.app.home.database;
     if (db.backend == DatabaseLocation::Backend::Sqlite && !QFileInfo::exists(db.sqlitePath)) {
         std::fprintf(stderr,
                      "tensa42-cli serve: there is no database %s yet; the pages say so until "
@@ -203,7 +198,10 @@ int run(const std::vector<std::string>& args)
                      db.text.toStdString().c_str());
     } else {
         WebAccounts accounts;
-        if (accounts.open(db, 3) && accounts.users().empty() && accounts.error().isEmpty())
+        if (!accounts.open(db, AccountsUse::List))
+            std::fprintf(stderr, "tensa42-cli serve: %s; the pages say so until it can be read\n",
+                         terminalText(accounts.error().toStdString()).c_str());
+        else if (accounts.users().empty() && accounts.error().isEmpty())
             std::fprintf(stderr, "tensa42-cli serve: nobody can log in yet: 'tensa42-cli db user "
                                  "add NAME --role coach' makes a login\n");
     }

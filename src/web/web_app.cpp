@@ -181,7 +181,7 @@ std::vector<std::string> metricsOfType(const AthleteHistory& h, TestType type)
 
 } // namespace
 
-WebApp::WebApp(WebAppOptions options) : options_(std::move(options)), data_(options_.location)
+WebApp::WebApp(WebAppOptions options) : options_(std::move(options)), data_(options_.home)
 {
     if (!options_.clock)
         options_.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -199,9 +199,9 @@ int64_t WebApp::now() const
 
 bool WebApp::accountsReady(QString& message)
 {
-    const bool sqlite = options_.location.backend == DatabaseLocation::Backend::Sqlite;
+    const bool sqlite = options_.home.database.backend == DatabaseLocation::Backend::Sqlite;
     if (accounts_.isOpen()) {
-        if (!sqlite || fileIdentity(options_.location.sqlitePath) == accountsFile_)
+        if (!sqlite || fileIdentity(options_.home.database.sqlitePath) == accountsFile_)
             return true;
         accounts_.close();
     }
@@ -211,18 +211,20 @@ bool WebApp::accountsReady(QString& message)
     }
     accountsRetryAt_ = now() + kAccountsRetryMs;
     if (sqlite) {
-        accountsFile_ = fileIdentity(options_.location.sqlitePath);
+        accountsFile_ = fileIdentity(options_.home.database.sqlitePath);
         if (accountsFile_.isEmpty()) {
             // Opening would make a new, empty database where the old one was.
             accountsFailure_ = QStringLiteral("database %1: there is no such file")
-                                   .arg(options_.location.sqlitePath);
+                                   .arg(options_.home.database.sqlitePath);
             message = accountsFailure_;
             return false;
         }
     }
-    DatabaseLocation location = options_.location;
+    DatabaseLocation location = options_.home.database;
     location.connectTimeout = std::min(location.connectTimeout, 3);
-    if (!accounts_.open(location, 3)) {
+    location.lockTimeout = std::min(location.lockTimeout, 3);
+    location.statementTimeout = std::min(location.statementTimeout, 5);
+    if (!accounts_.open(location, AccountsUse::Serve)) {
         accountsFailure_ = accounts_.error();
         message = accountsFailure_;
         return false;
@@ -653,7 +655,7 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
 
     DataResult<TeamView> view;
     if (!metric.isEmpty()) {
-        view = data_.teamStatus(team, metric, options_.swc);
+        view = data_.teamStatus(team, metric);
         if (!view.ok())
             return unavailable(view.message, &v, json);
     }
@@ -734,7 +736,7 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
                            QStringLiteral("This server draws no pictures."), &v, false);
         AthleteReportInput in;
         in.history = &h;
-        in.swc = options_.swc;
+        in.swc = options_.home.settings.swc;
         const QByteArray pdf = options_.pictures.pdf(
             athleteReportPageCount(in), [&](DrawSurface& s, const SurfaceRect& area, int page) {
                 drawAthleteReportPage(s, area, in, page);
@@ -780,11 +782,11 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
     }
 
     if (kind == "json-trend")
-        return jsonResponse(
-            200, trendJson(athleteId, h, testText ? type : std::nullopt, metric, options_.swc));
+        return jsonResponse(200, trendJson(athleteId, h, testText ? type : std::nullopt, metric,
+                                           options_.home.settings.swc));
     const bool drawn = type && options_.pictures.available();
     const TrendPlotInput input =
-        drawn ? athleteTrendInput(h, type, metric, options_.swc) : TrendPlotInput();
+        drawn ? athleteTrendInput(h, type, metric, options_.home.settings.swc) : TrendPlotInput();
     auto trendSvg = [&](int width, int height) {
         return options_.pictures.svg(width, height, [&](DrawSurface& s, const SurfaceRect&) {
             (void)drawTrendPlot(s, input, trendPictureArea(width, height));
@@ -810,7 +812,7 @@ WebResponse WebApp::athletePage(const WebRequest& request, const Visitor& v, int
         in.trendSvg = inlineSvg(trendSvg(kPageTrendWidth, kPageTrendHeight));
         in.phoneTrendSvg = inlineSvg(trendSvg(kPhoneTrendWidth, kPhoneTrendHeight));
     }
-    in.swc = options_.swc;
+    in.swc = options_.home.settings.swc;
     return response(200, "text/html; charset=utf-8",
                     htmlPage(QString::fromStdString(h.name), viewerOf(v.user),
                              QStringLiteral("athlete"), athleteMain(in)));

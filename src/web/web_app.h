@@ -12,7 +12,7 @@
 //
 // Main thread of the server only.
 
-#include "store/database_location.h"
+#include "store/program_home.h"
 #include "store/web_accounts.h"
 #include "web/day_board.h"
 #include "web/login_throttle.h"
@@ -71,8 +71,7 @@ struct PendingLogin
 
 struct WebAppOptions
 {
-    DatabaseLocation location;
-    SwcSettings swc;       // the home's smallest worthwhile change
+    ProgramHome home;      // its database, and its smallest worthwhile change for the pages
     int idleMinutes = 120; // a session ends after this long without a request
     WebPictures pictures;
     // Milliseconds since 1970; tests give their own clock.

@@ -2,23 +2,23 @@
 
 // Everything the web view reads from the athlete database, behind one narrow seam: athletes,
 // one athlete's history, the metric names, a team's status and the trials of a time span (the
-// day's board). Opened read-only; the web server never writes the athletes' data.
+// day's board). It asks the store's service (store_service.h), opened read-only: the web
+// server never writes the athletes' data, and runs no SQL of its own.
 //
 // When the database cannot be reached, a call says Unavailable with the reason, and a later
 // call tries again (at most every retrySeconds), so the server keeps running and comes back
-// with the database.
+// with the database. An SQLite file moved away or replaced is opened again as it is now.
 //
-// Main thread of the server only.
+// Main thread of the server only: the one service lives there, as the pages are made there.
 
 #include "core/reports/athlete_history.h"
-#include "store/athlete_store.h"
-#include "store/database_location.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,17 +51,14 @@ struct DayTrial
     std::vector<HistoryMetric> metrics;
 };
 
-// A team's status with the athlete of each row, for links.
-struct TeamView
-{
-    TeamStatus status;
-    std::vector<int64_t> athleteIds; // one per row of status
-};
+using TeamView = StoreService::TeamView;
 
 class WebData
 {
   public:
-    explicit WebData(const DatabaseLocation& location, int retrySeconds = 2);
+    // The home's database and smallest worthwhile change; a page waits at most a few seconds
+    // for a server that is gone.
+    explicit WebData(ProgramHome home, int retrySeconds = 2);
     ~WebData();
     WebData(const WebData&) = delete;
     WebData& operator=(const WebData&) = delete;
@@ -77,22 +74,29 @@ class WebData
     DataResult<QStringList> metricNames();
     // Each athlete's latest session of the metric against their own baseline, as the program's
     // team view and "tensa42-cli db team" give it.
-    DataResult<TeamView> teamStatus(const std::optional<QString>& team, const QString& metric,
-                                    const SwcSettings& swc);
+    DataResult<TeamView> teamStatus(const std::optional<QString>& team, const QString& metric);
     // Trials recorded in [from, until), oldest first, assigned ones only.
     DataResult<std::vector<DayTrial>> trialsBetween(int64_t from, int64_t until);
 
     // What messages call the database (its file or URL).
-    const QString& description() const { return location_.text; }
+    const QString& description() const { return service_.home().database.text; }
 
   private:
     // Opens when closed (read-only); false with message when it cannot.
     bool ready(QString& message);
-    // After a failed query: close, so the next call opens again.
+    // After a failed call: NotFound as it is; the database's failure closes, so that a later
+    // call opens again.
     template <typename T> DataResult<T> failed();
 
-    struct Impl;
-    std::unique_ptr<Impl> d_;
-    DatabaseLocation location_;
+    StoreService service_;
     int retrySeconds_;
+    struct FileIdentity
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    std::optional<FileIdentity> file_; // of the SQLite file when it was opened
+    int64_t lastAttempt_ = 0;          // ms since the epoch
+    QString lastFailure_;
 };
