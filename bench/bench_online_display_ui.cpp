@@ -5,18 +5,18 @@
 // set; run under xvfb-run with xcb for a real X server).
 
 #include "../tests/gui/app/modal_helpers.h"
+#include "child_plate.h"
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "gui/app/main_window.h"
-#include "gui/app/main_view.h"
-#include "child_plate.h"
-#include "cpu_time.h"
 #include "core/render/online_drawing.h"
+#include "core/sim/plate_simulator.h"
+#include "cpu_time.h"
+#include "gui/app/main_view.h"
+#include "gui/app/main_window.h"
+#include "gui/resources/resource_ids.h"
 #include "gui/toolkit/dialog.h"
 #include "gui/toolkit/painter_surface.h"
-#include "gui/resources/resource_ids.h"
-#include "core/sim/plate_simulator.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -105,6 +105,8 @@ void BM_ProgramCpuDuring30sForceTest(benchmark::State& state)
     waitUntil([] { return false; }, 500);
     double share = 0;
     int32_t samples = 0;
+    // Each test follows one never saved: not saved now.
+    MessageBoxAnswerer no(QMessageBox::No);
     for (auto _ : state) {
         whenModal([](QWidget* w) {
             auto* dlg = static_cast<TemplateDialog*>(w);

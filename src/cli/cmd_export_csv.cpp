@@ -3,8 +3,10 @@
 #include "cli/cli_command.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/safe_file.h"
 #include "core/reports/csv_export.h"
+#include "core/reports/trial_columns.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +19,9 @@ const char kHelp[] =
     "                              [--kind force|power] [--interval K] -o OUT\n"
     "                              [--test cmj|sj|drop|hops] [--home DIR]\n\n"
     "Writes a report as CSV (RFC 4180, UTF-8, \"\\r\\n\" line ends): one header row made of\n"
-    "each column's two title lines, then one record per report row with the cells trimmed.\n"
+    "each column's two title lines, then one record per report row with the cells trimmed,\n"
+    "each beginning with the trial's athlete, date, time and test (as the program's Export\n"
+    "CSV writes them).\n"
     "Numbers always have a point as decimal separator, whatever the locale.\n\n"
     "  --report    digital, repetition, summary, hcalcul, jump or force (see\n"
     "              'tensa42-cli report --help')\n"
@@ -46,7 +50,16 @@ int run(const std::vector<std::string>& args)
     if (const int status =
             loadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))
         return status;
-    if (!writeFileAtomically(*out, csvText(loaded.table)))
+    TrialColumns trial;
+    trial.athlete = loaded.subject.name;
+    trial.startTime = loaded.test->startTime;
+    if (*report == "jump")
+        trial.test = a.value("--test").value_or("cmj");
+    else if (*report == "force")
+        trial.test = testTypeName(defaultReportTestType(*loaded.test));
+    else
+        trial.test = loaded.test->kind == TestKind::Power ? "power" : "force";
+    if (!writeFileAtomically(*out, withTrialColumns(csvText(loaded.table), ',', trial)))
         return cliFailure("export-csv", fileMessage("cannot write", *out, errno));
     return 0;
 }

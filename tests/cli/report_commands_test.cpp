@@ -1,9 +1,9 @@
 #include "run_cli.h"
 
 #include "../core/reports/locale_support.h"
+#include "core/datafiles/data_file.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
-#include "core/datafiles/data_file.h"
 #include "core/reports/spreadsheet_writer.h"
 
 #include "temp_dir.h"
@@ -18,6 +18,23 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A CSV export without the athlete, date, time and test in front of each line (the names here
+// hold no comma). Each line keeps its "\r\n".
+std::string withoutTrialColumns(const std::string& csv)
+{
+    std::string out;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+            const size_t comma = line.find(',', at);
+            at = comma == std::string::npos ? std::string::npos : comma + 1;
+        }
+        out += (at == std::string::npos ? line : line.substr(at)) + "\n";
+    }
+    return out;
+}
 
 class ReportCommands : public ::testing::Test
 {
@@ -129,7 +146,7 @@ TEST_F(ReportCommands, NumbersFollowTheLocaleExceptInTheExports)
         ASSERT_EQ(inLocale(comma, args + file("comma.out")).status, 0) << command;
         EXPECT_EQ(read(file("c.out")), read(file("comma.out"))) << command;
     }
-    const std::string csv = read(file("comma.out"));
+    const std::string csv = withoutTrialColumns(read(file("comma.out")));
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "Time interval (ms),Force (N),Acceleration (m/(s.s)),Velocity (m/s),Height (cm),"
               "Power (W)");
@@ -160,7 +177,8 @@ TEST_F(ReportCommands, ExportXmlIsTheProgramsFile)
                      file("s.csv"))
                   .status,
               0);
-    EXPECT_EQ(read(file("s.csv")).substr(0, 36), ",TAKE OFF,,PHASE,TOUCH DOWN,\r\nFmax:,");
+    EXPECT_EQ(withoutTrialColumns(read(file("s.csv"))).substr(0, 36),
+              ",TAKE OFF,,PHASE,TOUCH DOWN,\r\nFmax:,");
 }
 
 // The analyses from the command line: what the program's list shows, copies and exports.
@@ -181,7 +199,12 @@ TEST_F(ReportCommands, AnalysesAsTextCsvAndXml)
         inLocale("C", "export-csv " + file("force.t42") + " --report force -o " + file("f.csv"))
             .status,
         0);
-    const std::string csv = read(file("f.csv"));
+    const std::string written = read(file("f.csv"));
+    // Each row says whose and which trial it is, as the program's Export CSV writes it.
+    EXPECT_EQ(written.substr(0, written.find("\r\n")), "athlete,date,time,test,Metric,Value,Unit");
+    EXPECT_NE(written.find("\r\nAnna & <Bo>,2024-01-0"), std::string::npos) << written;
+    EXPECT_NE(written.find(",force,Peak force,240.0,N\r\n"), std::string::npos) << written;
+    const std::string csv = withoutTrialColumns(written);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Metric,Value,Unit");
     EXPECT_NE(csv.find("\r\nPeak force,240.0,N\r\n"), std::string::npos) << csv;
 

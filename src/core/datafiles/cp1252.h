@@ -11,3 +11,10 @@ std::u16string utf16FromCp1252(const std::string& text);
 
 std::string utf8FromCp1252(const std::string& text);
 std::string cp1252FromUtf8(const std::string& text);
+
+// The nearest Windows-1252 spelling, for the names a data file holds: a letter the code page
+// lacks loses the accents it has no form for or is spelt in Latin letters ("Łucja Żak" → "Lucja
+// Zak", "Ngô Thị Ệ" → "Ngô Thi Ê"); what has no spelling at all (another script, an emoji) is
+// left out, never "?".
+std::string cp1252NearestFromUtf16(const std::u16string& text);
+std::string cp1252NearestFromUtf8(const std::string& text);

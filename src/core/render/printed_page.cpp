@@ -169,8 +169,9 @@ std::string pageTitle(ReportKind kind, TestKind test)
     const std::string word = test == TestKind::Power ? "Power" : "";
     if (kind == ReportKind::CurveGraph || kind == ReportKind::BarGraph)
         return "Kavro " + word + " - Graph report";
+    // The analyses are newer than the classic pages: theirs names the force test too.
     if (kind == ReportKind::JumpAnalysis || kind == ReportKind::ForceAnalysis)
-        return "Kavro " + word + " - Analysis report";
+        return "Kavro " + (word.empty() ? std::string("Force") : word) + " - Analysis report";
     if (isListReport(kind))
         return "Kavro " + word + " - Digital report";
     return {};

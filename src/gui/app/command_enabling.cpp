@@ -25,6 +25,7 @@ bool commandEnabled(int id, const TestRecord& test)
     case cmd::ImportFolder:
     case cmd::DatabaseSetup:
     case cmd::AnalysisSettings:
+    case cmd::Protocols:
         return idle;
     case cmd::Digital:
     case cmd::CurveGraph:

@@ -11,6 +11,7 @@
 #include "gui/features/online_display.h"
 #include "gui/features/page_printer.h"
 #include "gui/features/report_list_view.h"
+#include "gui/features/testing_day.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/dialog_bar_host.h"
 #include "gui/toolkit/painter_surface.h"
@@ -42,6 +43,8 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramSt
     setFocusPolicy(Qt::StrongFocus);
 
     const ViewContext context{*this, display_, state, paths, link, recording_, store};
+    // First: while its panel is shown the testing day's keys come before the graphs'.
+    features_.push_back(std::make_unique<TestingDay>(context));
     features_.push_back(std::make_unique<MeasurementCommands>(context));
     features_.push_back(std::make_unique<OnlineDisplay>(context));
     features_.push_back(std::make_unique<CurveView>(context));

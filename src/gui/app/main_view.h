@@ -12,6 +12,7 @@
 #include "core/render/draw_surface.h"
 #include "core/render/view_state.h"
 #include "gui/features/app_paths.h"
+#include "gui/features/view_feature.h"
 #include "gui/features/view_host.h"
 #include "gui/toolkit/window_timers.h"
 
@@ -26,7 +27,6 @@ class DeviceLink;
 class DialogBarHost;
 class FileCommands;
 class ProgramStore;
-class ViewFeature;
 
 class MainView : public QWidget, public ViewHost
 {
@@ -57,6 +57,14 @@ class MainView : public QWidget, public ViewHost
     QString keepUnsavedTest();
 
     const QImage& canvas() const { return canvas_; }
+    // The view's feature of this class (the testing day, the athlete session ...), or nullptr.
+    template <class Feature> Feature* feature() const
+    {
+        for (const auto& f : features_)
+            if (auto* found = dynamic_cast<Feature*>(f.get()))
+                return found;
+        return nullptr;
+    }
     TestRecording& recording() { return recording_; }
 
     // ViewHost
@@ -70,6 +78,7 @@ class MainView : public QWidget, public ViewHost
     bool switchReport(ReportKind kind, int barTemplate) override;
     void resetView() override;
     void showStatusText(const QString& text) override;
+    bool offerToSave() override { return saveBeforeClosing(); }
     void analysisSettingsChanged() override;
     DialogBarHost& bars() override { return bars_; }
     QWidget* widget() override { return this; }

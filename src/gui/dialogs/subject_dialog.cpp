@@ -1,6 +1,9 @@
 #include "gui/dialogs/subject_dialog.h"
 
 #include "gui/resources/menus.h"
+#include "gui/toolkit/text_codec.h"
+
+#include <QLineEdit>
 
 namespace {
 constexpr int kTextLimit = 66;
@@ -14,6 +17,8 @@ SubjectDialog::SubjectDialog(SubjectInfo& subject, QWidget* parent)
 bool SubjectDialog::onInitDialog()
 {
     copy_ = subject_;
+    if (auto* name = itemAs<QLineEdit>(ctl::subject::Name))
+        name->setMaxLength(kTextLimit);
     updateData(false);
     item(ctl::subject::Name)->setFocus(Qt::OtherFocusReason);
     return false;
@@ -22,7 +27,10 @@ bool SubjectDialog::onInitDialog()
 void SubjectDialog::doDataExchange(DataExchange& dx)
 {
     // The order of the checks is the order in which the operator is told about a fault.
-    dx.text(ctl::subject::Name, copy_.name, kTextLimit);
+    // The name as near as the data file's Windows-1252 can spell it: never a "?" for a letter.
+    QString name = fromCp1252(copy_.name);
+    dx.text(ctl::subject::Name, name);
+    copy_.name = toCp1252Nearest(name).substr(0, kTextLimit);
     dx.integer(ctl::subject::Age, copy_.age, 0, 130);
     dx.integer(ctl::subject::Weight, copy_.weight, 0, 200);
     dx.integer(ctl::subject::Height, copy_.height, 0, 300);

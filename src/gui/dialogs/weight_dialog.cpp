@@ -2,13 +2,12 @@
 
 #include "core/acquisition/device_link.h"
 #include "core/measurement/calibration.h"
-#include "gui/toolkit/message_box.h"
 #include "gui/resources/dialog_templates.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
 
-#include <QProgressBar>
 #include <QLocale>
-
+#include <QProgressBar>
 
 WeightDialog::WeightDialog(AppState& state, DeviceLink& link, QWidget* parent)
     : TemplateDialog(*dialogTemplate(dlg::Weight), parent), state_(state), link_(link),
@@ -88,11 +87,27 @@ void WeightDialog::onTimer(int id)
     if (count < kRunLength)
         return;
     // count is loaded with acquire order, so samples 10 … 2009 are complete here.
-    bodyMass_ = bodyMassFromSamples(samples_.data(), state_.calibration.gain);
-    measured_ = true;
+    const float mass = bodyMassFromSamples(samples_.data(), state_.calibration.gain);
     killWindowTimer(kTimer);
     closeLink();
     setProgress(0);
+    if (!(mass * kGravity >= kMinWeighedForceN)) {
+        // Nobody stood on the plate: a test with this mass would be worthless.
+        const QString kg = QLocale().toString(static_cast<double>(mass), 'f', 1);
+        status_ = QStringLiteral("Not done");
+        prompt_ =
+            QStringLiteral("The plate is empty (%1 kg).\nStand on the plate and click Go.").arg(kg);
+        updateData(false);
+        enableItem(ctl::weight::Go, true);
+        messageBox(this,
+                   QStringLiteral("The plate is empty (%1 kg): nobody was weighed. Stand on the "
+                                  "plate, then click Go again.")
+                       .arg(kg),
+                   MessageIcon::Warning);
+        return;
+    }
+    bodyMass_ = mass;
+    measured_ = true;
     enableItem(kIdOk, true);
     status_ = QStringLiteral("Done");
     // The measured mass, so the operator sees it is this person's before the test starts.

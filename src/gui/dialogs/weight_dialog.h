@@ -6,6 +6,7 @@
 // The measurement goes into storage of the dialog's own, so cancelling never touches the test
 // in memory; the mass is taken over by the test only when it starts (measuredBodyMass).
 
+#include "core/measurement/trial_monitor.h"
 #include "core/model/app_state.h"
 #include "gui/toolkit/dialog.h"
 
@@ -27,6 +28,8 @@ class WeightDialog : public TemplateDialog
 
     static constexpr int kTimer = 1;
     static constexpr int32_t kRunLength = 2020;
+    // N: a weighing below this is of an empty plate and is refused.
+    static constexpr float kMinWeighedForceN = static_cast<float>(kSomeoneOnPlateN);
 
   protected:
     bool onInitDialog() override;

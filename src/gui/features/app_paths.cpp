@@ -43,3 +43,10 @@ QString fileOfTest(const AppPaths& paths, int32_t testStartTime)
 {
     return testStartTime == paths.currentDataStartTime ? paths.currentDataPath : QString();
 }
+
+std::optional<TestType> knownTestType(const AppPaths& paths, int32_t testStartTime)
+{
+    if (paths.testType && paths.testTypeStartTime == testStartTime)
+        return paths.testType;
+    return std::nullopt;
+}

@@ -2,11 +2,13 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/data_file.h"
+#include "gui/dialogs/subject_dialog.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/database_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +18,47 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
+
+SubjectInfo subjectOfAthlete(const AthleteRecord& athlete)
+{
+    SubjectInfo s;
+    s.name = cp1252NearestFromUtf8(athlete.name.toStdString());
+    s.sex = athlete.sex == QLatin1String("female") ? Sex::Female : Sex::Male;
+    if (athlete.birthYear)
+        s.age = std::max(0, QDate::currentDate().year() - *athlete.birthYear);
+    if (athlete.heightCm)
+        s.height = static_cast<int32_t>(std::lround(*athlete.heightCm));
+    return s;
+}
+
+QString athleteFolderName(const QString& athlete)
+{
+    QString folder;
+    for (const QChar c : athlete.simplified()) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            QStringLiteral(":*?\"<>|/\\").contains(c))
+            continue;
+        folder += c;
+    }
+    folder = folder.simplified();
+    while (folder.startsWith(QLatin1Char('.')))
+        folder.remove(0, 1);
+    while (folder.endsWith(QLatin1Char('.')) || folder.endsWith(QLatin1Char(' ')))
+        folder.chop(1);
+    return folder.isEmpty() ? QStringLiteral("athlete") : folder;
+}
+
 AthleteSession::AthleteSession(const ViewContext& context,
                                std::function<void(const QString&)> openTrial)
     : ViewFeature(context), openTrial_(std::move(openTrial)), timer_(std::make_unique<QTimer>())
 {
     // A test ends on the view's own timer; the save follows within a quarter second.
     timer_->setInterval(250);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] { (void)saveCompletedTest(); });
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        watch();
+        (void)saveCompletedTest();
+    });
 }
 
 AthleteSession::~AthleteSession()
@@ -39,6 +75,12 @@ bool AthleteSession::onCommand(int id)
         return true;
     case cmd::EndSession:
         endSession();
+        return true;
+    case cmd::SubjectInfo:
+        // Outside a session the frame's Subject Info does as it always did.
+        if (!active_)
+            return false;
+        editSubject();
         return true;
     default:
         return false;
@@ -61,7 +103,12 @@ AthletesWindow* AthleteSession::showAthletesWindow()
             if (ctx_.state.test.idle && openTrial_)
                 openTrial_(path);
         };
-        hooks.useForNextTest = [this](const SubjectInfo& s) { startSession(s); };
+        hooks.useForNextTest = [this](const SubjectInfo& s) {
+            // The athlete shown is the one chosen: its id and exact name travel with it.
+            const bool known = window_ && window_->selectedAthlete() > 0;
+            startSession(s, known ? window_->selectedAthlete() : 0,
+                         known ? QString::fromStdString(window_->history().name) : QString());
+        };
         // A window of its own beside the main window, not modal.
         window_ = new AthletesWindow(ctx_.store, std::move(hooks), ctx_.host.widget()->window());
         window_->setAttribute(Qt::WA_DeleteOnClose);
@@ -74,13 +121,23 @@ AthletesWindow* AthleteSession::showAthletesWindow()
     return window_;
 }
 
-void AthleteSession::startSession(const SubjectInfo& subject)
+void AthleteSession::startSession(const SubjectInfo& subject, int64_t athleteId,
+                                  const QString& athleteName)
 {
-    ctx_.state.subject = subject;
-    // A test already in memory is not this athlete's: it stays for Save as before.
+    // A test in memory belongs to the subject it was recorded for: saved under that one first.
+    (void)ctx_.host.offerToSave();
+    subject_ = subject;
+    athleteName_ =
+        athleteName.isEmpty() ? QString::fromStdString(utf8FromCp1252(subject.name)) : athleteName;
+    if (!athleteName.isEmpty())
+        subject_.name = cp1252NearestFromUtf8(athleteName.toStdString());
+    athleteId_ = athleteId;
+    ctx_.state.subject = subject_;
+    // A test still unsaved is not this athlete's: it stays for Save as before.
     const TestRecord& test = ctx_.state.test;
     skipStart_ =
         test.dataPresent && !test.saved ? std::optional<int32_t>(test.startTime) : std::nullopt;
+    toldAbout_ = 0;
     active_ = true;
     trials_ = 0;
     files_.clear();
@@ -98,19 +155,65 @@ void AthleteSession::endSession()
     showStatus();
 }
 
+void AthleteSession::watch()
+{
+    if (!active_)
+        return;
+    TestRecord& test = ctx_.state.test;
+    if (!test.idle) {
+        // A new test is the session athlete's, whatever trial was looked at before.
+        ctx_.state.subject = subject_;
+        return;
+    }
+    const bool opened = test.dataPresent && test.saved &&
+                        ctx_.paths.currentDataStartTime == test.startTime &&
+                        !files_.contains(ctx_.paths.currentDataPath);
+    if (!opened || ctx_.state.subject.name == subject_.name || toldAbout_ == test.startTime)
+        return;
+    toldAbout_ = test.startTime;
+    showStatus();
+    messageBox(
+        ctx_.host.widget(),
+        QStringLiteral("This is a trial of %1. The session for %2 goes on: the next tests "
+                       "are saved under %2.\n\nTo test %1, choose %1 in the athletes window "
+                       "and click Use for next test, or end the session.")
+            .arg(QString::fromStdString(utf8FromCp1252(ctx_.state.subject.name)), athleteName_),
+        MessageIcon::Information);
+}
+
+void AthleteSession::editSubject()
+{
+    SubjectInfo edited = ctx_.state.test.idle ? subject_ : ctx_.state.subject;
+    SubjectDialog dlg(edited, ctx_.host.widget());
+    if (dlg.runModal() != kIdOk)
+        return;
+    if (edited.name == subject_.name) {
+        // The same athlete's details: the session goes on with them.
+        subject_ = edited;
+        ctx_.state.subject = edited;
+        return;
+    }
+    const int saved = trials_;
+    const QString previous = athleteName_;
+    endSession();
+    ctx_.state.subject = edited;
+    messageBox(ctx_.host.widget(),
+               QStringLiteral("The session for %1 has ended (%2). The next tests are %3's and are "
+                              "kept with File → Save.\n\nTo save every test at once again, choose "
+                              "the athlete in the athletes window and click Use for next test.")
+                   .arg(previous,
+                        saved == 1 ? QStringLiteral("1 trial saved")
+                                   : QStringLiteral("%1 trials saved").arg(saved),
+                        QString::fromStdString(utf8FromCp1252(edited.name))),
+               MessageIcon::Information);
+}
+
 QString AthleteSession::sessionFileName(const QString& athlete, int64_t startTime, TestKind kind)
 {
-    QString folder = athlete.simplified();
-    // A name is a folder name: no separators, no leading dots.
-    folder.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    while (folder.startsWith(QLatin1Char('.')))
-        folder.remove(0, 1);
-    if (folder.isEmpty())
-        folder = QStringLiteral("athlete");
     const QString stamp =
         QDateTime::fromSecsSinceEpoch(startTime).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     return QStringLiteral("%1/%2_%3.%4")
-        .arg(folder, stamp,
+        .arg(athleteFolderName(athlete), stamp,
              kind == TestKind::Power ? QStringLiteral("jump") : QStringLiteral("force"),
              kind == TestKind::Power ? QStringLiteral("v42") : QStringLiteral("t42"));
 }
@@ -121,19 +224,19 @@ QString AthleteSession::saveCompletedTest()
     if (!active_ || !test.idle || !test.dataPresent || test.saved || test.sampleCount <= 0 ||
         (skipStart_ && *skipStart_ == test.startTime))
         return {};
-    const QString athlete = QString::fromStdString(utf8FromCp1252(ctx_.state.subject.name));
     const QString data = ctx_.paths.dataDirectory.isEmpty()
                              ? QDir(ctx_.paths.programDirectory).filePath(QStringLiteral("DATA"))
                              : ctx_.paths.dataDirectory;
-    QString path = QDir(data).filePath(sessionFileName(athlete, test.startTime, test.kind));
+    QString path = QDir(data).filePath(sessionFileName(athleteName_, test.startTime, test.kind));
     // Two tests in one second: the second gets a number.
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(data)
-                   .filePath(sessionFileName(athlete, test.startTime, test.kind))
+                   .filePath(sessionFileName(athleteName_, test.startTime, test.kind))
                    .replace(QRegularExpression(QStringLiteral("\\.(t42|v42)$")),
                             QStringLiteral("-%1.\\1").arg(n));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const FileResult saved = saveTestFile(path.toStdString(), ctx_.state.subject, test);
+    // The session's athlete, whatever subject the window showed last.
+    const FileResult saved = saveTestFile(path.toStdString(), subject_, test);
     if (!saved.ok) {
         // Told once: the test stays unsaved in memory, and Save still works.
         timer_->stop();
@@ -146,10 +249,15 @@ QString AthleteSession::saveCompletedTest()
         showStatus();
         return {};
     }
+    // The title shows the file the session saved.
     ctx_.paths.currentDataPath = path;
+    ctx_.paths.currentDataStartTime = test.startTime;
     ++trials_;
     files_ << path;
-    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, path);
+    RecordingFacts facts;
+    if (athleteId_ > 0)
+        facts.athleteId = athleteId_;
+    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, path, facts);
     showStatus();
     if (window_)
         (void)window_->reload();
@@ -170,8 +278,9 @@ void AthleteSession::showStatus()
         status_->hide();
         return;
     }
-    status_->setText(QStringLiteral("Session: %1 - %2 trial(s)")
-                         .arg(QString::fromStdString(utf8FromCp1252(ctx_.state.subject.name)))
-                         .arg(trials_));
+    status_->setText(QStringLiteral("Session: %1 - %2")
+                         .arg(athleteName_, trials_ == 1
+                                                ? QStringLiteral("1 trial")
+                                                : QStringLiteral("%1 trials").arg(trials_)));
     status_->show();
 }

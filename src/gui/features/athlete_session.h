@@ -3,9 +3,12 @@
 // Subject → Athletes… (the athletes window) and the session it starts: once an athlete is
 // chosen for the next tests ("Use for next test"), every completed test is saved at once into
 // the data folder under the athlete's name (date, time and test type in the file name) and
-// added to the database, so nothing is lost between trials and the unsaved-data question does
-// not arise. The status bar shows the athlete and the session's trial count; Subject → End
-// session returns to saving by Save only. UI thread only.
+// added to the database under that athlete, by id, so nothing is lost between trials and the
+// unsaved-data question does not arise. The athlete of a session is fixed: a trial of another
+// athlete opened meanwhile is only looked at (the operator is told), each new test is the
+// session's athlete's again, and a change of the subject's name in Subject Info ends the session
+// (the operator is told). The status bar shows the athlete and the session's trial count;
+// Subject → End session returns to saving by Save only. UI thread only.
 
 #include "gui/features/athletes_window.h"
 #include "gui/features/view_feature.h"
@@ -14,12 +17,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
 class QTimer;
+
+// The subject of the next tests from the athlete's database record: the name as near as the
+// data file's Windows-1252 can spell it ("Łucja Żak" → "Lucja Zak"), sex, age and height.
+SubjectInfo subjectOfAthlete(const AthleteRecord& athlete);
+
+// A folder name for an athlete: the name with the characters a folder may not hold on any
+// system (: * ? " < > | / \ and control characters) and leading dots left out; "athlete" when
+// nothing is left.
+QString athleteFolderName(const QString& athlete);
 
 class AthleteSession : public ViewFeature
 {
@@ -34,11 +47,17 @@ class AthleteSession : public ViewFeature
     AthletesWindow* showAthletesWindow();
     AthletesWindow* athletesWindow() const { return window_; }
 
-    // The subject of the next tests, and the start of a session for it.
-    void startSession(const SubjectInfo& subject);
+    // The subject of the next tests, and the start of a session for it: the athlete of the
+    // database by id (0: found by the subject's name, as a Save does) and the exact name as the
+    // database keeps it (empty: the subject's). A never-saved test in memory is offered for
+    // saving first, under its own subject.
+    void startSession(const SubjectInfo& subject, int64_t athleteId = 0,
+                      const QString& athleteName = {});
     void endSession();
     bool inSession() const { return active_; }
     int sessionTrials() const { return trials_; }
+    int64_t sessionAthleteId() const { return athleteId_; }
+    const QString& sessionAthleteName() const { return athleteName_; }
     // The files this session saved, oldest first.
     const QStringList& sessionFiles() const { return files_; }
 
@@ -50,7 +69,9 @@ class AthleteSession : public ViewFeature
     static QString sessionFileName(const QString& athlete, int64_t startTime, TestKind kind);
 
   private:
+    void watch();
     void showStatus();
+    void editSubject();
 
     std::function<void(const QString&)> openTrial_;
     QPointer<AthletesWindow> window_;
@@ -58,6 +79,10 @@ class AthleteSession : public ViewFeature
     std::unique_ptr<QTimer> timer_;
     bool active_ = false;
     std::optional<int32_t> skipStart_; // the unsaved test in memory when the session began
+    SubjectInfo subject_;              // the session athlete's, for every test it saves
+    int64_t athleteId_ = 0;
+    QString athleteName_;
+    int32_t toldAbout_ = 0; // the start time of the other athlete's trial the operator was told of
     int trials_ = 0;
     QStringList files_;
 };

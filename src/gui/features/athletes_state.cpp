@@ -383,6 +383,14 @@ bool AthletesState::includeTrial(int64_t trialId)
     return decide([trialId](StoreService& s) { return s.includeTrial(trialId); });
 }
 
+bool AthletesState::setTrialTestType(int64_t trialId, TestType type,
+                                     std::optional<double> boxHeightM)
+{
+    return decide([trialId, type, boxHeightM](StoreService& s) {
+        return s.setTrialTestType(trialId, type, boxHeightM);
+    });
+}
+
 bool AthletesState::assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId)
 {
     if (trialIds.empty())

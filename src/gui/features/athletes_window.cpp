@@ -294,13 +294,17 @@ void AthletesWindow::buildTrialActions()
     excludeAction_ = new QAction(QStringLiteral("E&xclude..."), trials_);
     excludeAction_->setObjectName(QStringLiteral("excludeTrial"));
     connect(excludeAction_, &QAction::triggered, this, [this] { askExclude(); });
+    testTypeAction_ = new QAction(QStringLiteral("Set test &type..."), trials_);
+    testTypeAction_->setObjectName(QStringLiteral("setTestType"));
+    connect(testTypeAction_, &QAction::triggered, this, [this] { askTestType(); });
     assignAction_ = new QAction(QStringLiteral("&Assign to..."), trials_);
     assignAction_->setObjectName(QStringLiteral("assignTrials"));
     connect(assignAction_, &QAction::triggered, this, [this] { askAssign(); });
     overlayAction_ = new QAction(QStringLiteral("O&verlay"), trials_);
     overlayAction_->setObjectName(QStringLiteral("overlayTrials"));
     connect(overlayAction_, &QAction::triggered, this, [this] { askOverlay(); });
-    trials_->addActions({openAction_, excludeAction_, assignAction_, overlayAction_});
+    trials_->addActions(
+        {openAction_, excludeAction_, testTypeAction_, assignAction_, overlayAction_});
 }
 
 QList<QAction*> AthletesWindow::trialActions() const
@@ -474,6 +478,7 @@ void AthletesWindow::updateButtons()
     exclude_->setEnabled(one != nullptr);
     exclude_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     excludeAction_->setEnabled(one != nullptr);
+    testTypeAction_->setEnabled(one != nullptr);
     excludeAction_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     openAction_->setEnabled(one != nullptr);
     assign_->setEnabled(!ids.empty() && !state_->athletes().empty());
@@ -537,6 +542,12 @@ bool AthletesWindow::excludeTrial(int64_t trialId, const QString& reason)
 bool AthletesWindow::includeTrial(int64_t trialId)
 {
     return state_->includeTrial(trialId);
+}
+
+bool AthletesWindow::setTrialTestType(int64_t trialId, TestType type,
+                                      std::optional<double> boxHeightM)
+{
+    return state_->setTrialTestType(trialId, type, boxHeightM);
 }
 
 bool AthletesWindow::assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId)
@@ -678,6 +689,48 @@ void AthletesWindow::askExclude()
     dlg.setMinimumWidth(420);
     if (dlg.exec() == QDialog::Accepted)
         (void)excludeTrial(id, reason->text());
+}
+
+void AthletesWindow::askTestType()
+{
+    const auto& ids = state_->selectedTrials();
+    const TrialRecord* t = ids.size() == 1 ? state_->trial(ids.front()) : nullptr;
+    if (t == nullptr)
+        return;
+    const int64_t id = t->id;
+    const double lastBoxHeight = t->boxHeightM.value_or(0.40);
+    // Only the types the file's kind can hold: a jump is a power test, the rest force tests.
+    const bool power = t->kind == QLatin1String("power");
+    std::vector<TestType> types;
+    for (const TestType type : {TestType::Countermovement, TestType::Squat, TestType::Drop,
+                                TestType::Hops, TestType::Isometric, TestType::Force})
+        if (power == (type == TestType::Countermovement || type == TestType::Squat))
+            types.push_back(type);
+    QStringList names;
+    int current = 0;
+    for (size_t i = 0; i < types.size(); ++i) {
+        names << QString::fromStdString(testTypeLabel(types[i]));
+        if (types[i] == t->testType)
+            current = static_cast<int>(i);
+    }
+    bool ok = false;
+    const QString choice = QInputDialog::getItem(
+        this, QStringLiteral("Set test type"),
+        QStringLiteral("The test this trial was (its metrics are computed again from its file):"),
+        names, current, false, &ok);
+    if (!ok)
+        return;
+    const TestType type = types[static_cast<size_t>(names.indexOf(choice))];
+    std::optional<double> boxHeight;
+    if (type == TestType::Drop) {
+        const double height = QInputDialog::getDouble(this, QStringLiteral("Set test type"),
+                                                      QStringLiteral("Box height (m):"),
+                                                      lastBoxHeight, 0.05, 1.50, 2, &ok);
+        if (!ok)
+            return;
+        boxHeight = height;
+    }
+    (void)setTrialTestType(id, type, boxHeight);
 }
 
 void AthletesWindow::askAssign()

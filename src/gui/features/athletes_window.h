@@ -82,6 +82,7 @@ class AthletesWindow : public QWidget
     bool mergeAthletes(int64_t kept, int64_t gone);
     bool excludeTrial(int64_t trialId, const QString& reason);
     bool includeTrial(int64_t trialId);
+    bool setTrialTestType(int64_t trialId, TestType type, std::optional<double> boxHeightM);
     bool assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId);
     // The selected athlete as the subject of the next test.
     SubjectInfo subjectOfSelected() const;
@@ -131,6 +132,7 @@ class AthletesWindow : public QWidget
     void askMerge();
     void askTeam();
     void askExclude();
+    void askTestType();
     void askAssign();
     void askPrint();
     void askPdf();
@@ -166,6 +168,7 @@ class AthletesWindow : public QWidget
     QPushButton* pdf_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* excludeAction_ = nullptr;
+    QAction* testTypeAction_ = nullptr;
     QAction* assignAction_ = nullptr;
     QAction* overlayAction_ = nullptr;
     TeamView* teamView_ = nullptr;

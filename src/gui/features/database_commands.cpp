@@ -277,12 +277,17 @@ void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QSt
             return pending;
         },
         [parent = QPointer<QWidget>(parent), file](const SavedRecording& saved) {
-            if (saved.state != SavedRecording::State::Pending) {
-                unreachableTold = false;
-                return;
-            }
-            tellNotInDatabase(parent, file, saved.message);
+            tellSavedRecording(parent, file, saved);
         });
+}
+
+void tellSavedRecording(QWidget* parent, const QString& file, const SavedRecording& saved)
+{
+    if (saved.state != SavedRecording::State::Pending) {
+        unreachableTold = false;
+        return;
+    }
+    tellNotInDatabase(parent, file, saved.message);
 }
 
 void addPendingRecordingsToDatabase(ProgramStore& store)

@@ -15,6 +15,7 @@
 
 class QWidget;
 struct RecordingFacts;
+struct SavedRecording;
 
 class DatabaseCommands : public ViewFeature
 {
@@ -36,6 +37,10 @@ class DatabaseCommands : public ViewFeature
 void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file);
 void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file,
                                  const RecordingFacts& facts);
+
+// What became of a save that the caller added itself: when it waits in the pending list, the
+// operator is told once, as above.
+void tellSavedRecording(QWidget* parent, const QString& file, const SavedRecording& saved);
 
 // At start-up: adds the recordings saved while the database was unreachable, on the worker.
 // Quiet.

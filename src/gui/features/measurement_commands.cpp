@@ -4,11 +4,34 @@
 #include "gui/dialogs/check_dialog.h"
 #include "gui/dialogs/perform_dialog.h"
 #include "gui/dialogs/weight_dialog.h"
-#include "gui/toolkit/message_box.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
 
 namespace {
+
+void showVisibleRange(ViewState& view, int32_t samples)
+{
+    view.shownRepetitions = 0;
+    view.onlineDrawn = 0;
+    view.y1 = Quantity::F;
+    view.visibleStart = 0;
+    view.visibleEnd = samples;
+}
+
 } // namespace
+
+bool startViewRecording(const ViewContext& ctx, const TestStart& start, int32_t visibleSamples)
+{
+    if (!ctx.recording.start(ctx.state.calibration, start)) {
+        messageBox(ctx.host.widget(), QString::fromLatin1(kErrorInCommunication));
+        return false;
+    }
+    const bool bars = start.kind == TestKind::Force && start.mode == AcqMode::Repetitions;
+    ctx.host.startTestTimer(bars ? kBarTimer : kCurveTimer);
+    // The time axis spans the seconds asked for, in repetition mode too.
+    showVisibleRange(ctx.view, visibleSamples);
+    return true;
+}
 
 bool MeasurementCommands::onCommand(int id)
 {
@@ -32,6 +55,9 @@ bool MeasurementCommands::onCommand(int id)
 
 void MeasurementCommands::perform()
 {
+    // A new test replaces the one in memory: a never-saved one is offered for saving first, as
+    // Open does; whatever the save did, the test goes on.
+    (void)ctx_.host.offerToSave();
     ctx_.host.resetView();
     {
         PerformDialog dlg(ctx_.state.settings, ctx_.host.widget());
@@ -45,6 +71,7 @@ void MeasurementCommands::perform()
 
 void MeasurementCommands::powerExer()
 {
+    (void)ctx_.host.offerToSave();
     ctx_.host.resetView();
     float bodyMass = 0.0f;
     {
@@ -65,46 +92,20 @@ void MeasurementCommands::check()
     dlg.runModal();
 }
 
-bool MeasurementCommands::startRecording(const TestStart& start)
-{
-    if (ctx_.recording.start(ctx_.state.calibration, start))
-        return true;
-    messageBox(ctx_.host.widget(), QString::fromLatin1(kErrorInCommunication));
-    return false;
-}
-
-void MeasurementCommands::showVisibleRange(int32_t samples)
-{
-    ViewState& view = ctx_.view;
-    view.shownRepetitions = 0;
-    view.onlineDrawn = 0;
-    view.y1 = Quantity::F;
-    view.visibleStart = 0;
-    view.visibleEnd = samples;
-}
-
 bool MeasurementCommands::startForceTest()
 {
     const AppSettings& settings = ctx_.state.settings;
-    const bool repetitions = settings.repetitionMode == RepetitionMode::Repetitions;
     const TestStart start = testStartFromSettings(settings, TestKind::Force, currentStartTime());
-    if (!startRecording(start))
-        return false;
-    ctx_.host.startTestTimer(repetitions ? kBarTimer : kCurveTimer);
-    // The time axis spans the seconds asked for, in repetition mode too.
-    showVisibleRange(samplesOfSeconds(settings.forceTestLimit));
-    return true;
+    return startViewRecording(ctx_, start, samplesOfSeconds(settings.forceTestLimit));
 }
 
 bool MeasurementCommands::startPowerTest(float bodyMass)
 {
     const TestStart start =
         testStartFromSettings(ctx_.state.settings, TestKind::Power, currentStartTime());
-    if (!startRecording(start))
+    if (!startViewRecording(ctx_, start, start.limit))
         return false;
     ctx_.state.test.bodyMass = bodyMass;
-    ctx_.host.startTestTimer(kCurveTimer);
-    showVisibleRange(start.limit);
     return true;
 }
 

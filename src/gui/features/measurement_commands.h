@@ -10,6 +10,14 @@
 
 struct TestStart;
 
+// Starts a recording on the view: the run prepared and the link opened, the display timer of its
+// kind (the bars of a repetition test, else the curve), the time axis over visibleSamples and
+// the running report with its STOP bar. False (after "Error in communication") when the plate
+// cannot be opened; the test in memory is then unchanged. The Perform and Power exer commands
+// and the testing panel's trials start this way.
+[[nodiscard]] bool startViewRecording(const ViewContext& context, const TestStart& start,
+                                      int32_t visibleSamples);
+
 class MeasurementCommands : public ViewFeature
 {
   public:
@@ -29,7 +37,4 @@ class MeasurementCommands : public ViewFeature
     void perform();
     void powerExer();
     void check();
-    [[nodiscard]] bool startRecording(const TestStart& start);
-    void showVisibleRange(int32_t samples);
 };
-

@@ -1,6 +1,7 @@
 #include "gui/features/report_list.h"
 
 #include "core/render/list_header.h"
+#include "core/render/view_state.h"
 #include "core/reports/analysis_report.h"
 #include "core/reports/report_lists.h"
 #include "gui/toolkit/painter_surface.h"
@@ -69,6 +70,9 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
         return fromCp1252(std::string(table_.cell(index.row(), index.column())));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    // A cell cut short to keep the other columns in sight shows itself whole here.
+    if (role == Qt::ToolTipRole)
+        return fromCp1252(std::string(table_.cell(index.row(), index.column())));
     return {};
 }
 
@@ -172,8 +176,20 @@ template <class Fill> void ReportList::rebuild(Fill fill)
     fill();
     model_.endChange();
     const ColumnTable& table = report_.columnTable();
+    std::vector<int> widths;
+    int total = 0;
+    for (int32_t i = 0; i < table.count(); ++i) {
+        widths.push_back(std::max(table[i].screenWidth, widestCell(i)));
+        total += widths.back();
+    }
+    // A long text (an analysis's flag sentence) in the first column must not push the values
+    // and units out of sight: that column gives up what the list lacks, down to its own width.
+    const int room = kReportListRect.right - kReportListRect.left - 2 * frameWidth() -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (!widths.empty() && total > room && widths.size() > 1)
+        widths[0] = std::max(table[0].screenWidth, widths[0] - (total - room));
     for (int32_t i = 0; i < table.count(); ++i)
-        setColumnWidth(i, std::max(table[i].screenWidth, widestCell(i)));
+        setColumnWidth(i, widths[static_cast<size_t>(i)]);
 }
 
 int ReportList::widestCell(int32_t column) const

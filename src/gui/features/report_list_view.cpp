@@ -8,6 +8,7 @@
 #include "core/reports/csv_export.h"
 #include "core/reports/report_lists.h"
 #include "core/reports/spreadsheet_writer.h"
+#include "core/reports/trial_columns.h"
 #include "gui/features/file_names.h"
 #include "gui/features/report_list.h"
 #include "gui/features/spreadsheet_launcher.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -153,10 +155,30 @@ constexpr JumpTestChoice kJumpTests[] = {
     {TestType::Hops, "Repeated hops"},
 };
 
+bool isJumpChoice(TestType type)
+{
+    return std::any_of(std::begin(kJumpTests), std::end(kJumpTests),
+                       [type](const JumpTestChoice& c) { return c.type == type; });
+}
+
 } // namespace
+
+TestType ReportListView::jumpTestTypeOf(const TestRecord& test) const
+{
+    // The trial's own type when the program knows it; a new test never inherits the choice made
+    // for another one.
+    if (const auto known = knownTestType(ctx_.paths, test.startTime); known && isJumpChoice(*known))
+        return *known;
+    return TestType::Countermovement;
+}
 
 void ReportListView::showAnalysis(ReportKind kind)
 {
+    const TestRecord& test = ctx_.state.test;
+    if (!jumpChoiceStart_ || *jumpChoiceStart_ != test.startTime) {
+        jumpTestType_ = jumpTestTypeOf(test);
+        jumpChoiceStart_ = test.startTime;
+    }
     // Copy, Copy All and Export xml as for the other lists. The jump analysis chooses its test
     // in the interval's place; the force analysis has nothing to choose.
     if (!ctx_.host.switchReport(kind, bar::Interval))
@@ -183,6 +205,17 @@ void ReportListView::showAnalysis(ReportKind kind)
             if (combo->model() != jumpTests_.get())
                 combo->setModel(jumpTests_.get());
             combo->setCurrentIndex(selected);
+            // The whole name of every test, "Countermovement jump" too.
+            int widest = 0;
+            for (const std::string& text : texts)
+                widest = std::max(
+                    widest, combo->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
+            const int width = widest + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                              3 * combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth) + 16;
+            if (combo->width() < width) {
+                combo->setMinimumWidth(width);
+                combo->resize(width, combo->height());
+            }
         } else {
             bars.fillBarCombo(bar::IntervalCombo, selected, texts);
         }
@@ -192,12 +225,19 @@ void ReportListView::showAnalysis(ReportKind kind)
     placeList(true);
 }
 
+TestType ReportListView::forceTestTypeOf(const TestRecord& test) const
+{
+    const auto known = knownTestType(ctx_.paths, test.startTime);
+    if (known && (*known == TestType::Isometric || *known == TestType::Force))
+        return *known;
+    return defaultReportTestType(test);
+}
+
 void ReportListView::fillAnalysis()
 {
     const TestRecord& test = ctx_.state.test;
-    const TestType type = ctx_.view.reportKind == ReportKind::JumpAnalysis
-                              ? jumpTestType_
-                              : defaultReportTestType(test);
+    const TestType type =
+        ctx_.view.reportKind == ReportKind::JumpAnalysis ? jumpTestType_ : forceTestTypeOf(test);
     // The home's analysis settings: the database keeps a trial's metrics with these same ones.
     const AnalysisOptions options = ctx_.store.home().settings.analysis;
     // One analysis for the list and the curve graph's marks, rather than one in every paint.
@@ -214,8 +254,10 @@ void ReportListView::intervalChanged()
     list_->clearReport();
     const ReportKind kind = ctx_.view.reportKind;
     if (kind == ReportKind::JumpAnalysis) {
-        if (intervalIndex_ >= 0 && intervalIndex_ < static_cast<int>(std::size(kJumpTests)))
+        if (intervalIndex_ >= 0 && intervalIndex_ < static_cast<int>(std::size(kJumpTests))) {
             jumpTestType_ = kJumpTests[intervalIndex_].type;
+            jumpChoiceStart_ = ctx_.state.test.startTime;
+        }
         fillAnalysis();
         return;
     }
@@ -249,12 +291,32 @@ void ReportListView::copy(bool all)
     clipboard->setText(fromCp1252(text));
 }
 
+TrialColumns ReportListView::trialColumnsOfTest() const
+{
+    const TestRecord& test = ctx_.state.test;
+    TrialColumns t;
+    t.athlete = ctx_.state.subject.name;
+    t.startTime = test.startTime;
+    const ReportKind kind = ctx_.view.reportKind;
+    if (kind == ReportKind::JumpAnalysis)
+        t.test = testTypeName(jumpTestType_);
+    else if (kind == ReportKind::ForceAnalysis)
+        t.test = testTypeName(forceTestTypeOf(test));
+    else if (const auto known = knownTestType(ctx_.paths, test.startTime))
+        t.test = testTypeName(*known);
+    else
+        t.test = test.kind == TestKind::Power ? "power" : "force";
+    return t;
+}
+
 void ReportListView::copyTable()
 {
-    // The selected rows, or all of them when none is selected.
+    // The selected rows, or all of them when none is selected, with the trial's athlete, date,
+    // time and test in front.
     const std::vector<int32_t> rows = list_->selectedRows();
     if (QClipboard* clipboard = QApplication::clipboard())
-        clipboard->setText(fromCp1252(tableText(list_->report(), rows)));
+        clipboard->setText(fromCp1252(
+            withTrialColumns(tableText(list_->report(), rows), '\t', trialColumnsOfTest())));
 }
 
 void ReportListView::exportSpreadsheet()
@@ -353,7 +415,8 @@ void ReportListView::exportCsv()
         return;
     const QString path = dlg.selectedFiles().constFirst();
     const QString shown = QDir::toNativeSeparators(path);
-    if (!writeFileAtomically(path.toStdString(), csvText(pointReport()))) {
+    if (!writeFileAtomically(path.toStdString(),
+                             withTrialColumns(csvText(pointReport()), ',', trialColumnsOfTest()))) {
         messageBox(ctx_.host.widget(), QStringLiteral("Could not write %1.").arg(shown));
         return;
     }

@@ -12,6 +12,9 @@
 #include <QStringListModel>
 
 #include <memory>
+#include <optional>
+
+struct TrialColumns;
 
 class ReportList;
 class IntervalComboModel;
@@ -50,12 +53,19 @@ class ReportListView : public ViewFeature
     void exportCsv();
     // The report shown, built again with a point as the decimal separator.
     ReportTable pointReport() const;
+    // The test types the analyses read the test as: its known type, else the kind's default.
+    TestType jumpTestTypeOf(const TestRecord& test) const;
+    TestType forceTestTypeOf(const TestRecord& test) const;
+    // Whose and which trial the list is, for Copy as table and Export CSV.
+    TrialColumns trialColumnsOfTest() const;
     void placeList(bool shown);
 
     std::unique_ptr<ReportList> list_;
     std::unique_ptr<IntervalComboModel> intervals_;
     int intervalIndex_ = 0;
-    // The test type the jump analysis reads the recording as; kept until changed.
+    // The test type the jump analysis reads the recording as: the test's known type or the
+    // choice made for this test (the one that started at jumpChoiceStart_).
     TestType jumpTestType_ = TestType::Countermovement;
+    std::optional<int32_t> jumpChoiceStart_;
     std::unique_ptr<QStringListModel> jumpTests_; // the combo's items while it chooses the test
 };

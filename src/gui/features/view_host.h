@@ -45,6 +45,10 @@ class ViewHost
     // The internal command 32822: nothing shown, no dialog bar, cursors at 0, the list emptied.
     virtual void resetView() = 0;
 
+    // "Data not saved. Save?" for a never-saved test before a new one replaces it, as Open
+    // asks; false when the operator answered Yes and the test is still not saved.
+    virtual bool offerToSave() { return true; }
+
     // A passing text in the window's status bar (empty: back to the idle text).
     virtual void showStatusText(const QString& text) { (void)text; }
     // Tells every feature that the home's analysis settings have changed.

@@ -11,3 +11,8 @@ std::string toCp1252(const QString& text)
 {
     return cp1252FromUtf16(text.toStdU16String());
 }
+
+std::string toCp1252Nearest(const QString& text)
+{
+    return cp1252NearestFromUtf16(text.toStdU16String());
+}

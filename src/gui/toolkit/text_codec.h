@@ -10,3 +10,6 @@
 QString fromCp1252(const std::string& bytes);
 // A character with no Windows-1252 form becomes "?".
 std::string toCp1252(const QString& text);
+// The nearest Windows-1252 spelling, for names in data files: "Łucja Żak" becomes "Lucja Zak";
+// what has no spelling is left out, never "?".
+std::string toCp1252Nearest(const QString& text);

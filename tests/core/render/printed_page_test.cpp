@@ -1,10 +1,10 @@
 #include "core/render/printed_page.h"
 
-#include "core/render/recording_surface.h"
 #include "../reports/report_support.h"
 #include "core/render/list_header.h"
-#include "core/reports/report_lists.h"
+#include "core/render/recording_surface.h"
 #include "core/render/subject_band.h"
+#include "core/reports/report_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,11 @@ TEST(pageTitle, ByReportAndTestKind)
     EXPECT_EQ(pageTitle(ReportKind::CurveGraph, TestKind::Power), "Kavro Power - Graph report");
     EXPECT_EQ(pageTitle(ReportKind::BarGraph, TestKind::Force), "Kavro  - Graph report");
     EXPECT_EQ(pageTitle(ReportKind::None, TestKind::Force), "");
+    // The analyses' pages name the force test, where the classic pages leave the word out.
+    EXPECT_EQ(pageTitle(ReportKind::ForceAnalysis, TestKind::Force),
+              "Kavro Force - Analysis report");
+    EXPECT_EQ(pageTitle(ReportKind::JumpAnalysis, TestKind::Power),
+              "Kavro Power - Analysis report");
 }
 
 TEST(printPage, BlankWhileNothingIsShown)

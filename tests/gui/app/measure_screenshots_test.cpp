@@ -4,14 +4,14 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "gui/app/main_window.h"
+#include "core/sim/plate_simulator.h"
 #include "gui/app/main_view.h"
-#include "modal_helpers.h"
+#include "gui/app/main_window.h"
+#include "gui/features/plate_sim_window.h"
+#include "gui/resources/resource_ids.h"
 #include "gui/toolkit/dialog.h"
 #include "gui/toolkit/dialog_bar.h"
-#include "gui/resources/resource_ids.h"
-#include "core/sim/plate_simulator.h"
-#include "gui/features/plate_sim_window.h"
+#include "modal_helpers.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -79,6 +79,8 @@ TEST(Screenshots, RunningTestsAndTheirEndViews)
         frame.runCommand(cmd::Perform);
     };
 
+    // Each test follows one never saved: not saved now.
+    MessageBoxAnswerer no(QMessageBox::No);
     // Timed force test: two presses with peaks to label.
     sim.repetitions({900.0, 1500.0, 1200.0});
     perform(0, "5");

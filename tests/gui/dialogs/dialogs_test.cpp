@@ -116,7 +116,8 @@ TEST(SubjectDlg, OkStoresEveryFieldAndAnUnknownSexStaysUnselected)
     });
     EXPECT_EQ(dlg.runModal(), kIdOk);
     EXPECT_FALSE(anyChecked);
-    EXPECT_EQ(subject.name, "M\xfcller ?");
+    // A letter Windows-1252 lacks gets its nearest spelling, never a question mark.
+    EXPECT_EQ(subject.name, "M\xfcller L");
     EXPECT_EQ(static_cast<int32_t>(subject.sex), -1);
     EXPECT_EQ(subject.age, 34);
     EXPECT_EQ(subject.weight, 81);

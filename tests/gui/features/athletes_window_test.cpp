@@ -452,7 +452,7 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     EXPECT_EQ(program.state->subject.sex, Sex::Female);
     auto* status = program.frame.findChild<QLabel*>(QStringLiteral("sessionStatus"));
     ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Session: Anna Berg - 0 trial")));
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 0 trials"));
 
     // A jump ends as after Power exer: present, unsaved.
     SimulatedTest sim = simulatedJump(0.35, 62.0, 999);
@@ -465,7 +465,7 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Session: Anna Berg - 1 trial")));
+    EXPECT_EQ(status->text(), QStringLiteral("Session: Anna Berg - 1 trial"));
     // The window follows the save without being asked.
     ASSERT_TRUE(waitUntil([&] { return window->trialTable()->rowCount() == 13; }));
     ASSERT_TRUE(settled(window));
@@ -594,7 +594,8 @@ TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
         actions << a->text().remove(QLatin1Char('&'));
     EXPECT_EQ(actions,
               (QStringList{QStringLiteral("Open in the main window"), QStringLiteral("Exclude..."),
-                           QStringLiteral("Assign to..."), QStringLiteral("Overlay")}));
+                           QStringLiteral("Set test type..."), QStringLiteral("Assign to..."),
+                           QStringLiteral("Overlay")}));
 }
 
 TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
@@ -636,6 +637,42 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     for (const char* expected : {"Team status: U21", "Anna Berg", "Ben Ott", "Jump height (cm)"})
         EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
     shoot(window, "athletes_window_team");
+}
+
+TEST_F(AthletesWindowTest, SetTestTypeOffersTheFilesTypesAndTheMetricsFollow)
+{
+    show(anna);
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
+    const int64_t trial = window->trendPlot()->layout().points.back().trialId;
+    ASSERT_TRUE(window->selectTrial(trial));
+    QAction* setType = nullptr;
+    for (QAction* a : window->trialActions())
+        if (a->objectName() == QLatin1String("setTestType"))
+            setType = a;
+    ASSERT_NE(setType, nullptr);
+    ASSERT_TRUE(setType->isEnabled());
+
+    // A jump's file holds a power test: only the jumps are offered.
+    QStringList offered;
+    whenModal([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>();
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->setCurrentIndex(box->findText(QStringLiteral("Squat jump")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    setType->trigger();
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Countermovement jump"),
+                                    QStringLiteral("Squat jump")}));
+
+    const auto stored = program.database()->trial(trial);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->testType, TestType::Squat);
+    EXPECT_FALSE(stored->metrics.empty());
+    // The trend of countermovement jumps no longer holds it.
+    for (const TrendPlotPoint& p : window->trendPlot()->layout().points)
+        EXPECT_NE(p.trialId, trial);
 }
 
 TEST_F(AthletesWindowTest, AnUnassignedTrialAssignedFromTheWindowLandsOnTheChosenAthlete)

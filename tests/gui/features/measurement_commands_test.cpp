@@ -5,18 +5,18 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "gui/app/main_window.h"
+#include "core/reports/report_lists.h"
+#include "core/sim/plate_simulator.h"
 #include "gui/app/main_view.h"
+#include "gui/app/main_window.h"
 #include "gui/dialogs/check_dialog.h"
-#include "gui/features/measurement_commands.h"
 #include "gui/dialogs/weight_dialog.h"
-#include "plate_bench.h"
+#include "gui/features/measurement_commands.h"
+#include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
 #include "gui/toolkit/dialog.h"
 #include "gui/toolkit/dialog_bar.h"
-#include "core/reports/report_lists.h"
-#include "gui/resources/resource_ids.h"
-#include "core/sim/plate_simulator.h"
+#include "plate_bench.h"
 #include "temp_dir.h"
 
 #include <QAbstractButton>
@@ -426,4 +426,63 @@ TEST(Stop, ClosingTheProgramDuringATestClosesTheLinkAndKeepsTheSamples)
     EXPECT_TRUE(b.state->test.idle);
     EXPECT_TRUE(b.state->test.dataPresent);
     EXPECT_EQ(b.state->test.sampleCount, b.run().count);
+}
+
+// A new test replaces the one in memory: Perform and Power exer over a test that was never
+// saved ask first, as Open does; the answer No goes on.
+TEST(Measurement, PerformAndPowerExerOverAnUnsavedTestAskFirst)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.placeWeight(30.0);
+    settle();
+    TestRecord& t = b.state->test;
+    t.kind = TestKind::Force;
+    t.sampleCount = 1000;
+    t.dataPresent = true;
+    t.saved = false;
+    MessageBoxAnswerer no(QMessageBox::No);
+    answerPerform(false, "1");
+    b.frame.runCommand(cmd::Perform);
+    EXPECT_EQ(no.texts, QStringList{QStringLiteral("Data not saved. Save?")});
+    ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));
+    EXPECT_EQ(t.sampleCount, 1000); // the new test's
+
+    // The new one was never saved either.
+    whenModal([&](QWidget* w) { button(w, kIdCancel)->click(); });
+    b.frame.runCommand(cmd::PowerExer);
+    EXPECT_EQ(no.texts, (QStringList{QStringLiteral("Data not saved. Save?"),
+                                     QStringLiteral("Data not saved. Save?")}));
+}
+
+// A weighing of an empty plate is refused with a message saying so; Go weighs again.
+TEST(PowerTest, AWeighingOfAnEmptyPlateIsRefused)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.setEmpty();
+    settle();
+    MessageBoxAnswerer told;
+    whenModal([&](QWidget* w) {
+        button(w, ctl::weight::Go)->click();
+        EXPECT_TRUE(waitFor([&] { return !told.texts.isEmpty(); }));
+        EXPECT_EQ(dialog(w)->itemText(ctl::weight::BodyMass), "Not done");
+        EXPECT_TRUE(dialog(w)->itemText(ctl::weight::Prompt).startsWith("The plate is empty ("));
+        EXPECT_FALSE(button(w, kIdOk)->isEnabled());
+        EXPECT_TRUE(button(w, ctl::weight::Go)->isEnabled());
+        // Someone steps on: the next weighing is taken.
+        plate.sim.stand(70.0);
+        settle();
+        button(w, ctl::weight::Go)->click();
+        EXPECT_TRUE(waitFor([&] { return dialog(w)->itemText(ctl::weight::BodyMass) == "Done"; }));
+        EXPECT_TRUE(button(w, kIdOk)->isEnabled());
+        button(w, kIdCancel)->click();
+    });
+    b.frame.runCommand(cmd::PowerExer);
+    ASSERT_EQ(told.texts.size(), 1);
+    EXPECT_TRUE(told.texts[0].startsWith(QStringLiteral("The plate is empty (")));
+    EXPECT_TRUE(told.texts[0].endsWith(
+        QStringLiteral("kg): nobody was weighed. Stand on the plate, then click Go again.")))
+        << told.texts[0].toStdString();
+    EXPECT_EQ(b.shown(), ReportKind::None);
 }

@@ -8,6 +8,7 @@
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
 #include "gui/app/main_window.h"
+#include "gui/features/program_store.h"
 #include "gui/app/main_view.h"
 #include "gui/dialogs/weight_dialog.h"
 #include "gui/toolkit/command_table.h"
@@ -60,7 +61,9 @@ struct Bench
     SampleDecoder decoder{state->test, state->calibration};
     DeviceLink link{decoder};
     AppPaths paths = pathsForHome(QString::fromStdString(home.path()));
-    MainWindow frame{*state, paths, link};
+    // The home's database as the program opens it: saves reach it through its worker.
+    std::unique_ptr<ProgramStore> store = openProgramStore(paths.programDirectory);
+    MainWindow frame{*state, paths, link, *store};
 
     Bench() { state->calibration = kTrueCalibration; }
 

@@ -2,10 +2,10 @@
 // out (the program keeps answering, STOP, Cancel and Esc end the procedure and close the link,
 // what was recorded stays), and a stream with stray bytes and flipped bits (the test completes).
 
+#include "core/sim/plate_model.h"
 #include "gui/dialogs/calibration_dialog.h"
 #include "gui/dialogs/check_dialog.h"
 #include "plate_bench.h"
-#include "core/sim/plate_model.h"
 
 #include <QTest>
 
@@ -192,10 +192,11 @@ TEST(PlateFault, UnpluggedDuringAForceTestWaitsForStopWhichClosesTheLinkAndKeeps
     EXPECT_EQ(b.state->test.sampleCount, kept);
     EXPECT_NEAR(b.state->test.samples[100] * b.state->test.calibration.gain, 294.3, 5.0);
 
-    // Plugged in again, the next test runs.
+    // Plugged in again, the next test runs (what STOP kept is not saved: not now).
     ASSERT_TRUE(plate.sim.start());
     b.pointCom1At(plate.sim.devicePath());
     plate.sim.placeWeight(30.0);
+    MessageBoxAnswerer no(QMessageBox::No);
     answerPerform(false, "1");
     b.frame.runCommand(cmd::Perform);
     ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));

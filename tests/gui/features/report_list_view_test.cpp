@@ -23,17 +23,28 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <filesystem>
+#include <memory>
 
 namespace {
+
+// The local date and time of a start time, as the trial columns give them.
+QString startDate(int64_t time)
+{
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString startClock(int64_t time)
+{
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
+}
 
 struct Window
 {
@@ -239,8 +250,14 @@ TEST(ReportCommands, CopiedAnalysisKeepsItsCellsApart)
     w.click(bar::CopyTable);
     const QStringList table =
         QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(table[0], QStringLiteral("Metric\tValue\tUnit"));
-    EXPECT_TRUE(table.contains(QStringLiteral("Flight time\t350\tms")));
+    // Each row says whose and which trial it is.
+    EXPECT_EQ(table[0], QStringLiteral("athlete\tdate\ttime\ttest\tMetric\tValue\tUnit"));
+    const QString trial =
+        QStringLiteral("%1\t%2\t%3\tcmj\t")
+            .arg(QString::fromStdString(w.state->subject.name), startDate(w.state->test.startTime),
+                 startClock(w.state->test.startTime));
+    EXPECT_TRUE(table.contains(trial + QStringLiteral("Flight time\t350\tms")))
+        << table.join('\n').toStdString();
     EXPECT_EQ(table.size(), w.list().model()->rowCount() + 1);
 }
 
@@ -264,16 +281,19 @@ TEST(ReportCommands, ExportCsvWritesTheReportShown)
     EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith(QStringLiteral("Ana_Lee_2024-01-0")))
         << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("_force_digital.csv"))) << proposed.toStdString();
-    EXPECT_EQ(readFileBytes(w.tmp.file("out.csv")), "Time interval (ms),Force (N)\r\n"
-                                                    "1 -      10,104\r\n"
-                                                    "11 -      20,114\r\n"
-                                                    "21 -      25,122\r\n");
+    const std::string trial = "Ana Lee," + startDate(1704164645).toStdString() + "," +
+                              startClock(1704164645).toStdString() + ",force,";
+    EXPECT_EQ(readFileBytes(w.tmp.file("out.csv")),
+              "athlete,date,time,test,Time interval (ms),Force (N)\r\n" + trial +
+                  "1 -      10,104\r\n" + trial + "11 -      20,114\r\n" + trial +
+                  "21 -      25,122\r\n");
     EXPECT_TRUE(w.frame.statusBar()->currentMessage().contains(QStringLiteral("out.csv")));
 }
 
 // A drop jump recorded as a force test: Report -> Jump analysis, "Drop jump" on its bar; the
-// choice stays for the next analysis and the curve graph marks contact, take-off and landing.
-TEST(ReportCommands, JumpAnalysisChoosesTheTestAndKeepsTheChoice)
+// choice stays for this test and the curve graph marks contact, take-off and landing. The next
+// test starts from its own type: a countermovement jump, or the type the program knows.
+TEST(ReportCommands, JumpAnalysisChoosesTheTestForThisTestOnly)
 {
     Window w;
     SimulatedTestOptions options;
@@ -284,8 +304,13 @@ TEST(ReportCommands, JumpAnalysisChoosesTheTestAndKeepsTheChoice)
         simulateTest({Activity::dropJump(0.4, 200, 0.3), Activity::stand(75.0, 2.5)}, options);
     sim.test->idle = true;
     sim.test->dataPresent = true;
+    sim.test->startTime = 1000;
     w.state->test = *sim.test;
     w.run(cmd::JumpAnalysis);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Countermovement jump"));
+    // The chooser shows its texts whole.
+    EXPECT_GE(w.intervalCombo()->width(), w.intervalCombo()->fontMetrics().horizontalAdvance(
+                                              QStringLiteral("Countermovement jump")));
     w.chooseInterval(2);
     EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Drop jump"));
     std::string all = copyAllText(w.list().report());
@@ -298,7 +323,7 @@ TEST(ReportCommands, JumpAnalysisChoosesTheTestAndKeepsTheChoice)
         labels.push_back(mark.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"contact", "take-off", "landing"}));
 
-    // Back to the analysis: still a drop jump.
+    // Back to the analysis of the same test: still a drop jump.
     w.run(cmd::JumpAnalysis);
     EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Drop jump"));
     all = copyAllText(w.list().report());
@@ -306,6 +331,19 @@ TEST(ReportCommands, JumpAnalysisChoosesTheTestAndKeepsTheChoice)
     // The Digital report gets its intervals back.
     w.run(cmd::Digital);
     EXPECT_EQ(w.intervalCombo()->itemText(0), QStringLiteral("Time (ms) 1"));
+
+    // Another test: never analysed as the last one's drop jump.
+    w.state->test.startTime = 2000;
+    w.run(cmd::JumpAnalysis);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Countermovement jump"));
+    // A test whose type the program knows (a protocol's trial, a stored type) starts from it.
+    w.state->test.startTime = 3000;
+    w.paths.testType = TestType::Drop;
+    w.paths.testTypeStartTime = 3000;
+    w.run(cmd::Digital);
+    w.run(cmd::JumpAnalysis);
+    EXPECT_EQ(w.intervalCombo()->currentText(), QStringLiteral("Drop jump"));
+    EXPECT_NE(w.list().report().footer().find("(drop;"), std::string::npos);
 }
 
 TEST(ReportCommands, DigitalRepetitionListsTheRepetitions)

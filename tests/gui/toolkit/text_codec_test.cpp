@@ -21,3 +21,14 @@ TEST(TextCodec, MapsTheWindowsCharactersAndReplacesTheRest)
                                          "b")),
               "a?b");
 }
+
+TEST(TextCodec, TheNearestSpellingOfANameHasNoQuestionMark)
+{
+    EXPECT_EQ(toCp1252Nearest(QStringLiteral("\u0141ucja \u017bak")), "Lucja Zak");
+    EXPECT_EQ(toCp1252Nearest(QStringLiteral("Zo\u00eb O'Brien")), "Zo\xeb O'Brien");
+    // Every Windows-1252 text comes back as it was.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    EXPECT_EQ(toCp1252Nearest(fromCp1252(all)), all);
+}

@@ -1,0 +1,258 @@
+// tensa42-cli board: the board of a testing day from the athlete database, as the program's
+// testing panel shows, prints and exports it.
+
+#include "cli/cli_command.h"
+#include "cli/cli_database.h"
+#include "cli/cli_page_pictures.h"
+#include "cli/cli_util.h"
+#include "core/datafiles/safe_file.h"
+#include "core/render/day_board_page.h"
+#include "store/day_board_source.h"
+#include "store/program_home.h"
+#include "store/protocol_library.h"
+#include "store/store_service.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char kName[] = "board";
+
+const char kHelp[] =
+    "usage: tensa42-cli board [--date YYYY-MM-DD] [--athlete NAME|ID] [--battery KEY]\n"
+    "                         [--trials] [--format table|csv|json] [-o OUT]\n"
+    "                         [--home DIR] [--database DB]\n\n"
+    "The board of a testing day: for each athlete with trials that day and each test, the\n"
+    "count of trials (excluded ones left out), the best (of the trials without quality\n"
+    "flags; the lowest of a time) and the last value of the test's headline metric, as the\n"
+    "program's testing panel shows it.\n\n"
+    "  --date DATE     the day (default: today), in local time\n"
+    "  --athlete A     one athlete only (a name, an id or a uid)\n"
+    "  --battery KEY   the tests of this battery as the columns, in its order (default: the\n"
+    "                  tests of the day's trials, jumps first)\n"
+    "  --trials        the day's trials instead, one row each: athlete, date, time, test, the\n"
+    "                  headline metrics of every test, flags, excluded\n"
+    "  --format F      table (default), csv (RFC 4180, UTF-8, a point as decimal separator)\n"
+    "                  or json\n"
+    "  -o OUT          write there instead of standard output: .csv, or the printed board as\n"
+    "                  .pdf or .png\n"
+    "  --home DIR, --database DB   as for 'tensa42-cli db'\n\n"
+    "Exit status: 0 done; 1 the database or the output failed; 2 a bad argument.\n";
+
+std::string jsonNumber(double v, int decimals)
+{
+    return std::isfinite(v) ? historyNumber(v, decimals) : std::string("null");
+}
+
+std::string boardText(const DayBoard& b)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head = {"athlete"};
+    for (const BoardColumn& c : b.columns)
+        for (const char* part : {"n", "best", "last"})
+            head.push_back(std::string(testTypeName(c.type)) + " " + part);
+    rows.push_back(head);
+    for (size_t r = 0; r < b.athletes.size(); ++r) {
+        std::vector<std::string> row = {b.athletes[r]};
+        for (size_t c = 0; c < b.columns.size(); ++c) {
+            row.push_back(std::to_string(b.cells[r][c].count));
+            row.push_back(boardNumber(b.columns[c], b.cells[r][c].best));
+            row.push_back(boardNumber(b.columns[c], b.cells[r][c].last));
+        }
+        rows.push_back(row);
+    }
+    // Widths in characters, not bytes: names are UTF-8.
+    auto width = [](const std::string& s) {
+        return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) {
+            return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        }));
+    };
+    std::vector<size_t> widths(head.size(), 0);
+    for (const auto& row : rows)
+        for (size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], width(row[i]));
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string pad(widths[i] - width(row[i]), ' ');
+            line += (i == 0 ? row[i] + pad : "  " + pad + row[i]);
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    if (b.columns.size() > 0) {
+        out += "\n";
+        for (const BoardColumn& c : b.columns)
+            out += std::string(testTypeName(c.type)) + ": " + c.label +
+                   (c.unit.empty() ? "" : " (" + c.unit + ")") + "\n";
+    }
+    return out;
+}
+
+std::string boardJson(const DayBoard& b, const std::string& date)
+{
+    std::string out = "{\"date\": " + jsonString(date) + ", \"columns\": [";
+    for (size_t c = 0; c < b.columns.size(); ++c)
+        out += std::string(c ? ", " : "") +
+               "{\"test\": " + jsonString(testTypeName(b.columns[c].type)) +
+               ", \"metric\": " + jsonString(b.columns[c].metric) +
+               ", \"unit\": " + jsonString(b.columns[c].unit) + "}";
+    out += "],\n \"athletes\": [";
+    for (size_t r = 0; r < b.athletes.size(); ++r) {
+        out += std::string(r ? ",\n  " : "\n  ") + "{\"athlete\": " + jsonString(b.athletes[r]) +
+               ", \"cells\": [";
+        for (size_t c = 0; c < b.columns.size(); ++c) {
+            const BoardCell& cell = b.cells[r][c];
+            out += std::string(c ? ", " : "") + "{\"count\": " + std::to_string(cell.count) +
+                   ", \"best\": " + jsonNumber(cell.best, b.columns[c].decimals) +
+                   ", \"last\": " + jsonNumber(cell.last, b.columns[c].decimals) + "}";
+        }
+        out += "]}";
+    }
+    return out + "\n ]\n}\n";
+}
+
+std::string trialsJson(const std::vector<BoardTrial>& trials)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < trials.size(); ++i) {
+        const BoardTrial& t = trials[i];
+        out += std::string(i ? ",\n " : "\n ") + "{\"trial\": " + std::to_string(t.trialId) +
+               ", \"athlete\": " + jsonString(t.athlete) +
+               ", \"time\": " + jsonString(historyDateTime(t.time)) +
+               ", \"test\": " + jsonString(testTypeName(t.testType)) +
+               ", \"excluded\": " + (t.excluded ? "true" : "false") + ", \"metrics\": {";
+        for (size_t k = 0; k < t.metrics.size(); ++k)
+            out += std::string(k ? ", " : "") + jsonString(t.metrics[k].name) + ": " +
+                   jsonNumber(t.metrics[k].value, std::max(t.metrics[k].decimals, 3));
+        out += "}, \"flags\": [";
+        for (size_t k = 0; k < t.flags.size(); ++k)
+            out += std::string(k ? ", " : "") + jsonString(t.flags[k].code);
+        out += "]}";
+    }
+    return out + "\n]\n";
+}
+
+int run(const std::vector<std::string>& args)
+{
+    CliArgs cli({"--date", "--athlete", "--battery", "--format", "-o", "--home", "--database"},
+                {"--trials"});
+    if (const auto status = startCommand(cli, args, {kName, helpText(kHelp), 0, 0, ""}))
+        return *status;
+    const std::string format = cli.value("--format").value_or("table");
+    if (format != "table" && format != "csv" && format != "json")
+        return cliUsageError(kName,
+                             "--format must be 'table', 'csv' or 'json', not '" + format + "'");
+    const auto app = coreApplicationIfNone();
+    if (const auto bad = badHome(cli))
+        return cliUsageError(kName, *bad);
+
+    QDate day = QDate::currentDate();
+    if (const auto date = cli.value("--date")) {
+        day = QDate::fromString(QString::fromStdString(*date), Qt::ISODate);
+        if (!day.isValid())
+            return cliUsageError(kName, "--date must be YYYY-MM-DD, not '" + *date + "'");
+    }
+    const int64_t noon = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+
+    const QString homeDirectory = commandHome(cli);
+    std::vector<TestType> columns;
+    if (const auto key = cli.value("--battery")) {
+        ProtocolLibrary library;
+        QStringList problems;
+        QString error;
+        if (!loadProtocolLibrary(homeDirectory, library, problems, error))
+            return cliFailure(kName, error.toStdString());
+        const Battery* battery = library.battery(*key);
+        if (!battery)
+            return cliUsageError(kName, "there is no battery '" + *key + "'");
+        for (const BatteryItem& item : battery->items)
+            if (const Protocol* p = library.protocol(item.protocol);
+                p && std::find(columns.begin(), columns.end(), p->test) == columns.end())
+                columns.push_back(p->test);
+    }
+
+    ProgramHome home;
+    QString error;
+    if (!resolveProgramHome(homeDirectory,
+                            QString::fromLocal8Bit(cli.value("--database").value_or("").c_str()),
+                            home, error))
+        return cliUsageError(kName, error.toStdString());
+    StoreService service(home);
+    if (!service.open(StoreService::Access::Read))
+        return cliFailure(kName, service.error().toStdString());
+    std::optional<int64_t> athleteId;
+    if (const auto athlete = cli.value("--athlete")) {
+        const Lookup found = service.findAthlete(QString::fromLocal8Bit(athlete->c_str()));
+        if (found.id == 0)
+            return cliUsageError(kName, found.message.toStdString());
+        athleteId = found.id;
+    }
+    const auto trials = dayBoardTrials(service, noon, athleteId);
+    if (!trials)
+        return cliFailure(kName, service.error().toStdString());
+    const DayBoard board = dayBoard(*trials, columns);
+    const std::string date = day.toString(Qt::ISODate).toStdString();
+
+    std::string out;
+    if (cli.has("--trials"))
+        out = format == "json" ? trialsJson(*trials) : dayTrialsCsv(*trials);
+    else if (format == "json")
+        out = boardJson(board, date);
+    else if (format == "csv")
+        out = dayBoardCsv(board);
+    else
+        out = "Testing day " + date + "\n\n" + boardText(board);
+
+    if (const auto path = cli.value("-o")) {
+        const std::string lower = [&] {
+            std::string s = *path;
+            std::transform(s.begin(), s.end(), s.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            return s;
+        }();
+        const auto ends = [&](const char* suffix) {
+            const std::string s(suffix);
+            return lower.size() >= s.size() &&
+                   lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+        };
+        if (ends(".pdf") || ends(".png")) {
+            if (!pagePictureSupport().write)
+                return cliFailure(kName, "this build draws no pages (it was built without Qt's "
+                                         "GUI parts)");
+            std::string why;
+            const std::string title = "Testing day " + date;
+            if (!pagePictureSupport().write(
+                    *path, 1,
+                    [&](DrawSurface& s, const SurfaceRect& area, int) {
+                        drawDayBoardPage(s, area, board, title);
+                    },
+                    why))
+                return cliFailure(kName, why);
+            return 0;
+        }
+        if (cli.has("--trials") || format == "csv" || ends(".csv")) {
+            if (!cli.has("--trials") && format != "csv")
+                out = dayBoardCsv(board);
+        }
+        if (!writeFileAtomically(*path, out))
+            return cliFailure(kName, "cannot write " + *path);
+        return 0;
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        return cliFailure(kName, "cannot write the output");
+    return 0;
+}
+
+const CliRegistrar registrar({kName, "the board of a testing day: athletes by tests", &run});
+
+} // namespace

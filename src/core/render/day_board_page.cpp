@@ -1,0 +1,95 @@
+#include "core/render/day_board_page.h"
+
+#include "core/datafiles/cp1252.h"
+#include "core/render/history_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+using history_detail::Ruler;
+
+namespace {
+
+constexpr Rgb kRule{150, 150, 150};
+constexpr Rgb kHeader{230, 230, 230};
+
+// The surface draws Windows-1252: a name it lacks letters for is drawn in its nearest spelling,
+// never with question marks.
+std::string text(const std::string& utf8)
+{
+    return cp1252NearestFromUtf8(utf8);
+}
+
+} // namespace
+
+void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBoard& board,
+                      const std::string& title)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+    int32_t y = area.top;
+    surface.drawText(text(title), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+
+    const int32_t width = area.right - area.left;
+    const int32_t nameRight = area.left + width * 22 / 100;
+    const int columns = std::max<int>(1, static_cast<int>(board.columns.size()));
+    const int32_t groupWidth = (area.right - nameRight) / columns;
+    auto groupLeft = [&](size_t c) { return nameRight + static_cast<int32_t>(c) * groupWidth; };
+    // A group: count, best and last, the count narrower.
+    auto cellBox = [&](size_t c, int part, int32_t top) {
+        const int32_t left = groupLeft(c);
+        const int32_t edges[] = {left, left + groupWidth * 24 / 100, left + groupWidth * 62 / 100,
+                                 left + groupWidth};
+        return ru.box(edges[part], top, edges[part + 1] - ru.line / 3, ru.line);
+    };
+
+    // Two header lines: the test, then its metric; a third: n, best, last.
+    surface.selectPen(kHeader);
+    surface.selectBrush(kHeader);
+    surface.rectangle({area.left, y, area.right, ru.below(y, ru.line * 3)});
+    surface.drawText("Athlete", ru.box(area.left, y, nameRight, ru.line), TextAlign::Left);
+    for (size_t c = 0; c < board.columns.size(); ++c) {
+        const BoardColumn& col = board.columns[c];
+        const int32_t left = groupLeft(c);
+        surface.drawText(text(col.title), ru.box(left, y, left + groupWidth - ru.line / 3, ru.line),
+                         TextAlign::Right);
+        const std::string what = col.label + (col.unit.empty() ? "" : " (" + col.unit + ")");
+        surface.drawText(
+            text(what),
+            ru.box(left, ru.below(y, ru.line), left + groupWidth - ru.line / 3, ru.line),
+            TextAlign::Right);
+        const char* parts[] = {"n", "best", "last"};
+        for (int p = 0; p < 3; ++p)
+            surface.drawText(parts[p], cellBox(c, p, ru.below(y, ru.line * 2)), TextAlign::Right);
+    }
+    y = ru.below(y, ru.line * 3);
+    surface.selectPen(kRule);
+    surface.moveTo(area.left, y);
+    surface.lineTo(area.right, y);
+    for (size_t r = 0; r < board.athletes.size(); ++r) {
+        if ((area.bottom - ru.below(y, ru.line)) * ru.dir < 0)
+            break;
+        surface.drawText(text(board.athletes[r]), ru.box(area.left, y, nameRight, ru.line),
+                         TextAlign::Left);
+        for (size_t c = 0; c < board.columns.size(); ++c) {
+            const BoardCell& cell = board.cells[r][c];
+            surface.drawText(cell.count > 0 ? std::to_string(cell.count) : std::string("-"),
+                             cellBox(c, 0, y), TextAlign::Right);
+            surface.drawText(text(boardNumber(board.columns[c], cell.best)), cellBox(c, 1, y),
+                             TextAlign::Right);
+            surface.drawText(text(boardNumber(board.columns[c], cell.last)), cellBox(c, 2, y),
+                             TextAlign::Right);
+        }
+        y = ru.below(y, ru.line);
+    }
+    if (board.athletes.empty())
+        surface.drawText("No trials yet.", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
+    y = ru.below(y, ru.line);
+    surface.drawText(text("n: trials not excluded; best: of the trials without quality flags "
+                          "(the lowest of a time); last: the latest trial."),
+                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+}

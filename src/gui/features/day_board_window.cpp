@@ -1,0 +1,187 @@
+#include "gui/features/day_board_window.h"
+
+#include "core/datafiles/safe_file.h"
+#include "core/render/day_board_page.h"
+#include "gui/toolkit/message_box.h"
+#include "gui/toolkit/page_pictures.h"
+#include "gui/toolkit/painter_surface.h"
+#include "store/day_board_source.h"
+#include "store/store_worker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Draws the board page on screen, in pixels.
+class BoardCanvas : public QWidget
+{
+  public:
+    BoardCanvas(const DayBoardWindow& window, QWidget* parent) : QWidget(parent), window_(window)
+    {
+        setMinimumSize(640, 300);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        PainterSurface surface(painter, font());
+        drawDayBoardPage(surface, {10, 10, width() - 10, height() - 10}, window_.board(),
+                         window_.title().toStdString());
+    }
+
+  private:
+    const DayBoardWindow& window_;
+};
+
+} // namespace
+
+DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<TestType>()> columns,
+                               QString dataDirectory, QWidget* parent)
+    : QWidget(parent, Qt::Window), worker_(worker), columns_(std::move(columns)),
+      dataDirectory_(std::move(dataDirectory))
+{
+    setObjectName(QStringLiteral("dayBoard"));
+    setWindowTitle(QStringLiteral("Day board"));
+    auto* layout = new QVBoxLayout(this);
+    message_ = new QLabel(this);
+    message_->setWordWrap(true);
+    layout->addWidget(message_);
+    canvas_ = new BoardCanvas(*this, this);
+    layout->addWidget(canvas_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* refresh = new QPushButton(QStringLiteral("&Refresh"), this);
+    auto* print = new QPushButton(QStringLiteral("&Print..."), this);
+    auto* csv = new QPushButton(QStringLiteral("Export &CSV..."), this);
+    auto* copy = new QPushButton(QStringLiteral("Copy as &table"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    for (QPushButton* b : {refresh, print, csv, copy})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(refresh, &QPushButton::clicked, this, &DayBoardWindow::refresh);
+    connect(print, &QPushButton::clicked, this, &DayBoardWindow::askPrint);
+    connect(csv, &QPushButton::clicked, this, &DayBoardWindow::askCsv);
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (QClipboard* clipboard = QApplication::clipboard())
+            clipboard->setText(tableText());
+    });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    resize(760, 420);
+}
+
+QString DayBoardWindow::title() const
+{
+    return QStringLiteral("Testing day %1")
+        .arg(QDateTime::fromSecsSinceEpoch(day_ != 0 ? day_ : QDateTime::currentSecsSinceEpoch())
+                 .date()
+                 .toString(Qt::ISODate));
+}
+
+void DayBoardWindow::refresh()
+{
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    worker_.request(
+        this, StoreService::Access::Read,
+        [now](StoreService& service) { return dayBoardTrials(service, now); },
+        [this, now](const std::optional<std::vector<BoardTrial>>& trials) {
+            day_ = now;
+            if (!trials) {
+                message_->setText(QStringLiteral("The day's trials cannot be read from the "
+                                                 "database."));
+            } else {
+                trials_ = *trials;
+                message_->setText(trials_.size() == 1
+                                      ? QStringLiteral("1 trial today.")
+                                      : QStringLiteral("%1 trials today.").arg(trials_.size()));
+            }
+            board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<TestType>{});
+            canvas_->update();
+            emit refreshed();
+        });
+}
+
+void DayBoardWindow::print(QPrinter& printer) const
+{
+    const std::string text = title().toStdString();
+    printPages(printer, 1, [this, &text](DrawSurface& s, const SurfaceRect& area, int) {
+        drawDayBoardPage(s, area, board_, text);
+    });
+}
+
+void DayBoardWindow::askPrint()
+{
+    QPrinter printer;
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        print(printer);
+}
+
+bool DayBoardWindow::exportCsv(const QString& path, QString& error) const
+{
+    if (!writeFileAtomically(QFile::encodeName(path).toStdString(), dayTrialsCsv(trials_))) {
+        error = QStringLiteral("Could not write %1.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+void DayBoardWindow::askCsv()
+{
+    QFileDialog dlg(this, QStringLiteral("Export CSV"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilter(QStringLiteral("CSV files (*.csv)"));
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    dlg.setDirectory(dataDirectory_);
+    dlg.selectFile(title().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".csv"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    QString error;
+    if (!exportCsv(dlg.selectedFiles().constFirst(), error))
+        messageBox(this, error, MessageIcon::Warning);
+}
+
+QString DayBoardWindow::tableText() const
+{
+    QString text = QStringLiteral("athlete");
+    for (const BoardColumn& c : board_.columns)
+        for (const char* part : {"n", "best", "last"})
+            text += QLatin1Char('\t') + QStringLiteral("%1 %2 %3")
+                                            .arg(QString::fromStdString(c.title),
+                                                 QString::fromLatin1(part),
+                                                 QString::fromStdString(c.unit))
+                                            .trimmed();
+    text += QStringLiteral("\r\n");
+    for (size_t r = 0; r < board_.athletes.size(); ++r) {
+        text += QString::fromStdString(board_.athletes[r]);
+        for (size_t c = 0; c < board_.columns.size(); ++c) {
+            const BoardCell& cell = board_.cells[r][c];
+            const auto number = [&](double v) {
+                return std::isfinite(v) ? QString::fromStdString(boardNumber(board_.columns[c], v))
+                                        : QString();
+            };
+            text += QStringLiteral("\t%1\t%2\t%3")
+                        .arg(cell.count)
+                        .arg(number(cell.best), number(cell.last));
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}

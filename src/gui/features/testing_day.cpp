@@ -1,0 +1,963 @@
+#include "gui/features/testing_day.h"
+
+#include "core/acquisition/device_link.h"
+#include "core/datafiles/data_file.h"
+#include "core/measurement/recording.h"
+#include "core/render/curve_graph.h"
+#include "gui/dialogs/protocols_dialog.h"
+#include "gui/features/athlete_session.h"
+#include "gui/features/database_commands.h"
+#include "gui/features/day_board_window.h"
+#include "gui/features/measurement_commands.h"
+#include "gui/features/testing_panel.h"
+#include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
+#include "store/program_home.h"
+#include "store/protocol_library.h"
+#include "store/shared_protocols.h"
+#include "store/store_worker.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// The monitor looks every 20 ms: a trial's end shows within a tick.
+constexpr int kMonitorTickMs = 20;
+constexpr int kGateTickMs = 20;
+// A plate that sends nothing this long while the trial is armed is not there.
+constexpr int64_t kNoReadingsMs = 3000;
+
+QString kgText(double newtons)
+{
+    return QString::number(newtons / kGravity, 'f', 1);
+}
+
+QString seconds(int32_t samples)
+{
+    return QString::number(samples / 1000.0, 'f', 1);
+}
+
+const char* endingWords(TrialEnding ending)
+{
+    switch (ending) {
+    case TrialEnding::MovementOver:
+    case TrialEnding::Completed:
+        return "";
+    case TrialEnding::SteppedOff:
+        return " (the athlete stepped off)";
+    case TrialEnding::SafetyLimit:
+        return " (stopped at the safety limit)";
+    case TrialEnding::None:
+        return " (stopped)";
+    }
+    return "";
+}
+
+bool openForReading(StoreService& service)
+{
+    return service.isOpen() || service.open(StoreService::Access::Read);
+}
+
+bool openForWriting(StoreService& service)
+{
+    return service.isOpen() || service.open(StoreService::Access::Create);
+}
+
+} // namespace
+
+TestingDay::TestingDay(const ViewContext& context)
+    : ViewFeature(context), gateTimer_(std::make_unique<QTimer>()),
+      monitorTimer_(std::make_unique<QTimer>())
+{
+    gateTimer_->setInterval(kGateTickMs);
+    monitorTimer_->setInterval(kMonitorTickMs);
+    QObject::connect(gateTimer_.get(), &QTimer::timeout, [this] { gateTick(); });
+    QObject::connect(monitorTimer_.get(), &QTimer::timeout, [this] { monitorTick(); });
+}
+
+TestingDay::~TestingDay()
+{
+    closeGate();
+    if (board_)
+        delete board_.data();
+}
+
+StoreWorker& TestingDay::worker()
+{
+    if (StoreWorker* shared = ctx_.store.worker())
+        return *shared;
+    // The database cannot be used: a worker of our own keeps the files in the pending list
+    // and says why when asked.
+    if (!worker_)
+        worker_ = std::make_unique<StoreWorker>(ctx_.store.home());
+    return *worker_;
+}
+
+bool TestingDay::onCommand(int id)
+{
+    switch (id) {
+    case cmd::TestingDay:
+        if (shown())
+            hide();
+        else
+            show();
+        return true;
+    case cmd::DayBoard:
+        ensureUi();
+        (void)showBoard();
+        return true;
+    case cmd::Protocols:
+        editProtocols();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TestingDay::onKeyPress(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The view passes the keys on while the panel is shown, so a click on the curve does not
+    // take the testing day's keys away.
+    if (!shown() || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        arm();
+        return true;
+    case Qt::Key_R:
+        redo();
+        return true;
+    case Qt::Key_N:
+        next();
+        return true;
+    case Qt::Key_Escape:
+        cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TestingDay::onAnalysisSettingsChanged()
+{
+    settings_ = ctx_.store.home().settings;
+    if (worker_)
+        worker_->setHome(ctx_.store.home());
+}
+
+bool TestingDay::shown() const
+{
+    return dock_ && dock_->isVisible();
+}
+
+void TestingDay::ensureUi()
+{
+    if (!prepared_) {
+        prepared_ = true;
+        settings_ = ctx_.store.home().settings;
+        reloadLibrary();
+    }
+    if (dock_)
+        return;
+    auto* main = qobject_cast<QMainWindow*>(ctx_.host.widget()->window());
+    dock_ = new QDockWidget(QStringLiteral("Testing day"), ctx_.host.widget()->window());
+    dock_->setObjectName(QStringLiteral("testingDock"));
+    dock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    panel_ = new TestingPanel(dock_);
+    dock_->setWidget(panel_);
+    if (main)
+        main->addDockWidget(Qt::LeftDockWidgetArea, dock_);
+    panel_->setLibrary(library_,
+                       library_.batteries.empty() ? std::string() : library_.batteries.front().key);
+    QObject::connect(panel_, &TestingPanel::armRequested, panel_, [this] { arm(); });
+    QObject::connect(panel_, &TestingPanel::redoRequested, panel_, [this] { redo(); });
+    QObject::connect(panel_, &TestingPanel::nextRequested, panel_, [this] { next(); });
+    QObject::connect(panel_, &TestingPanel::cancelRequested, panel_, [this] { cancel(); });
+    QObject::connect(panel_, &TestingPanel::athleteChanged, panel_,
+                     [this](qint64 id) { athleteChosen(id); });
+    QObject::connect(panel_, &TestingPanel::batteryChanged, panel_, [this] { batteryChosen(); });
+    QObject::connect(panel_, &TestingPanel::newAthleteRequested, panel_, [this] { newAthlete(); });
+    QObject::connect(panel_, &TestingPanel::boardRequested, panel_, [this] { (void)showBoard(); });
+    QObject::connect(panel_, &TestingPanel::protocolsRequested, panel_,
+                     [this] { editProtocols(); });
+    // Closing the dock leaves the testing day as hiding it does.
+    QObject::connect(dock_, &QDockWidget::visibilityChanged, panel_, [this](bool visible) {
+        if (!visible && (phase_ == Phase::Arming || phase_ == Phase::Recording) && dock_ &&
+            !dock_->isVisible())
+            cancel();
+    });
+}
+
+void TestingDay::show()
+{
+    // The panel saves every trial under its athlete itself: a session of the athletes window
+    // would save them a second time.
+    ctx_.host.runViewCommand(cmd::EndSession);
+    ensureUi();
+    dock_->show();
+    dock_->raise();
+    reloadRoster();
+    showNext();
+    panel_->rosterList()->setFocus();
+}
+
+void TestingDay::hide()
+{
+    if (phase_ == Phase::Arming || phase_ == Phase::Recording)
+        cancel();
+    if (phase_ == Phase::Result)
+        accept();
+    if (dock_)
+        dock_->hide();
+}
+
+void TestingDay::reloadLibrary()
+{
+    if (!sharesProtocols(ctx_.store.home())) {
+        useHomeLibrary({});
+        return;
+    }
+    // The team's protocols first; without the server the home's copy serves.
+    const QString home = ctx_.paths.programDirectory;
+    worker().request(
+        ctx_.host.widget(), StoreService::Access::Read,
+        [home](StoreService& service) {
+            QString error;
+            if (!service.isOpen())
+                error = service.error();
+            else if (!pullSharedProtocols(service, home, error) && error.isEmpty())
+                error = service.error();
+            return error;
+        },
+        [this](const QString& problem) { useHomeLibrary(problem); });
+}
+
+void TestingDay::useHomeLibrary(const QString& sharedProblem)
+{
+    QStringList problems;
+    QString error;
+    if (!loadProtocolLibrary(ctx_.paths.programDirectory, library_, problems, error)) {
+        library_ = builtInLibrary();
+        problems << error;
+    }
+    if (!sharedProblem.isEmpty())
+        problems << QStringLiteral("The team's protocols could not be read (%1); this home's "
+                                   "copy is used.")
+                        .arg(sharedProblem);
+    if (!problems.isEmpty())
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("Some of the protocols kept in the home cannot be used:\n%1")
+                       .arg(problems.join(QLatin1Char('\n'))),
+                   MessageIcon::Warning);
+    if (panel_) {
+        const std::string keep = panel_->currentBattery();
+        panel_->setLibrary(library_, keep);
+        showNext();
+    }
+}
+
+void TestingDay::reloadRoster(int64_t select)
+{
+    worker().request(
+        panel_, StoreService::Access::Read,
+        [](StoreService& service) {
+            return openForReading(service) ? service.athletes() : std::vector<AthleteRecord>();
+        },
+        [this, select](const std::vector<AthleteRecord>& athletes) {
+            if (!panel_)
+                return;
+            panel_->setRoster(athletes, select);
+            athleteChosen(panel_->currentAthlete());
+        });
+}
+
+void TestingDay::loadHistory(int64_t athleteId)
+{
+    if (athleteId <= 0)
+        return;
+    worker().request(
+        panel_, StoreService::Access::Read,
+        [athleteId](StoreService& service) {
+            std::optional<AthleteHistory> h;
+            if (openForReading(service))
+                h = service.history(athleteId);
+            return h;
+        },
+        [this, athleteId](const std::optional<AthleteHistory>& h) {
+            if (h)
+                histories_[athleteId] = *h;
+        });
+}
+
+void TestingDay::athleteChosen(int64_t athleteId)
+{
+    if (phase_ == Phase::Arming || phase_ == Phase::Recording)
+        return; // the roster is locked meanwhile
+    if (phase_ == Phase::Result)
+        accept();
+    athleteId_ = athleteId;
+    const AthleteRecord* a = panel_ ? panel_->currentAthleteRecord() : nullptr;
+    athleteName_ = a ? a->name : QString();
+    loadHistory(athleteId);
+    showNext();
+}
+
+void TestingDay::batteryChosen()
+{
+    if (phase_ == Phase::Result)
+        accept();
+    // Another battery starts every athlete afresh.
+    progress_.clear();
+    showNext();
+}
+
+const Battery* TestingDay::battery() const
+{
+    return panel_ ? library_.battery(panel_->currentBattery()) : nullptr;
+}
+
+BatteryProgress& TestingDay::progressOf(int64_t athleteId)
+{
+    const size_t items = battery() ? battery()->items.size() : 0;
+    auto [it, fresh] = progress_.try_emplace(athleteId, items);
+    if (it->second.kept.size() != items)
+        it->second = BatteryProgress(items);
+    return it->second;
+}
+
+std::optional<size_t> TestingDay::nextItem() const
+{
+    const Battery* b = battery();
+    if (!b || athleteId_ <= 0)
+        return std::nullopt;
+    const auto found = progress_.find(athleteId_);
+    return nextBatteryItem(*b, found != progress_.end() ? found->second
+                                                        : BatteryProgress(b->items.size()));
+}
+
+const Protocol* TestingDay::currentProtocol() const
+{
+    if (protocol_ && phase_ != Phase::Idle)
+        return &*protocol_;
+    return nextProtocol();
+}
+
+const Protocol* TestingDay::nextProtocol() const
+{
+    const Battery* b = battery();
+    const auto item = nextItem();
+    return b && item ? library_.protocol(b->items[*item].protocol) : nullptr;
+}
+
+void TestingDay::showNext()
+{
+    if (!panel_)
+        return;
+    int today = 0;
+    for (const DayTrial& t : trials_)
+        today += t.redone ? 0 : 1;
+    panel_->setDayCount(today);
+    if (phase_ != Phase::Idle)
+        return;
+    const Battery* b = battery();
+    if (athleteId_ <= 0) {
+        panel_->setNext(QStringLiteral("Choose an athlete"));
+        panel_->setHint(QStringLiteral("Up and Down choose the athlete, Ctrl+F searches, Ctrl+N "
+                                       "adds a new one."));
+        return;
+    }
+    if (!b) {
+        panel_->setNext(QStringLiteral("%1: choose a battery").arg(athleteName_));
+        panel_->setHint({});
+        return;
+    }
+    const auto item = nextItem();
+    if (!item) {
+        panel_->setNext(QStringLiteral("%1: the battery is done").arg(athleteName_));
+        panel_->setHint(QStringLiteral("Space goes on to the next athlete; Up and Down choose "
+                                       "another."));
+        return;
+    }
+    panel_->setNext(QStringLiteral("%1: %2").arg(
+        athleteName_,
+        QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
+    panel_->setHint(QStringLiteral("Space arms the trial; N skips this protocol."));
+}
+
+void TestingDay::arm()
+{
+    if (!shown())
+        return;
+    switch (phase_) {
+    case Phase::Arming:
+    case Phase::Recording:
+        return;
+    case Phase::Result:
+        accept();
+        if (nextItem())
+            armCurrent();
+        else
+            moveToNextAthlete();
+        return;
+    case Phase::Idle:
+        if (athleteId_ > 0 && battery() && !nextItem())
+            moveToNextAthlete();
+        else
+            armCurrent();
+        return;
+    }
+}
+
+void TestingDay::accept()
+{
+    if (phase_ != Phase::Result)
+        return;
+    phase_ = Phase::Idle;
+    showNext();
+}
+
+void TestingDay::moveToNextAthlete()
+{
+    if (!panel_)
+        return;
+    const QString done = athleteName_;
+    if (panel_->selectNextAthlete()) {
+        athleteChosen(panel_->currentAthlete());
+        panel_->setStatus(QStringLiteral("%1 is done.").arg(done));
+    } else {
+        panel_->setStatus(
+            QStringLiteral("%1 is done, and the last athlete of the list.").arg(done));
+    }
+}
+
+void TestingDay::armCurrent()
+{
+    if (!panel_ || ctx_.recording.active())
+        return;
+    const Battery* b = battery();
+    const auto item = nextItem();
+    if (athleteId_ <= 0 || !b || !item) {
+        showNext();
+        return;
+    }
+    const Protocol* p = library_.protocol(b->items[*item].protocol);
+    if (!p)
+        return;
+    // A test that was never saved is not replaced without the question Open asks.
+    if (!ctx_.state.test.saved)
+        (void)ctx_.host.offerToSave();
+    protocol_ = *p;
+    item_ = *item;
+    phase_ = Phase::Arming;
+    panel_->setBusy(true);
+    panel_->setHint(QStringLiteral("Esc stops."));
+    panel_->setNext(QStringLiteral("%1: %2").arg(
+        athleteName_,
+        QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
+    openGate();
+}
+
+void TestingDay::openGate()
+{
+    AcqRun& run = ctx_.state.checkRun;
+    run.startMode = 0;
+    run.mode = AcqMode::Live;
+    run.buffer = ctx_.state.checkBuffer.data();
+    run.bufferCells = static_cast<int32_t>(ctx_.state.checkBuffer.size());
+    run.clampNegative = false;
+    run.offset = static_cast<int32_t>(ctx_.state.calibration.offset);
+    run.portIndex = 0;
+    run.serialOnly = false;
+    gate_.emplace(protocol_->start);
+    if (protocol_->start == TrialStart::StartForce) {
+        // The run itself waits for the start force: nothing to read before.
+        startRecording();
+        return;
+    }
+    if (!ctx_.link.open(run)) {
+        phase_ = Phase::Idle;
+        panel_->setBusy(false);
+        messageBox(ctx_.host.widget(), QString::fromLatin1(kErrorInCommunication));
+        showNext();
+        return;
+    }
+    gateOpen_ = true;
+    gateClock_.start();
+    panel_->setStatus(QString::fromStdString(gate_->waitingText()));
+    gateTimer_->start();
+}
+
+void TestingDay::closeGate()
+{
+    gateTimer_->stop();
+    if (gateOpen_)
+        ctx_.link.close();
+    gateOpen_ = false;
+}
+
+void TestingDay::gateTick()
+{
+    if (!gateOpen_ || !gate_)
+        return;
+    const AcqRun& run = ctx_.state.checkRun;
+    const int64_t now = gateClock_.elapsed();
+    if (run.received == 0) {
+        if (now > kNoReadingsMs) {
+            closeGate();
+            phase_ = Phase::Idle;
+            panel_->setBusy(false);
+            messageBox(ctx_.host.widget(), QString::fromLatin1(kErrorInCommunication));
+            showNext();
+        }
+        return;
+    }
+    // The reader thread overwrites this one word; a whole old or new sample is read.
+    const int32_t counts =
+        std::atomic_ref<int32_t>(ctx_.state.checkBuffer[0]).load(std::memory_order_relaxed);
+    const double force = counts * static_cast<double>(ctx_.state.calibration.gain);
+    gate_->reading(force, now);
+    if (!gate_->open()) {
+        panel_->setStatus(QStringLiteral("%1 (plate: %2 kg)")
+                              .arg(QString::fromStdString(gate_->waitingText()), kgText(force)));
+        return;
+    }
+    closeGate();
+    startRecording();
+}
+
+void TestingDay::startRecording()
+{
+    const Protocol& p = *protocol_;
+    const AthleteRecord* athlete = panel_->currentAthleteRecord();
+    if (athlete)
+        ctx_.state.subject = subjectOfAthlete(*athlete);
+    ctx_.host.resetView();
+    const TestStart start = protocolTestStart(p, currentStartTime());
+    const int32_t visible = p.end == TrialEnd::Duration
+                                ? start.limit
+                                : static_cast<int32_t>(std::lround(p.safetyLimitS * 1000));
+    if (!startViewRecording(ctx_, start, visible)) {
+        phase_ = Phase::Idle;
+        panel_->setBusy(false);
+        showNext();
+        return;
+    }
+    TestRecord& test = ctx_.state.test;
+    if (test.kind == TestKind::Power)
+        test.bodyMass = 0.0f; // weighed in the quiet standing
+    ctx_.host.switchReport(start.kind == TestKind::Power ? ReportKind::PowerRunning
+                                                         : ReportKind::ForceRunning,
+                           bar::Stop);
+    monitor_.emplace(p, ctx_.state.calibration.gain, settings_.analysis.takeoffThreshold);
+    trialStart_ = start.startTime;
+    phase_ = Phase::Recording;
+    panel_->setStatus(QString::fromStdString(monitor_->statusText()));
+    monitorTimer_->start();
+}
+
+void TestingDay::monitorTick()
+{
+    if (phase_ != Phase::Recording || !monitor_)
+        return;
+    TestRecord& test = ctx_.state.test;
+    if (!ctx_.recording.active()) {
+        // Ended elsewhere: by itself (its duration, repetitions or limit) or by STOP.
+        monitorTimer_->stop();
+        if (test.dataPresent && test.startTime == trialStart_ && test.sampleCount > 0) {
+            completeTrial(monitor_->over() ? monitor_->ending() : runEnding(*protocol_));
+        } else {
+            phase_ = Phase::Idle;
+            panel_->setBusy(false);
+            panel_->setStatus(QStringLiteral("Nothing was recorded."));
+            showNext();
+        }
+        return;
+    }
+    const AcqRun& run = ctx_.recording.run();
+    if (run.waitingForStart != 0) {
+        panel_->setStatus(protocol_->start == TrialStart::FromBox
+                              ? QStringLiteral("Armed: waiting for the contact")
+                              : QStringLiteral("Armed: waiting for the start force of %1 N")
+                                    .arg(protocol_->startForceN));
+        return;
+    }
+    const int32_t count = run.count;
+    monitor_->update(test.samples.data(), count);
+    if (test.kind == TestKind::Power && test.bodyMass <= 0.0f && monitor_->bodyWeightN() > 0.0)
+        // Until the end weighs it as the analysis does; a STOP keeps this one.
+        test.bodyMass = static_cast<float>(monitor_->bodyWeightN() / kGravity);
+    panel_->setStatus(QStringLiteral("%1  \u00b7  %2 s")
+                          .arg(QString::fromStdString(monitor_->statusText()), seconds(count)));
+    if (!monitor_->over())
+        return;
+    if (test.kind == TestKind::Power) {
+        const float mass = weighedBodyMass(test, count, settings_.analysis.takeoffThreshold);
+        if (mass > 0.0f)
+            test.bodyMass = mass;
+    }
+    ctx_.host.killTestTimer();
+    ctx_.recording.stop();
+    ctx_.host.showStatusText({});
+    completeTrial(monitor_->ending());
+}
+
+void TestingDay::stopRecording()
+{
+    TestRecord& test = ctx_.state.test;
+    if (!ctx_.recording.active())
+        return;
+    if (test.kind == TestKind::Power) {
+        const float mass =
+            weighedBodyMass(test, ctx_.recording.run().count, settings_.analysis.takeoffThreshold);
+        if (mass > 0.0f)
+            test.bodyMass = mass;
+    }
+    ctx_.host.killTestTimer();
+    ctx_.recording.stop();
+    ctx_.host.showStatusText({});
+    monitorTimer_->stop();
+    if (test.sampleCount > 0) {
+        completeTrial(TrialEnding::None);
+    } else {
+        phase_ = Phase::Idle;
+        panel_->setBusy(false);
+        panel_->setStatus(QStringLiteral("Stopped before anything was recorded."));
+        ctx_.host.switchReport(ReportKind::None, 0);
+        showNext();
+    }
+}
+
+void TestingDay::completeTrial(TrialEnding ending)
+{
+    QElapsedTimer clock;
+    clock.start();
+    monitorTimer_->stop();
+    const Protocol p = *protocol_;
+    TestRecord& test = ctx_.state.test;
+    phase_ = Phase::Result;
+
+    // The result at once: the analysis of the protocol's test type and the card.
+    const AnalysisResult result = analyzeTest(test, p.test, settings_.analysis);
+    const auto history = histories_.find(athleteId_);
+    const TrialCard card =
+        trialCard(result, history != histories_.end() ? &history->second : nullptr, settings_.swc,
+                  localDay(test.startTime));
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(test.startTime).toString(QStringLiteral("HH:mm:ss"));
+    panel_->card()->showCard(card, QStringLiteral("%1 \u00b7 %2 \u00b7 %3%4")
+                                       .arg(athleteName_, QString::fromStdString(p.name), time,
+                                            QString::fromLatin1(endingWords(ending))));
+    lastResultMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+    // The analyses and the curve graph follow the protocol's test type.
+    ctx_.paths.testType = p.test;
+    ctx_.paths.testTypeStartTime = test.startTime;
+    const bool bars = test.kind == TestKind::Force && p.end == TrialEnd::Repetitions;
+    ctx_.host.runViewCommand(bars ? cmd::BarGraph : cmd::CurveGraph);
+    ctx_.view.phases = result.phases;
+    ctx_.host.invalidate();
+
+    DayTrial trial;
+    trial.athleteId = athleteId_;
+    trial.athlete = athleteName_;
+    trial.protocol = p.key;
+    trial.test = p.test;
+    trial.item = item_;
+    trial.startTime = test.startTime;
+    trial.ending = ending;
+    trial.card = card;
+    trial.path = saveTrial(p, athleteName_);
+    trials_.push_back(trial);
+    if (!trial.path.isEmpty()) {
+        ++progressOf(athleteId_).kept[item_];
+        fileTrial(trials_.size() - 1);
+    }
+    panel_->setBusy(false);
+    panel_->setStatus(trial.path.isEmpty()
+                          ? QStringLiteral("The trial is not saved: File > Save keeps it.")
+                          : QStringLiteral("Saved as %1")
+                                .arg(QDir::toNativeSeparators(
+                                    QFileInfo(trial.path).dir().dirName() + QLatin1Char('/') +
+                                    QFileInfo(trial.path).fileName())));
+    const Battery* b = battery();
+    const auto following = nextItem();
+    panel_->setHint(
+        following && b
+            ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
+                             "next protocol  \u00b7  Esc: stop")
+                  .arg(QString::fromStdString(
+                      batteryStepText(*b, library_, progressOf(athleteId_), *following)))
+            : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
+                             "\u00b7  R: redo"));
+    int today = 0;
+    for (const DayTrial& t : trials_)
+        today += t.redone ? 0 : 1;
+    panel_->setDayCount(today);
+}
+
+QString TestingDay::saveTrial(const Protocol& p, const QString& athlete)
+{
+    TestRecord& test = ctx_.state.test;
+    const QString data = ctx_.paths.dataDirectory.isEmpty()
+                             ? QDir(ctx_.paths.programDirectory).filePath(QStringLiteral("DATA"))
+                             : ctx_.paths.dataDirectory;
+    const QString stamp = QDateTime::fromSecsSinceEpoch(test.startTime)
+                              .toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString extension =
+        test.kind == TestKind::Power ? QStringLiteral("v42") : QStringLiteral("t42");
+    const QString stem = QDir(data).filePath(athleteFolderName(athlete) + QLatin1Char('/') + stamp +
+                                             QLatin1Char('_') + QString::fromStdString(p.key));
+    QString path = stem + QLatin1Char('.') + extension;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const FileResult saved = saveTestFile(path.toStdString(), ctx_.state.subject, test);
+    if (!saved.ok) {
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("The trial could not be saved:\n%1\n\nSave it with File → Save.")
+                       .arg(QString::fromStdString(saved.message)),
+                   MessageIcon::Warning);
+        return {};
+    }
+    // The title shows the trial's file.
+    ctx_.paths.currentDataPath = path;
+    ctx_.paths.currentDataStartTime = test.startTime;
+    return path;
+}
+
+void TestingDay::fileTrial(size_t index)
+{
+    const DayTrial& t = trials_[index];
+    RecordingFacts facts;
+    facts.testType = t.test;
+    if (t.athleteId > 0)
+        facts.athleteId = t.athleteId;
+    const QString path = t.path;
+    worker().request(
+        panel_,
+        // The service opens the database itself, or keeps the file in the pending list.
+        [path, facts](StoreService& service) { return service.addRecording(path, facts); },
+        [this, index, path](const SavedRecording& saved) {
+            if (index < trials_.size()) {
+                trials_[index].trialId = saved.trialId;
+                if (trials_[index].redone)
+                    excludeRedone(index);
+            }
+            tellSavedRecording(ctx_.host.widget(), path, saved);
+            refreshDay();
+        });
+}
+
+void TestingDay::excludeRedone(size_t index)
+{
+    const int64_t id = trials_[index].trialId;
+    if (id <= 0)
+        return; // excluded once the database has it
+    worker().request(
+        panel_,
+        [id](StoreService& service) {
+            return openForWriting(service) && service.excludeTrial(id, QStringLiteral("redone"));
+        },
+        [this](bool) { refreshDay(); });
+}
+
+void TestingDay::redo()
+{
+    if (phase_ != Phase::Result || trials_.empty() || !panel_)
+        return;
+    DayTrial& t = trials_.back();
+    t.redone = true;
+    if (!t.path.isEmpty()) {
+        int& kept = progressOf(t.athleteId).kept[t.item];
+        kept = std::max(0, kept - 1);
+    }
+    excludeRedone(trials_.size() - 1);
+    panel_->card()->markRedone();
+    phase_ = Phase::Idle;
+    panel_->setStatus(QStringLiteral("The last trial is kept and excluded as redone."));
+    armCurrent();
+}
+
+void TestingDay::next()
+{
+    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
+        return;
+    accept();
+    if (const auto item = nextItem())
+        progressOf(athleteId_).skipped[*item] = true;
+    if (nextItem())
+        showNext();
+    else
+        moveToNextAthlete();
+}
+
+void TestingDay::cancel()
+{
+    switch (phase_) {
+    case Phase::Arming:
+        closeGate();
+        phase_ = Phase::Idle;
+        panel_->setBusy(false);
+        panel_->setStatus(QStringLiteral("Not armed."));
+        showNext();
+        return;
+    case Phase::Recording:
+        stopRecording();
+        return;
+    case Phase::Result:
+        accept();
+        return;
+    case Phase::Idle:
+        return;
+    }
+}
+
+void TestingDay::newAthlete()
+{
+    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
+        return;
+    QDialog dlg(panel_);
+    dlg.setWindowTitle(QStringLiteral("New athlete"));
+    auto* form = new QFormLayout(&dlg);
+    auto* name = new QLineEdit(&dlg);
+    name->setObjectName(QStringLiteral("newAthleteName"));
+    auto* sex = new QComboBox(&dlg);
+    sex->setObjectName(QStringLiteral("newAthleteSex"));
+    sex->addItem(QStringLiteral("not given"), QString());
+    sex->addItem(QStringLiteral("female"), QStringLiteral("female"));
+    sex->addItem(QStringLiteral("male"), QStringLiteral("male"));
+    form->addRow(QStringLiteral("&Name (as it is spelt)"), name);
+    form->addRow(QStringLiteral("&Sex"), sex);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (name->text().trimmed().isEmpty()) {
+            messageBox(&dlg, QStringLiteral("An athlete needs a name."), MessageIcon::Warning);
+            return;
+        }
+        dlg.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    addAthlete(name->text().trimmed(), sex->currentData().toString());
+}
+
+void TestingDay::addAthlete(const QString& name, const QString& sex)
+{
+    ensureUi();
+    AthleteRecord record;
+    record.name = name;
+    record.sex = sex;
+    worker().request(
+        panel_,
+        [record](StoreService& service) {
+            std::pair<std::optional<int64_t>, QString> out;
+            if (openForWriting(service))
+                out.first = service.createAthlete(record);
+            out.second = service.error();
+            return out;
+        },
+        [this, name](const std::pair<std::optional<int64_t>, QString>& made) {
+            if (!made.first) {
+                messageBox(ctx_.host.widget(),
+                           QStringLiteral("%1 could not be added: %2").arg(name, made.second),
+                           MessageIcon::Warning);
+                return;
+            }
+            reloadRoster(*made.first);
+        });
+}
+
+DayBoardWindow* TestingDay::showBoard()
+{
+    if (!board_) {
+        board_ = new DayBoardWindow(
+            worker(),
+            [this] {
+                std::vector<TestType> columns;
+                if (const Battery* b = battery())
+                    for (const BatteryItem& item : b->items)
+                        if (const Protocol* p = library_.protocol(item.protocol);
+                            p &&
+                            std::find(columns.begin(), columns.end(), p->test) == columns.end())
+                            columns.push_back(p->test);
+                return columns;
+            },
+            ctx_.paths.dataDirectory, ctx_.host.widget()->window());
+        board_->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the main window's view, where the coach looks, rather than where the window
+        // system puts a new window.
+        const QRect frame = ctx_.host.widget()->window()->geometry();
+        board_->move(frame.x() + std::max(0, frame.width() - board_->width()) / 2,
+                     frame.y() + std::max(0, frame.height() - board_->height()) / 3);
+    }
+    board_->refresh();
+    board_->show();
+    board_->raise();
+    return board_;
+}
+
+void TestingDay::refreshDay()
+{
+    if (board_)
+        board_->refresh();
+    // Today's trials count in the board; the baselines stay those of the days before.
+}
+
+void TestingDay::editProtocols()
+{
+    if (phase_ == Phase::Arming || phase_ == Phase::Recording)
+        return;
+    ensureUi();
+    ProtocolsDialog dlg(library_, ctx_.host.widget());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!saveProtocolLibrary(ctx_.paths.programDirectory, dlg.library(), error)) {
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("The protocols were not kept: %1.").arg(error),
+                   MessageIcon::Warning);
+        return;
+    }
+    if (sharesProtocols(ctx_.store.home())) {
+        // Every station of the team gets them; the home keeps them meanwhile.
+        const QString home = ctx_.paths.programDirectory;
+        worker().request(
+            ctx_.host.widget(), StoreService::Access::Write,
+            [home](StoreService& service) {
+                QString error;
+                if (!service.isOpen())
+                    error = service.error();
+                else if (!pushSharedProtocols(service, home, error) && error.isEmpty())
+                    error = service.error();
+                return error;
+            },
+            [this](const QString& problem) {
+                if (!problem.isEmpty())
+                    messageBox(ctx_.host.widget(),
+                               QStringLiteral("The protocols are kept in this home, but the team "
+                                              "server did not take them: %1")
+                                   .arg(problem),
+                               MessageIcon::Warning);
+            });
+    }
+    reloadLibrary();
+}

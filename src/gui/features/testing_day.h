@@ -1,0 +1,157 @@
+#pragma once
+
+// Exercise → Testing day (F6): the main window's mode for a testing day run from the keyboard.
+// It docks the testing panel beside the view and runs its trials: one key arms the next trial of
+// the battery for the chosen athlete; the plate is read live until it is as the protocol wants
+// it (empty for a drop from a box, the athlete on it for the others); the recording starts, the
+// live curve shows as for any test, and the trial monitor ends it when the movement is over (or
+// at the protocol's safety limit). The result shows at once; the trial is saved in the data
+// folder under the athlete's name and filed in the database with its test type and athlete id.
+// Redo keeps the file and the trial but excludes it ("redone") and arms the same trial again;
+// Next goes on to the next protocol or athlete. The day's board lists athletes by tests.
+//
+// Threads: UI thread. The database is asked through a StoreWorker; the reader thread fills the
+// samples, which the monitor reads below the run's count (acquire order).
+
+#include "core/measurement/battery_plan.h"
+#include "core/measurement/trial_monitor.h"
+#include "core/reports/athlete_history.h"
+#include "core/reports/trial_card.h"
+#include "gui/features/view_feature.h"
+#include "store/analysis_settings.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/features/day_board_window.h"
+#include "gui/features/testing_panel.h"
+
+#include <QDockWidget>
+
+class QTimer;
+class StoreWorker;
+
+// A trial the panel recorded today.
+struct DayTrial
+{
+    int64_t athleteId = 0;
+    QString athlete; // the exact name, as the database keeps it
+    std::string protocol;
+    TestType test = TestType::Countermovement;
+    size_t item = 0; // of the battery
+    QString path;    // its data file
+    int32_t startTime = 0;
+    int64_t trialId = 0; // once the database has it
+    bool redone = false;
+    TrialEnding ending = TrialEnding::None; // None: stopped with Esc or STOP
+    TrialCard card;
+};
+
+class TestingDay : public ViewFeature
+{
+  public:
+    enum class Phase
+    {
+        Idle,      // the next trial is shown; one key arms it
+        Arming,    // the plate is read until it is as the protocol wants it
+        Recording, // the trial runs
+        Result,    // the result is shown: accept, redo or go on
+    };
+
+    explicit TestingDay(const ViewContext& context);
+    ~TestingDay() override;
+
+    bool onCommand(int id) override;
+    bool onKeyPress(int key, Qt::KeyboardModifiers modifiers) override;
+    void onAnalysisSettingsChanged() override;
+
+    void show();
+    void hide();
+    [[nodiscard]] bool shown() const;
+    [[nodiscard]] Phase phase() const { return phase_; }
+    TestingPanel* panel() const { return panel_; }
+    StoreWorker& worker();
+    const std::vector<DayTrial>& trials() const { return trials_; }
+    const ProtocolLibrary& library() const { return library_; }
+    // The protocol of the trial armed or shown, or of the next one.
+    const Protocol* currentProtocol() const;
+    // The protocol of the athlete's next trial (none: the battery is done).
+    const Protocol* nextProtocol() const;
+    // ms from the end of the last trial's recording to its result shown.
+    double lastResultMs() const { return lastResultMs_; }
+
+    // What the keys do: Space accepts and arms the next trial (or goes on to the next athlete
+    // when this one is done), R redoes the trial shown, N goes on, Esc stops.
+    void arm();
+    void redo();
+    void next();
+    void cancel();
+    // A new athlete with exactly this name ("female", "male" or ""): made in the database and
+    // chosen.
+    void addAthlete(const QString& name, const QString& sex);
+    DayBoardWindow* showBoard();
+    // The protocols and batteries again from the home (after they changed).
+    void reloadLibrary();
+    // The library of the home's file; sharedProblem: why the team's could not be read.
+    void useHomeLibrary(const QString& sharedProblem);
+
+  private:
+    void ensureUi();
+    void reloadRoster(int64_t select = 0);
+    void loadHistory(int64_t athleteId);
+    void athleteChosen(int64_t athleteId);
+    void batteryChosen();
+    const Battery* battery() const;
+    BatteryProgress& progressOf(int64_t athleteId);
+    std::optional<size_t> nextItem() const;
+    void showNext();
+    void armCurrent();
+    void openGate();
+    void closeGate();
+    void gateTick();
+    void startRecording();
+    void monitorTick();
+    void stopRecording();
+    void completeTrial(TrialEnding ending);
+    QString saveTrial(const Protocol& protocol, const QString& athlete);
+    void fileTrial(size_t index);
+    void excludeRedone(size_t index);
+    void accept();
+    void moveToNextAthlete();
+    void newAthlete();
+    void editProtocols();
+    void refreshDay();
+
+    QPointer<QDockWidget> dock_;
+    QPointer<TestingPanel> panel_;
+    QPointer<DayBoardWindow> board_;
+    std::unique_ptr<StoreWorker> worker_;
+    std::unique_ptr<QTimer> gateTimer_;
+    std::unique_ptr<QTimer> monitorTimer_;
+    QElapsedTimer gateClock_;
+    std::optional<ArmGate> gate_;
+    std::optional<TrialMonitor> monitor_;
+    bool gateOpen_ = false;
+
+    AnalysisSettings settings_;
+    ProtocolLibrary library_;
+    Phase phase_ = Phase::Idle;
+    std::optional<Protocol> protocol_; // of the trial armed, running or shown
+    size_t item_ = 0;
+    int64_t athleteId_ = 0;
+    QString athleteName_;
+    int32_t trialStart_ = 0;
+    std::map<int64_t, BatteryProgress> progress_;
+    std::map<int64_t, AthleteHistory> histories_;
+    std::vector<DayTrial> trials_;
+    double lastResultMs_ = 0.0;
+    bool prepared_ = false;
+};

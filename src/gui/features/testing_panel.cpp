@@ -1,0 +1,475 @@
+#include "gui/features/testing_panel.h"
+
+#include "core/render/athlete_pages.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont scaled(const QFont& base, double factor, bool bold)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * factor);
+    f.setBold(bold);
+    return f;
+}
+
+QString styleOf(Rgb c)
+{
+    return QStringLiteral("background-color: rgb(%1, %2, %3); padding: 2px 6px;")
+        .arg(c.r)
+        .arg(c.g)
+        .arg(c.b);
+}
+
+} // namespace
+
+QString nameSearchKey(const QString& name)
+{
+    QString key;
+    for (const QChar c : name.normalized(QString::NormalizationForm_KD)) {
+        if (c.isLetterOrNumber())
+            key += c.toCaseFolded();
+        else if (c.isSpace() && !key.endsWith(QLatin1Char(' ')))
+            key += QLatin1Char(' ');
+        // Marks and punctuation are left out: "O'Brien" is "obrien".
+    }
+    // A letter the decomposition keeps whole (ł, ø, đ) is searched for by its base letter too.
+    static const QString from = QStringLiteral("łøđħıŀŧßæœ");
+    static const QStringList to = {QStringLiteral("l"), QStringLiteral("o"),  QStringLiteral("d"),
+                                   QStringLiteral("h"), QStringLiteral("i"),  QStringLiteral("l"),
+                                   QStringLiteral("t"), QStringLiteral("ss"), QStringLiteral("ae"),
+                                   QStringLiteral("oe")};
+    QString out;
+    for (const QChar c : key) {
+        const qsizetype i = from.indexOf(c);
+        out += i >= 0 ? to[i] : QString(c);
+    }
+    return out.trimmed();
+}
+
+ResultCard::ResultCard(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("resultCard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    title_ = new QLabel(this);
+    title_->setFont(scaled(font(), 1.1, true));
+    title_->setWordWrap(true);
+    layout->addWidget(title_);
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(2);
+    grid_->setColumnStretch(0, 1);
+    layout->addLayout(grid_);
+    flags_ = new QLabel(this);
+    flags_->setObjectName(QStringLiteral("resultFlags"));
+    flags_->setWordWrap(true);
+    flags_->setTextFormat(Qt::PlainText);
+    layout->addWidget(flags_);
+    clear();
+}
+
+void ResultCard::clear()
+{
+    card_ = {};
+    // Gone at once, so the next card's rows never stand over the last one's.
+    for (QWidget* w : rows_)
+        delete w;
+    rows_.clear();
+    values_.clear();
+    changes_.clear();
+    title_->setText(QStringLiteral("No trial yet"));
+    flags_->clear();
+    flags_->setStyleSheet(QString());
+}
+
+void ResultCard::showCard(const TrialCard& card, const QString& title)
+{
+    clear();
+    card_ = card;
+    title_->setText(title);
+    // Each metric: its name and value in large type, and below them its change against the
+    // baseline on the colour of the change, so the narrow panel shows both whole.
+    int row = 0;
+    for (const CardValue& v : card.values) {
+        auto* label = new QLabel(QString::fromStdString(v.label), this);
+        auto* value = new QLabel(QString::fromStdString(cardValueText(v)), this);
+        value->setFont(scaled(font(), 2.2, true));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* change = new QLabel(QString::fromStdString(cardChangeText(v)), this);
+        change->setWordWrap(true);
+        change->setStyleSheet(styleOf(::changeColour(v.change.mark)));
+        grid_->addWidget(label, row, 0);
+        grid_->addWidget(value, row, 1);
+        grid_->addWidget(change, row + 1, 0, 1, 2);
+        rows_.insert(rows_.end(), {label, value, change});
+        values_.push_back(value);
+        changes_.push_back(change);
+        row += 2;
+    }
+    if (card.flags.empty()) {
+        flags_->setText(QStringLiteral("No quality flags."));
+        flags_->setStyleSheet(QStringLiteral("color: #006000;"));
+    } else {
+        QString text;
+        for (const std::string& f : card.flags)
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                    QStringLiteral("\u26a0 ") + QString::fromStdString(f);
+        flags_->setText(text);
+        flags_->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    }
+}
+
+QStringList ResultCard::valueTexts() const
+{
+    QStringList texts;
+    for (const QLabel* l : values_)
+        texts << l->text();
+    return texts;
+}
+
+QStringList ResultCard::changeTexts() const
+{
+    QStringList texts;
+    for (const QLabel* l : changes_)
+        texts << l->text();
+    return texts;
+}
+
+void ResultCard::markRedone()
+{
+    if (!title_->text().endsWith(QStringLiteral(" (redone)")))
+        title_->setText(title_->text() + QStringLiteral(" (redone)"));
+}
+
+QString ResultCard::flagText() const
+{
+    return flags_->text();
+}
+
+QColor ResultCard::changeColour(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(card_.values.size()))
+        return {};
+    const Rgb c = ::changeColour(card_.values[static_cast<size_t>(row)].change.mark);
+    return QColor(c.r, c.g, c.b);
+}
+
+TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("testingPanel"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* athletes = new QLabel(QStringLiteral("&Athletes"), this);
+    athletes->setFont(scaled(font(), 1.0, true));
+    layout->addWidget(athletes);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("testingSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search (Ctrl+F)"));
+    search_->setClearButtonEnabled(true);
+    layout->addWidget(search_);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("testingRoster"));
+    list_->setMinimumHeight(140);
+    athletes->setBuddy(list_);
+    layout->addWidget(list_, 1);
+    auto* add = new QPushButton(QStringLiteral("New athlete... (Ctrl+N)"), this);
+    add->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(add);
+
+    auto* batteryRow = new QHBoxLayout;
+    auto* batteryLabel = new QLabel(QStringLiteral("&Battery"), this);
+    battery_ = new QComboBox(this);
+    battery_->setObjectName(QStringLiteral("testingBattery"));
+    battery_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    batteryLabel->setBuddy(battery_);
+    batteryRow->addWidget(batteryLabel);
+    batteryRow->addWidget(battery_, 1);
+    layout->addLayout(batteryRow);
+
+    next_ = new QLabel(this);
+    next_->setObjectName(QStringLiteral("testingNext"));
+    next_->setFont(scaled(font(), 1.35, true));
+    next_->setWordWrap(true);
+    layout->addWidget(next_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("testingStatus"));
+    status_->setFont(scaled(font(), 1.15, false));
+    status_->setWordWrap(true);
+    status_->setMinimumHeight(status_->fontMetrics().height() * 2);
+    layout->addWidget(status_);
+
+    card_ = new ResultCard(this);
+    layout->addWidget(card_);
+
+    auto* buttons = new QHBoxLayout;
+    accept_ = new QPushButton(QStringLiteral("Accept (Space)"), this);
+    redo_ = new QPushButton(QStringLiteral("Redo (R)"), this);
+    nextButton_ = new QPushButton(QStringLiteral("Next (N)"), this);
+    stop_ = new QPushButton(QStringLiteral("Stop (Esc)"), this);
+    for (QPushButton* b : {accept_, redo_, nextButton_, stop_}) {
+        // The keys stay with the roster: a button never takes them.
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+    accept_->setDefault(true);
+    layout->addLayout(buttons);
+    hint_ = new QLabel(this);
+    hint_->setObjectName(QStringLiteral("testingHint"));
+    hint_->setWordWrap(true);
+    hint_->setStyleSheet(QStringLiteral("color: #505050;"));
+    layout->addWidget(hint_);
+
+    auto* footer = new QHBoxLayout;
+    day_ = new QLabel(this);
+    auto* board = new QPushButton(QStringLiteral("Day board... (Ctrl+B)"), this);
+    auto* protocols = new QPushButton(QStringLiteral("Protocols..."), this);
+    board->setFocusPolicy(Qt::NoFocus);
+    protocols->setFocusPolicy(Qt::NoFocus);
+    footer->addWidget(day_, 1);
+    footer->addWidget(board);
+    footer->addWidget(protocols);
+    layout->addLayout(footer);
+
+    connect(add, &QPushButton::clicked, this, &TestingPanel::newAthleteRequested);
+    connect(accept_, &QPushButton::clicked, this, &TestingPanel::armRequested);
+    connect(redo_, &QPushButton::clicked, this, &TestingPanel::redoRequested);
+    connect(nextButton_, &QPushButton::clicked, this, &TestingPanel::nextRequested);
+    connect(stop_, &QPushButton::clicked, this, &TestingPanel::cancelRequested);
+    connect(board, &QPushButton::clicked, this, &TestingPanel::boardRequested);
+    connect(protocols, &QPushButton::clicked, this, &TestingPanel::protocolsRequested);
+    connect(search_, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(athletes_.size()))
+            emit athleteChanged(athletes_[static_cast<size_t>(row)].id);
+    });
+    connect(battery_, &QComboBox::currentIndexChanged, this, [this] { emit batteryChanged(); });
+    for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(battery_),
+                       static_cast<QWidget*>(search_)})
+        w->installEventFilter(this);
+    setDayCount(0);
+}
+
+void TestingPanel::setRoster(const std::vector<AthleteRecord>& athletes, int64_t select)
+{
+    const int64_t keep = select != 0 ? select : currentAthlete();
+    athletes_ = athletes;
+    {
+        const QSignalBlocker block(list_);
+        list_->clear();
+        for (const AthleteRecord& a : athletes_) {
+            auto* item = new QListWidgetItem(
+                a.team.isEmpty() ? a.name : QStringLiteral("%1  (%2)").arg(a.name, a.team), list_);
+            item->setData(Qt::UserRole, QVariant::fromValue<qint64>(a.id));
+        }
+    }
+    applySearch();
+    selectAthlete(keep);
+}
+
+int64_t TestingPanel::currentAthlete() const
+{
+    const int row = list_->currentRow();
+    if (row < 0 || row >= static_cast<int>(athletes_.size()) || list_->item(row)->isHidden())
+        return 0;
+    return athletes_[static_cast<size_t>(row)].id;
+}
+
+const AthleteRecord* TestingPanel::currentAthleteRecord() const
+{
+    const int64_t id = currentAthlete();
+    for (const AthleteRecord& a : athletes_)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+void TestingPanel::selectAthlete(int64_t id)
+{
+    for (size_t i = 0; i < athletes_.size(); ++i)
+        if (athletes_[i].id == id) {
+            if (list_->item(static_cast<int>(i))->isHidden())
+                search_->clear();
+            list_->setCurrentRow(static_cast<int>(i));
+            return;
+        }
+}
+
+bool TestingPanel::selectNextAthlete()
+{
+    for (int row = list_->currentRow() + 1; row < list_->count(); ++row)
+        if (!list_->item(row)->isHidden()) {
+            list_->setCurrentRow(row);
+            return true;
+        }
+    return false;
+}
+
+int TestingPanel::shownAthletes() const
+{
+    int shown = 0;
+    for (int row = 0; row < list_->count(); ++row)
+        shown += list_->item(row)->isHidden() ? 0 : 1;
+    return shown;
+}
+
+void TestingPanel::applySearch()
+{
+    const QString key = nameSearchKey(search_->text());
+    int first = -1;
+    for (int row = 0; row < list_->count(); ++row) {
+        const AthleteRecord& a = athletes_[static_cast<size_t>(row)];
+        const bool shown = key.isEmpty() || nameSearchKey(a.name).contains(key) ||
+                           nameSearchKey(a.name).remove(QLatin1Char(' ')).contains(key);
+        list_->item(row)->setHidden(!shown);
+        if (shown && first < 0)
+            first = row;
+    }
+    const int current = list_->currentRow();
+    if ((current < 0 || list_->item(current)->isHidden()) && first >= 0)
+        list_->setCurrentRow(first);
+}
+
+void TestingPanel::setLibrary(const ProtocolLibrary& library, const std::string& battery)
+{
+    const QSignalBlocker block(battery_);
+    battery_->clear();
+    int selected = 0;
+    for (const Battery& b : library.batteries) {
+        QString items;
+        for (const BatteryItem& item : b.items) {
+            const Protocol* p = library.protocol(item.protocol);
+            items += (items.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     QStringLiteral("%1 \u00d7%2")
+                         .arg(QString::fromStdString(p ? p->name : item.protocol))
+                         .arg(item.trials);
+        }
+        battery_->addItem(QString::fromStdString(b.name), QString::fromStdString(b.key));
+        battery_->setItemData(battery_->count() - 1, items, Qt::ToolTipRole);
+        if (b.key == battery)
+            selected = battery_->count() - 1;
+    }
+    battery_->setCurrentIndex(selected);
+}
+
+std::string TestingPanel::currentBattery() const
+{
+    return battery_->currentData().toString().toStdString();
+}
+
+void TestingPanel::setNext(const QString& text)
+{
+    next_->setText(text);
+}
+
+void TestingPanel::setStatus(const QString& text)
+{
+    status_->setText(text);
+}
+
+void TestingPanel::setHint(const QString& text)
+{
+    hint_->setText(text);
+}
+
+void TestingPanel::setDayCount(int trials)
+{
+    day_->setText(trials == 1 ? QStringLiteral("Today: 1 trial")
+                              : QStringLiteral("Today: %1 trials").arg(trials));
+}
+
+void TestingPanel::setBusy(bool busy)
+{
+    busy_ = busy;
+    list_->setEnabled(!busy);
+    search_->setEnabled(!busy);
+    battery_->setEnabled(!busy);
+    accept_->setEnabled(!busy);
+    redo_->setEnabled(!busy);
+    nextButton_->setEnabled(!busy);
+    if (!busy && !list_->hasFocus() && isVisible())
+        list_->setFocus();
+}
+
+bool TestingPanel::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_F) {
+        search_->setFocus();
+        search_->selectAll();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_N) {
+        emit newAthleteRequested();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_B) {
+        emit boardRequested();
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit armRequested();
+        return true;
+    case Qt::Key_R:
+        emit redoRequested();
+        return true;
+    case Qt::Key_N:
+        emit nextRequested();
+        return true;
+    case Qt::Key_Escape:
+        emit cancelRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TestingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == search_) {
+        // From the search into the list: Return or Down chooses the first athlete shown.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Down) {
+            applySearch();
+            list_->setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            search_->clear();
+            list_->setFocus();
+            return true;
+        }
+        // Typing goes into the search; Ctrl+N and Ctrl+B still work.
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_N || key->key() == Qt::Key_B))
+            return handleKey(key->key(), key->modifiers());
+        return QWidget::eventFilter(watched, event);
+    }
+    if (handleKey(key->key(), key->modifiers()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TestingPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}

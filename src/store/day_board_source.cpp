@@ -1,0 +1,54 @@
+#include "store/day_board_source.h"
+
+#include <QDateTime>
+
+std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
+{
+    std::vector<BoardTrial> out;
+    out.reserve(trials.size());
+    for (const TrialRecord& t : trials) {
+        BoardTrial b;
+        b.trialId = t.id;
+        b.athlete = (t.athleteName.isEmpty() ? t.subjectName : t.athleteName).toStdString();
+        b.time = t.recordedAt;
+        b.testType = t.testType;
+        b.excluded = t.excluded;
+        for (const TrialMetric& m : t.metrics)
+            if (m.repetition == 0)
+                b.metrics.push_back(
+                    {m.name.toStdString(), m.value, m.unit.toStdString(), m.decimals});
+        for (const TrialFlag& f : t.flags)
+            b.flags.push_back({f.code.toStdString(), f.reason.toStdString()});
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+int64_t localDayStart(int64_t time)
+{
+    const QDate day = QDateTime::fromSecsSinceEpoch(time).date();
+    return day.startOfDay().toSecsSinceEpoch();
+}
+
+int64_t localDayEnd(int64_t time)
+{
+    const QDate day = QDateTime::fromSecsSinceEpoch(time).date();
+    return day.addDays(1).startOfDay().toSecsSinceEpoch();
+}
+
+std::optional<std::vector<BoardTrial>> dayBoardTrials(StoreService& service, int64_t time,
+                                                      std::optional<int64_t> athleteId)
+{
+    if (!service.isOpen() && !service.open(StoreService::Access::Read))
+        return std::nullopt;
+    TrialFilter filter;
+    filter.since = localDayStart(time);
+    filter.until = localDayEnd(time);
+    filter.athleteId = athleteId;
+    filter.includeExcluded = true;
+    filter.withMetrics = true;
+    const std::vector<TrialRecord> trials = service.trials(filter);
+    if (service.failure() == StoreFailure::Database)
+        return std::nullopt;
+    return boardTrialsOf(trials);
+}

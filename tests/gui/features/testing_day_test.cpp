@@ -1,0 +1,331 @@
+// The testing day on the simulated plate, run from the keyboard as a coach runs it: athletes
+// added with their names as spelt, a battery per athlete, each trial armed by one key and ended
+// by the movement, its result at once, every trial filed with its test type and athlete; the
+// drop jump's empty plate, Redo, and the unsaved test before a trial.
+
+#include "core/datafiles/cp1252.h"
+#include "core/datafiles/data_file.h"
+#include "gui/features/testing_day.h"
+#include "gui/features/testing_panel.h"
+#include "plate_bench.h"
+#include "store/program_home.h"
+#include "store/store_service.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+// Typed key by key, letters outside ASCII too, as a keyboard with them types them.
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+struct Day : Bench
+{
+    SimulatedPlate plate{*this, 3.0};
+    TestingDay* day = nullptr;
+    TestingPanel* panel = nullptr;
+
+    Day()
+    {
+        frame.resize(1400, 860);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+        day = frame.view()->feature<TestingDay>();
+    }
+
+    // F6: the testing day's panel beside the view.
+    void open()
+    {
+        QTest::keyClick(&frame, Qt::Key_F6);
+        panel = day->panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(day->shown());
+    }
+    QListWidget* roster() { return panel->rosterList(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(roster(), k, m);
+    }
+    // Ctrl+N, the name typed, Return: as a coach adds a new athlete.
+    void addAthlete(const QString& name)
+    {
+        whenModal([name](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            typeText(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] {
+            const AthleteRecord* a = panel->currentAthleteRecord();
+            return a && a->name == name;
+        })) << name.toStdString();
+    }
+    bool waitForPhase(TestingDay::Phase phase, int ms = 30000)
+    {
+        return waitFor([&] { return day->phase() == phase; }, ms);
+    }
+    ProgramHome home() const
+    {
+        ProgramHome h;
+        QString error;
+        EXPECT_TRUE(resolveProgramHome(paths.programDirectory, QString(), h, error))
+            << error.toStdString();
+        return h;
+    }
+};
+
+double metricOf(const TrialRecord& t, const char* name)
+{
+    for (const TrialMetric& m : t.metrics)
+        if (m.name == QLatin1String(name) && m.repetition == 0)
+            return m.value;
+    return std::nan("");
+}
+
+// What the athlete on the simulated plate does once the trial is armed.
+void perform(Day& d, const Protocol& p, double kg)
+{
+    if (p.start == TrialStart::FromBox) {
+        Activity drop = Activity::dropJump(0.40, 200.0, 0.30);
+        drop.kg = kg;
+        d.plate.sim.replace(drop);
+        return;
+    }
+    // A jump or a pull once the quiet standing is weighed.
+    ASSERT_TRUE(waitFor([&] { return d.panel->statusLabel()->text().startsWith("Weighed"); }))
+        << d.panel->statusLabel()->text().toStdString();
+    if (p.test == TestType::Isometric)
+        d.plate.sim.replace(Activity::isometricPull(2500.0, 8000.0, 3.0));
+    else
+        d.plate.sim.countermovementJump(0.30);
+}
+
+} // namespace
+
+TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithItsTypeAndAthlete)
+{
+    Day d;
+    MessageBoxAnswerer nothingToSay;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    const std::map<QString, double> mass = {{QStringLiteral("Mia Roth"), 58.0},
+                                            {QStringLiteral("\u0141ucja \u017bak"), 64.0},
+                                            {QStringLiteral("Zo\u00eb O'Brien"), 70.0}};
+    for (const auto& [name, kg] : mass)
+        d.addAthlete(name);
+    d.key(Qt::Key_Home); // the first athlete of the roster
+    // The default battery: two countermovement jumps, a drop jump from 40 cm and a pull.
+    EXPECT_EQ(d.panel->batteryBox()->currentText(), QStringLiteral("Jumps and pull"));
+
+    int keys = 0;
+
+    for (int athlete = 0; athlete < 3; ++athlete) {
+        const QString name = d.panel->currentAthleteRecord()->name;
+        const double kg = mass.at(name);
+        for (int trial = 0; trial < 4; ++trial) {
+            const Protocol* next = d.day->nextProtocol();
+            ASSERT_NE(next, nullptr);
+            const Protocol protocol = *next;
+            const Protocol* p = &protocol;
+            // The athlete gets ready: onto the box for a drop jump, else onto the plate.
+            if (p->start == TrialStart::FromBox)
+                d.plate.sim.setEmpty();
+            else
+                d.plate.sim.stand(kg);
+            settle(250);
+            d.key(Qt::Key_Space);
+            ++keys;
+            ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording))
+                << d.panel->statusLabel()->text().toStdString();
+            perform(d, *p, kg);
+            ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+                << d.panel->statusLabel()->text().toStdString();
+            // The result at once, in large type, with the flags in words.
+            const QStringList values = d.panel->card()->valueTexts();
+            ASSERT_FALSE(values.isEmpty());
+            EXPECT_NE(values.front(), QStringLiteral("-"));
+            EXPECT_EQ(d.panel->card()->flagText(), QStringLiteral("No quality flags."))
+                << name.toStdString() << " " << p->key;
+            // The title shows the trial's file.
+            EXPECT_TRUE(waitFor([&] {
+                return d.frame.windowTitle().contains(QString::fromStdString(p->key) + ".");
+            })) << d.frame.windowTitle().toStdString();
+        }
+        if (athlete < 2) {
+            // The battery is done: one key more goes on to the next athlete.
+            d.key(Qt::Key_Space);
+            ++keys;
+            EXPECT_EQ(d.day->phase(), TestingDay::Phase::Idle);
+            EXPECT_NE(d.panel->currentAthleteRecord()->name, name);
+        }
+    }
+    EXPECT_EQ(keys, 3 * 4 + 2); // one key a trial, one more per change of athlete
+    EXPECT_TRUE(nothingToSay.texts.isEmpty()) << nothingToSay.texts.join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        for (const DayTrial& t : d.day->trials())
+            if (t.trialId <= 0)
+                return false;
+        return d.day->trials().size() == 12;
+    }));
+
+    // The database holds every trial with its type, athlete and metrics; and again after the
+    // database is deleted and made again from the folders alone.
+    const std::vector<std::string> battery = {"cmj", "cmj", "drop", "isometric"};
+    auto check = [&](StoreService& service) {
+        std::map<QString, std::vector<std::string>> stored;
+        TrialFilter all;
+        const std::vector<TrialRecord> trials = service.trials(all);
+        ASSERT_EQ(trials.size(), 12u);
+        for (const TrialRecord& t : trials) {
+            ASSERT_TRUE(t.athleteId.has_value()) << t.filePath.toStdString();
+            stored[t.athleteName].push_back(testTypeName(t.testType));
+            switch (t.testType) {
+            case TestType::Countermovement:
+                EXPECT_NEAR(metricOf(t, "height_takeoff_velocity_cm"), 30.0, 1.5);
+                break;
+            case TestType::Drop:
+                EXPECT_NEAR(metricOf(t, "contact_time_ms"), 200.0, 8.0);
+                EXPECT_NEAR(metricOf(t, "rsi_m_s"), 1.5, 0.15);
+                break;
+            case TestType::Isometric:
+                EXPECT_NEAR(metricOf(t, "peak_force_n"), 2500.0, 50.0);
+                break;
+            default:
+                ADD_FAILURE() << "a trial of type " << testTypeName(t.testType);
+            }
+        }
+        for (const auto& [name, kg] : mass) {
+            (void)kg;
+            std::vector<std::string> types = stored[name];
+            std::sort(types.begin(), types.end());
+            EXPECT_EQ(types, battery) << name.toStdString();
+        }
+    };
+    const ProgramHome home = d.home();
+    {
+        StoreService service(home);
+        ASSERT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+        check(service);
+    }
+    ASSERT_TRUE(std::filesystem::remove(home.database.sqlitePath.toStdString()));
+    StoreService service(home);
+    ASSERT_TRUE(service.open(StoreService::Access::Create));
+    const ImportSummary rebuilt = service.rebuild({home.dataDirectory}, RebuildScope::Folders);
+    EXPECT_EQ(rebuilt.added, 12) << rebuilt.failure.toStdString();
+    check(service);
+    // The data files hold the nearest spelling of a name the code page lacks.
+    bool lucja = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(home.dataDirectory.toStdString()))) {
+        if (entry.path().extension() != ".v42" && entry.path().extension() != ".t42")
+            continue;
+        SubjectInfo subject;
+        auto test = std::make_unique<TestRecord>();
+        ASSERT_TRUE(
+            loadTestFile(entry.path().string(),
+                         entry.path().extension() == ".v42" ? TestKind::Power : TestKind::Force,
+                         subject, *test)
+                .ok);
+        EXPECT_EQ(subject.name.find('?'), std::string::npos) << subject.name;
+        lucja = lucja || subject.name == "Lucja Zak";
+    }
+    EXPECT_TRUE(lucja);
+}
+
+TEST(TestingDay, ADropJumpIsNotArmedWhileSomeoneStandsOnThePlate)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Tom Ek"));
+    // N goes on past the countermovement jumps to the drop jump.
+    ASSERT_NE(d.day->nextProtocol(), nullptr);
+    d.key(Qt::Key_N);
+    ASSERT_EQ(d.day->nextProtocol()->test, TestType::Drop);
+    d.plate.sim.stand(80.0);
+    settle(300);
+    d.key(Qt::Key_Space);
+    settle(600);
+    EXPECT_EQ(d.day->phase(), TestingDay::Phase::Arming);
+    EXPECT_FALSE(d.frame.view()->recording().active());
+    EXPECT_TRUE(d.panel->statusLabel()->text().startsWith(
+        QStringLiteral("Not armed: someone stands on the plate")))
+        << d.panel->statusLabel()->text().toStdString();
+    // Off the plate onto the box: armed, and the recording waits for the contact.
+    d.plate.sim.setEmpty();
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    EXPECT_NE(d.frame.view()->recording().run().waitingForStart, 0);
+    d.key(Qt::Key_Escape);
+    EXPECT_NE(d.day->phase(), TestingDay::Phase::Recording);
+    EXPECT_FALSE(d.link.isOpen());
+}
+
+TEST(TestingDay, RedoKeepsTheFileExcludesTheTrialAndArmsTheSameTrialAgain)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Ana Berg"));
+    d.plate.sim.stand(62.0);
+    settle(250);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    perform(d, *d.day->currentProtocol(), 62.0);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    const QString step = d.panel->nextLabel()->text();
+    d.key(Qt::Key_R);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    EXPECT_EQ(d.panel->nextLabel()->text(), step); // the same trial again
+    perform(d, *d.day->currentProtocol(), 62.0);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_EQ(d.day->trials().size(), 2u);
+    EXPECT_TRUE(d.day->trials()[0].redone);
+    EXPECT_TRUE(std::filesystem::exists(d.day->trials()[0].path.toStdString()));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials()[1].trialId > 0; }));
+    StoreService service(d.home());
+    ASSERT_TRUE(waitFor([&] {
+        if (!service.isOpen() && !service.open(StoreService::Access::Read))
+            return false;
+        const auto first = service.trial(d.day->trials()[0].trialId);
+        return first && first->excluded;
+    }));
+    EXPECT_EQ(service.trial(d.day->trials()[0].trialId)->excludeReason, QStringLiteral("redone"));
+    EXPECT_FALSE(service.trial(d.day->trials()[1].trialId)->excluded);
+}
+
+TEST(TestingDay, AProtocolTrialOverAnUnsavedTestAsksFirst)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Lea Kurz"));
+    TestRecord& t = d.state->test;
+    t.kind = TestKind::Force;
+    t.sampleCount = 1000;
+    t.dataPresent = true;
+    t.saved = false;
+    MessageBoxAnswerer no(QMessageBox::No);
+    d.plate.sim.stand(64.0);
+    settle(250);
+    d.key(Qt::Key_Space);
+    EXPECT_EQ(no.texts, QStringList{QStringLiteral("Data not saved. Save?")});
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    d.key(Qt::Key_Escape);
+}
