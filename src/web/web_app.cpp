@@ -2,7 +2,7 @@
 
 #include "core/render/athlete_pages.h"
 #include "core/render/trend_plot.h"
-#include "web/day_board.h"
+#include "web/board_view.h"
 #include "web/password_hash.h"
 #include "web/web_assets.h"
 #include "web/web_json.h"
@@ -831,32 +831,32 @@ WebResponse WebApp::boardPage(const WebRequest& request, const Visitor& v, const
     bool bad = false;
     const auto dayText = parameter(request.query, "day", bad);
     const QString day = dayText && !dayText->isEmpty() ? *dayText : today();
-    int64_t from = 0;
-    int64_t until = 0;
-    if (bad || !daySpan(day, from, until))
+    const std::optional<int64_t> noon = bad ? std::nullopt : noonOf(day);
+    if (!noon)
         return problem(400, QStringLiteral("Bad request"),
                        QStringLiteral("The day must be a date YYYY-MM-DD."), &v, json);
     const int64_t t = now();
     if (!board_ || board_->day != day || t - board_->at >= kBoardFreshMs || t < board_->at) {
         board_.reset();
-        const auto trials = data_.trialsBetween(from, until);
+        auto trials = data_.dayTrials(*noon);
         if (!trials.ok())
             return unavailable(trials.message, &v, json);
-        board_ = BoardCache{day, t, dayBoard(day.toStdString(), trials.value)};
+        BoardView view = boardView(day.toStdString(), trials.value);
+        board_ = BoardCache{day, t, std::move(trials.value), std::move(view)};
         boardJson_.clear();
     }
-    const DayBoard& board = board_->board;
     if (json) {
         if (boardJson_.isEmpty())
-            boardJson_ = boardJson(board);
+            boardJson_ = boardJson(board_->view);
         return jsonResponse(200, boardJson_);
     }
-    if (kind == "csv")
-        return download("text/csv; charset=utf-8", boardCsv(board),
-                        QStringLiteral("board-%1.csv").arg(day));
+    if (kind == "csv") // the day's trials, as "tensa42-cli board --trials --format csv"
+        return download("text/csv; charset=utf-8",
+                        QByteArray::fromStdString(dayTrialsCsv(board_->trials)),
+                        QStringLiteral("trials-%1.csv").arg(day));
     return response(200, "text/html; charset=utf-8",
                     htmlPage(QStringLiteral("Board"), viewerOf(v.user), QStringLiteral("board"),
-                             boardMain(board, day == today()),
+                             boardMain(board_->view, day == today()),
                              {QStringLiteral("/static/board.js")}));
 }
 

@@ -14,7 +14,7 @@
 
 #include "store/program_home.h"
 #include "store/web_accounts.h"
-#include "web/day_board.h"
+#include "web/board_view.h"
 #include "web/login_throttle.h"
 #include "web/web_data.h"
 #include "web/web_pictures.h"
@@ -158,7 +158,8 @@ class WebApp
     {
         QString day;
         int64_t at = 0; // ms
-        DayBoard board;
+        std::vector<BoardTrial> trials;
+        BoardView view;
     };
     std::optional<BoardCache> board_;
     QByteArray boardJson_; // of board_, made when first asked for

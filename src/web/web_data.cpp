@@ -2,6 +2,8 @@
 
 #include "web/web_data.h"
 
+#include "store/day_board_source.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -141,34 +143,15 @@ DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team, con
     return r;
 }
 
-DataResult<std::vector<DayTrial>> WebData::trialsBetween(int64_t from, int64_t until)
+DataResult<std::vector<BoardTrial>> WebData::dayTrials(int64_t time)
 {
-    DataResult<std::vector<DayTrial>> r;
+    DataResult<std::vector<BoardTrial>> r;
     if (!ready(r.message))
         return r;
-    TrialFilter filter;
-    filter.since = from;
-    filter.until = until;
-    const auto trials = service_.trials(filter);
-    if (service_.failure() != StoreFailure::None)
-        return failed<std::vector<DayTrial>>();
-    for (const TrialRecord& t : trials) {
-        if (!t.athleteId)
-            continue;
-        DayTrial d;
-        d.trialId = t.id;
-        d.athleteId = *t.athleteId;
-        d.athlete = t.athleteName;
-        d.testType = t.testType;
-        d.recordedAt = t.recordedAt;
-        d.excluded = t.excluded;
-        d.flagged = !t.flags.empty();
-        for (const TrialMetric& m : t.metrics)
-            if (m.repetition == 0)
-                d.metrics.push_back(
-                    {m.name.toStdString(), m.value, m.unit.toStdString(), m.decimals});
-        r.value.push_back(std::move(d));
-    }
+    auto trials = dayBoardTrials(service_, time);
+    if (!trials)
+        return failed<std::vector<BoardTrial>>();
+    r.value = std::move(*trials);
     r.status = DataStatus::Ok;
     return r;
 }

@@ -12,6 +12,7 @@
 // Main thread of the server only: the one service lives there, as the pages are made there.
 
 #include "core/reports/athlete_history.h"
+#include "core/reports/day_board.h"
 #include "store/program_home.h"
 #include "store/store_service.h"
 
@@ -38,19 +39,6 @@ template <typename T> struct DataResult
     bool ok() const { return status == DataStatus::Ok; }
 };
 
-// A trial as the day's board reads it: who, which test, when, its whole-trial metrics.
-struct DayTrial
-{
-    int64_t trialId = 0;
-    int64_t athleteId = 0; // 0: waits to be assigned
-    QString athlete;
-    TestType testType = TestType::Force;
-    int64_t recordedAt = 0;
-    bool excluded = false;
-    bool flagged = false;
-    std::vector<HistoryMetric> metrics;
-};
-
 using TeamView = StoreService::TeamView;
 
 class WebData
@@ -75,8 +63,8 @@ class WebData
     // Each athlete's latest session of the metric against their own baseline, as the program's
     // team view and "tensa42-cli db team" give it.
     DataResult<TeamView> teamStatus(const std::optional<QString>& team, const QString& metric);
-    // Trials recorded in [from, until), oldest first, assigned ones only.
-    DataResult<std::vector<DayTrial>> trialsBetween(int64_t from, int64_t until);
+    // The trials of the local day that holds `time`, as the program's day board reads them.
+    DataResult<std::vector<BoardTrial>> dayTrials(int64_t time);
 
     // What messages call the database (its file or URL).
     const QString& description() const { return service_.home().database.text; }

@@ -147,44 +147,47 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
     return json(o);
 }
 
-QByteArray boardJson(const DayBoard& board)
+QByteArray boardJson(const BoardView& view)
 {
+    // The shape of "tensa42-cli board --format json", with what the page draws from beside it.
+    const DayBoard& board = view.board;
+    const auto value = [](const BoardColumn& c, double v) {
+        // As the command line gives it: rounded as the board shows it.
+        return std::isfinite(v) ? QJsonValue(text(boardNumber(c, v)).toDouble()) : QJsonValue();
+    };
+    const auto valueText = [](const BoardColumn& c, double v) {
+        return std::isfinite(v) ? QJsonValue(text(boardNumber(c, v))) : QJsonValue();
+    };
     QJsonObject o;
-    o[QStringLiteral("day")] = text(board.day);
-    o[QStringLiteral("trials")] = board.trials;
-    o[QStringLiteral("last_trial")] = static_cast<qint64>(board.lastTrialId);
+    o[QStringLiteral("date")] = text(view.date);
+    o[QStringLiteral("trials")] = view.trials;
     QJsonArray columns;
     for (const BoardColumn& c : board.columns)
-        columns.append(
-            QJsonObject{{QStringLiteral("test_type"), QLatin1String(testTypeName(c.testType))},
-                        {QStringLiteral("label"), text(c.label)},
-                        {QStringLiteral("metric"), text(c.metric)},
-                        {QStringLiteral("metric_label"), text(c.metricLabel)},
-                        {QStringLiteral("unit"), text(c.unit)}});
+        columns.append(QJsonObject{{QStringLiteral("test"), QLatin1String(testTypeName(c.type))},
+                                   {QStringLiteral("metric"), text(c.metric)},
+                                   {QStringLiteral("unit"), text(c.unit)},
+                                   {QStringLiteral("title"), text(c.title)},
+                                   {QStringLiteral("label"), text(c.label)}});
     o[QStringLiteral("columns")] = columns;
-    QJsonArray rows;
-    for (const BoardRow& r : board.rows) {
+    QJsonArray athletes;
+    for (size_t r = 0; r < board.athletes.size(); ++r) {
         QJsonArray cells;
-        for (size_t i = 0; i < r.cells.size(); ++i) {
-            const BoardCell& c = r.cells[i];
-            if (c.count == 0) {
-                cells.append(QJsonValue());
-                continue;
-            }
-            const int d = board.columns[i].decimals;
-            cells.append(QJsonObject{
-                {QStringLiteral("count"), c.count},
-                {QStringLiteral("best"), c.best ? num(*c.best) : QJsonValue()},
-                {QStringLiteral("best_text"), c.best ? text(historyNumber(*c.best, d)) : QString()},
-                {QStringLiteral("last"), c.last ? num(*c.last) : QJsonValue()},
-                {QStringLiteral("last_text"), c.last ? text(historyNumber(*c.last, d)) : QString()},
-                {QStringLiteral("last_flagged"), c.lastFlagged}});
+        for (size_t c = 0; c < board.columns.size(); ++c) {
+            const BoardCell& cell = board.cells[r][c];
+            const BoardColumn& column = board.columns[c];
+            cells.append(QJsonObject{{QStringLiteral("count"), cell.count},
+                                     {QStringLiteral("best"), value(column, cell.best)},
+                                     {QStringLiteral("last"), value(column, cell.last)},
+                                     {QStringLiteral("best_text"), valueText(column, cell.best)},
+                                     {QStringLiteral("last_text"), valueText(column, cell.last)}});
         }
-        rows.append(QJsonObject{{QStringLiteral("athlete_id"), static_cast<qint64>(r.athleteId)},
-                                {QStringLiteral("athlete"), text(r.athlete)},
-                                {QStringLiteral("cells"), cells}});
+        const int64_t id = view.athleteIds[r];
+        athletes.append(QJsonObject{{QStringLiteral("athlete"), text(board.athletes[r])},
+                                    {QStringLiteral("athlete_id"),
+                                     id > 0 ? QJsonValue(static_cast<qint64>(id)) : QJsonValue()},
+                                    {QStringLiteral("cells"), cells}});
     }
-    o[QStringLiteral("rows")] = rows;
+    o[QStringLiteral("athletes")] = athletes;
     return json(o);
 }
 
@@ -282,27 +285,5 @@ QByteArray trialsCsv(const AthleteHistory& h)
                 csvNumber(text(historyNumber(m.value, m.decimals)));
         out += line(row);
     }
-    return out.toUtf8();
-}
-
-QByteArray boardCsv(const DayBoard& board)
-{
-    QString out =
-        line({QStringLiteral("day"), QStringLiteral("athlete"), QStringLiteral("test_type"),
-              QStringLiteral("metric"), QStringLiteral("count"), QStringLiteral("best"),
-              QStringLiteral("last"), QStringLiteral("unit")});
-    for (const BoardRow& r : board.rows)
-        for (size_t i = 0; i < r.cells.size(); ++i) {
-            const BoardCell& c = r.cells[i];
-            const BoardColumn& col = board.columns[i];
-            if (c.count == 0)
-                continue;
-            out += line({csvText(text(board.day)), csvText(text(r.athlete)),
-                         csvText(QLatin1String(testTypeName(col.testType))),
-                         csvText(text(col.metric)), QString::number(c.count),
-                         c.best ? csvNumber(text(historyNumber(*c.best, col.decimals))) : QString(),
-                         c.last ? csvNumber(text(historyNumber(*c.last, col.decimals))) : QString(),
-                         csvText(text(col.unit))});
-        }
     return out.toUtf8();
 }

@@ -8,7 +8,7 @@
 
 #include "core/reports/athlete_history.h"
 #include "store/athlete_store.h"
-#include "web/day_board.h"
+#include "web/board_view.h"
 
 #include <QByteArray>
 
@@ -22,10 +22,9 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history);
 QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
                      std::optional<TestType> testType, const std::string& metric,
                      const SwcSettings& swc);
-QByteArray boardJson(const DayBoard& board);
+QByteArray boardJson(const BoardView& view);
 QByteArray teamJson(const TeamStatus& status, const std::vector<int64_t>& athleteIds);
 QByteArray errorJson(const QString& message);
 
 QByteArray teamCsv(const TeamStatus& status);
 QByteArray trialsCsv(const AthleteHistory& history);
-QByteArray boardCsv(const DayBoard& board);

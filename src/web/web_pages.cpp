@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -323,51 +324,55 @@ QString athleteMain(const AthletePageInput& in)
     return s;
 }
 
-QString boardMain(const DayBoard& board, bool isToday)
+QString boardMain(const BoardView& view, bool isToday)
 {
-    const QString day = QString::fromStdString(board.day);
+    const DayBoard& board = view.board;
+    const QString day = QString::fromStdString(view.date);
     QString s = QStringLiteral("<section id=\"board\" data-day=\"%1\" data-live=\"%2\"><h1>Board "
                                "<span class=\"day\">%1</span></h1>")
                     .arg(esc(day), isToday ? QStringLiteral("1") : QStringLiteral("0"));
     s += QStringLiteral("<form class=\"filters\" method=\"get\" action=\"/board\"><label>Day "
                         "<input type=\"date\" name=\"day\" value=\"%1\" class=\"autosubmit\">"
                         "</label><button type=\"submit\">Show</button>%2"
-                        "<a href=\"/board.csv?day=%1\" download>CSV</a></form>")
+                        "<a href=\"/board.csv?day=%1\" download>Trials as CSV</a></form>")
              .arg(esc(day), isToday ? QString() : QStringLiteral("<a href=\"/board\">Today</a>"));
     s += QStringLiteral("<p class=\"status\" id=\"board-status\">%1 %2%3</p>")
-             .arg(board.trials)
-             .arg(board.trials == 1 ? QStringLiteral("trial") : QStringLiteral("trials"))
+             .arg(view.trials)
+             .arg(view.trials == 1 ? QStringLiteral("trial") : QStringLiteral("trials"))
              .arg(isToday ? QStringLiteral(" · updates by itself") : QString());
     s +=
         QStringLiteral("<div class=\"scroll\"><table class=\"board\" id=\"board-table\"><thead><tr>"
                        "<th>Athlete</th>");
     for (const BoardColumn& c : board.columns)
         s += QStringLiteral("<th>%1<small>%2%3</small></th>")
-                 .arg(esc(c.label), esc(c.metricLabel),
+                 .arg(esc(c.title), esc(c.label),
                       c.unit.empty() ? QString() : QStringLiteral(", ") + esc(c.unit));
     s += QStringLiteral("</tr></thead><tbody>");
-    for (const BoardRow& r : board.rows) {
-        s += QStringLiteral("<tr><th><a href=\"/athletes/%1\">%2</a></th>")
-                 .arg(r.athleteId)
-                 .arg(esc(r.athlete));
-        for (size_t i = 0; i < r.cells.size(); ++i) {
-            const BoardCell& c = r.cells[i];
-            const int decimals = board.columns[i].decimals;
-            if (c.count == 0) {
+    for (size_t r = 0; r < board.athletes.size(); ++r) {
+        const QString name = esc(board.athletes[r]);
+        s += view.athleteIds[r] > 0 ? QStringLiteral("<tr><th><a href=\"/athletes/%1\">%2</a></th>")
+                                          .arg(view.athleteIds[r])
+                                          .arg(name)
+                                    : QStringLiteral("<tr><th>%1</th>").arg(name);
+        for (size_t c = 0; c < board.columns.size(); ++c) {
+            const BoardCell& cell = board.cells[r][c];
+            const BoardColumn& column = board.columns[c];
+            if (cell.count == 0) {
                 s += QStringLiteral("<td class=\"empty\"></td>");
                 continue;
             }
+            const auto shown = [&](double v) {
+                return std::isfinite(v) ? esc(boardNumber(column, v)) : QStringLiteral("–");
+            };
             s += QStringLiteral("<td><span class=\"best\">%1</span><span class=\"last\">last "
-                                "%2%3 · %4×</span></td>")
-                     .arg(c.best ? esc(number(*c.best, decimals)) : QStringLiteral("–"),
-                          c.last ? esc(number(*c.last, decimals)) : QStringLiteral("–"),
-                          c.lastFlagged ? QStringLiteral(" ⚠") : QString())
-                     .arg(c.count);
+                                "%2 · %3×</span></td>")
+                     .arg(shown(cell.best), shown(cell.last))
+                     .arg(cell.count);
         }
         s += QStringLiteral("</tr>");
     }
     s += QStringLiteral("</tbody></table></div>");
-    if (board.rows.empty())
+    if (board.athletes.empty())
         s += QStringLiteral(
             "<p class=\"message\" id=\"board-empty\">No trials on this day yet.</p>");
     s += QStringLiteral("</section>");

@@ -8,7 +8,7 @@
 // Plain functions; any thread.
 
 #include "core/reports/athlete_history.h"
-#include "web/day_board.h"
+#include "web/board_view.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,7 +59,7 @@ struct AthletePageInput
 };
 QString athleteMain(const AthletePageInput& input);
 
-QString boardMain(const DayBoard& board, bool isToday);
+QString boardMain(const BoardView& view, bool isToday);
 
 // The metric to show when none is asked for: the first main metric there are values of.
 QString defaultMetric(const QStringList& metrics);

@@ -16,14 +16,6 @@ class Browser : public testing::TestWithParam<Backend>
 INSTANTIATE_TEST_SUITE_P(Backends, Browser, testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
 
-std::string quoted(const std::string& text)
-{
-    std::string q = "'";
-    for (char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 TEST_P(Browser, LogInSeeTheTeamAndAnAthleteWatchTheBoardAndLogOut)
 {
     for (const char* tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})

@@ -251,9 +251,9 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     ASSERT_EQ(r.status, 200);
     const QJsonObject board = jsonOf(r).object();
     EXPECT_EQ(board["trials"].toInt(), 1);
-    ASSERT_EQ(board["rows"].toArray().size(), 1);
-    EXPECT_EQ(board["rows"][0]["athlete"].toString(), QLatin1String(kHostileName));
-    EXPECT_EQ(board["rows"][0]["cells"][0]["count"].toInt(), 1);
+    ASSERT_EQ(board["athletes"].toArray().size(), 1);
+    EXPECT_EQ(board["athletes"][0]["athlete"].toString(), QLatin1String(kHostileName));
+    EXPECT_EQ(board["athletes"][0]["cells"][0]["count"].toInt(), 1);
 
     // SQL and script in the parameters are values, shown as text or refused.
     for (const std::string& path : {std::string("/?metric=x%27%20OR%20%271%27%3D%271"),

@@ -22,34 +22,38 @@
     const headRow = element("tr");
     headRow.appendChild(element("th", "Athlete"));
     for (const c of board.columns) {
-      const th = element("th", c.label);
-      th.appendChild(element("small", c.unit ? `${c.metric_label}, ${c.unit}` : c.metric_label));
+      const th = element("th", c.title);
+      th.appendChild(element("small", c.unit ? `${c.label}, ${c.unit}` : c.label));
       headRow.appendChild(th);
     }
     head.appendChild(headRow);
     const body = element("tbody");
-    for (const r of board.rows) {
+    for (const a of board.athletes) {
       const tr = element("tr");
       const name = element("th");
-      const link = element("a", r.athlete);
-      link.href = `/athletes/${encodeURIComponent(r.athlete_id)}`;
-      name.appendChild(link);
+      if (a.athlete_id) {
+        const link = element("a", a.athlete);
+        link.href = `/athletes/${encodeURIComponent(a.athlete_id)}`;
+        name.appendChild(link);
+      } else {
+        name.textContent = a.athlete;
+      }
       tr.appendChild(name);
-      for (const c of r.cells) {
-        if (!c) {
+      for (const c of a.cells) {
+        if (!c.count) {
           tr.appendChild(element("td", null, "empty"));
           continue;
         }
         const td = element("td");
         td.appendChild(element("span", c.best_text || "–", "best"));
-        td.appendChild(element("span", `last ${c.last_text || "–"}${c.last_flagged ? " ⚠" : ""} · ${c.count}×`, "last"));
+        td.appendChild(element("span", `last ${c.last_text || "–"} · ${c.count}×`, "last"));
         tr.appendChild(td);
       }
       body.appendChild(tr);
     }
     table.replaceChildren(head, body);
     const empty = document.getElementById("board-empty");
-    if (empty) empty.hidden = board.rows.length > 0;
+    if (empty) empty.hidden = board.athletes.length > 0;
   }
 
   async function poll() {
