@@ -344,7 +344,7 @@ void BM_BoardPolledBy100Clients(benchmark::State& state)
             clients.emplace_back([&] {
                 for (int p = 0; p < kPolls; ++p) {
                     const HttpResponse r = http(s->port, "GET", "/api/board", {s->cookie});
-                    if (r.status == 200 && r.body.find("\"rows\"") != std::string::npos)
+                    if (r.status == 200 && r.body.find("\"athletes\"") != std::string::npos)
                         ++answered;
                     else
                         ++errors;
