@@ -483,6 +483,8 @@ QSqlQuery* StoreConnection::run(const QString& sql, const QVariantList& values)
         q = it->second.get();
     } else {
         auto made = std::make_unique<QSqlQuery>(database());
+        // Rows are read once, in order: no copy of a whole result kept for going back.
+        made->setForwardOnly(true);
         if (!guarded(location_.statementTimeout, [&] { return made->prepare(sql); })) {
             if (!watchdogFired())
                 noteError(made->lastError(), sql);
