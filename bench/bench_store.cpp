@@ -70,7 +70,8 @@ void stopPostgres()
     const std::string cmd = "bash '" TENSA42_SOURCE_DIR
                             "/scripts/pg-test-server.sh' stop /tmp/tensa42-pg-bench-" +
                             std::to_string(::getpid());
-    (void)std::system(cmd.c_str());
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "the PostgreSQL server of the benchmark did not stop\n");
 }
 
 // A fresh database of the server (name made here from a counter).

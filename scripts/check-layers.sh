@@ -10,11 +10,14 @@ core_order="model acquisition analysis datafiles measurement sim reports render"
 render_may_use="core/analysis/phase_mark.h core/analysis/kinematics.h core/analysis/results.h core/analysis/athlete_baseline.h"
 render_may_not_use="core/reports/analysis_report.h"
 #   src/store      Qt Core and Qt SQL: the core and itself, no widgets
+#   src/web        the web view: the core, the store and itself, Qt Network and Qt HTTP Server;
+#                  no widgets, no painting (pictures come from the command line's Qt part)
 #   src/gui/toolkit  Qt only; of the program, the drawing seam and the text codec of the core
 toolkit_may_use="core/render/draw_surface.h core/datafiles/cp1252.h"
 #   src/gui/features, src/gui/dialogs, src/gui/resources  everything below, never gui/app
 #   src/gui/app    the program
-#   src/cli, src/tools  the core, the store and the toolkit; no features, dialogs or app
+#   src/cli, src/tools  the core, the store, the web view and the toolkit; no features, dialogs
+#                  or app
 set -u
 cd "$(dirname "$0")/../src" || exit 2
 
@@ -38,6 +41,7 @@ allowed() {
       done
       return 1 ;;
     store/*) [[ $to == core/* || $to == store/* ]] ;;
+    web/*) [[ $to == core/* || $to == store/* || $to == web/* ]] ;;
     gui/toolkit/*)
       [[ $to == gui/toolkit/* ]] && return 0
       [[ " $toolkit_may_use " == *" $to "* ]] ;;
@@ -54,8 +58,8 @@ while IFS=: read -r f line inc; do
   if [[ $inc =~ \#include\ *\<(Q[A-Za-z]*) ]]; then
     case "$f" in
       core/*) echo "$f:$line: Qt in the core: $inc"; bad=1 ;;
-      store/*) [[ ${BASH_REMATCH[1]} =~ ^Q(Widget|Dialog|Painter|Image|Pixmap|Gui|Application) ]] &&
-        { echo "$f:$line: widgets in the store: $inc"; bad=1; } ;;
+      store/* | web/*) [[ ${BASH_REMATCH[1]} =~ ^Q(Widget|Dialog|Painter|Image|Pixmap|Gui|Application|Svg) ]] &&
+        { echo "$f:$line: widgets in ${f%%/*}: $inc"; bad=1; } ;;
     esac
   elif [[ $inc =~ \#include\ *\"([^\"]+)\" ]]; then
     to=${BASH_REMATCH[1]}
@@ -71,7 +75,7 @@ while IFS=: read -r f line inc; do
       bad=1
     fi
   fi
-done < <(find core store gui cli tools \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
+done < <(find core store web gui cli tools \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null |
          sort -z | xargs -0 grep -n '#include' /dev/null)
 
 [ "$bad" -eq 0 ] && echo "layers: ok"

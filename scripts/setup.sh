@@ -9,6 +9,8 @@ packages=(
   qt6-qpa-plugins libxkbcommon-dev
   libftdi1-dev libusb-1.0-0-dev
   libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium chromium-driver python3-selenium
+  curl openssl
   debhelper dpkg-dev fakeroot lintian python3 man-db bash-completion
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils xdotool openbox

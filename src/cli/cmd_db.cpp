@@ -6,6 +6,7 @@
 #include "cli/cli_page_pictures.h"
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
+#include "cli/cmd_db_user.h"
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/safe_file.h"
 #include "core/render/athlete_pages.h"
@@ -80,7 +81,10 @@ const char kUsageStart[] =
     "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
     "  stations                  the homes that added trials, with their machines\n"
     "  shared-setting KEY [VALUE]   what every station of the database shares\n"
-    "  upgrade                   update an older database to this program's version\n\n"
+    "  upgrade                   update an older database to this program's version\n"
+    "  user add NAME --role admin|coach|athlete [--athlete ID] [--password-stdin]\n"
+    "  user passwd NAME [--password-stdin] | user remove NAME | user list\n"
+    "                            the logins of the web view (tensa42-cli serve)\n\n"
     "Options of every subcommand:\n"
     "  --database DB   an SQLite file, or a PostgreSQL URL postgresql://USER@HOST[:PORT]/DB\n"
     "                  (?host=/socket/folder for a Unix socket; the password comes from\n"
@@ -1237,6 +1241,8 @@ int run(const std::vector<std::string>& args)
         printUsage(stdout);
         return 0;
     }
+    if (args[0] == "user")
+        return runDbUser(std::vector<std::string>(args.begin() + 1, args.end()));
     const SubCommand* sub = nullptr;
     for (const SubCommand& s : subcommands())
         if (args[0] == s.shape.name)

@@ -45,7 +45,7 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
 }
 
 bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    const SwcSettings& swc, TeamStatus& status)
+                    const SwcSettings& swc, TeamStatus& status, std::vector<int64_t>* athleteIds)
 {
     AthleteFilter filter;
     filter.team = team;
@@ -53,6 +53,8 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
     if (!store.error().isEmpty())
         return false;
     status = TeamStatus();
+    if (athleteIds != nullptr)
+        athleteIds->clear();
     status.team = team.value_or(QString()).toStdString();
     status.allAthletes = !team.has_value();
     status.metric = metric.toStdString();
@@ -88,6 +90,8 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
             status.decimals = h.trials.front().metrics.front().decimals;
         }
         status.rows.push_back(std::move(row));
+        if (athleteIds != nullptr)
+            athleteIds->push_back(a.id);
     }
     return true;
 }

@@ -11,9 +11,11 @@
 // False with store.error() when the database fails or the athlete is not there.
 bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& history);
 
-// Every athlete of the team ("" for those without one; none: every athlete), by name.
+// Every athlete of the team ("" for those without one; none: every athlete), by name; with
+// athleteIds, the athlete of each row as well.
 bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    const SwcSettings& swc, TeamStatus& status);
+                    const SwcSettings& swc, TeamStatus& status,
+                    std::vector<int64_t>* athleteIds = nullptr);
 
 // Fills a history from trial records already read (with metrics) and the athlete's record.
 AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials);

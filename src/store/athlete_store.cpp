@@ -1196,3 +1196,25 @@ std::vector<StationRecord> AthleteStore::stations()
     q->finish();
     return out;
 }
+
+// --- for the web view
+
+QStringList AthleteStore::teams()
+{
+    QStringList out;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return out;
+    }
+    QSqlQuery* q = connection_.run(
+        QStringLiteral("SELECT DISTINCT team FROM athletes WHERE team <> '' ORDER BY team"));
+    if (q == nullptr) {
+        fail(QString());
+        return out;
+    }
+    while (q->next())
+        out << q->value(0).toString();
+    q->finish();
+    return out;
+}

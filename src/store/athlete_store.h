@@ -311,6 +311,10 @@ class AthleteStore
     // Normalised form of a name for matching (store_text.h's nameKey).
     static QString nameKey(const QString& name);
 
+    // --- for the web view
+    // The teams there are, sorted ("" not among them).
+    QStringList teams();
+
   private:
     bool fail(const QString& what);
     bool failWith(StoreFailure kind, const QString& message);

@@ -10,6 +10,7 @@ std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
         BoardTrial b;
         b.trialId = t.id;
         b.athlete = (t.athleteName.isEmpty() ? t.subjectName : t.athleteName).toStdString();
+        b.athleteId = t.athleteId.value_or(0);
         b.time = t.recordedAt;
         b.testType = t.testType;
         b.excluded = t.excluded;

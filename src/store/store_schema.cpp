@@ -166,6 +166,25 @@ const std::vector<const char*> kVersion2Last = {
     "INSERT INTO store_lock (id) VALUES (1)",
 };
 
+// Version 3: the web view's logins and their sessions (store/web_accounts.h), the only tables
+// the web server writes. IF NOT EXISTS: a test build of the web view made them before they were
+// part of the schema.
+const std::vector<const char*> kVersion3 = {
+    "CREATE TABLE IF NOT EXISTS web_users ("
+    " id {id},"
+    " name TEXT NOT NULL UNIQUE,"
+    " role TEXT NOT NULL,"
+    " athlete_id BIGINT,"
+    " password_hash TEXT NOT NULL,"
+    " created_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS web_sessions ("
+    " token_hash TEXT PRIMARY KEY,"
+    " user_id BIGINT NOT NULL REFERENCES web_users (id) ON DELETE CASCADE,"
+    " created_at BIGINT NOT NULL,"
+    " last_seen_at BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS web_sessions_by_user ON web_sessions (user_id)",
+};
+
 bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
 {
     for (const char* statement : statements) {
@@ -208,6 +227,8 @@ bool upgradeTo(StoreConnection& c, int next)
 {
     if (next == 1)
         return runAll(c, kVersion1);
+    if (next == 3)
+        return runAll(c, kVersion3);
     return runAll(c, kVersion2First) &&
            runAll(c, c.isPostgres() ? kVersion2Postgres : kVersion2Sqlite) &&
            runAll(c, kVersion2Last) && rekeyAthletes(c);

@@ -9,6 +9,8 @@
 // identity); store_lock is the write lock; stations names the homes that add trials;
 // shared_settings holds what every station of one database shares.
 //
+// Version 3 adds web_users and web_sessions, the web view's logins (store/web_accounts.h).
+//
 // Threads: the connection's.
 
 #include "store/store_connection.h"
@@ -16,7 +18,7 @@
 #include <QString>
 
 // The schema this program writes; a database with a higher one is refused untouched.
-inline constexpr int kStoreSchemaVersion = 2;
+inline constexpr int kStoreSchemaVersion = 3;
 
 // The version of an open database: 0 for one without the store's tables. False with error (a
 // sentence without the database's name) when it cannot be told, or holds another program's

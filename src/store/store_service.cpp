@@ -570,3 +570,26 @@ std::vector<StationRecord> StoreService::stations()
         failFromStore();
     return list;
 }
+
+// --- for the web view
+
+QStringList StoreService::teams()
+{
+    clearFailure();
+    auto list = store_.teams();
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return list;
+}
+
+std::optional<StoreService::TeamView> StoreService::teamView(const std::optional<QString>& team,
+                                                             const QString& metric)
+{
+    clearFailure();
+    TeamView view;
+    if (!loadTeamStatus(store_, team, metric, home_.settings.swc, view.status, &view.athleteIds)) {
+        failFromStore();
+        return std::nullopt;
+    }
+    return view;
+}

@@ -171,6 +171,17 @@ class StoreService
     // Forgets the last failure, so that failure() after the next call is that call's own.
     void clearFailure();
 
+    // --- for the web view
+    // The teams there are, sorted ("" not among them).
+    QStringList teams();
+    // teamStatus() with the athlete of each row, for links.
+    struct TeamView
+    {
+        TeamStatus status;
+        std::vector<int64_t> athleteIds; // one per row
+    };
+    std::optional<TeamView> teamView(const std::optional<QString>& team, const QString& metric);
+
   private:
     bool fail(StoreFailure kind, const QString& message);
     bool failFromStore();

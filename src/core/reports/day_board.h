@@ -15,8 +15,9 @@
 struct BoardTrial
 {
     int64_t trialId = 0;
-    std::string athlete; // UTF-8, as the database names the athlete
-    int64_t time = 0;    // seconds since 1970
+    std::string athlete;   // UTF-8, as the database names the athlete
+    int64_t athleteId = 0; // 0: not assigned to an athlete yet
+    int64_t time = 0;      // seconds since 1970
     TestType testType = TestType::Countermovement;
     bool excluded = false;
     std::vector<HistoryMetric> metrics; // whole-trial values

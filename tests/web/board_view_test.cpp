@@ -1,0 +1,73 @@
+// What the pages add around the program's day board, and the text cells of pages and downloads.
+
+#include "web/board_view.h"
+#include "web/web_text.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+BoardTrial trial(int64_t id, const char* name, int64_t athleteId, bool excluded = false)
+{
+    BoardTrial t;
+    t.trialId = id;
+    t.athlete = name;
+    t.athleteId = athleteId;
+    t.time = 1788264000 + id;
+    t.excluded = excluded;
+    t.metrics.push_back({"height_takeoff_velocity_cm", 30.0 + static_cast<double>(id), "cm", 1});
+    return t;
+}
+
+TEST(BoardView, EachRowLinksItsOneAthleteAndExcludedTrialsDoNotCount)
+{
+    // Two athletes of one name share a row of the board, so that row links neither; a trial
+    // waiting for its athlete has no page to link.
+    const BoardView v =
+        boardView("2026-09-01",
+                  {trial(1, "Mia Roth", 5), trial(2, "Tom Ek", 7), trial(3, "Mia Roth", 5, true),
+                   trial(4, "Ola Sand", 8), trial(5, "Ola Sand", 9), trial(6, "Unknown", 0)});
+    ASSERT_EQ(v.board.athletes,
+              (std::vector<std::string>{"Mia Roth", "Tom Ek", "Ola Sand", "Unknown"}));
+    EXPECT_EQ(v.athleteIds, (std::vector<int64_t>{5, 7, 0, 0}));
+    EXPECT_EQ(v.trials, 5);
+    EXPECT_EQ(v.date, "2026-09-01");
+    EXPECT_EQ(boardView("2026-09-01", {}).trials, 0);
+}
+
+TEST(BoardView, TheDayIsExactlyADate)
+{
+    const auto noon = noonOf(QStringLiteral("2026-03-29"));
+    ASSERT_TRUE(noon);
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(*noon).toString(Qt::ISODate),
+              QStringLiteral("2026-03-29T12:00:00"));
+    for (const char* bad : {"", "2026-13-01", "2026-02-30", "26-09-01", "2026-09-01 ", "2026-9-1",
+                            "2026-09-01' OR 1=1", "today", "+2026-09-01", "２０２６-09-01"})
+        EXPECT_FALSE(noonOf(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(WebText, HtmlAndCsvCellsAreText)
+{
+    EXPECT_EQ(htmlEscape(QStringLiteral("<a href=\"x\" title='y'>&amp;</a>")),
+              QStringLiteral("&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt;"));
+    struct Cell
+    {
+        const char* text;
+        const char* csv;
+    };
+    for (const Cell& c : std::initializer_list<Cell>{
+             {"Mia Roth", "Mia Roth"},
+             {"Roth, Mia", "\"Roth, Mia\""},
+             {"say \"hi\"", "\"say \"\"hi\"\"\""},
+             {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+             {"+1", "'+1"},
+             {"-2+3", "'-2+3"},
+             {"@SUM(A1)", "'@SUM(A1)"},
+             {"line\nbreak", "\"line\nbreak\""}})
+        EXPECT_EQ(csvText(QString::fromUtf8(c.text)), QString::fromUtf8(c.csv)) << c.text;
+    EXPECT_EQ(csvNumber(QStringLiteral("-2.5")), QStringLiteral("-2.5")) << "numbers stay numbers";
+}
+
+} // namespace

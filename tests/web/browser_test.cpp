@@ -1,0 +1,53 @@
+// The web view in a real headless chromium (tests/web/browser_check.py drives it through
+// chromedriver): log in, the team page, an athlete's trend as SVG with its points, the day's
+// board counting a trial that "tensa42-cli acquire" adds from another process, log out. With
+// TENSA42_WEB_SCREENSHOTS=DIR it also leaves phone- and television-sized screenshots there.
+
+#include "web_fixtures.h"
+
+#include <cstdlib>
+
+namespace {
+
+class Browser : public testing::TestWithParam<Backend>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, Browser, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
+
+TEST_P(Browser, LogInSeeTheTeamAndAnAthleteWatchTheBoardAndLogOut)
+{
+    for (const char* tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
+        ASSERT_EQ(::access(tool, X_OK), 0)
+            << tool << " is missing: bash scripts/setup.sh installs it";
+    ASSERT_EQ(runShell("/usr/bin/python3 -c 'import selenium'").status, 0)
+        << "python3-selenium is missing: bash scripts/setup.sh installs it";
+
+    WebSquad squad(GetParam());
+    squad.fill();
+    ASSERT_FALSE(HasFatalFailure());
+    ServerProcess server;
+    ASSERT_TRUE(server.start(squad.where()));
+
+    // Another station's trial: a jump from the simulated plate, saved and added by acquire.
+    const std::string raw = squad.home.file("station.raw");
+    const std::string addTrial =
+        quoted(plateSimPath()) + " --seed 5 -o " + quoted(raw) +
+        " 'stand 80 kg 2 s, countermovement jump 0.35 m, stand 1 s' && " + quoted(cliPath()) +
+        " acquire --mode fill --limit 5000 --kind power --body-mass 80 --offset 103 --gain 1.25"
+        " --name 'Ben Ott' -i " +
+        quoted(raw) + " -o " + quoted(squad.home.file("station.v42")) + squad.whereText();
+    std::string command = "/usr/bin/python3 " +
+                          quoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_check.py") +
+                          " http://127.0.0.1:" + std::to_string(server.port()) + " coach " +
+                          quoted(kCoachPassword) + " --hostile " + quoted(kHostileName) +
+                          " --add-trial " + quoted(addTrial);
+    if (const char* folder = std::getenv("TENSA42_WEB_SCREENSHOTS"); folder && *folder)
+        command += " --screenshots " + quoted(folder);
+    const CliOutput r = runShell(command);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
+}
+
+} // namespace

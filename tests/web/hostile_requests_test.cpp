@@ -1,0 +1,217 @@
+// Requests meant to hurt the server: paths out of its resources, headers and bodies too large,
+// clients that never finish, broken cookies, pipelined and malformed requests, and a thousand
+// connections at once. The server answers or drops each without harm, keeps serving, and stops
+// cleanly at the end (under the sanitizer build: no error, no leak).
+
+#include "web_fixtures.h"
+
+#include <sys/resource.h>
+
+namespace {
+
+class Hostile : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        squad_.fill();
+        if (HasFatalFailure())
+            return;
+        // Slow clients are dropped after two seconds here, so the test need not wait long.
+        std::vector<std::string> args = squad_.where();
+        args.insert(args.end(), {"--request-seconds", "2"});
+        ASSERT_TRUE(server_.start(args)) << "the server did not start";
+        port_ = server_.port();
+        cookie_ = sessionCookie(logIn(port_, "coach", kCoachPassword));
+        ASSERT_FALSE(cookie_.empty());
+    }
+    void TearDown() override
+    {
+        if (server_.pid() > 0) {
+            // Whatever happened, it still answers, and then stops cleanly.
+            EXPECT_EQ(http(port_, "GET", "/login").status, 200);
+            EXPECT_EQ(server_.stop(), 0) << "the server did not stop cleanly";
+        }
+    }
+
+    WebSquad squad_{Backend::Sqlite};
+    ServerProcess server_;
+    int port_ = 0;
+    std::string cookie_;
+};
+
+TEST_F(Hostile, PathsOutsideTheServersOwnResourcesAreNotFound)
+{
+    for (const char* path :
+         {"/static/../../../../etc/passwd", "/static/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+          "/static/..%2f..%2f..%2fetc%2fpasswd", "/static/", "/static", "//etc/passwd",
+          "/static/app.css/../../web_app.cpp", "/static/app.css%00.js", "/static/APP.CSS",
+          "/athletes/1/../../../etc/passwd", "/athletes/1%2f..%2f..%2fetc%2fpasswd", "/athletes/01",
+          "/athletes/-1", "/athletes/99999999999999999999", "/etc/passwd", "/.git/config",
+          "/api/../static/app.css", "/api/athletes/1/trials/../../.."}) {
+        const HttpResponse r = http(port_, "GET", path, {cookie_});
+        EXPECT_TRUE(r.status == 404 || r.status == 400) << path << ": " << r.status;
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << path;
+        EXPECT_EQ(r.body.find("[core]"), std::string::npos) << path;
+    }
+    EXPECT_EQ(http(port_, "GET", "/static/app.css").status, 200) << "its own files are served";
+}
+
+TEST_F(Hostile, OversizedEndlessAndMalformedRequestsAreAnsweredOrDropped)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int status; // 0: dropped without an answer is fine too
+    };
+    const std::string mb(1 << 20, 'a');
+    const std::vector<Case> cases = {
+        {"a header of a megabyte", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + mb + "\r\n\r\n", 431},
+        {"a cookie of a megabyte", "GET / HTTP/1.1\r\nCookie: tensa42_session=" + mb + "\r\n\r\n",
+         431},
+        {"an address of a megabyte", "GET /?q=" + mb + " HTTP/1.1\r\n\r\n", 414},
+        {"a body of a megabyte",
+         "POST /login HTTP/1.1\r\nContent-Length: " + std::to_string(mb.size()) +
+             "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + mb,
+         413},
+        {"a length beyond any int",
+         "POST /login HTTP/1.1\r\nContent-Length: 99999999999999\r\n\r\n", 413},
+        {"a body in chunks",
+         "POST /login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 501},
+        {"another method", "PUT /api/athletes HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+        {"a CONNECT", "CONNECT 127.0.0.1:22 HTTP/1.1\r\n\r\n", 405},
+        {"a WebSocket upgrade",
+         "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+         "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         400},
+        {"two requests at once", "GET /login HTTP/1.1\r\n\r\nGET /login HTTP/1.1\r\n\r\n", 400},
+        {"binary noise",
+         std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", 400},
+        {"a NUL in the request line", std::string("GET /\0 HTTP/1.1\r\n\r\n", 19), 400},
+        {"HTTP/0.9", "GET /\r\n\r\n", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpResponse r = parseResponse(rawExchange(port_, c.bytes));
+        if (r.status != 0) {
+            EXPECT_EQ(r.status, c.status);
+        }
+        EXPECT_EQ(http(port_, "GET", "/login").status, 200) << "still serving";
+    }
+}
+
+TEST_F(Hostile, ClientsThatNeverFinishAreDropped)
+{
+    // A head that never ends, a body that never comes, and a connection that says nothing:
+    // each is closed by the server after its deadline (two seconds here); waiting for that has
+    // a generous limit of its own.
+    for (const std::string& start :
+         {std::string("GET / HTTP/1.1\r\nHost: x\r\nX-Slow: "),
+          std::string("POST /login HTTP/1.1\r\nContent-Length: 100\r\n\r\nuser=a"),
+          std::string()}) {
+        const int fd = connectTo(port_);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(start.empty() || sendAll(fd, start));
+        EXPECT_TRUE(waitForClose(fd, 120)) << "not closed: " << start;
+        ::close(fd);
+    }
+    EXPECT_EQ(http(port_, "GET", "/login").status, 200);
+}
+
+TEST_F(Hostile, BrokenCookiesAreNoSession)
+{
+    for (const std::string& cookie :
+         {std::string("Cookie: tensa42_session="), std::string("Cookie: tensa42_session"),
+          std::string("Cookie: =; ;;; ="),
+          std::string("Cookie: tensa42_session=") + std::string(43, '%'),
+          std::string("Cookie: tensa42_session=") + std::string(43, 'A'),
+          std::string("Cookie: tensa42_session=' OR '1'='1"),
+          std::string("Cookie: tensa42_session=\xff\xfe\xfd"),
+          std::string("Cookie: other=1; tensa42_session=") + std::string(44, 'a')}) {
+        EXPECT_EQ(http(port_, "GET", "/api/athletes", {cookie}).status, 401) << cookie;
+        EXPECT_EQ(http(port_, "GET", "/", {cookie}).status, 303) << cookie;
+    }
+    // The real one still works, also among others.
+    EXPECT_EQ(http(port_, "GET", "/api/athletes", {cookie_ + "; theme=dark"}).status, 200);
+}
+
+// Each wrong password makes the next try wait longer, so within a few tries one is refused
+// (how long exactly is the throttle's own test, with a clock of its own).
+TEST_F(Hostile, LoginGuessingIsSlowedDownAndThenRefused)
+{
+    int refused = 0;
+    for (int i = 0; i < 12 && refused == 0; ++i) {
+        const HttpResponse r = logIn(port_, "coach", "guess-" + std::to_string(i));
+        if (r.status == 429) {
+            ++refused;
+            EXPECT_FALSE(r.header("retry-after").empty());
+        } else {
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(r.header("set-cookie").empty());
+        }
+    }
+    EXPECT_EQ(refused, 1) << "guessing went on unhindered";
+}
+
+TEST_F(Hostile, AThousandRequestsAtOnce)
+{
+    constexpr int kClients = 1000;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kClients + 64) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kClients + 64);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // Connect all, then send every request, then read every answer: a bounded loop of this
+    // process, against the loopback only.
+    std::vector<int> fds;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = connectTo(port_);
+        if (fd >= 0)
+            fds.push_back(fd);
+    }
+    ASSERT_EQ(fds.size(), static_cast<size_t>(kClients));
+    for (size_t i = 0; i < fds.size(); ++i) {
+        const std::string path = i % 3 == 0 ? "/api/board" : i % 3 == 1 ? "/static/app.css" : "/";
+        ASSERT_TRUE(sendAll(fds[i], "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + cookie_ +
+                                        "\r\nConnection: close\r\n\r\n"));
+    }
+    std::map<int, int> statuses;
+    std::vector<std::string> answers(fds.size());
+    size_t open = fds.size();
+    std::vector<bool> done(fds.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> polls;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (!done[i]) {
+                polls.push_back({fds[i], POLLIN, 0});
+                index.push_back(i);
+            }
+        if (::poll(polls.data(), polls.size(), 1000) < 0)
+            break;
+        for (size_t k = 0; k < polls.size(); ++k) {
+            if (polls[k].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::recv(polls[k].fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                answers[index[k]].append(buffer, static_cast<size_t>(n));
+            } else {
+                done[index[k]] = true;
+                --open;
+            }
+        }
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        ::close(fds[i]);
+        ++statuses[parseResponse(answers[i]).status];
+    }
+    EXPECT_EQ(open, 0u) << "answers still missing";
+    EXPECT_EQ(statuses[200], kClients)
+        << "200: " << statuses[200] << ", no answer: " << statuses[0];
+}
+
+} // namespace

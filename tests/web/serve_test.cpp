@@ -1,0 +1,365 @@
+// "tensa42-cli serve" over real HTTP, on an SQLite home and on the throwaway PostgreSQL server:
+// logins and sessions, who sees what, the pages, downloads and API with everything escaped, and
+// the database going away and coming back. Each test ends by stopping the server, which must
+// exit cleanly (under the sanitizer build, a leak or an error makes that fail).
+
+#include "web_fixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+class Serve : public testing::TestWithParam<Backend>
+{
+  protected:
+    void SetUp() override
+    {
+        squad_.fill();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(server_.start(squad_.where())) << "the server did not start";
+        port_ = server_.port();
+    }
+    void TearDown() override
+    {
+        if (server_.pid() > 0) {
+            EXPECT_EQ(server_.stop(), 0) << "the server did not stop cleanly";
+        }
+    }
+
+    HttpResponse get(const std::string& path, const std::string& cookie = {})
+    {
+        return http(port_, "GET", path,
+                    cookie.empty() ? std::vector<std::string>{} : std::vector<std::string>{cookie});
+    }
+    std::string coachCookie()
+    {
+        const std::string c = sessionCookie(logIn(port_, "coach", kCoachPassword));
+        EXPECT_FALSE(c.empty());
+        return c;
+    }
+
+    WebSquad squad_{GetParam()};
+    ServerProcess server_;
+    int port_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, Serve, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
+
+// A session cookie's value: 43 characters of base64url.
+bool isToken(const std::string& text)
+{
+    return text.size() == 43 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
+}
+
+// An event attribute (" onload=", " onclick=" ...) anywhere in the page.
+bool hasEventAttribute(const std::string& html)
+{
+    for (size_t at = html.find(" on"); at != std::string::npos; at = html.find(" on", at + 1)) {
+        size_t end = at + 3;
+        while (end < html.size() && std::islower(static_cast<unsigned char>(html[end])))
+            ++end;
+        if (end > at + 3 && end < html.size() && html[end] == '=')
+            return true;
+    }
+    return false;
+}
+
+QJsonDocument jsonOf(const HttpResponse& r)
+{
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(r.body), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.body;
+    return d;
+}
+
+TEST_P(Serve, LoginsSessionsAndWhoSeesWhat)
+{
+    // Without a session: pages lead to the login page, the API answers 401.
+    HttpResponse r = get("/");
+    EXPECT_EQ(r.status, 303);
+    EXPECT_EQ(r.header("location"), "/login");
+    r = get("/api/athletes");
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(jsonOf(r)["error"].toString().isEmpty(), false);
+    r = get("/login");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("name=\"password\""), std::string::npos);
+
+    // Wrong passwords and unknown names start nothing and say the same.
+    for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
+             {"coach", "wrong-password"}, {"nobody", kCoachPassword}, {"coach", ""}}) {
+        r = logIn(port_, user, password);
+        EXPECT_EQ(r.status, 200) << user;
+        EXPECT_TRUE(r.header("set-cookie").empty()) << user;
+    }
+
+    // The coach: a random token in an HttpOnly, SameSite=Strict cookie (not Secure over HTTP).
+    r = logIn(port_, "coach", kCoachPassword);
+    ASSERT_EQ(r.status, 303);
+    EXPECT_EQ(r.header("location"), "/");
+    const std::string cookie = r.header("set-cookie");
+    EXPECT_EQ(cookie.rfind("tensa42_session=", 0), 0u) << cookie;
+    EXPECT_TRUE(isToken(cookie.substr(16, cookie.find(';') - 16))) << cookie;
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+    EXPECT_EQ(cookie.find("Secure"), std::string::npos);
+    const std::string coach = sessionCookie(r);
+    EXPECT_NE(sessionCookie(logIn(port_, "coach", kCoachPassword)), coach) << "one token a login";
+
+    r = get("/", coach);
+    EXPECT_EQ(r.status, 200);
+    r = get("/api/athletes", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(jsonOf(r).array().size(), 2);
+    EXPECT_EQ(get("/athletes/" + std::to_string(squad_.anna), coach).status, 200);
+    EXPECT_EQ(get("/board", coach).status, 200);
+
+    // Ben's own login: his pages and rows only; others are not there for him.
+    const std::string ben = sessionCookie(logIn(port_, "ben", kAthletePassword));
+    ASSERT_FALSE(ben.empty());
+    const std::string own = "/athletes/" + std::to_string(squad_.ben);
+    const std::string other = "/athletes/" + std::to_string(squad_.anna);
+    r = get("/", ben);
+    EXPECT_EQ(r.status, 303);
+    EXPECT_EQ(r.header("location"), own);
+    EXPECT_EQ(get(own, ben).status, 200);
+    EXPECT_EQ(get(own + "/trials.csv", ben).status, 200);
+    for (const std::string& path :
+         {other, other + "/trials.csv", other + "/trend.svg", other + "/report.pdf",
+          "/api/athletes/" + std::to_string(squad_.anna) + "/trials",
+          "/api/trend?athlete=" + std::to_string(squad_.anna) +
+              "&metric=height_takeoff_velocity_cm"})
+        EXPECT_EQ(get(path, ben).status, 404) << path;
+    for (const char* path : {"/api/board", "/api/team", "/team.csv", "/board.csv"})
+        EXPECT_EQ(get(path, ben).status, 403) << path;
+    r = get("/api/athletes", ben);
+    ASSERT_EQ(r.status, 200);
+    const QJsonArray mine = jsonOf(r).array();
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0]["id"].toInteger(), squad_.ben);
+
+    // Logging out ends the session on the server, not only in the browser.
+    r = http(port_, "POST", "/logout", {coach});
+    EXPECT_EQ(r.status, 303);
+    EXPECT_NE(r.header("set-cookie").find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(get("/api/athletes", coach).status, 401);
+
+    // A login posted from another site is refused; a new password ends Ben's sessions.
+    r = http(port_, "POST", "/login",
+             {"Content-Type: application/x-www-form-urlencoded", "Origin: http://evil.example"},
+             "user=coach&password=" + std::string(kCoachPassword));
+    EXPECT_EQ(r.status, 403);
+    const CliOutput passwd = runShell("printf 'new-secret-99\\n' | '" + cliPath() +
+                                      "' db user passwd ben --password-stdin" + squad_.whereText());
+    ASSERT_EQ(passwd.status, 0) << passwd.out;
+    EXPECT_EQ(get("/api/athletes", ben).status, 401);
+    EXPECT_FALSE(sessionCookie(logIn(port_, "ben", "new-secret-99")).empty());
+}
+
+TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
+{
+    const std::string coach = coachCookie();
+    const std::string escaped = "&lt;script&gt;alert(1)&lt;/script&gt;";
+
+    HttpResponse r = get("/?metric=height_takeoff_velocity_cm", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
+    EXPECT_NE(r.body.find(escaped), std::string::npos);
+    EXPECT_EQ(r.body.find(kHostileName), std::string::npos);
+    EXPECT_NE(r.body.find("U21 &quot;A&quot; &amp; &lt;B&gt; %2"), std::string::npos)
+        << "team in an option";
+    EXPECT_NE(r.body.find("<script src=\"/static/app.js\""), std::string::npos);
+    EXPECT_EQ(r.body.find("<script>"), std::string::npos) << "no inline script";
+    EXPECT_FALSE(hasEventAttribute(r.body)) << "no event attributes";
+    // Security headers on every answer.
+    const std::string policy = r.header("content-security-policy");
+    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+    EXPECT_EQ(r.header("x-content-type-options"), "nosniff");
+    EXPECT_EQ(r.header("x-frame-options"), "DENY");
+    EXPECT_EQ(r.header("cache-control"), "no-store");
+
+    // The athlete: trials with main metrics and flags, the trend inline as SVG with its points.
+    r = get("/athletes/" + std::to_string(squad_.anna) + "?metric=height_takeoff_velocity_cm",
+            coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("<h1>" + escaped + "</h1>"), std::string::npos);
+    EXPECT_EQ(r.body.find(kHostileName), std::string::npos);
+    EXPECT_NE(r.body.find("⚠"), std::string::npos) << "the flagged jump";
+    const bool pictures = r.body.find("<svg") != std::string::npos;
+    if (pictures) {
+        EXPECT_EQ(r.body.find("<?xml"), std::string::npos);
+        const HttpResponse svg = get("/athletes/" + std::to_string(squad_.anna) +
+                                         "/trend.svg?test=cmj&metric=height_takeoff_velocity_cm",
+                                     coach);
+        EXPECT_EQ(svg.status, 200);
+        EXPECT_EQ(svg.header("content-type"), "image/svg+xml");
+        EXPECT_EQ(svg.body.find("<script"), std::string::npos);
+        EXPECT_NE(svg.body.find(escaped), std::string::npos) << "the name in the title";
+        const HttpResponse pdf =
+            get("/athletes/" + std::to_string(squad_.anna) + "/report.pdf", coach);
+        EXPECT_EQ(pdf.status, 200);
+        EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
+        EXPECT_EQ(get("/team.pdf", coach).body.rfind("%PDF-", 0), 0u);
+    }
+
+    // Downloads: the rows the pages show; a name that looks like a formula stays text.
+    r = get("/team.csv?metric=height_takeoff_velocity_cm", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.header("content-disposition").find("attachment"), std::string::npos);
+    EXPECT_EQ(r.body.rfind("athlete,latest,value,baseline,change,percent,status,unit\r\n", 0), 0u);
+    EXPECT_NE(r.body.find(kHostileName), std::string::npos) << "CSV is text, not HTML";
+    // The same rows as the program's team view gives through the command line.
+    const CliOutput team = runCli(
+        "db team --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(), false);
+    ASSERT_EQ(team.status, 0) << team.out;
+    EXPECT_EQ(r.body, team.out);
+    r = get("/athletes/" + std::to_string(squad_.ben) + "/trials.csv", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(std::count(r.body.begin(), r.body.end(), '\n'), 1 + 4) << r.body;
+
+    // The API: the same data as JSON, names as strings.
+    r = get("/api/athletes", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("content-type"), "application/json");
+    bool found = false;
+    for (const QJsonValue& a : jsonOf(r).array())
+        found = found || a["name"].toString() == QLatin1String(kHostileName);
+    EXPECT_TRUE(found);
+    r = get("/api/athletes/" + std::to_string(squad_.anna) + "/trials", coach);
+    ASSERT_EQ(r.status, 200);
+    const QJsonArray trials = jsonOf(r).array();
+    ASSERT_EQ(trials.size(), 3);
+    EXPECT_TRUE(trials[0]["metrics"]["height_takeoff_velocity_cm"]["value"].isDouble());
+    r = get("/api/trend?athlete=" + std::to_string(squad_.anna) +
+                "&metric=height_takeoff_velocity_cm&test=cmj",
+            coach);
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject trend = jsonOf(r).object();
+    EXPECT_EQ(trend["points"].toArray().size(), 3);
+    EXPECT_EQ(trend["unit"].toString(), QStringLiteral("cm"));
+    r = get("/api/board?day=2026-09-01", coach);
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject board = jsonOf(r).object();
+    EXPECT_EQ(board["trials"].toInt(), 1);
+    ASSERT_EQ(board["athletes"].toArray().size(), 1);
+    EXPECT_EQ(board["athletes"][0]["athlete"].toString(), QLatin1String(kHostileName));
+    EXPECT_EQ(board["athletes"][0]["cells"][0]["count"].toInt(), 1);
+
+    // SQL and script in the parameters are values, shown as text or refused.
+    for (const std::string& path : {std::string("/?metric=x%27%20OR%20%271%27%3D%271"),
+                                    std::string("/?team=%27%3B%20DROP%20TABLE%20athletes%3B%20--"),
+                                    std::string("/?metric=%3Cscript%3Ealert(1)%3C%2Fscript%3E"),
+                                    "/athletes/" + std::to_string(squad_.anna) +
+                                        "?test=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E",
+                                    std::string("/api/trend?athlete=1%20OR%201%3D1&metric=x"),
+                                    std::string("/board?day=2026-09-01%27%20OR%201%3D1")}) {
+        r = get(path, coach);
+        EXPECT_TRUE(r.status == 200 || r.status == 400 || r.status == 404)
+            << path << " " << r.status;
+        EXPECT_EQ(r.body.find("<script>alert"), std::string::npos) << path;
+    }
+    r = get("/api/athletes", coach);
+    EXPECT_EQ(jsonOf(r).array().size(), 2) << "the athletes are all still there";
+}
+
+TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
+{
+    const std::string coach = coachCookie();
+    const std::string page = "/athletes/" + std::to_string(squad_.anna);
+    ASSERT_EQ(get(page, coach).status, 200);
+
+    std::function<void()> comeBack;
+    if (GetParam() == Backend::Sqlite) {
+        const std::string db = squad_.home.file("tensa42.db");
+        const std::string away = squad_.home.file("away.db");
+        ASSERT_EQ(std::rename(db.c_str(), away.c_str()), 0);
+        comeBack = [=] { ASSERT_EQ(std::rename(away.c_str(), db.c_str()), 0); };
+    } else {
+        // No new connections to the database, and the server's are ended.
+        const std::string name = squad_.location().database.toStdString();
+        const std::string psql = "psql -X -q -h '" + squad_.location().host.toStdString() +
+                                 "' -U tensa42 -d postgres -c ";
+        ASSERT_EQ(runShell(psql + "\"ALTER DATABASE " + name + " ALLOW_CONNECTIONS false\"").status,
+                  0);
+        ASSERT_EQ(runShell(psql +
+                           "\"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = '" +
+                           name + "'\"")
+                      .status,
+                  0);
+        comeBack = [=] {
+            ASSERT_EQ(
+                runShell(psql + "\"ALTER DATABASE " + name + " ALLOW_CONNECTIONS true\"").status,
+                0);
+        };
+    }
+    // Pages say so, the API too, the session holds; the server keeps running.
+    HttpResponse r;
+    for (int i = 0; i < 600 && r.status != 503; ++i) {
+        r = get(page, coach);
+        if (r.status != 503)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("cannot be reached"), std::string::npos);
+    EXPECT_EQ(get("/api/board", coach).status, 503);
+    EXPECT_EQ(get("/?metric=height_takeoff_velocity_cm", coach).status, 503);
+    EXPECT_TRUE(server_.running());
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_FALSE(std::filesystem::exists(squad_.home.file("tensa42.db")))
+            << "the server made a database where the old one was";
+    }
+
+    comeBack();
+    for (int i = 0; i < 600 && r.status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        r = get(page, coach);
+    }
+    EXPECT_EQ(r.status, 200) << "back with the database";
+    EXPECT_EQ(get("/api/athletes", coach).status, 200);
+}
+
+// With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay
+// on HTTPS, and nothing is answered in clear.
+TEST(ServeTls, HttpsOnlyWithSecureCookies)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const std::string cert = squad.home.file("cert.pem");
+    const std::string key = squad.home.file("key.pem");
+    const CliOutput made = runShell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "
+                                    "/CN=127.0.0.1 -keyout '" +
+                                    key + "' -out '" + cert + "'");
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--tls-cert", cert, "--tls-key", key});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
+
+    CliOutput r = runShell("curl -sk -i " + url + "/login", false);
+    EXPECT_EQ(r.out.rfind("HTTP/1.1 200", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Strict-Transport-Security: max-age="), std::string::npos);
+    r = runShell("curl -sk -i --data-urlencode user=coach --data-urlencode password=" +
+                     std::string(kCoachPassword) + " " + url + "/login",
+                 false);
+    EXPECT_EQ(r.out.rfind("HTTP/1.1 303", 0), 0u) << r.out;
+    const size_t set = r.out.find("Set-Cookie: tensa42_session=");
+    ASSERT_NE(set, std::string::npos) << r.out;
+    const std::string line = r.out.substr(set, r.out.find('\r', set) - set);
+    EXPECT_NE(line.find("; Path=/; HttpOnly; SameSite=Strict; Secure"), std::string::npos) << line;
+    EXPECT_EQ(http(server.port(), "GET", "/login").status, 0) << "answered in clear";
+    EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
+}
+} // namespace
