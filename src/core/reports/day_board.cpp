@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,15 @@ std::string csvCell(const std::string& text)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// A name comes from a data file anyone can write: one that a spreadsheet would take for a
+// formula is kept as text.
+std::string nameCell(const std::string& name)
+{
+    if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string::npos)
+        return "'" + name;
+    return name;
 }
 
 std::string csvLine(const std::vector<std::string>& cells)
@@ -155,8 +165,8 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
     header.push_back("excluded");
     std::string out = csvLine(header);
     for (const BoardTrial* t : byTime(trials)) {
-        std::vector<std::string> cells = {t->athlete, historyDate(t->time), clockTime(t->time),
-                                          testTypeName(t->testType)};
+        std::vector<std::string> cells = {nameCell(t->athlete), historyDate(t->time),
+                                          clockTime(t->time), testTypeName(t->testType)};
         for (const Column& c : metrics) {
             const HistoryMetric* m = metricOf(*t, c.key);
             cells.push_back(m != nullptr && std::isfinite(m->value)
@@ -184,7 +194,7 @@ std::string dayBoardCsv(const DayBoard& board)
     }
     std::string out = csvLine(header);
     for (size_t r = 0; r < board.athletes.size(); ++r) {
-        std::vector<std::string> cells = {board.athletes[r]};
+        std::vector<std::string> cells = {nameCell(board.athletes[r])};
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardCell& cell = board.cells[r][c];
             cells.push_back(std::to_string(cell.count));

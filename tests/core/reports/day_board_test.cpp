@@ -86,3 +86,18 @@ TEST(DayBoard, TheTrialsAsCsvHaveAthleteDateTimeTestAndMetricColumns)
     EXPECT_NE(board.find("\r\nMia Roth,3,31.40,35.00,1,1.520,1.520\r\n"), std::string::npos)
         << board;
 }
+
+TEST(DayBoard, ANameASpreadsheetWouldTakeForAFormulaStaysText)
+{
+    const std::vector<BoardTrial> day = {
+        trial(1, "=HYPERLINK(\"http://x\")", 0, TestType::Countermovement,
+              "height_takeoff_velocity_cm", 30.0),
+        trial(2, "-Ola", 1, TestType::Countermovement, "height_takeoff_velocity_cm", -1.5)};
+    const std::string trials = dayTrialsCsv(day);
+    EXPECT_NE(trials.find("\r\n\"'=HYPERLINK(\"\"http://x\"\")\","), std::string::npos) << trials;
+    EXPECT_NE(trials.find("\r\n'-Ola,"), std::string::npos) << trials;
+    // Numbers stay numbers.
+    EXPECT_NE(trials.find(",cmj,-1.50,"), std::string::npos) << trials;
+    const std::string board = dayBoardCsv(dayBoard(day));
+    EXPECT_NE(board.find("\r\n'-Ola,1,"), std::string::npos) << board;
+}
