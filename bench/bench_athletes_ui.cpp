@@ -26,6 +26,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
@@ -246,6 +247,13 @@ void SaveWhileTheServerDoesNotAnswer(benchmark::State& state)
         home, error);
     ProgramStore program(home, QString());
     QWidget window;
+    // The first save that waits says so in a message box: answered as the operator would.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    answer.start(50);
     double wall = 0.0;
     for (auto _ : state) {
         QElapsedTimer clock;
