@@ -95,6 +95,10 @@ TestingDay::~TestingDay()
     closeGate();
     if (board_)
         delete board_.data();
+    // The dock belongs to the main window, which outlives this: its signals must not reach
+    // here once it is gone.
+    if (dock_)
+        delete dock_.data();
 }
 
 StoreWorker& TestingDay::worker()
