@@ -1107,12 +1107,13 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
             into->insert(q->value(0).toLongLong());
         q->finish();
     }
+    // From the team index alone, in its order.
     QString sql = QStringLiteral(
         "SELECT m.athlete_id, m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM "
-        "athletes a JOIN metrics m ON m.athlete_id = a.id AND m.name = ? AND m.repetition = 0");
+        "metrics m WHERE m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
     QVariantList values = {metric};
     if (team) {
-        sql += QStringLiteral(" WHERE a.team = ?");
+        sql += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
     }
     QSqlQuery* q = connection_.run(

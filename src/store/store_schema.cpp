@@ -185,6 +185,13 @@ const std::vector<const char*> kVersion3 = {
     "CREATE INDEX IF NOT EXISTS web_sessions_by_user ON web_sessions (user_id)",
 };
 
+// Version 4: a team's status reads one metric of every athlete from this index alone, without
+// a lookup in the table for each value.
+const std::vector<const char*> kVersion4 = {
+    "CREATE INDEX metrics_team ON metrics (name, repetition, athlete_id, recorded_at, trial_id, "
+    "value, unit, decimals)",
+};
+
 bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
 {
     for (const char* statement : statements) {
@@ -229,6 +236,8 @@ bool upgradeTo(StoreConnection& c, int next)
         return runAll(c, kVersion1);
     if (next == 3)
         return runAll(c, kVersion3);
+    if (next == 4)
+        return runAll(c, kVersion4);
     return runAll(c, kVersion2First) &&
            runAll(c, c.isPostgres() ? kVersion2Postgres : kVersion2Sqlite) &&
            runAll(c, kVersion2Last) && rekeyAthletes(c);

@@ -9,7 +9,8 @@
 // identity); store_lock is the write lock; stations names the homes that add trials;
 // shared_settings holds what every station of one database shares.
 //
-// Version 3 adds web_users and web_sessions, the web view's logins (store/web_accounts.h).
+// Version 3 adds web_users and web_sessions, the web view's logins (store/web_accounts.h);
+// version 4 an index from which a team's status reads one metric of every athlete.
 //
 // Threads: the connection's.
 
@@ -18,7 +19,7 @@
 #include <QString>
 
 // The schema this program writes; a database with a higher one is refused untouched.
-inline constexpr int kStoreSchemaVersion = 3;
+inline constexpr int kStoreSchemaVersion = 4;
 
 // The version of an open database: 0 for one without the store's tables. False with error (a
 // sentence without the database's name) when it cannot be told, or holds another program's

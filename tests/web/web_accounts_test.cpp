@@ -113,10 +113,12 @@ TEST_P(Accounts, TheTablesComeWithTheSchemaAndAnOlderDatabaseIsUpdatedOnlyByChan
     {
         StoreConnection c;
         ASSERT_TRUE(c.open(db.location(), StoreConnection::Mode::Write));
-        for (const char* sql : {"DROP TABLE web_sessions", "DROP TABLE web_users",
-                                "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
-                                "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
-                                "'Anna', 'anna')"})
+        // As version 2 made it.
+        for (const char* sql :
+             {"DROP INDEX metrics_team", "DROP TABLE web_sessions", "DROP TABLE web_users",
+              "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
+              "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
+              "'Anna', 'anna')"})
             ASSERT_TRUE(c.exec(QString::fromLatin1(sql))) << sql << c.reason().toStdString();
     }
     for (AccountsUse use : {AccountsUse::Serve, AccountsUse::List}) {
