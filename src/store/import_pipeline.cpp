@@ -66,6 +66,20 @@ bool refuseFile(StoreConnection& c, ImportSummary& summary, const QString& path)
     return true;
 }
 
+// A chunk that failed is taken back whole: the summary as before it, the files refused meanwhile
+// still refused, and why.
+ImportSummary takeBackChunk(StoreConnection& c, ImportSummary& summary, const ImportSummary& before,
+                            const QString& what)
+{
+    const QString message = c.message(what);
+    c.rollback();
+    auto refused = std::move(summary.refused);
+    summary = before;
+    summary.refused = std::move(refused);
+    summary.failure = message;
+    return summary;
+}
+
 } // namespace
 
 QStringList dataFilesBelow(const QStringList& folders,
@@ -166,13 +180,7 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
         // stay refused.
         const ImportSummary before = summary;
         auto failChunk = [&](const QString& what) {
-            const QString message = c.message(what);
-            c.rollback();
-            auto refused = std::move(summary.refused);
-            summary = before;
-            summary.refused = std::move(refused);
-            summary.failure = message;
-            return summary;
+            return takeBackChunk(c, summary, before, what);
         };
         if (!c.beginWrite())
             return failChunk(QStringLiteral("cannot start a transaction"));
@@ -452,13 +460,7 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
     while (queue.next(chunk, first)) {
         const ImportSummary before = summary;
         auto failChunk = [&](const QString& what) {
-            const QString message = c.message(what);
-            c.rollback();
-            auto refused = std::move(summary.refused);
-            summary = before;
-            summary.refused = std::move(refused);
-            summary.failure = message;
-            return summary;
+            return takeBackChunk(c, summary, before, what);
         };
         if (!c.beginWrite())
             return failChunk(QStringLiteral("cannot start a transaction"));
