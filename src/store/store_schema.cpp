@@ -2,6 +2,7 @@
 
 #include "store/store_text.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -243,22 +244,23 @@ bool upgradeTo(StoreConnection& c, int next)
            runAll(c, kVersion2Last) && rekeyAthletes(c);
 }
 
-// Asked with a statement of the store's own, so that the wait for the answer is bounded too.
-bool hasTable(StoreConnection& c, const QString& table, bool& failed)
+// Which of the tables that tell a database apart it has. One statement, so one snapshot: read
+// apart, another program's schema could be committed between the two answers.
+bool presentTables(StoreConnection& c, QSet<QString>& present)
 {
-    QSqlQuery* q =
-        c.run(c.isPostgres() ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE "
-                                              "schemaname = current_schema() AND tablename = ?")
-                             : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
-                                              "'table' AND name = ?"),
-              {table});
-    if (q == nullptr) {
-        failed = true;
+    QSqlQuery* q = c.run(
+        c.isPostgres()
+            ? QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = "
+                             "current_schema() AND tablename IN ('store_meta', 'athletes', "
+                             "'trials')")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('store_meta', 'athletes', 'trials')"));
+    if (q == nullptr)
         return false;
-    }
-    const bool there = q->next() && q->value(0).toInt() > 0;
+    while (q->next())
+        present.insert(q->value(0).toString());
     q->finish();
-    return there;
+    return true;
 }
 
 } // namespace
@@ -266,12 +268,12 @@ bool hasTable(StoreConnection& c, const QString& table, bool& failed)
 bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
 {
     version = 0;
-    bool failed = false;
-    const bool meta = hasTable(c, QStringLiteral("store_meta"), failed);
-    if (failed) {
+    QSet<QString> present;
+    if (!presentTables(c, present)) {
         error = c.reason();
         return false;
     }
+    const bool meta = present.contains(QStringLiteral("store_meta"));
     if (meta) {
         QSqlQuery* q =
             c.run(QStringLiteral("SELECT value FROM store_meta WHERE key = 'schema_version'"));
@@ -289,12 +291,8 @@ bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
         }
         return true;
     }
-    const bool foreign = hasTable(c, QStringLiteral("athletes"), failed) ||
-                         hasTable(c, QStringLiteral("trials"), failed);
-    if (failed) {
-        error = c.reason();
-        return false;
-    }
+    const bool foreign =
+        present.contains(QStringLiteral("athletes")) || present.contains(QStringLiteral("trials"));
     if (foreign) {
         error = QStringLiteral("it holds tables of another program");
         return false;

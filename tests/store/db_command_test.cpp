@@ -357,13 +357,20 @@ TEST(DbCommandTogether, TwoImportsIntoOnePostgresDatabaseAddEachFileOnce)
         bytes += static_cast<char>(k);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
-    const std::string common = " --home " + q(squad.home()) + " --database " +
-                               q(database.url().toStdString()) + " > /dev/null 2>&1";
+    const std::string common =
+        " --home " + q(squad.home()) + " --database " + q(database.url().toStdString());
     const std::string first = q(cliPath()) + " db import " + q(squad.data() + "/week3") + " " +
                               q(squad.data() + "/week1") + common;
     const std::string second = q(cliPath()) + " db import " + q(squad.data()) + common;
-    const CliOutput both = runShell("(" + first + " & " + second + " & wait)");
-    EXPECT_EQ(both.status, 0);
+    // Each one's output and status, for the message when it fails.
+    const CliOutput both =
+        runShell("(" + first + " > " + q(squad.home() + "/first.txt") + " 2>&1 & a=$!; " + second +
+                 " > " + q(squad.home() + "/second.txt") +
+                 " 2>&1 & b=$!; wait $a; x=$?; wait $b; " + "echo \"$x $?\")");
+    const std::string outputs =
+        readFileBytes(squad.home() + "/first.txt") + readFileBytes(squad.home() + "/second.txt");
+    // Only the second sees the broken file, and refuses it.
+    EXPECT_EQ(both.out, "0 1\n") << outputs;
     const CliOutput trials = runCli("db trials --format csv --home " + q(squad.home()) +
                                     " --database " + q(database.url().toStdString()));
     const auto rows = lines(trials.out);
