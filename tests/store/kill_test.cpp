@@ -32,9 +32,10 @@ std::string q(const std::string& s)
 class Child
 {
   public:
-    explicit Child(const std::string& arguments)
+    explicit Child(const std::string& arguments, const std::string& output = "/dev/null")
     {
-        const std::string line = "exec " + q(cliPath()) + " " + arguments + " >/dev/null 2>&1";
+        const std::string line =
+            "exec " + q(cliPath()) + " " + arguments + " >" + q(output) + " 2>&1";
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
         if (::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0)
@@ -188,7 +189,7 @@ TEST_P(KilledRebuild, AReaderSeesTheOldTrialsOrTheNewOnesNeverAMix)
     Scenario scenario(db.url(), work.file("home"));
     StoreService reader(scenario.home);
     ASSERT_TRUE(reader.open(StoreService::Access::Read)) << reader.error().toStdString();
-    Child rebuild(scenario.rebuildCommand(db.url()));
+    Child rebuild(scenario.rebuildCommand(db.url()), work.file("rebuild.txt"));
     std::set<size_t> seen;
     const auto end = std::chrono::steady_clock::now() + 60s;
     bool done = false;
@@ -206,7 +207,7 @@ TEST_P(KilledRebuild, AReaderSeesTheOldTrialsOrTheNewOnesNeverAMix)
         done = now == scenario.after.trials;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(rebuild.wait(), 0);
+    EXPECT_EQ(rebuild.wait(), 0) << readFileBytes(work.file("rebuild.txt"));
     EXPECT_TRUE(done);
 }
 

@@ -99,8 +99,13 @@ TEST_F(Waits, AWriteLockHeldElsewhereEndsTheImportWithinItsBound)
 
 TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
 {
+    // The write lock is held here, so that the import is surely still running when its backend
+    // is stopped: it is stopped while it waits for the lock.
+    RawConnection admin(database.url());
+    admin.exec(QStringLiteral("BEGIN"));
+    admin.exec(QStringLiteral("LOCK TABLE store_lock IN EXCLUSIVE MODE"));
     const QString url =
-        withOptions(database.url(), QStringLiteral("statement_timeout=2&connect_timeout=3"));
+        withOptions(database.url(), QStringLiteral("statement_timeout=4&connect_timeout=3"));
     const std::string out = work.file("import.out");
     const std::string line =
         "exec " + command("import " + q(work.file("data")), url) + " > " + q(out) + " 2>&1";
@@ -108,15 +113,15 @@ TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
     pid_t pid = -1;
     ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
               0);
-    // Its backend, found as soon as it connects, is stopped as a frozen machine would be.
-    RawConnection admin(database.url());
+    // Its backend, found as soon as it waits, is stopped as a frozen machine would be.
+    RawConnection watcher(database.url());
     const DatabaseLocation location = database.location();
     qlonglong backend = 0;
     const auto start = Clock::now();
     while (backend == 0 && Clock::now() - start < 20s) {
-        QSqlQuery find(admin.db());
+        QSqlQuery find(watcher.db());
         find.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ? AND "
-                                    "pid <> pg_backend_pid() AND application_name = 'tensa42'"));
+                                    "application_name = 'tensa42' AND wait_event_type = 'Lock'"));
         find.addBindValue(location.database);
         if (find.exec() && find.next())
             backend = find.value(0).toLongLong();
@@ -126,6 +131,7 @@ TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
     ASSERT_NE(backend, 0) << "the import's backend never showed";
     ASSERT_EQ(::kill(static_cast<pid_t>(backend), SIGSTOP), 0);
     const auto stopped = Clock::now();
+    admin.exec(QStringLiteral("ROLLBACK"));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const auto took = Clock::now() - stopped;
