@@ -14,8 +14,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -1065,12 +1067,16 @@ QStringList AthleteStore::metricNames(std::optional<int64_t> athleteId)
         notOpen();
         return out;
     }
+    // From name to next name along an index, a few dozen probes: a DISTINCT would read every
+    // value of the database.
+    const QString sql =
+        QStringLiteral("WITH RECURSIVE n(name) AS (SELECT min(name) FROM metrics WHERE%1 name IS "
+                       "NOT NULL UNION ALL SELECT (SELECT min(name) FROM metrics WHERE%1 name > "
+                       "n.name) FROM n WHERE n.name IS NOT NULL) SELECT name FROM n WHERE name "
+                       "IS NOT NULL ORDER BY name")
+            .arg(athleteId ? QStringLiteral(" athlete_id = ? AND") : QString());
     QSqlQuery* q =
-        athleteId
-            ? connection_.run(QStringLiteral("SELECT DISTINCT name FROM metrics WHERE "
-                                             "athlete_id = ? ORDER BY name"),
-                              {id(*athleteId)})
-            : connection_.run(QStringLiteral("SELECT DISTINCT name FROM metrics ORDER BY name"));
+        athleteId ? connection_.run(sql, {id(*athleteId), id(*athleteId)}) : connection_.run(sql);
     if (q == nullptr) {
         fail(QString());
         return out;
@@ -1107,30 +1113,73 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
             into->insert(q->value(0).toLongLong());
         q->finish();
     }
-    // From the team index alone, in its order.
-    QString sql = QStringLiteral(
-        "SELECT m.athlete_id, m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM "
-        "metrics m WHERE m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
+    // From the team index alone. Unordered: read from the index the rows come in order anyway,
+    // and otherwise a server would sort them all on disk where sorting here is cheap.
+    QString where = QStringLiteral(
+        " FROM metrics m WHERE m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
     QVariantList values = {metric};
     if (team) {
-        sql += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
+        where += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
     }
+    const bool postgres = connection_.isPostgres();
+    // A server sends one row per athlete, its values as text: taking 100,000 rows one by one
+    // costs the client more than the server's whole query. The server writes a double as the
+    // shortest text that reads back as the same number. A metric has one unit.
     QSqlQuery* q = connection_.run(
-        sql + QStringLiteral(" ORDER BY m.athlete_id, m.recorded_at, m.trial_id"), values);
+        postgres ? QStringLiteral("SELECT m.athlete_id, min(m.unit), string_agg(concat_ws(' ', "
+                                  "m.trial_id, m.recorded_at, m.decimals, m.value), ' ')") +
+                       where + QStringLiteral(" GROUP BY m.athlete_id")
+                 : QStringLiteral("SELECT m.athlete_id, m.unit, m.trial_id, m.recorded_at, "
+                                  "m.decimals, m.value") +
+                       where,
+        values);
     if (q == nullptr) {
         fail(QString());
         return out;
     }
+    auto add = [&](int64_t athleteId, const QString& unit, int64_t trialId, int64_t recordedAt,
+                   int decimals, double value) {
+        if (excluded.count(trialId) == 0)
+            out.push_back({athleteId, trialId, recordedAt, value, unit, decimals,
+                           flagged.count(trialId) != 0});
+    };
     while (q->next()) {
-        const int64_t trialId = q->value(1).toLongLong();
-        if (excluded.count(trialId) != 0)
+        const int64_t athleteId = q->value(0).toLongLong();
+        const QString unit = q->value(1).toString();
+        if (!postgres) {
+            add(athleteId, unit, q->value(2).toLongLong(), q->value(3).toLongLong(),
+                q->value(4).toInt(), q->value(5).toDouble());
             continue;
-        out.push_back({q->value(0).toLongLong(), trialId, q->value(2).toLongLong(),
-                       q->value(3).toDouble(), q->value(4).toString(), q->value(5).toInt(),
-                       flagged.count(trialId) != 0});
+        }
+        const QByteArray text = q->value(2).toString().toLatin1();
+        const char* p = text.constData();
+        const char* const end = p + text.size();
+        while (p < end) {
+            int64_t trialId = 0, recordedAt = 0;
+            int decimals = 0;
+            double value = 0.0;
+            const auto field = [&](auto& into) {
+                const auto [next, ec] = std::from_chars(p, end, into);
+                const bool ok = ec == std::errc() && (next == end || *next == ' ');
+                p = next + (next == end ? 0 : 1);
+                return ok;
+            };
+            if (!field(trialId) || !field(recordedAt) || !field(decimals) || !field(value)) {
+                q->finish();
+                fail(QStringLiteral("the values of %1 cannot be read").arg(metric));
+                return {};
+            }
+            add(athleteId, unit, trialId, recordedAt, decimals, value);
+        }
     }
     q->finish();
+    const auto order = [](const MetricValue& a, const MetricValue& b) {
+        return std::tie(a.athleteId, a.recordedAt, a.trialId) <
+               std::tie(b.athleteId, b.recordedAt, b.trialId);
+    };
+    if (!std::is_sorted(out.begin(), out.end(), order))
+        std::sort(out.begin(), out.end(), order);
     return out;
 }
 

@@ -9,7 +9,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -161,6 +163,53 @@ TEST_P(Store, TrendIsOneAthletesMetricOverTimeWithoutExcludedTrials)
     EXPECT_EQ(store.trend(anna, QStringLiteral("height_flight_time_cm")).size(), 3u);
     EXPECT_TRUE(store.trend(anna, QStringLiteral("no_such_metric")).empty());
     EXPECT_TRUE(store.metricNames(anna).contains(QStringLiteral("peak_power_w")));
+}
+
+// A team's values come from another query than one athlete's trend (on a server, as text):
+// the same trials and the very same numbers, excluded trials left out.
+TEST_P(Store, ATeamsValuesAreItsAthletesTrendsExactly)
+{
+    SquadFolder squad;
+    store.importFolders({squad.path()});
+    const int64_t anna = athleteId(QStringLiteral("anna berg"));
+    ASSERT_TRUE(store.setTeam(anna, QStringLiteral("Sprint")));
+    const auto annas = store.trend(anna, QStringLiteral("peak_power_w"));
+    ASSERT_EQ(annas.size(), 3u);
+    ASSERT_TRUE(store.setTrialExcluded(annas[1].trialId, true, QStringLiteral("slipped")));
+    const QStringList names = store.metricNames();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_TRUE(names.contains(QStringLiteral("peak_power_w")));
+    const QStringList annasNames = store.metricNames(anna);
+    EXPECT_TRUE(std::is_sorted(annasNames.begin(), annasNames.end()));
+    EXPECT_TRUE(annasNames.contains(QStringLiteral("peak_power_w")));
+    for (const QString& name : annasNames)
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    for (const QString& metric : names) {
+        for (const std::optional<QString>& team :
+             {std::optional<QString>(), std::optional(QStringLiteral("Sprint"))}) {
+            const auto values = store.metricValuesOfAthletes(team, metric);
+            ASSERT_TRUE(store.error().isEmpty()) << store.error().toStdString();
+            std::map<int64_t, std::vector<TrendPoint>> expected;
+            for (const AthleteRecord& a : store.athletes())
+                if (!team || a.team == *team)
+                    if (auto t = store.trend(a.id, metric); !t.empty())
+                        expected[a.id] = t;
+            size_t k = 0;
+            for (const auto& [athlete, trend] : expected)
+                for (const TrendPoint& p : trend) {
+                    ASSERT_LT(k, values.size()) << metric.toStdString();
+                    const MetricValue& v = values[k++];
+                    EXPECT_EQ(v.athleteId, athlete);
+                    EXPECT_EQ(v.trialId, p.trialId);
+                    EXPECT_EQ(v.recordedAt, p.recordedAt);
+                    EXPECT_EQ(std::bit_cast<uint64_t>(v.value), std::bit_cast<uint64_t>(p.value))
+                        << metric.toStdString() << " " << v.value << " " << p.value;
+                    EXPECT_EQ(v.unit, p.unit);
+                    EXPECT_EQ(v.decimals, p.decimals);
+                }
+            EXPECT_EQ(k, values.size()) << metric.toStdString();
+        }
+    }
 }
 
 TEST_P(Store, AthletesAreMatchedByNameAndSexAndAmbiguousTrialsWait)
