@@ -305,7 +305,8 @@ bool fillHistory(StoreService& store, std::string& error)
         ok = ok && db.commit();
         if (location.backend == DatabaseLocation::Backend::Postgres) {
             q.exec("SELECT setval(pg_get_serial_sequence('athletes', 'id'), 100000)");
-            q.exec("ANALYZE");
+            // What autovacuum does within a minute of a bulk import.
+            q.exec("VACUUM ANALYZE");
         } else {
             q.exec("ANALYZE");
         }

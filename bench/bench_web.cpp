@@ -151,7 +151,9 @@ bool fill(const QString& url, std::string& error)
                      metric.lastError().text())
                         .toStdString();
         ok = ok && db.commit();
-        QSqlQuery(db).exec("ANALYZE");
+        // On a server, what autovacuum does within a minute of a bulk import: the visibility map
+        // lets a team's values be read from its index alone.
+        QSqlQuery(db).exec(postgres ? "VACUUM ANALYZE" : "ANALYZE");
         db.close();
     }
     QSqlDatabase::removeDatabase("fill");
@@ -285,8 +287,7 @@ void timePage(benchmark::State& state, const std::string& path, size_t minimumBy
         state.SkipWithError("no server");
         return;
     }
-    // Once before timing: the server reads the metric names (a scan of every value) only every
-    // few minutes, and the database file into the system's cache.
+    // Once before timing: the database into the system's cache.
     (void)http(s->port, "GET", path, {s->cookie});
     size_t bytes = 0;
     const double cpuBefore = serverCpuMs(s->pid);

@@ -31,7 +31,6 @@ constexpr int kPageTrendHeight = 380;
 constexpr int kPhoneTrendWidth = 380;
 constexpr int kPhoneTrendHeight = 300;
 constexpr int64_t kBoardFreshMs = 500; // polled every second: still within 2 s of a trial
-constexpr int64_t kMetricNamesFreshMs = 5 * 60 * 1000;
 
 const QByteArray kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
                            "img-src 'self'; connect-src 'self'; form-action 'self'; "
@@ -295,23 +294,6 @@ void WebApp::tidy()
     const int64_t idleMs = options_.idleMinutes * 60'000LL;
     for (auto it = sessions_.begin(); it != sessions_.end();)
         it = now() - it->lastSeen > idleMs ? sessions_.erase(it) : std::next(it);
-}
-
-DataResult<QStringList> WebApp::metricNames()
-{
-    const int64_t t = now();
-    if (metricNamesAt_ != 0 && t >= metricNamesAt_ && t - metricNamesAt_ < kMetricNamesFreshMs) {
-        DataResult<QStringList> r;
-        r.status = DataStatus::Ok;
-        r.value = metricNames_;
-        return r;
-    }
-    auto r = data_.metricNames();
-    if (r.ok()) {
-        metricNames_ = r.value;
-        metricNamesAt_ = t;
-    }
-    return r;
 }
 
 bool WebApp::sameOrigin(const WebRequest& request) const
@@ -644,7 +626,7 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
     if (teamText && !teamText->isEmpty() && *teamText != QLatin1String("*"))
         team = *teamText == QLatin1String("-") ? QString() : *teamText;
 
-    const auto metrics = metricNames();
+    const auto metrics = data_.metricNames();
     if (!metrics.ok())
         return unavailable(metrics.message, &v, json);
     const QString metric =

@@ -135,7 +135,6 @@ class WebApp
     WebResponse unavailable(const QString& message, const Visitor* v, bool json);
 
     bool sameOrigin(const WebRequest& request) const;
-    DataResult<QStringList> metricNames();
     int64_t now() const;
 
     WebAppOptions options_;
@@ -163,8 +162,4 @@ class WebApp
     };
     std::optional<BoardCache> board_;
     QByteArray boardJson_; // of board_, made when first asked for
-    // The metric names: reading them scans every value, and new names come only with a new
-    // version of the analyses.
-    QStringList metricNames_;
-    int64_t metricNamesAt_ = 0; // ms; 0: not read
 };
