@@ -299,9 +299,9 @@ bool fillHistory(StoreService& store, std::string& error)
             }
         }
         if (!ok)
-            error =
-                (athlete.lastError().text() + trial.lastError().text() + metric.lastError().text())
-                    .toStdString();
+            error = (db.lastError().text() + athlete.lastError().text() + trial.lastError().text() +
+                     metric.lastError().text())
+                        .toStdString();
         ok = ok && db.commit();
         if (location.backend == DatabaseLocation::Backend::Postgres) {
             q.exec("SELECT setval(pg_get_serial_sequence('athletes', 'id'), 100000)");
