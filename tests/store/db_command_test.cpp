@@ -326,14 +326,14 @@ TEST(DbCommandErrors, UsageErrorsAreStatus2)
         {"db trials --since yesterday" + h, 2, "--since must be a date"},
         {"db trend --athlete x" + h, 2, "--athlete and --metric are required"},
         {"db exclude 1" + h, 2, "give --reason TEXT"},
-        {"db athletes --database 'postgresql://me:pw@host/db'" + h, 2, "holds a password"},
+        {"db athletes --database 'postgresql://me:Zq7secret@host/db'" + h, 2, "holds a password"},
         {"db athletes --home " + q(home.file("missing")), 2, "--home: no such folder"},
     };
     for (const Case& c : cases) {
         const CliOutput r = runCli(c.arguments);
         EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
-        EXPECT_EQ(r.out.find("pw"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Zq7secret"), std::string::npos) << r.out;
     }
     EXPECT_EQ(runCli("db --help").status, 0);
     EXPECT_EQ(runCli("db trials --help").status, 0);
