@@ -129,10 +129,12 @@ void PreparationQueue::startChunk(int from)
     ahead_ = std::async(std::launch::async, [this, from, to] {
         std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
         std::atomic<int> next{from};
+        // Read-only: a non-const operator[] would detach the shared list in every thread at once.
+        const QStringList& files = files_;
         auto work = [&] {
             auto scratch = std::make_unique<TestRecord>();
             for (int i = next++; i < to; i = next++)
-                out[static_cast<size_t>(i - from)] = prepareTrial(files_[i], context_, *scratch);
+                out[static_cast<size_t>(i - from)] = prepareTrial(files[i], context_, *scratch);
         };
         const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::thread> threads;
