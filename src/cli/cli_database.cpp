@@ -53,6 +53,21 @@ std::optional<std::string> badHome(const CliArgs& args)
     return std::nullopt;
 }
 
+int parseOutputFormat(const char* command, const CliArgs& args, OutputFormat& format)
+{
+    const std::string text = args.value("--format").value_or("table");
+    if (text == "table")
+        format = OutputFormat::Table;
+    else if (text == "csv")
+        format = OutputFormat::Csv;
+    else if (text == "json")
+        format = OutputFormat::Json;
+    else
+        return cliUsageError(command, "--format must be 'table', 'csv' or 'json', not '" +
+                                          terminalText(text) + "'");
+    return 0;
+}
+
 std::string terminalText(const std::string& utf8)
 {
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

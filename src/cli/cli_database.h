@@ -52,6 +52,18 @@ QString commandHome(const CliArgs& args);
 // The reason when --home names no folder; nothing when it does or is not given.
 std::optional<std::string> badHome(const CliArgs& args);
 
+// What a listing command prints.
+enum class OutputFormat
+{
+    Table,
+    Csv,
+    Json
+};
+
+// --format table|csv|json (table when not given): 0, or the usage error's status after saying
+// why.
+int parseOutputFormat(const char* command, const CliArgs& args, OutputFormat& format);
+
 // Text for a terminal: control characters (a newline, an escape sequence, a bidirectional
 // override) shown as visible escapes such as "\n" or "\x1b", never acted on.
 std::string terminalText(const std::string& utf8);

@@ -148,10 +148,9 @@ int run(const std::vector<std::string>& args)
                 {"--trials"});
     if (const auto status = startCommand(cli, args, {kName, helpText(kHelp), 0, 0, ""}))
         return *status;
-    const std::string format = cli.value("--format").value_or("table");
-    if (format != "table" && format != "csv" && format != "json")
-        return cliUsageError(kName,
-                             "--format must be 'table', 'csv' or 'json', not '" + format + "'");
+    OutputFormat format{};
+    if (const int status = parseOutputFormat(kName, cli, format))
+        return status;
     const auto app = coreApplicationIfNone();
     if (const auto bad = badHome(cli))
         return cliUsageError(kName, *bad);
@@ -205,10 +204,10 @@ int run(const std::vector<std::string>& args)
 
     std::string out;
     if (cli.has("--trials"))
-        out = format == "json" ? trialsJson(*trials) : dayTrialsCsv(*trials);
-    else if (format == "json")
+        out = format == OutputFormat::Json ? trialsJson(*trials) : dayTrialsCsv(*trials);
+    else if (format == OutputFormat::Json)
         out = boardJson(board, date);
-    else if (format == "csv")
+    else if (format == OutputFormat::Csv)
         out = dayBoardCsv(board);
     else
         out = "Testing day " + date + "\n\n" + boardText(board);
@@ -240,8 +239,8 @@ int run(const std::vector<std::string>& args)
                 return cliFailure(kName, why);
             return 0;
         }
-        if (cli.has("--trials") || format == "csv" || ends(".csv")) {
-            if (!cli.has("--trials") && format != "csv")
+        if (cli.has("--trials") || format == OutputFormat::Csv || ends(".csv")) {
+            if (!cli.has("--trials") && format != OutputFormat::Csv)
                 out = dayBoardCsv(board);
         }
         if (!writeFileAtomically(*path, out))

@@ -124,13 +124,6 @@ struct Sub
     Access access; // what it does with the database
 };
 
-enum class Format
-{
-    Table,
-    Csv,
-    Json
-};
-
 // A printed list: cells as text; numeric columns are right-aligned and JSON numbers.
 struct Listing
 {
@@ -186,10 +179,10 @@ std::string jsonText(const std::string& utf8)
     return out + "\"";
 }
 
-std::string render(const Listing& l, Format format)
+std::string render(const Listing& l, OutputFormat format)
 {
     std::string out;
-    if (format == Format::Csv) {
+    if (format == OutputFormat::Csv) {
         for (size_t i = 0; i < l.columns.size(); ++i)
             out += (i ? "," : "") + csvField(l.columns[i]);
         out += "\r\n";
@@ -200,7 +193,7 @@ std::string render(const Listing& l, Format format)
         }
         return out;
     }
-    if (format == Format::Json) {
+    if (format == OutputFormat::Json) {
         out = "[";
         for (size_t r = 0; r < l.rows.size(); ++r) {
             out += r ? ",\n {" : "\n {";
@@ -295,7 +288,7 @@ struct Context
     ProgramHome home;
     Access access;
     StoreService store;
-    Format format = Format::Table;
+    OutputFormat format = OutputFormat::Table;
     std::optional<SwcSettings> swc; // --swc instead of the home's
 };
 
@@ -1263,16 +1256,9 @@ int run(const std::vector<std::string>& args)
                           sub->shape.positionalMessage ? sub->shape.positionalMessage : ""}))
         return *status;
 
-    Format format = Format::Table;
-    if (const auto f = cli.value("--format")) {
-        if (*f == "csv")
-            format = Format::Csv;
-        else if (*f == "json")
-            format = Format::Json;
-        else if (*f != "table")
-            return cliUsageError(name.c_str(), "--format must be 'table', 'csv' or 'json', not '" +
-                                                   terminalText(*f) + "'");
-    }
+    OutputFormat format{};
+    if (const int status = parseOutputFormat(name.c_str(), cli, format))
+        return status;
     const bool picture =
         (sub->run == &runTrend || sub->run == &runReport || sub->run == &runTeam) && cli.has("-o");
     if (picture &&

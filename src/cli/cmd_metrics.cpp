@@ -1,6 +1,7 @@
 // tensa42-cli metrics: the phase metrics and quality flags of many data files, one row each.
 
 #include "cli/cli_command.h"
+#include "cli/cli_database.h"
 #include "cli/cli_util.h"
 #include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
@@ -104,13 +105,6 @@ const char kHelp[] =
     "                       countermovement, 0.1 to 50; default: the onset's SD limit\n\n"
     "Values not found in a trial are empty in CSV, null in JSON and '-' in the table. A\n"
     "progress bar appears on standard error for many files when the output is not a terminal.\n";
-
-enum class Format
-{
-    Table,
-    Csv,
-    Json
-};
 
 // One output row: a file, or one repetition or hop of it.
 struct Row
@@ -587,16 +581,9 @@ int run(const std::vector<std::string>& args)
             return cliUsageError(kName, "--onset-rule must be 'sd', 'force' or 'percent', not '" +
                                             *rule + "'");
     }
-    Format format = Format::Table;
-    if (const auto f = cli.value("--format")) {
-        if (*f == "csv")
-            format = Format::Csv;
-        else if (*f == "json")
-            format = Format::Json;
-        else if (*f != "table")
-            return cliUsageError(kName,
-                                 "--format must be 'table', 'csv' or 'json', not '" + *f + "'");
-    }
+    OutputFormat format{};
+    if (const int status = parseOutputFormat(kName, cli, format))
+        return status;
     const auto out = cli.value("-o");
 
     std::vector<std::string> files;
@@ -618,9 +605,9 @@ int run(const std::vector<std::string>& args)
     }
     progress.update(files.size());
 
-    const std::string text = format == Format::Csv    ? csvText(rows)
-                             : format == Format::Json ? jsonText(rows)
-                                                      : tableText(rows);
+    const std::string text = format == OutputFormat::Csv    ? csvText(rows)
+                             : format == OutputFormat::Json ? jsonText(rows)
+                                                            : tableText(rows);
     if (out) {
         if (!writeFileAtomically(*out, text))
             return cliFailure(kName, "cannot write " + *out);

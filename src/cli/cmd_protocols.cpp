@@ -77,10 +77,10 @@ bool writeOut(const std::string& text)
            std::fflush(stdout) == 0;
 }
 
-int list(const ProtocolLibrary& l, const std::string& format)
+int list(const ProtocolLibrary& l, OutputFormat format)
 {
     std::string out;
-    if (format == "json") {
+    if (format == OutputFormat::Json) {
         // The built-in ones too, marked as such.
         out = "{\n \"protocols\": [";
         for (size_t i = 0; i < l.protocols.size(); ++i) {
@@ -110,7 +110,7 @@ int list(const ProtocolLibrary& l, const std::string& format)
             out += std::string("], \"built_in\": ") + (b.builtIn ? "true" : "false") + "}";
         }
         out += "\n ]\n}\n";
-    } else if (format == "csv") {
+    } else if (format == OutputFormat::Csv) {
         out = "kind,key,name,test,box_height_m,start,end,start_force_n,after_s,duration_s,"
               "repetitions,safety_limit_s,built_in,items\r\n";
         for (const Protocol& p : l.protocols)
@@ -276,10 +276,9 @@ int run(const std::vector<std::string>& args)
     };
 
     if (action == "list") {
-        const std::string format = cli.value("--format").value_or("table");
-        if (format != "table" && format != "csv" && format != "json")
-            return cliUsageError(kName,
-                                 "--format must be 'table', 'csv' or 'json', not '" + format + "'");
+        OutputFormat format{};
+        if (const int status = parseOutputFormat(kName, cli, format))
+            return status;
         if (pos.size() > 1)
             return cliUsageError(kName, "unexpected argument '" + pos[1] + "'");
         return list(library, format);

@@ -47,10 +47,9 @@ int run(const std::vector<std::string>& args)
     CliArgs cli({"--home", "--format"}, {"--reset"});
     if (const auto status = startCommand(cli, args, {kName, helpText(kHelp), 0, SIZE_MAX, ""}))
         return *status;
-    const std::string format = cli.value("--format").value_or("table");
-    if (format != "table" && format != "csv" && format != "json")
-        return cliUsageError(kName,
-                             "--format must be 'table', 'csv' or 'json', not '" + format + "'");
+    OutputFormat format{};
+    if (const int status = parseOutputFormat(kName, cli, format))
+        return status;
 
     const auto app = coreApplicationIfNone();
     if (const auto bad = badHome(cli))
@@ -81,11 +80,11 @@ int run(const std::vector<std::string>& args)
 
     const std::vector<AnalysisSettingText> rows = analysisSettingTexts(settings);
     std::string out;
-    if (format == "csv") {
+    if (format == OutputFormat::Csv) {
         out = "key,value,unit\r\n";
         for (const AnalysisSettingText& r : rows)
             out += csvField(r.key) + "," + csvField(r.value) + "," + csvField(r.unit) + "\r\n";
-    } else if (format == "json") {
+    } else if (format == OutputFormat::Json) {
         out = "{";
         for (size_t i = 0; i < rows.size(); ++i) {
             const AnalysisSettingText& r = rows[i];

@@ -14,6 +14,15 @@ struct CliOutput
     std::string out;
 };
 
+// A word for the shell: any text, quoted.
+inline std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // Runs a shell command line (the tool's path is $TENSA42_CLI) and captures standard output;
 // standard error goes to standard output when mergeErrors is set.
 inline CliOutput runShell(const std::string& commandLine, bool mergeErrors = true)

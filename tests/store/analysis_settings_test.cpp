@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 QString qs(const TempDir& dir)
 {
     return QString::fromStdString(dir.path().string());
@@ -111,8 +103,8 @@ TEST(AnalysisSettings, TheSettingsCommandChangesWhatTheProgramReads)
 {
     TempDir home("tensa42-settings");
     auto settings = [&](const std::string& args) {
-        return runShell("LC_ALL=C " + q(cliPath()) + " settings --home " + q(home.path().string()) +
-                        " " + args);
+        return runShell("LC_ALL=C " + shellQuoted(cliPath()) + " settings --home " +
+                        shellQuoted(home.path().string()) + " " + args);
     };
     const CliOutput set = settings("onset_sd=7 swc_depth_cm=0.5 onset_rule=force --format csv");
     ASSERT_EQ(set.status, 0) << set.out;
@@ -162,7 +154,7 @@ class HomeSettingsCommands : public testing::Test
         AnalysisSettings s;
         s.analysis.onsetSds = 8.0;
         save(s);
-        const CliOutput imported = db("import " + q(squad.dir.path().string()));
+        const CliOutput imported = db("import " + shellQuoted(squad.dir.path().string()));
         ASSERT_EQ(imported.status, 1) << imported.out; // the broken file is refused
         ASSERT_NE(imported.out.find("added: 7"), std::string::npos) << imported.out;
     }
@@ -175,8 +167,8 @@ class HomeSettingsCommands : public testing::Test
 
     CliOutput db(const std::string& args)
     {
-        return runShell("TZ=UTC LC_ALL=C QT_QPA_PLATFORM=offscreen " + q(cliPath()) + " db " +
-                        args + " --home " + q(home.path().string()));
+        return runShell("TZ=UTC LC_ALL=C QT_QPA_PLATFORM=offscreen " + shellQuoted(cliPath()) +
+                        " db " + args + " --home " + shellQuoted(home.path().string()));
     }
 
     std::vector<TrialRecord> trials()
@@ -204,7 +196,8 @@ TEST_F(HomeSettingsCommands, TrialsKeepTheSettingsThatComputedThemUntilReanalyse
             continue;
         // The stored values are what the metrics command computes with the same settings.
         const std::string file = squad.dir.file(t.filePath.toStdString());
-        const auto csv = lines(runCli("metrics --onset-sd 8 --format csv " + q(file), false).out);
+        const auto csv =
+            lines(runCli("metrics --onset-sd 8 --format csv " + shellQuoted(file), false).out);
         ASSERT_EQ(csv.size(), 2u);
         EXPECT_NE(csv[1].find("onset_sd=8;"), std::string::npos) << csv[1];
         for (const TrialMetric& m : t.metrics)
@@ -268,8 +261,8 @@ TEST_F(HomeSettingsCommands, ReportAndTeamUseTheHomesBandUnlessSwcIsGiven)
     // The printed pages say which smallest worthwhile change marks a change.
     auto pdfText = [&](const std::string& args) {
         const std::string pdf = home.file("page.pdf");
-        EXPECT_EQ(db(args + " -o " + q(pdf)).status, 0) << args;
-        return runShell("pdftotext -raw " + q(pdf) + " -", false).out;
+        EXPECT_EQ(db(args + " -o " + shellQuoted(pdf)).status, 0) << args;
+        return runShell("pdftotext -raw " + shellQuoted(pdf) + " -", false).out;
     };
     const std::string teamPage = "team --metric height_takeoff_velocity_cm";
     const std::string report = "report --athlete 'Anna Berg'";

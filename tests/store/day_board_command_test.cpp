@@ -4,31 +4,9 @@
 #include "cli/run_cli.h"
 #include "store_fixtures.h"
 
-#include <ctime>
 #include <sstream>
 
 namespace {
-
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// 2026-03-14 at the given local hour.
-int64_t localTime(int hour, int minute)
-{
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 14;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&t));
-}
 
 class DayBoardCommand : public ::testing::Test
 {
@@ -45,29 +23,30 @@ class DayBoardCommand : public ::testing::Test
             int cm;
             int64_t time;
         } jumps[] = {
-            {"Mia Roth", 58, 30, localTime(10, 0)},
-            {"Mia Roth", 58, 32, localTime(10, 5)},
-            {"Tom Ek", 80, 36, localTime(10, 10)},
-            {"Mia Roth", 58, 28, localTime(9, 0) - 86400},
+            {"Mia Roth", 58, 30, testingDayAt(10, 0)},
+            {"Mia Roth", 58, 32, testingDayAt(10, 5)},
+            {"Tom Ek", 80, 36, testingDayAt(10, 10)},
+            {"Mia Roth", 58, 28, testingDayAt(9, 0) - 86400},
         };
         int seed = 1;
         for (const auto& j : jumps) {
-            ASSERT_EQ(runShell(q(plateSimPath()) + " --seed " + std::to_string(seed) + " -o " +
-                               q(raw) + " 'stand " + std::to_string(j.kg) + " kg 2 s, " +
-                               "countermovement jump " + std::to_string(j.cm) + " cm, stand 1 s'")
+            ASSERT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed " + std::to_string(seed) +
+                               " -o " + shellQuoted(raw) + " 'stand " + std::to_string(j.kg) +
+                               " kg 2 s, " + "countermovement jump " + std::to_string(j.cm) +
+                               " cm, stand 1 s'")
                           .status,
                       0);
-            const CliOutput r =
-                runCli("acquire --mode fill --limit 5000 --kind power --body-mass " +
-                       std::to_string(j.kg) + " --offset 103 --gain 1.25 -i " + q(raw) +
-                       " --name " + q(j.name) + " --start-time " + std::to_string(j.time) + " -o " +
-                       q(dir.file("home/DATA/jump" + std::to_string(seed) + ".v42")));
+            const CliOutput r = runCli(
+                "acquire --mode fill --limit 5000 --kind power --body-mass " +
+                std::to_string(j.kg) + " --offset 103 --gain 1.25 -i " + shellQuoted(raw) +
+                " --name " + shellQuoted(j.name) + " --start-time " + std::to_string(j.time) +
+                " -o " + shellQuoted(dir.file("home/DATA/jump" + std::to_string(seed) + ".v42")));
             ASSERT_EQ(r.status, 0) << r.out;
             ++seed;
         }
-        ASSERT_EQ(runCli("db import " + q(dir.file("home/DATA")) + home()).status, 0);
+        ASSERT_EQ(runCli("db import " + shellQuoted(dir.file("home/DATA")) + home()).status, 0);
     }
-    std::string home() const { return " --home " + q(dir.file("home")); }
+    std::string home() const { return " --home " + shellQuoted(dir.file("home")); }
     TempDir dir;
 };
 
@@ -141,6 +120,6 @@ TEST_F(DayBoardCommand, ADayWithoutTrialsAndBadArgumentsAreSaid)
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
     TempDir nothing;
-    const CliOutput none = runCli("board --home " + q(nothing.path().string()));
+    const CliOutput none = runCli("board --home " + shellQuoted(nothing.path().string()));
     EXPECT_EQ(none.status, 1) << none.out;
 }

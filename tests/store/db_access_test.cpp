@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -50,7 +42,7 @@ class DbAccess : public testing::Test
     std::string database() const { return home() + "/tensa42.db"; }
     CliOutput db(const std::string& arguments, bool mergeErrors = true)
     {
-        return runCli("db " + arguments + " --home " + q(home()), mergeErrors);
+        return runCli("db " + arguments + " --home " + shellQuoted(home()), mergeErrors);
     }
 
     TempDir work{"tensa42-access"};
@@ -65,7 +57,7 @@ TEST_F(DbAccess, ExitStatusesTellUsageRefusalAndAFailedDatabaseApart)
               std::string::npos)
         << none.out;
     EXPECT_FALSE(fs::exists(database()));
-    const CliOutput made = db("import " + q(work.file("data")));
+    const CliOutput made = db("import " + shellQuoted(work.file("data")));
     EXPECT_EQ(made.status, 0) << made.out;
     EXPECT_NE(made.out.find("database: made " + database()), std::string::npos) << made.out;
 
@@ -80,12 +72,13 @@ TEST_F(DbAccess, ExitStatusesTellUsageRefusalAndAFailedDatabaseApart)
     };
     const Case cases[] = {
         {"athletes --database 'some typo'", 2, "there is no such database file"},
-        {"import " + q(work.file("data")) + " --database " + q(work.file("typo")), 2,
-         "a new one is made only under a name ending in .db"},
-        {"athletes --database " + q(work.file("no/such/folder.db")), 2,
+        {"import " + shellQuoted(work.file("data")) + " --database " +
+             shellQuoted(work.file("typo")),
+         2, "a new one is made only under a name ending in .db"},
+        {"athletes --database " + shellQuoted(work.file("no/such/folder.db")), 2,
          "there is no such database file"},
-        {"athletes --database " + q(work.file("notes.db")), 3, "file is not a database"},
-        {"athletes --database " + q(unreachable), 3, "cannot connect"},
+        {"athletes --database " + shellQuoted(work.file("notes.db")), 3, "file is not a database"},
+        {"athletes --database " + shellQuoted(unreachable), 3, "cannot connect"},
         {"trend --athlete nobody --metric m", 1, "no athlete 'nobody'"},
         {"exclude 7 --reason x", 1, "no trial '7'"},
         {"exclude 1", 2, "give --reason TEXT"},
@@ -93,7 +86,7 @@ TEST_F(DbAccess, ExitStatusesTellUsageRefusalAndAFailedDatabaseApart)
         {"set-test 1 cmj --box-height 0.4", 2, "--box-height belongs to a drop jump"},
         {"set-test 1 drop", 1, "'drop' is the analysis of a force test"},
         {"rebuild", 2, "give at least one folder"},
-        {"import " + q(work.file("missing")), 1, "no such file or folder"},
+        {"import " + shellQuoted(work.file("missing")), 1, "no such file or folder"},
     };
     for (const Case& c : cases) {
         const CliOutput r = db(c.arguments);
@@ -115,7 +108,7 @@ TEST_F(DbAccess, ExitStatusesTellUsageRefusalAndAFailedDatabaseApart)
 
 TEST_F(DbAccess, SharedSettingsAreKeptAndPrinted)
 {
-    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    ASSERT_EQ(db("import " + shellQuoted(work.file("data"))).status, 0);
     EXPECT_EQ(db("shared-setting protocols").status, 1);
     EXPECT_EQ(db("shared-setting protocols '[{\"name\": \"CMJ\"}]'").status, 0);
     const CliOutput read = db("shared-setting protocols", false);
@@ -125,7 +118,7 @@ TEST_F(DbAccess, SharedSettingsAreKeptAndPrinted)
 
 TEST_F(DbAccess, ANewDatabaseAndItsJournalAreTheOwnersOnly)
 {
-    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    ASSERT_EQ(db("import " + shellQuoted(work.file("data"))).status, 0);
     int files = 0;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st = {};
@@ -139,7 +132,7 @@ TEST_F(DbAccess, ANewDatabaseAndItsJournalAreTheOwnersOnly)
 
 TEST_F(DbAccess, ReadCommandsWorkOnAReadOnlyFileAndFolder)
 {
-    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    ASSERT_EQ(db("import " + shellQuoted(work.file("data"))).status, 0);
     // Everyone may read the copy; nobody may write it or its folder.
     fs::permissions(work.path(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
@@ -149,7 +142,8 @@ TEST_F(DbAccess, ReadCommandsWorkOnAReadOnlyFileAndFolder)
     // Root writes whatever the modes say: the commands run as an ordinary user then.
     const std::string as = ::geteuid() == 0 ? "runuser -u nobody -- " : "";
     auto run = [&](const std::string& arguments) {
-        return runShell(as + q(cliPath()) + " db " + arguments + " --home " + q(home()));
+        return runShell(as + shellQuoted(cliPath()) + " db " + arguments + " --home " +
+                        shellQuoted(home()));
     };
     const CliOutput athletes = run("athletes --format csv");
     ::chmod(home().c_str(), 0755);
@@ -167,18 +161,20 @@ TEST_F(DbAccess, ReadCommandsWorkOnAReadOnlyFileAndFolder)
 
 TEST_F(DbAccess, ReadCommandsWorkOnAReadOnlyMount)
 {
-    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    ASSERT_EQ(db("import " + shellQuoted(work.file("data"))).status, 0);
     fs::create_directories(work.file("mount"));
     // A read-only bind mount in a mount namespace of its own: no root, no namespaces, no test.
     const CliOutput probe = runShell("unshare -m true");
     if (probe.status != 0)
         GTEST_SKIP() << "mount namespaces are not available here";
-    const CliOutput r = runShell(
-        "unshare -m sh -c " +
-        q("mount --bind " + q(home()) + " " + q(work.file("mount")) +
-          " && mount -o remount,ro,bind " + q(work.file("mount")) + " && " + q(cliPath()) +
-          " db trials --format csv --home " + q(work.file("mount")) + " && " + q(cliPath()) +
-          " db exclude 1 --reason x --home " + q(work.file("mount")) + "; echo status=$?"));
+    const CliOutput r =
+        runShell("unshare -m sh -c " +
+                 shellQuoted("mount --bind " + shellQuoted(home()) + " " +
+                             shellQuoted(work.file("mount")) + " && mount -o remount,ro,bind " +
+                             shellQuoted(work.file("mount")) + " && " + shellQuoted(cliPath()) +
+                             " db trials --format csv --home " + shellQuoted(work.file("mount")) +
+                             " && " + shellQuoted(cliPath()) + " db exclude 1 --reason x --home " +
+                             shellQuoted(work.file("mount")) + "; echo status=$?"));
     EXPECT_EQ(lines(r.out).size(), 4u) << r.out; // header, trial, message, status
     EXPECT_NE(r.out.find("status=3"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("read-only"), std::string::npos) << r.out;
@@ -186,7 +182,7 @@ TEST_F(DbAccess, ReadCommandsWorkOnAReadOnlyMount)
 
 TEST_F(DbAccess, TablesEscapeAndShortenCsvAndJsonGiveNamesWhole)
 {
-    ASSERT_EQ(db("import " + q(work.file("data"))).status, 0);
+    ASSERT_EQ(db("import " + shellQuoted(work.file("data"))).status, 0);
     // Names as a database of an older program may hold them.
     const std::string escape = "Eve\x1b[2J\nNext";
     const std::string longName(70000, 'x');

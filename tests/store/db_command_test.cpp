@@ -11,15 +11,6 @@
 
 namespace {
 
-// A shell word of any text.
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -44,11 +35,11 @@ class SquadOnDisk
         fs::create_directories(dir.path() / "data" / "week2");
         fs::create_directories(dir.path() / "home");
         const std::string jump = dir.file("jump.raw"), press = dir.file("press.raw");
-        EXPECT_EQ(runShell(q(plateSimPath()) + " --seed 3 -o " + q(jump) +
+        EXPECT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 3 -o " + shellQuoted(jump) +
                            " 'stand 70 kg 3 s, countermovement jump 30 cm, stand 1 s'")
                       .status,
                   0);
-        EXPECT_EQ(runShell(q(plateSimPath()) + " --seed 4 -o " + q(press) +
+        EXPECT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 4 -o " + shellQuoted(press) +
                            " 'empty 0.5 s, reps 700 900, empty 1 s'")
                       .status,
                   0);
@@ -67,15 +58,15 @@ class SquadOnDisk
             {"week2/bobby.v42", "Robert'); DROP TABLE athletes;--", 8, true},
         };
         for (const Recording& r : recordings) {
-            const std::string common = " --offset 103 --gain 1.25 --name " + q(r.name) +
-                                       " --start-time " +
-                                       std::to_string(SquadFolder::kFirstDay + 86400 * r.day) +
-                                       " -o " + q(dir.file(std::string("data/") + r.file));
+            const std::string common =
+                " --offset 103 --gain 1.25 --name " + shellQuoted(r.name) + " --start-time " +
+                std::to_string(SquadFolder::kFirstDay + 86400 * r.day) + " -o " +
+                shellQuoted(dir.file(std::string("data/") + r.file));
             const CliOutput made =
                 r.power
                     ? runCli("acquire --mode fill --limit 5000 --kind power --body-mass 70 -i " +
-                             q(jump) + common)
-                    : runCli("acquire --mode fill --limit 3500 -i " + q(press) + common);
+                             shellQuoted(jump) + common)
+                    : runCli("acquire --mode fill --limit 3500 -i " + shellQuoted(press) + common);
             EXPECT_EQ(made.status, 0) << made.out;
         }
         std::ofstream(dir.file("data/week2/broken.t42")) << "no recording";
@@ -94,8 +85,8 @@ class DbCommand : public testing::TestWithParam<Backend>
   protected:
     CliOutput db(const std::string& arguments, bool mergeErrors = true)
     {
-        return runCli("db " + arguments + " --home " + q(squad.home()) + " --database " +
-                          q(database.url().toStdString()),
+        return runCli("db " + arguments + " --home " + shellQuoted(squad.home()) + " --database " +
+                          shellQuoted(database.url().toStdString()),
                       mergeErrors);
     }
 
@@ -108,13 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Backends, DbCommand, testing::Values(Backend::Sqlite, B
 
 TEST_P(DbCommand, ImportsTheFolderAndListsAthletesTrialsAndTrends)
 {
-    const CliOutput imported = db("import " + q(squad.data()));
+    const CliOutput imported = db("import " + shellQuoted(squad.data()));
     EXPECT_EQ(imported.status, 1) << imported.out; // one file refused
     EXPECT_NE(imported.out.find("added: 5\nalready there: 1\nrefused: 1\n"), std::string::npos)
         << imported.out;
     EXPECT_NE(imported.out.find("broken.t42: "), std::string::npos) << imported.out;
 
-    const CliOutput again = db("import " + q(squad.data() + "/week1") + " " + q(squad.data()));
+    const CliOutput again =
+        db("import " + shellQuoted(squad.data() + "/week1") + " " + shellQuoted(squad.data()));
     EXPECT_NE(again.out.find("added: 0\nalready there: 9\n"), std::string::npos) << again.out;
 
     const CliOutput athletes = db("athletes --format csv", false);
@@ -157,18 +149,19 @@ TEST_P(DbCommand, ImportsTheFolderAndListsAthletesTrialsAndTrends)
 
     for (const char* ext : {".png", ".svg", ".pdf"}) {
         const std::string out = squad.dir.file(std::string("trend") + ext);
-        const CliOutput drawn = db("trend --athlete 1 --metric height_flight_time_cm -o " + q(out));
+        const CliOutput drawn =
+            db("trend --athlete 1 --metric height_flight_time_cm -o " + shellQuoted(out));
         EXPECT_EQ(drawn.status, 0) << drawn.out;
         EXPECT_GT(std::filesystem::file_size(out), 1000u) << ext;
     }
-    const CliOutput text = runShell("pdftotext " + q(squad.dir.file("trend.pdf")) + " -");
+    const CliOutput text = runShell("pdftotext " + shellQuoted(squad.dir.file("trend.pdf")) + " -");
     EXPECT_NE(text.out.find("Mia Roth: height_flight_time_cm"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("2026-09-01"), std::string::npos) << text.out;
 }
 
 TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
 {
-    db("import " + q(squad.data()));
+    db("import " + shellQuoted(squad.data()));
     const std::string before = db("trials --format csv", false).out;
 
     EXPECT_EQ(db("rename-athlete 3 'Bobby Tables'").status, 0);
@@ -183,7 +176,7 @@ TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
     EXPECT_NE(db("trials --format csv", false).out.find(",yes,stepped off,"), std::string::npos);
 
     const std::string decided = db("trials --format csv", false).out;
-    const CliOutput rebuilt = db("rebuild " + q(squad.data()));
+    const CliOutput rebuilt = db("rebuild " + shellQuoted(squad.data()));
     EXPECT_EQ(rebuilt.status, 1) << rebuilt.out; // the broken file
     EXPECT_NE(rebuilt.out.find("rebuilt: 5\nadded: 0\nalready there: 1\nrefused: 1\nremoved: 0\n"),
               std::string::npos)
@@ -207,7 +200,7 @@ TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
 TEST_P(DbCommand, ARecordingSavedWhileTheDatabaseIsAwayIsAddedBySync)
 {
     const std::string raw = squad.dir.file("jump2.raw");
-    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 9 -o " + q(raw) +
+    ASSERT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 9 -o " + shellQuoted(raw) +
                        " 'stand 80 kg 3 s, countermovement jump 35 cm, stand 1 s'")
                   .status,
               0);
@@ -216,8 +209,10 @@ TEST_P(DbCommand, ARecordingSavedWhileTheDatabaseIsAwayIsAddedBySync)
     const CliOutput saved =
         runCli("acquire --mode fill --limit 5000 --kind power --offset 103 "
                "--gain 1.25 --name 'Lea Berg' -i " +
-               q(raw) + " -o " + q(file) + " --home " + q(squad.home()) + " --database " +
-               q("postgresql://tensa42@/x?host=" + squad.dir.file("none") + "&connect_timeout=1"));
+               shellQuoted(raw) + " -o " + shellQuoted(file) + " --home " +
+               shellQuoted(squad.home()) + " --database " +
+               shellQuoted("postgresql://tensa42@/x?host=" + squad.dir.file("none") +
+                           "&connect_timeout=1"));
     EXPECT_EQ(saved.status, 0) << saved.out;
     EXPECT_NE(saved.out.find("the recording is saved in " + file + " but not yet in the database"),
               std::string::npos)
@@ -231,11 +226,11 @@ TEST_P(DbCommand, ARecordingSavedWhileTheDatabaseIsAwayIsAddedBySync)
     EXPECT_NE(db("sync").out.find("added: 0\n"), std::string::npos);
 
     // With the database reachable, the next recording goes in at once.
-    const CliOutput direct =
-        runCli("acquire --mode fill --limit 5000 --kind power --offset 103 "
-               "--gain 1.25 --name 'Lea Berg' --start-time 1790000000 -i " +
-               q(raw) + " -o " + q(squad.home() + "/DATA/next.v42") + " --home " + q(squad.home()) +
-               " --database " + q(database.url().toStdString()));
+    const CliOutput direct = runCli(
+        "acquire --mode fill --limit 5000 --kind power --offset 103 "
+        "--gain 1.25 --name 'Lea Berg' --start-time 1790000000 -i " +
+        shellQuoted(raw) + " -o " + shellQuoted(squad.home() + "/DATA/next.v42") + " --home " +
+        shellQuoted(squad.home()) + " --database " + shellQuoted(database.url().toStdString()));
     EXPECT_NE(direct.out.find("database: trial 2 added"), std::string::npos) << direct.out;
     const CliOutput trials = db("trials --athlete 'Lea Berg' --format csv", false);
     EXPECT_NE(trials.out.find(",late.v42,"), std::string::npos) << trials.out; // inside DATA
@@ -247,22 +242,22 @@ TEST_P(DbCommand, RecordingFactsFromTheCommandLineComeBackInANewDatabase)
     const std::string data = squad.home() + "/DATA";
     std::filesystem::create_directories(data);
     const std::string drop = squad.dir.file("drop.raw"), jump = squad.dir.file("sj.raw");
-    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 5 -o " + q(drop) +
+    ASSERT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 5 -o " + shellQuoted(drop) +
                        " 'empty 1 s, drop jump 0.40 m contact 200 ms, stand 75 kg 3 s'")
                   .status,
               0);
-    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 6 -o " + q(jump) +
+    ASSERT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 6 -o " + shellQuoted(jump) +
                        " 'stand 75 kg 3 s, squat jump 25 cm, stand 1 s'")
                   .status,
               0);
-    const std::string where =
-        " --home " + q(squad.home()) + " --database " + q(database.url().toStdString());
+    const std::string where = " --home " + shellQuoted(squad.home()) + " --database " +
+                              shellQuoted(database.url().toStdString());
     const std::string dropJump = "acquire --mode timed --limit 5000 --start-force 20 --offset 103 "
                                  "--gain 1.25 -i " +
-                                 q(drop) + " -o " + q(data + "/drop.t42");
+                                 shellQuoted(drop) + " -o " + shellQuoted(data + "/drop.t42");
     const std::string squatJump = "acquire --mode fill --limit 5000 --kind power --body-mass 75 "
                                   "--offset 103 --gain 1.25 -i " +
-                                  q(jump) + " -o " + q(data + "/sj.v42");
+                                  shellQuoted(jump) + " -o " + shellQuoted(data + "/sj.v42");
     // What does not fit is refused before anything is recorded.
     struct Case
     {
@@ -297,9 +292,9 @@ TEST_P(DbCommand, RecordingFactsFromTheCommandLineComeBackInANewDatabase)
 
     // From the folder alone, into a database that never saw them.
     ScratchDatabase fresh(GetParam());
-    const std::string again =
-        " --home " + q(squad.home()) + " --database " + q(fresh.url().toStdString());
-    const CliOutput rebuilt = runCli("db rebuild " + q(data) + again);
+    const std::string again = " --home " + shellQuoted(squad.home()) + " --database " +
+                              shellQuoted(fresh.url().toStdString());
+    const CliOutput rebuilt = runCli("db rebuild " + shellQuoted(data) + again);
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
     const CliOutput back = runCli("db trials --format csv" + again, false);
     EXPECT_NE(back.out.find(",Łucja Zoë,1,"), std::string::npos) << back.out;
@@ -311,7 +306,7 @@ TEST_P(DbCommand, RecordingFactsFromTheCommandLineComeBackInANewDatabase)
 TEST(DbCommandErrors, UsageErrorsAreStatus2)
 {
     TempDir home("tensa42-dberr");
-    const std::string h = " --home " + q(home.path().string());
+    const std::string h = " --home " + shellQuoted(home.path().string());
     struct Case
     {
         std::string arguments;
@@ -327,7 +322,7 @@ TEST(DbCommandErrors, UsageErrorsAreStatus2)
         {"db trend --athlete x" + h, 2, "--athlete and --metric are required"},
         {"db exclude 1" + h, 2, "give --reason TEXT"},
         {"db athletes --database 'postgresql://me:Zq7secret@host/db'" + h, 2, "holds a password"},
-        {"db athletes --home " + q(home.file("missing")), 2, "--home: no such folder"},
+        {"db athletes --home " + shellQuoted(home.file("missing")), 2, "--home: no such folder"},
     };
     for (const Case& c : cases) {
         const CliOutput r = runCli(c.arguments);
@@ -357,33 +352,37 @@ TEST(DbCommandTogether, TwoImportsIntoOnePostgresDatabaseAddEachFileOnce)
         bytes += static_cast<char>(k);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
-    const std::string common =
-        " --home " + q(squad.home()) + " --database " + q(database.url().toStdString());
-    const std::string first = q(cliPath()) + " db import " + q(squad.data() + "/week3") + " " +
-                              q(squad.data() + "/week1") + common;
-    const std::string second = q(cliPath()) + " db import " + q(squad.data()) + common;
+    const std::string common = " --home " + shellQuoted(squad.home()) + " --database " +
+                               shellQuoted(database.url().toStdString());
+    const std::string first = shellQuoted(cliPath()) + " db import " +
+                              shellQuoted(squad.data() + "/week3") + " " +
+                              shellQuoted(squad.data() + "/week1") + common;
+    const std::string second =
+        shellQuoted(cliPath()) + " db import " + shellQuoted(squad.data()) + common;
     // Each one's output and status, for the message when it fails.
     const CliOutput both =
-        runShell("(" + first + " > " + q(squad.home() + "/first.txt") + " 2>&1 & a=$!; " + second +
-                 " > " + q(squad.home() + "/second.txt") +
+        runShell("(" + first + " > " + shellQuoted(squad.home() + "/first.txt") + " 2>&1 & a=$!; " +
+                 second + " > " + shellQuoted(squad.home() + "/second.txt") +
                  " 2>&1 & b=$!; wait $a; x=$?; wait $b; " + "echo \"$x $?\")");
     const std::string outputs =
         readFileBytes(squad.home() + "/first.txt") + readFileBytes(squad.home() + "/second.txt");
     // Only the second sees the broken file, and refuses it.
     EXPECT_EQ(both.out, "0 1\n") << outputs;
-    const CliOutput trials = runCli("db trials --format csv --home " + q(squad.home()) +
-                                    " --database " + q(database.url().toStdString()));
+    const CliOutput trials = runCli("db trials --format csv --home " + shellQuoted(squad.home()) +
+                                    " --database " + shellQuoted(database.url().toStdString()));
     const auto rows = lines(trials.out);
     ASSERT_GE(rows.size(), 2u) << trials.out;
     std::set<std::string> files;
     for (size_t i = 1; i < rows.size(); ++i)
         files.insert(rows[i]);
-    const CliOutput again = runCli("db import " + q(squad.data()) + " --home " + q(squad.home()) +
-                                   " --database " + q(database.url().toStdString()));
+    const CliOutput again =
+        runCli("db import " + shellQuoted(squad.data()) + " --home " + shellQuoted(squad.home()) +
+               " --database " + shellQuoted(database.url().toStdString()));
     EXPECT_NE(again.out.find("added: 0\n"), std::string::npos) << again.out;
     EXPECT_EQ(rows.size() - 1, static_cast<size_t>(SquadOnDisk::kRecordings + 30)) << trials.out;
-    const CliOutput athletes = runCli("db athletes --format csv --home " + q(squad.home()) +
-                                      " --database " + q(database.url().toStdString()));
+    const CliOutput athletes =
+        runCli("db athletes --format csv --home " + shellQuoted(squad.home()) + " --database " +
+               shellQuoted(database.url().toStdString()));
     EXPECT_EQ(lines(athletes.out).size(), 4u) << athletes.out; // no athlete made twice
 }
 

@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::vector<std::string> csvLines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -34,20 +26,20 @@ class DbReportCommand : public testing::Test
     void SetUp() override
     {
         db = work.file("tensa42.db");
-        const CliOutput imported = cli("import " + q(squad.dir.path().string()));
+        const CliOutput imported = cli("import " + shellQuoted(squad.dir.path().string()));
         ASSERT_EQ(imported.status, 1) << imported.out; // the broken file is refused
         ASSERT_NE(imported.out.find("added: 7"), std::string::npos) << imported.out;
     }
 
     CliOutput cli(const std::string& args)
     {
-        return runShell("TZ=UTC LC_ALL=C QT_QPA_PLATFORM=offscreen " + q(cliPath()) + " db " +
-                        args + " --database " + q(db));
+        return runShell("TZ=UTC LC_ALL=C QT_QPA_PLATFORM=offscreen " + shellQuoted(cliPath()) +
+                        " db " + args + " --database " + shellQuoted(db));
     }
 
     std::string pdfText(const std::string& pdf)
     {
-        const CliOutput text = runShell("pdftotext -raw " + q(pdf) + " -", false);
+        const CliOutput text = runShell("pdftotext -raw " + shellQuoted(pdf) + " -", false);
         EXPECT_EQ(text.status, 0);
         return text.out;
     }
@@ -66,7 +58,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
     ASSERT_EQ(cli("exclude " + first + " --reason 'sore knee'").status, 0);
 
     const std::string pdf = work.file("anna.pdf");
-    const CliOutput r = cli("report --athlete 'Anna Berg' -o " + q(pdf));
+    const CliOutput r = cli("report --athlete 'Anna Berg' -o " + shellQuoted(pdf));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string text = pdfText(pdf);
     for (const char* expected :
@@ -77,7 +69,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
 
     // Ben has jumps and force tests: one page per test type, as PNG files too.
     const std::string png = work.file("ben.png");
-    ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + q(png)).status, 0);
+    ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + shellQuoted(png)).status, 0);
     for (const char* name : {"ben.png", "ben-2.png"}) {
         std::ifstream in(work.file(name), std::ios::binary);
         std::string magic(8, '\0');
@@ -85,7 +77,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
         EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n") << name;
     }
     const std::string benPdf = work.file("ben.pdf");
-    ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + q(benPdf)).status, 0);
+    ASSERT_EQ(cli("report --athlete 'Ben Ott' -o " + shellQuoted(benPdf)).status, 0);
     const std::string ben = pdfText(benPdf);
     for (const char* expected : {"Page 2 of 2", "Force test", "Peak force"})
         EXPECT_NE(ben.find(expected), std::string::npos) << expected;
@@ -111,7 +103,7 @@ TEST_F(DbReportCommand, TheTeamStatusComparesEachLatestSessionWithItsBaseline)
     EXPECT_NE(banded[2].find(",better,cm"), std::string::npos) << banded[2];
 
     const std::string pdf = work.file("team.pdf");
-    ASSERT_EQ(cli("team --metric height_takeoff_velocity_cm -o " + q(pdf)).status, 0);
+    ASSERT_EQ(cli("team --metric height_takeoff_velocity_cm -o " + shellQuoted(pdf)).status, 0);
     const std::string text = pdfText(pdf);
     for (const char* expected :
          {"Team status: all athletes", "Jump height (cm)", "Anna Berg", "Ben Ott", "Baseline"})
@@ -122,7 +114,7 @@ TEST_F(DbReportCommand, TheTrendPlotShowsOneTestTypeOfTheMetric)
 {
     // Ben pulls once too: peak force is then in his force tests and in an isometric test.
     const std::string raw = work.file("pull.raw");
-    ASSERT_EQ(runShell(q(plateSimPath()) + " --seed 5 -o " + q(raw) +
+    ASSERT_EQ(runShell(shellQuoted(plateSimPath()) + " --seed 5 -o " + shellQuoted(raw) +
                        " 'empty 0.5 s, stand 80 kg 1.5 s, isometric pull 1600 N rise 8000 N/s "
                        "hold 2 s, stand 1 s'")
                   .status,
@@ -130,12 +122,13 @@ TEST_F(DbReportCommand, TheTrendPlotShowsOneTestTypeOfTheMetric)
     const CliOutput pulled =
         runCli("acquire --mode fill --limit 4500 --kind force --start-force 20 --offset 103 --gain "
                "1.25 --name 'Ben Ott' --start-time " +
-               std::to_string(SquadFolder::kFirstDay + 10 * 86400) + " -i " + q(raw) + " -o " +
-               q(work.file("pull.t42")) + " --database " + q(db));
+               std::to_string(SquadFolder::kFirstDay + 10 * 86400) + " -i " + shellQuoted(raw) +
+               " -o " + shellQuoted(work.file("pull.t42")) + " --database " + shellQuoted(db));
     ASSERT_EQ(pulled.status, 0) << pulled.out;
 
     const std::string png = work.file("ben.png");
-    const CliOutput both = cli("trend --athlete 'Ben Ott' --metric peak_force_n -o " + q(png));
+    const CliOutput both =
+        cli("trend --athlete 'Ben Ott' --metric peak_force_n -o " + shellQuoted(png));
     EXPECT_EQ(both.status, 2);
     EXPECT_NE(both.out.find("'peak_force_n' has values in several test types (isometric, force); "
                             "choose one with --test TYPE"),
@@ -143,9 +136,10 @@ TEST_F(DbReportCommand, TheTrendPlotShowsOneTestTypeOfTheMetric)
         << both.out;
     EXPECT_FALSE(std::filesystem::exists(png));
     const std::string pdf = work.file("ben.pdf");
-    ASSERT_EQ(
-        cli("trend --athlete 'Ben Ott' --metric peak_force_n --test isometric -o " + q(pdf)).status,
-        0);
+    ASSERT_EQ(cli("trend --athlete 'Ben Ott' --metric peak_force_n --test isometric -o " +
+                  shellQuoted(pdf))
+                  .status,
+              0);
     const std::string text = pdfText(pdf);
     for (const char* expected : {"Ben Ott: Peak force", "N", "2026-09-11"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

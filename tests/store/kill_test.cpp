@@ -20,22 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The command-line tool running in the background.
 class Child
 {
   public:
     explicit Child(const std::string& arguments, const std::string& output = "/dev/null")
     {
-        const std::string line =
-            "exec " + q(cliPath()) + " " + arguments + " >" + q(output) + " 2>&1";
+        const std::string line = "exec " + shellQuoted(cliPath()) + " " + arguments + " >" +
+                                 shellQuoted(output) + " 2>&1";
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
         if (::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0)
@@ -144,8 +136,9 @@ struct Scenario
 
     std::string rebuildCommand(const QString& url) const
     {
-        return "db rebuild " + q(folder.path().toStdString()) + " --home " +
-               q(home.directory.toStdString()) + " --database " + q(url.toStdString());
+        return "db rebuild " + shellQuoted(folder.path().toStdString()) + " --home " +
+               shellQuoted(home.directory.toStdString()) + " --database " +
+               shellQuoted(url.toStdString());
     }
 
     BigFolder folder;
@@ -217,12 +210,12 @@ TEST(KilledServer, LeavesTheDatabaseAsItWasBeforeTheRebuild)
 {
     const std::string dir = "/tmp/tensa42-pgk-" + std::to_string(::getpid());
     const std::string script = std::string(TENSA42_SOURCE_DIR) + "/scripts/pg-test-server.sh";
-    ASSERT_EQ(runShell("bash " + q(script) + " start " + q(dir)).status, 0);
+    ASSERT_EQ(runShell("bash " + shellQuoted(script) + " start " + shellQuoted(dir)).status, 0);
     struct Stop
     {
         std::string command;
         ~Stop() { runShell(command); }
-    } stop{"bash " + q(script) + " stop " + q(dir)};
+    } stop{"bash " + shellQuoted(script) + " stop " + shellQuoted(dir)};
     const QString server =
         QStringLiteral("postgresql://tensa42@/postgres?host=%1").arg(QString::fromStdString(dir));
     {
@@ -238,9 +231,10 @@ TEST(KilledServer, LeavesTheDatabaseAsItWasBeforeTheRebuild)
     for (const auto delay : {40ms, 120ms, 300ms, 700ms}) {
         Child rebuild(scenario.rebuildCommand(url));
         std::this_thread::sleep_for(delay);
-        ASSERT_EQ(runShell("bash " + q(script) + " crash " + q(dir)).status, 0);
+        ASSERT_EQ(runShell("bash " + shellQuoted(script) + " crash " + shellQuoted(dir)).status, 0);
         const int status = rebuild.wait();
-        ASSERT_EQ(runShell("bash " + q(script) + " resume " + q(dir)).status, 0);
+        ASSERT_EQ(runShell("bash " + shellQuoted(script) + " resume " + shellQuoted(dir)).status,
+                  0);
         const State now = stateOf(scenario.home);
         if (now == scenario.after)
             break;

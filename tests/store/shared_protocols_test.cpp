@@ -6,24 +6,16 @@
 
 namespace {
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 } // namespace
 
 TEST(SharedProtocols, WhatOneStationKeepsEveryStationOfTheServerGets)
 {
     ScratchDatabase server(Backend::Postgres);
     TempDir laptopA("tensa42-station-a"), laptopB("tensa42-station-b");
-    const std::string url = "TENSA42_DATABASE=" + q(server.url().toStdString()) + " ";
+    const std::string url = "TENSA42_DATABASE=" + shellQuoted(server.url().toStdString()) + " ";
     auto protocols = [&](const TempDir& home, const std::string& rest) {
-        return runShell(url + q(cliPath()) + " protocols " + rest + " --home " +
-                        q(home.path().string()));
+        return runShell(url + shellQuoted(cliPath()) + " protocols " + rest + " --home " +
+                        shellQuoted(home.path().string()));
     };
     const CliOutput added =
         protocols(laptopA, "add drop-60 --name 'Drop jump 60 cm' --test drop --box-height 0.6");
@@ -47,8 +39,8 @@ TEST(SharedProtocols, WhatOneStationKeepsEveryStationOfTheServerGets)
     // Without the server, the home's copy serves and the command says so.
     const std::string away = "TENSA42_DATABASE='postgresql://nobody@/nowhere?host=/nonexistent' ";
     const CliOutput offline =
-        runShell(away + q(cliPath()) + " protocols list --format csv --home " +
-                 q(laptopB.path().string()));
+        runShell(away + shellQuoted(cliPath()) + " protocols list --format csv --home " +
+                 shellQuoted(laptopB.path().string()));
     EXPECT_EQ(offline.status, 0) << offline.out;
     EXPECT_NE(offline.out.find("this home's copy is used"), std::string::npos) << offline.out;
     EXPECT_NE(offline.out.find("protocol,drop-60,"), std::string::npos) << offline.out;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,6 +225,19 @@ inline SubjectInfo subjectNamed(const std::string& name, Sex sex)
     s.age = 24;
     s.height = 180;
     return s;
+}
+
+// The testing day of the board tests, 2026-03-14, at a local time.
+inline int64_t testingDayAt(int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 14;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
 }
 
 // The squad: Anna (3 jumps, one of them with a mismatched body mass, flagged), Ben (2 jumps, a

@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The URL of a scratch database with other waits and another role.
 QString withOptions(const QString& url, const QString& options, const QString& role = {})
 {
@@ -64,8 +56,8 @@ class Waits : public testing::Test
 
     std::string command(const std::string& what, const QString& url) const
     {
-        return q(cliPath()) + " db " + what + " --home " + q(work.file("home")) + " --database " +
-               q(url.toStdString());
+        return shellQuoted(cliPath()) + " db " + what + " --home " +
+               shellQuoted(work.file("home")) + " --database " + shellQuoted(url.toStdString());
     }
     CliOutput db(const std::string& what, const QString& url)
     {
@@ -83,7 +75,7 @@ TEST_F(Waits, AWriteLockHeldElsewhereEndsTheImportWithinItsBound)
     other.exec(QStringLiteral("LOCK TABLE store_lock IN EXCLUSIVE MODE"));
     const QString url = withOptions(database.url(), QStringLiteral("lock_timeout=2"));
     const auto start = Clock::now();
-    const CliOutput r = db("import " + q(work.file("data")), url);
+    const CliOutput r = db("import " + shellQuoted(work.file("data")), url);
     const auto took = Clock::now() - start;
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(r.status, 3) << r.out;
@@ -94,7 +86,7 @@ TEST_F(Waits, AWriteLockHeldElsewhereEndsTheImportWithinItsBound)
         << r.out;
     expectNoQtWarnings(r.out);
     // Once the lock is free, the same import goes through.
-    EXPECT_EQ(db("import " + q(work.file("data")), url).status, 0);
+    EXPECT_EQ(db("import " + shellQuoted(work.file("data")), url).status, 0);
 }
 
 TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
@@ -107,8 +99,8 @@ TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
     const QString url =
         withOptions(database.url(), QStringLiteral("statement_timeout=4&connect_timeout=3"));
     const std::string out = work.file("import.out");
-    const std::string line =
-        "exec " + command("import " + q(work.file("data")), url) + " > " + q(out) + " 2>&1";
+    const std::string line = "exec " + command("import " + shellQuoted(work.file("data")), url) +
+                             " > " + shellQuoted(out) + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
@@ -153,10 +145,10 @@ TEST_F(Waits, TheClubsRolesWriteReadAndNeverDrop)
     ASSERT_TRUE(parseDatabaseLocation(postgresAdminUrl(), server, error));
     const std::string club = "club_" + std::to_string(::getpid());
     const std::string script = std::string(TENSA42_SOURCE_DIR) + "/scripts/pg-club-roles.sh";
-    const CliOutput made =
-        runShell("bash " + q(script) + " --admin " + q(postgresAdminUrl().toStdString()) +
-                 " --reader " + club + "_reader --login " + club + "_laptop " + club + " " + club +
-                 "_owner " + club + "_station");
+    const CliOutput made = runShell("bash " + shellQuoted(script) + " --admin " +
+                                    shellQuoted(postgresAdminUrl().toStdString()) + " --reader " +
+                                    club + "_reader --login " + club + "_laptop " + club + " " +
+                                    club + "_owner " + club + "_station");
     ASSERT_EQ(made.status, 0) << made.out;
     struct Drop
     {
@@ -183,7 +175,7 @@ TEST_F(Waits, TheClubsRolesWriteReadAndNeverDrop)
     ASSERT_EQ(db("upgrade", owner).status, 0);
 
     // A laptop adds and decides; it cannot empty or drop a table.
-    const CliOutput imported = db("import " + q(work.file("data")), laptop);
+    const CliOutput imported = db("import " + shellQuoted(work.file("data")), laptop);
     EXPECT_EQ(imported.status, 0) << imported.out;
     EXPECT_EQ(db("exclude 1 --reason slipped", laptop).status, 0);
     {
@@ -228,7 +220,7 @@ TEST_F(Waits, TheClubsRolesWriteReadAndNeverDrop)
     for (const Case& c : denied) {
         std::string what = c.what;
         if (what == "import DATA")
-            what = "import " + q(work.file("data"));
+            what = "import " + shellQuoted(work.file("data"));
         const CliOutput r = db(what, coach);
         EXPECT_EQ(r.status, 3) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;

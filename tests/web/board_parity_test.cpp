@@ -7,22 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <ctime>
-
 namespace {
-
-// 2026-03-14 at the given local time.
-int64_t localTime(int hour, int minute)
-{
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 2;
-    t.tm_mday = 14;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&t));
-}
 
 QJsonObject objectOf(const std::string& text)
 {
@@ -50,28 +35,29 @@ TEST_P(BoardParity, TheWebShowsTheBoardTheCommandLineGives)
         int cm;
         int64_t time;
     } jumps[] = {
-        {"Mia Roth", 58, 30, localTime(10, 0)},        {"Mia Roth", 58, 32, localTime(10, 5)},
-        {"Tom Ek", 80, 36, localTime(10, 10)},         {ola, 70, 34, localTime(10, 15)},
-        {"Mia Roth", 58, 29, localTime(10, 20)}, // set to a squat jump below
-        {"Tom Ek", 80, 40, localTime(10, 25)},   // excluded below
-        {"Mia Roth", 58, 28, localTime(9, 0) - 86400},
+        {"Mia Roth", 58, 30, testingDayAt(10, 0)},        {"Mia Roth", 58, 32, testingDayAt(10, 5)},
+        {"Tom Ek", 80, 36, testingDayAt(10, 10)},         {ola, 70, 34, testingDayAt(10, 15)},
+        {"Mia Roth", 58, 29, testingDayAt(10, 20)}, // set to a squat jump below
+        {"Tom Ek", 80, 40, testingDayAt(10, 25)},   // excluded below
+        {"Mia Roth", 58, 28, testingDayAt(9, 0) - 86400},
     };
     std::filesystem::create_directories(day.home.path() / "DATA");
     int seed = 1;
     for (const auto& j : jumps) {
         const std::string raw = day.home.file("jump.raw");
         const CliOutput r = runShell(
-            quoted(plateSimPath()) + " --seed " + std::to_string(seed) + " -o " + quoted(raw) +
-            " 'stand " + std::to_string(j.kg) + " kg 2 s, countermovement jump " +
-            std::to_string(j.cm) + " cm, stand 1 s' && " + quoted(cliPath()) +
-            " acquire --mode fill --limit 5000 --kind power --body-mass " + std::to_string(j.kg) +
-            " --offset 103 --gain 1.25 -i " + quoted(raw) + " --name " + quoted(j.name) +
-            " --start-time " + std::to_string(j.time) + " -o " +
-            quoted(day.home.file("DATA/jump" + std::to_string(seed) + ".v42")));
+            shellQuoted(plateSimPath()) + " --seed " + std::to_string(seed) + " -o " +
+            shellQuoted(raw) + " 'stand " + std::to_string(j.kg) +
+            " kg 2 s, countermovement jump " + std::to_string(j.cm) + " cm, stand 1 s' && " +
+            shellQuoted(cliPath()) + " acquire --mode fill --limit 5000 --kind power --body-mass " +
+            std::to_string(j.kg) + " --offset 103 --gain 1.25 -i " + shellQuoted(raw) + " --name " +
+            shellQuoted(j.name) + " --start-time " + std::to_string(j.time) + " -o " +
+            shellQuoted(day.home.file("DATA/jump" + std::to_string(seed) + ".v42")));
         ASSERT_EQ(r.status, 0) << r.out;
         ++seed;
     }
-    ASSERT_EQ(runCli("db import " + quoted(day.home.file("DATA")) + day.whereText()).status, 0);
+    ASSERT_EQ(runCli("db import " + shellQuoted(day.home.file("DATA")) + day.whereText()).status,
+              0);
     const std::string date = " --date 2026-03-14" + day.whereText();
     const QJsonObject listed =
         objectOf("{\"trials\": " + runCli("board --trials --format json" + date).out + "}");

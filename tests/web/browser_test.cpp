@@ -33,18 +33,19 @@ TEST_P(Browser, LogInSeeTheTeamAndAnAthleteWatchTheBoardAndLogOut)
     // Another station's trial: a jump from the simulated plate, saved and added by acquire.
     const std::string raw = squad.home.file("station.raw");
     const std::string addTrial =
-        quoted(plateSimPath()) + " --seed 5 -o " + quoted(raw) +
-        " 'stand 80 kg 2 s, countermovement jump 0.35 m, stand 1 s' && " + quoted(cliPath()) +
+        shellQuoted(plateSimPath()) + " --seed 5 -o " + shellQuoted(raw) +
+        " 'stand 80 kg 2 s, countermovement jump 0.35 m, stand 1 s' && " + shellQuoted(cliPath()) +
         " acquire --mode fill --limit 5000 --kind power --body-mass 80 --offset 103 --gain 1.25"
         " --name 'Ben Ott' -i " +
-        quoted(raw) + " -o " + quoted(squad.home.file("station.v42")) + squad.whereText();
-    std::string command = "/usr/bin/python3 " +
-                          quoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_check.py") +
-                          " http://127.0.0.1:" + std::to_string(server.port()) + " coach " +
-                          quoted(kCoachPassword) + " --hostile " + quoted(kHostileName) +
-                          " --add-trial " + quoted(addTrial);
+        shellQuoted(raw) + " -o " + shellQuoted(squad.home.file("station.v42")) + squad.whereText();
+    std::string command =
+        "/usr/bin/python3 " +
+        shellQuoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_check.py") +
+        " http://127.0.0.1:" + std::to_string(server.port()) + " coach " +
+        shellQuoted(kCoachPassword) + " --hostile " + shellQuoted(kHostileName) + " --add-trial " +
+        shellQuoted(addTrial);
     if (const char* folder = std::getenv("TENSA42_WEB_SCREENSHOTS"); folder && *folder)
-        command += " --screenshots " + quoted(folder);
+        command += " --screenshots " + shellQuoted(folder);
     const CliOutput r = runShell(command);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";

@@ -25,15 +25,6 @@
 #include <unistd.h>
 #include <vector>
 
-// A word for the shell, quoted.
-inline std::string quoted(const std::string& text)
-{
-    std::string q = "'";
-    for (char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // ---- the server process ------------------------------------------------------------------
 
 class ServerProcess

@@ -128,6 +128,16 @@ double positiveRoot(double a, double b, double c)
 
 } // namespace
 
+JumpTruth shiftedTruth(JumpTruth t, int64_t first)
+{
+    for (int64_t* index :
+         {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample, &t.landingSample})
+        *index -= first;
+    if (t.contactSample >= 0)
+        t.contactSample -= first;
+    return t;
+}
+
 std::string jumpTruthJson(const JumpTruth& t)
 {
     char line[512];

@@ -152,6 +152,9 @@ struct JumpTruth
 
 // One JSON line, without the newline.
 std::string jumpTruthJson(const JumpTruth& truth);
+// The truth with its sample indices counted from the stream's sample `first` (a recording's
+// index 0).
+JumpTruth shiftedTruth(JumpTruth truth, int64_t first);
 
 // A segment of the force curve; segments are built from activities.
 class ForceSegment

@@ -62,15 +62,8 @@ SimulatedTest simulateTest(const std::vector<Activity>& activities,
     }
     finishTestRun(run, test);
     result.recorded = first >= 0;
-    for (JumpTruth t : truths) {
-        if (first < 0)
-            break;
-        for (int64_t* index :
-             {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample, &t.landingSample})
-            *index -= first;
-        if (t.contactSample >= 0)
-            t.contactSample -= first;
-        result.jumps.push_back(t);
-    }
+    if (first >= 0)
+        for (const JumpTruth& t : truths)
+            result.jumps.push_back(shiftedTruth(t, first));
     return result;
 }

@@ -73,15 +73,8 @@ SimulatedTrial simulateTrial(const Protocol& protocol, const std::vector<Activit
         finishTestRun(run, test);
     result.endedAt = test.sampleCount;
     result.recorded = test.sampleCount > 0;
-    for (JumpTruth t : truths) {
-        if (first < 0)
-            break;
-        for (int64_t* index :
-             {&t.startSample, &t.onsetSample, &t.lowestSample, &t.takeoffSample, &t.landingSample})
-            *index -= first;
-        if (t.contactSample >= 0)
-            t.contactSample -= first;
-        result.jumps.push_back(t);
-    }
+    if (first >= 0)
+        for (const JumpTruth& t : truths)
+            result.jumps.push_back(shiftedTruth(t, first));
     return result;
 }

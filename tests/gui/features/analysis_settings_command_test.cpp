@@ -29,14 +29,6 @@
 
 namespace {
 
-std::string q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 struct Program
 {
     Program()
@@ -184,10 +176,10 @@ TEST(AnalysisSettingsCommand, TheAthletesWindowAndTheCommandLineShowTheSameTeamS
     s.swc.bands["height_takeoff_velocity_cm"] = 1.0;
     p.keep(s);
     auto db = [&](const std::string& args) {
-        return runShell("TZ=UTC LC_ALL=C " + q(cliPath()) + " db " + args + " --home " +
-                        q(p.tmp.path().string()));
+        return runShell("TZ=UTC LC_ALL=C " + shellQuoted(cliPath()) + " db " + args + " --home " +
+                        shellQuoted(p.tmp.path().string()));
     };
-    ASSERT_EQ(db("import " + q(squad.dir.path().string())).status, 1);
+    ASSERT_EQ(db("import " + shellQuoted(squad.dir.path().string())).status, 1);
 
     p.frame.runCommand(cmd::Athletes);
     AthletesWindow* window = nullptr;
