@@ -4,6 +4,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_database.h"
 #include "cli/cli_util.h"
+#include "core/datafiles/safe_file.h"
 #include "store/program_home.h"
 #include "store/protocol_library.h"
 #include "store/shared_protocols.h"
@@ -332,10 +333,8 @@ int run(const std::vector<std::string>& args)
     if (action == "export") {
         const std::string json = protocolLibraryJson(library).toStdString();
         if (const auto out = cli.value("-o")) {
-            QFile file(QString::fromLocal8Bit(out->c_str()));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(json.data(), static_cast<qint64>(json.size())) !=
-                    static_cast<qint64>(json.size()))
+            // Whole or not at all: the file it replaces may be the club's only copy.
+            if (!writeFileAtomically(*out, json))
                 return cliFailure(kName, "cannot write " + *out);
             return 0;
         }
