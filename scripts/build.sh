@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or the folder given as BUILD_DIR).
 # Extra arguments go to cmake's configure step, e.g. -DTENSA42_SANITIZE=ON.
+# JOBS=N builds with N jobs instead of one a core (several builds sharing a machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -13,4 +14,4 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$build_dir" "$@"
 fi
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"${JOBS:-$(nproc)}"

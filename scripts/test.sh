@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh "$@"
 build_dir=${BUILD_DIR:-build}
-(cd "$build_dir" && ctest --output-on-failure -j"$(nproc)")
+(cd "$build_dir" && ctest --output-on-failure -j"${JOBS:-$(nproc)}")
 # Once, not again in the sanitizer builds.
 if ! grep -Eq '^TENSA42_(SANITIZE|TSAN|FUZZ):BOOL=ON|^TENSA42_GUI:BOOL=OFF' \
   "$build_dir/CMakeCache.txt"; then
