@@ -619,9 +619,17 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
     bool bad = false;
     const auto teamText = parameter(request.query, "team", bad);
     const auto metricText = parameter(request.query, "metric", bad);
+    const auto testText = parameter(request.query, "test", bad);
     if (bad)
         return problem(400, QStringLiteral("Bad request"),
                        QStringLiteral("A value of the request is too long."), &v, json);
+    std::optional<TestType> testType;
+    if (testText && !testText->isEmpty()) {
+        testType = testTypeFromName(testText->toStdString());
+        if (!testType)
+            return problem(404, QStringLiteral("No such test"),
+                           QStringLiteral("There is no test type '%1'.").arg(*testText), &v, json);
+    }
     std::optional<QString> team;
     if (teamText && !teamText->isEmpty() && *teamText != QLatin1String("*"))
         team = *teamText == QLatin1String("-") ? QString() : *teamText;
@@ -637,7 +645,7 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
 
     DataResult<TeamView> view;
     if (!metric.isEmpty()) {
-        view = data_.teamStatus(team, metric);
+        view = data_.teamStatus(team, testType, metric);
         if (!view.ok())
             return unavailable(view.message, &v, json);
     }
