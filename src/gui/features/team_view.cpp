@@ -23,6 +23,10 @@ TeamView::TeamView(QWidget* parent)
     team_->setObjectName(QStringLiteral("teamStatusTeam"));
     team_->addItem(QStringLiteral("All athletes"));
     metric_->setObjectName(QStringLiteral("teamStatusMetric"));
+    // The longest "test: metric" would widen the whole window: the box takes the room there is
+    // (the list shows every one whole).
+    metric_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    metric_->setMinimumContentsLength(16);
     // Each test's own metrics: a drop jump's height is never compared with a countermovement
     // jump's.
     for (const TestType type : allTestTypes())
@@ -40,7 +44,7 @@ TeamView::TeamView(QWidget* parent)
     row->addWidget(teamLabel);
     row->addWidget(team_);
     row->addWidget(metricLabel);
-    row->addWidget(metric_);
+    row->addWidget(metric_, 3);
     row->addStretch(1);
     row->addWidget(print);
     layout->addLayout(row);
