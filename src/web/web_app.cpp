@@ -503,7 +503,7 @@ std::variant<WebResponse, PendingLogin> WebApp::beginLogin(const WebRequest& req
             wipe(value);
     }
     login.key = login.user.left(64).toCaseFolded();
-    login.address = request.address;
+    login.address = LoginThrottle::addressKey(request.address);
     login.secure = request.secure;
     if (login.user.isEmpty() || login.password.isEmpty()) {
         wipe(login.password);
@@ -548,8 +548,8 @@ bool WebApp::checkPassword(const PendingLogin& login)
 WebResponse WebApp::busy(PendingLogin& login)
 {
     wipe(login.password);
-    WebResponse r =
-        loginRefusal(login.user, QStringLiteral("Too many logins at once. Try again."), 503);
+    WebResponse r = loginRefusal(
+        login.user, QStringLiteral("Too many logins at once from here. Try again."), 503);
     r.headers.emplace_back("Retry-After", "1");
     addSecurityHeaders(r, login.secure);
     return r;
@@ -563,7 +563,7 @@ WebResponse WebApp::finishLogin(PendingLogin& login, bool fits)
         throttle_.failed(login.key, login.address, now());
         r = loginRefusal(login.user, QStringLiteral("Wrong user name or password."), 200);
     } else {
-        throttle_.succeeded(login.key, login.address);
+        throttle_.succeeded(login.key, login.address, now());
         const QString token = randomSessionToken();
         const QString hash = sessionTokenHash(token);
         if (!accounts_.isOpen() ||
