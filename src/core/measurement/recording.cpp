@@ -1,8 +1,8 @@
 #include "core/measurement/recording.h"
 
 #include "core/acquisition/device_link.h"
-#include "core/model/saturate.h"
 #include "core/analysis/kinematics.h"
+#include "core/model/saturate.h"
 
 #include <ctime>
 
@@ -69,6 +69,10 @@ namespace {
 void endRecording(const AcqRun& run, TestRecord& test)
 {
     test.sampleCount = run.count;
+    // The cell after the last sample is part of the record (files, kinematics): it holds 0, as
+    // in a fresh buffer, never a reading of an earlier, longer recording.
+    if (test.sampleCount >= 0 && test.sampleCount < kSampleCells)
+        test.samples[static_cast<size_t>(test.sampleCount)] = 0;
     test.idle = true;
     test.dataPresent = true;
     if (test.kind == TestKind::Power)

@@ -5,6 +5,7 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
+#include "core/datafiles/data_file.h"
 #include "core/reports/report_lists.h"
 #include "core/sim/plate_simulator.h"
 #include "gui/app/main_view.h"
@@ -184,6 +185,49 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     EXPECT_EQ(b.shown(), ReportKind::None);
     EXPECT_EQ(t.sampleCount, kept);
     EXPECT_TRUE(b.enabled(cmd::Digital));
+}
+
+// The data file holds the cell after the last sample too. Each recording, however long the one
+// before it was, ends there with 0, as the first one after the start does.
+TEST(ForceTest, TheCellAfterTheLastSampleIsZeroInEveryRecordingNotAReadingOfAnEarlierOne)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.placeWeight(30.0);
+    settle();
+    struct Case
+    {
+        const char* seconds;
+        bool stop; // ended by STOP after half a second
+    };
+    const Case cases[] = {{"2", false}, {"1", false}, {"10", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.seconds) + (c.stop ? " s, stopped" : " s"));
+        b.state->test.saved = true;
+        answerPerform(false, c.seconds);
+        b.frame.runCommand(cmd::Perform);
+        if (c.stop) {
+            ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 500; }));
+            b.clickStop();
+        } else {
+            ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));
+        }
+        TestRecord& t = b.state->test;
+        ASSERT_TRUE(t.idle);
+        const std::string path =
+            (b.home.path() / ("trial" + std::to_string(++n) + ".t42")).string();
+        ASSERT_TRUE(saveTestFile(path, b.state->subject, t).ok);
+        SubjectInfo subject;
+        auto loaded = std::make_unique<TestRecord>();
+        ASSERT_TRUE(loadTestFile(path, TestKind::Force, subject, *loaded).ok);
+        const int32_t last = loaded->sampleCount;
+        ASSERT_GT(last, 500);
+        EXPECT_NEAR(loaded->samples[static_cast<size_t>(last) - 1] * t.calibration.gain, 294.3,
+                    5.0);
+        EXPECT_EQ(loaded->samples[static_cast<size_t>(last)], 0);
+        b.frame.view()->resetView();
+    }
 }
 
 TEST(Stop, APowerTestOpensTheCurveGraph)
