@@ -12,6 +12,7 @@
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/program_store.h"
+#include "gui/features/testing_panel.h"
 #include "gui/features/trial_table.h"
 #include "gui/resources/resource_ids.h"
 #include "store/analysis_settings.h"
@@ -201,6 +202,38 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
     team->setCurrentIndex(0);
     shoot(window, "athletes_window_list");
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("emptyHint"))->isHidden());
+}
+
+// The athletes window and the testing panel find a name by one key: case, accents and
+// punctuation ignored, letters without a decomposition by their plain letter.
+TEST_F(AthletesWindowTest, TheSearchFindsNamesAsTheTestingPanelsDoes)
+{
+    {
+        auto db = program.database();
+        for (const char* name : {"Zoë O'Brien", "Łucja Żak"}) {
+            AthleteRecord a;
+            a.name = QString::fromUtf8(name);
+            ASSERT_TRUE(db->createAthlete(a));
+        }
+    }
+    ASSERT_TRUE(window->reload());
+    ASSERT_TRUE(settled(window));
+    TestingPanel panel;
+    panel.setRoster(program.database()->athletes());
+    struct Case
+    {
+        const char* typed;
+        int shown;
+    };
+    const Case cases[] = {{"", 5},      {"zoe", 1}, {"ZOË", 1},  {"obrien", 1}, {"o'brien", 1},
+                          {"lucja", 1}, {"zak", 1}, {"berg", 1}, {"zoey", 0},   {"  ", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->searchBox()->setText(QString::fromUtf8(c.typed));
+        panel.searchBox()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(window->visibleAthletes(), c.shown);
+        EXPECT_EQ(panel.shownAthletes(), c.shown);
+    }
 }
 
 // A new user's empty database says what fills it, and looking makes no database.
@@ -663,8 +696,8 @@ TEST_F(AthletesWindowTest, SetTestTypeOffersTheFilesTypesAndTheMetricsFollow)
     });
     setType->trigger();
     ASSERT_TRUE(settled(window));
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("Countermovement jump"),
-                                    QStringLiteral("Squat jump")}));
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("Countermovement jump"), QStringLiteral("Squat jump")}));
 
     const auto stored = program.database()->trial(trial);
     ASSERT_TRUE(stored);
