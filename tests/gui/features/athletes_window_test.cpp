@@ -9,6 +9,7 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/jump_analysis.h"
 #include "core/render/recording_surface.h"
+#include "gui/app/main_view.h"
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/program_store.h"
@@ -495,6 +496,8 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     program.state->test.saved = false;
     program.state->test.dataPresent = true;
     program.state->test.idle = true;
+    emit program.frame.view()->recording().finished(RecordingOwner::Measurement,
+                                                    RecordingEnd::Completed);
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));

@@ -13,6 +13,7 @@
 #include "gui/dialogs/check_dialog.h"
 #include "gui/dialogs/weight_dialog.h"
 #include "gui/features/measurement_commands.h"
+#include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
 #include "gui/toolkit/dialog.h"
@@ -185,6 +186,61 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     EXPECT_EQ(b.shown(), ReportKind::None);
     EXPECT_EQ(t.sampleCount, kept);
     EXPECT_TRUE(b.enabled(cmd::Digital));
+}
+
+// One recording lifecycle: every recording says once how it ended, and the view shows what its
+// owner decides (the curve graph, the bars, or nothing after a stopped force test).
+TEST(Measurement, EveryRecordingSaysOnceHowItEndedAndTheViewFollows)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.placeWeight(30.0);
+    settle();
+    std::vector<RecordingEnd> ends;
+    QObject::connect(&b.frame.view()->recording(), &ViewRecording::finished,
+                     [&](RecordingOwner owner, RecordingEnd how) {
+                         EXPECT_EQ(owner, RecordingOwner::Measurement);
+                         ends.push_back(how);
+                     });
+    struct Case
+    {
+        bool repetitions;
+        const char* value;
+        bool stop;
+        RecordingEnd end;
+        ReportKind shown;
+    };
+    const Case cases[] = {
+        {false, "1", false, RecordingEnd::Completed, ReportKind::CurveGraph},
+        {true, "2", false, RecordingEnd::Completed, ReportKind::BarGraph},
+        {false, "10", true, RecordingEnd::Stopped, ReportKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ends.clear();
+        b.state->test.saved = true;
+        if (c.repetitions)
+            plate.sim.setEmpty();
+        else
+            plate.sim.placeWeight(30.0);
+        settle(100);
+        answerPerform(c.repetitions, c.value);
+        b.frame.runCommand(cmd::Perform);
+        ASSERT_TRUE(b.frame.view()->recording().active());
+        if (c.repetitions)
+            plate.sim.repetitions({800.0, 900.0, 1000.0});
+        if (c.stop) {
+            ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 300; }));
+            b.clickStop();
+        }
+        ASSERT_TRUE(waitFor([&] { return !ends.empty() && b.shown() == c.shown; }));
+        settle(300); // a tick on its way changes nothing
+        EXPECT_EQ(ends, std::vector<RecordingEnd>{c.end});
+        EXPECT_EQ(b.shown(), c.shown);
+        EXPECT_FALSE(b.link.isOpen());
+        EXPECT_EQ(b.view().testTimer, 0);
+        b.frame.view()->resetView();
+    }
 }
 
 // The data file holds the cell after the last sample too. Each recording, however long the one
