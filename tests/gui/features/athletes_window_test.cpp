@@ -661,7 +661,8 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
                                    std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(bytes(mine) == bytes(cli));
 
-    window->showTeamStatus(QStringLiteral("U21"), "height_takeoff_velocity_cm");
+    window->showTeamStatus(QStringLiteral("U21"), TestType::Countermovement,
+                           "height_takeoff_velocity_cm");
     ASSERT_TRUE(settled(window));
     ASSERT_EQ(window->teamStatus().rows.size(), 2u);
     QPrinter printer(QPrinter::HighResolution);
@@ -670,8 +671,14 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     printer.setOutputFileName(QString::fromStdString(teamPdf));
     window->printTeamPage(printer);
     const std::string team = pdfText(teamPdf);
-    for (const char* expected : {"Team status: U21", "Anna Berg", "Ben Ott", "Jump height (cm)"})
+    for (const char* expected :
+         {"Team status: U21", "Anna Berg", "Ben Ott", "Countermovement jump: Jump height (cm)"})
         EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
+    // The chooser names the test of each metric.
+    auto* metric = window->findChild<QComboBox*>(QStringLiteral("teamStatusMetric"));
+    ASSERT_NE(metric, nullptr);
+    EXPECT_EQ(metric->currentText(), QStringLiteral("Countermovement jump: Jump height"));
+    EXPECT_GE(metric->findText(QStringLiteral("Drop jump: RSI")), 0);
     shoot(window, "athletes_window_team");
 }
 
