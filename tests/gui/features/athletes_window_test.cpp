@@ -9,9 +9,11 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/jump_analysis.h"
 #include "core/render/recording_surface.h"
+#include "gui/app/main_view.h"
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/program_store.h"
+#include "gui/features/testing_panel.h"
 #include "gui/features/trial_table.h"
 #include "gui/resources/resource_ids.h"
 #include "store/analysis_settings.h"
@@ -201,6 +203,38 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
     team->setCurrentIndex(0);
     shoot(window, "athletes_window_list");
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("emptyHint"))->isHidden());
+}
+
+// The athletes window and the testing panel find a name by one key: case, accents and
+// punctuation ignored, letters without a decomposition by their plain letter.
+TEST_F(AthletesWindowTest, TheSearchFindsNamesAsTheTestingPanelsDoes)
+{
+    {
+        auto db = program.database();
+        for (const char* name : {"Zoë O'Brien", "Łucja Żak"}) {
+            AthleteRecord a;
+            a.name = QString::fromUtf8(name);
+            ASSERT_TRUE(db->createAthlete(a));
+        }
+    }
+    ASSERT_TRUE(window->reload());
+    ASSERT_TRUE(settled(window));
+    TestingPanel panel;
+    panel.setRoster(program.database()->athletes());
+    struct Case
+    {
+        const char* typed;
+        int shown;
+    };
+    const Case cases[] = {{"", 5},      {"zoe", 1}, {"ZOË", 1},  {"obrien", 1}, {"o'brien", 1},
+                          {"lucja", 1}, {"zak", 1}, {"berg", 1}, {"zoey", 0},   {"  ", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->searchBox()->setText(QString::fromUtf8(c.typed));
+        panel.searchBox()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(window->visibleAthletes(), c.shown);
+        EXPECT_EQ(panel.shownAthletes(), c.shown);
+    }
 }
 
 // A new user's empty database says what fills it, and looking makes no database.
@@ -462,6 +496,8 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     program.state->test.saved = false;
     program.state->test.dataPresent = true;
     program.state->test.idle = true;
+    emit program.frame.view()->recording().finished(RecordingOwner::Measurement,
+                                                    RecordingEnd::Completed);
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));
