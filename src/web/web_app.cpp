@@ -503,7 +503,7 @@ std::variant<WebResponse, PendingLogin> WebApp::beginLogin(const WebRequest& req
             wipe(value);
     }
     login.key = login.user.left(64).toCaseFolded();
-    login.address = request.address;
+    login.address = LoginThrottle::addressKey(request.address);
     login.secure = request.secure;
     if (login.user.isEmpty() || login.password.isEmpty()) {
         wipe(login.password);
@@ -548,8 +548,8 @@ bool WebApp::checkPassword(const PendingLogin& login)
 WebResponse WebApp::busy(PendingLogin& login)
 {
     wipe(login.password);
-    WebResponse r =
-        loginRefusal(login.user, QStringLiteral("Too many logins at once. Try again."), 503);
+    WebResponse r = loginRefusal(
+        login.user, QStringLiteral("Too many logins at once from here. Try again."), 503);
     r.headers.emplace_back("Retry-After", "1");
     addSecurityHeaders(r, login.secure);
     return r;
@@ -563,7 +563,7 @@ WebResponse WebApp::finishLogin(PendingLogin& login, bool fits)
         throttle_.failed(login.key, login.address, now());
         r = loginRefusal(login.user, QStringLiteral("Wrong user name or password."), 200);
     } else {
-        throttle_.succeeded(login.key, login.address);
+        throttle_.succeeded(login.key, login.address, now());
         const QString token = randomSessionToken();
         const QString hash = sessionTokenHash(token);
         if (!accounts_.isOpen() ||
@@ -619,9 +619,17 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
     bool bad = false;
     const auto teamText = parameter(request.query, "team", bad);
     const auto metricText = parameter(request.query, "metric", bad);
+    const auto testText = parameter(request.query, "test", bad);
     if (bad)
         return problem(400, QStringLiteral("Bad request"),
                        QStringLiteral("A value of the request is too long."), &v, json);
+    std::optional<TestType> testType;
+    if (testText && !testText->isEmpty()) {
+        testType = testTypeFromName(testText->toStdString());
+        if (!testType)
+            return problem(404, QStringLiteral("No such test"),
+                           QStringLiteral("There is no test type '%1'.").arg(*testText), &v, json);
+    }
     std::optional<QString> team;
     if (teamText && !teamText->isEmpty() && *teamText != QLatin1String("*"))
         team = *teamText == QLatin1String("-") ? QString() : *teamText;
@@ -637,7 +645,7 @@ WebResponse WebApp::teamPage(const WebRequest& request, const Visitor& v, const 
 
     DataResult<TeamView> view;
     if (!metric.isEmpty()) {
-        view = data_.teamStatus(team, metric);
+        view = data_.teamStatus(team, testType, metric);
         if (!view.ok())
             return unavailable(view.message, &v, json);
     }

@@ -60,9 +60,9 @@ inline constexpr const char* kSessionCookie = "tensa42_session";
 // runs off the server's thread, so the other requests go on meanwhile.
 struct PendingLogin
 {
-    QString user; // as typed
-    QString key;  // the name as the throttle counts it
-    QString address;
+    QString user;    // as typed
+    QString key;     // the name as the throttle counts it
+    QString address; // as the throttle counts it
     bool secure = false;
     std::optional<WebUser> account; // none: no such user
     QString hash;                   // the password is checked against this
@@ -94,8 +94,11 @@ class WebApp
     std::variant<WebResponse, PendingLogin> begin(const WebRequest& request);
     [[nodiscard]] static bool checkPassword(const PendingLogin& login);
     WebResponse finishLogin(PendingLogin& login, bool fits);
-    // The answer when too many logins wait for their check already.
+    // The answer to a login turned away because too many from its address wait already.
     WebResponse busy(PendingLogin& login);
+    // Who may wait for a password check, and in which order.
+    LoginThrottle& throttle() { return throttle_; }
+    int64_t now() const;
 
     // Removes sessions idle for longer than the limit; the server calls it now and then.
     void tidy();
@@ -135,7 +138,6 @@ class WebApp
     WebResponse unavailable(const QString& message, const Visitor* v, bool json);
 
     bool sameOrigin(const WebRequest& request) const;
-    int64_t now() const;
 
     WebAppOptions options_;
     WebData data_;

@@ -1,16 +1,21 @@
 #include "web/web_server.h"
 
+#include "web/password_hash.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-constexpr int kMaxPendingChecks = 32; // logins waiting for their check; more are asked to wait
+constexpr int kMaxWaitingLogins = 64; // for their check, from all addresses
+constexpr int kNextCheckMs = 100;     // a look at the queue while a name's checks are spaced
 
 QByteArray reasonOf(int status)
 {
@@ -44,46 +49,80 @@ QByteArray responseBytes(const WebResponse& r, bool close)
 } // namespace
 
 WebServer::WebServer(WebServerOptions options, QObject* parent)
-    : QAbstractHttpServer(parent), options_(std::move(options)), app_(options_.app)
+    : QAbstractHttpServer(parent), options_(std::move(options)), app_(options_.app),
+      queue_(kMaxWaitingLogins)
 {
     tidy_.setInterval(5 * 60 * 1000);
     connect(&tidy_, &QTimer::timeout, this, [this] { app_.tidy(); });
-    checks_.setMaxThreadCount(2);
+    checks_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    nextCheck_.setSingleShot(true);
+    connect(&nextCheck_, &QTimer::timeout, this, [this] { startChecks(); });
 }
 
 WebServer::~WebServer()
 {
     // No check may run on after this object; their answers are dropped with it.
     checks_.waitForDone();
+    for (WaitingLogin& w : waiting_)
+        wipe(w.login.password);
 }
 
 void WebServer::checkLater(PendingLogin login, QTcpSocket* socket, bool close)
 {
-    if (pendingChecks_ >= kMaxPendingChecks) {
-        const WebResponse r = app_.busy(login);
-        socket->write(responseBytes(r, close));
-        if (close)
-            socket->disconnectFromHost();
-        return;
+    LoginQueue::Ticket ticket;
+    ticket.id = ++lastTicket_;
+    ticket.name = login.key;
+    ticket.address = login.address;
+    ticket.priority = app_.throttle().priority(login.key, login.address);
+    waiting_.insert(ticket.id, {std::move(login), socket, close});
+    if (const auto away = queue_.push(std::move(ticket))) {
+        WaitingLogin w = waiting_.take(*away);
+        const WebResponse r = app_.busy(w.login);
+        if (w.client) {
+            w.client->write(responseBytes(r, w.close));
+            if (w.close)
+                w.client->disconnectFromHost();
+        }
     }
-    ++pendingChecks_;
-    auto shared = std::make_shared<PendingLogin>(std::move(login));
-    QPointer<QTcpSocket> client = socket;
-    checks_.start([this, shared, client, close] {
-        const bool fits = WebApp::checkPassword(*shared);
-        QMetaObject::invokeMethod(
-            this,
-            [this, shared, client, close, fits] {
-                --pendingChecks_;
-                const WebResponse r = app_.finishLogin(*shared, fits);
-                if (!client || client->state() != QAbstractSocket::ConnectedState)
-                    return; // the client went away meanwhile
-                client->write(responseBytes(r, close));
-                if (close)
-                    client->disconnectFromHost();
-            },
-            Qt::QueuedConnection);
-    });
+    startChecks();
+}
+
+void WebServer::startChecks()
+{
+    while (running_ < checks_.maxThreadCount()) {
+        const int64_t now = app_.now();
+        const auto ticket = queue_.take(
+            [&](const QString& name) { return app_.throttle().readyAt(name, now) <= now; });
+        if (!ticket)
+            break;
+        WaitingLogin w = waiting_.take(ticket->id);
+        if (!w.client || w.client->state() != QAbstractSocket::ConnectedState) {
+            wipe(w.login.password); // gone meanwhile: nobody to tell
+            continue;
+        }
+        app_.throttle().started(ticket->name, now);
+        ++running_;
+        auto shared = std::make_shared<WaitingLogin>(std::move(w));
+        checks_.start([this, shared] {
+            const bool fits = WebApp::checkPassword(shared->login);
+            QMetaObject::invokeMethod(
+                this,
+                [this, shared, fits] {
+                    --running_;
+                    const WebResponse r = app_.finishLogin(shared->login, fits);
+                    startChecks();
+                    QTcpSocket* client = shared->client;
+                    if (!client || client->state() != QAbstractSocket::ConnectedState)
+                        return; // the client went away meanwhile
+                    client->write(responseBytes(r, shared->close));
+                    if (shared->close)
+                        client->disconnectFromHost();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (queue_.size() > 0 && running_ < checks_.maxThreadCount() && !nextCheck_.isActive())
+        nextCheck_.start(kNextCheckMs);
 }
 
 bool WebServer::start(QString& error)

@@ -6,10 +6,12 @@
 //
 // Main thread only (the one running the event loop).
 
+#include "web/login_queue.h"
 #include "web/web_app.h"
 #include "web/web_listener.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -47,15 +49,27 @@ class WebServer : public QAbstractHttpServer
 
   private:
     WebRequest requestOf(const QHttpServerRequest& request, QTcpSocket* socket) const;
-    // Checks a login's password on a worker and answers on this thread when it is done.
+    // Queues a login for its password check on a worker; answers on this thread when done.
     void checkLater(PendingLogin login, QTcpSocket* socket, bool close);
+    // Starts the checks the workers have room for, fairly between addresses.
+    void startChecks();
 
     WebServerOptions options_;
     WebApp app_;
     QPointer<WebListener> listener_;
     QTimer tidy_;
-    // Password checks: at most two at a time (each holds 64 MiB for a moment); waited for
-    // when the server goes.
+    // Password checks: a few at a time (each holds 64 MiB for a moment); waited for when the
+    // server goes.
     QThreadPool checks_;
-    int pendingChecks_ = 0;
+    int running_ = 0;
+    struct WaitingLogin
+    {
+        PendingLogin login;
+        QPointer<QTcpSocket> client;
+        bool close = false;
+    };
+    LoginQueue queue_;
+    QHash<uint64_t, WaitingLogin> waiting_; // by ticket
+    uint64_t lastTicket_ = 0;
+    QTimer nextCheck_; // for a name whose checks are spaced
 };

@@ -5,7 +5,9 @@
 
 #include "web_fixtures.h"
 
+#include <atomic>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -152,6 +154,85 @@ TEST_F(Hostile, LoginGuessingIsSlowedDownAndThenRefused)
         }
     }
     EXPECT_EQ(refused, 1) << "guessing went on unhindered";
+}
+
+// Guesses of "coach" from one address, then from a dozen at once: each time the owner's right
+// password from an address of its own logs in at the first try.
+TEST_F(Hostile, NoGuessingOfANameKeepsItsOwnerOut)
+{
+    int held = 0;
+    for (int i = 0; i < 20; ++i) {
+        const HttpResponse r = logIn(port_, "coach", "guess-" + std::to_string(i), "127.0.0.2");
+        ASSERT_TRUE(r.status == 200 || r.status == 429) << r.status;
+        EXPECT_TRUE(r.header("set-cookie").empty());
+        held += r.status == 429 ? 1 : 0;
+    }
+    EXPECT_GT(held, 0) << "the guessing address was not held back";
+    EXPECT_FALSE(sessionCookie(logIn(port_, "coach", kCoachPassword, "127.0.0.3")).empty());
+
+    std::vector<std::thread> guessers;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 12; ++i)
+        addresses.push_back("127.0.1." + std::to_string(10 + i));
+    for (const std::string& from : addresses)
+        guessers.emplace_back([&, from] {
+            const HttpResponse r = logIn(port_, "coach", "guess-" + from, from.c_str());
+            EXPECT_EQ(r.status, 200) << "a guess from a fresh address is checked";
+        });
+    for (std::thread& g : guessers)
+        g.join();
+    EXPECT_FALSE(sessionCookie(logIn(port_, "coach", kCoachPassword, "127.0.0.4")).empty());
+}
+
+TEST_F(Hostile, TwelveLoginsAtTheSameMomentAllLogIn)
+{
+    constexpr int kLogins = 12;
+    std::vector<HttpResponse> answers(kLogins);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> squad;
+    for (int i = 0; i < kLogins; ++i)
+        squad.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kLogins)
+                std::this_thread::yield();
+            answers[static_cast<size_t>(i)] = logIn(port_, "coach", kCoachPassword);
+        });
+    for (std::thread& t : squad)
+        t.join();
+    for (int i = 0; i < kLogins; ++i)
+        EXPECT_EQ(answers[static_cast<size_t>(i)].status, 303)
+            << i << ": " << answers[static_cast<size_t>(i)].body;
+}
+
+// Made-up names from four loopback addresses, sent as fast as they are answered, a bounded
+// number of them: the coach's logins meanwhile each log in at the first try.
+TEST_F(Hostile, ASprayOfMadeUpNamesDoesNotKeepARealLoginOut)
+{
+    std::atomic<bool> spraying{true};
+    std::atomic<int> sprayed{0};
+    std::vector<std::thread> sprayers;
+    for (int a = 2; a <= 5; ++a)
+        for (int k = 0; k < 3; ++k)
+            sprayers.emplace_back([&, a, k] {
+                const std::string from = "127.0.0." + std::to_string(a);
+                for (int i = 0; i < 60 && spraying.load(); ++i) {
+                    (void)logIn(port_, "made-up-" + std::to_string(k) + "-" + std::to_string(i),
+                                "guess", from.c_str());
+                    ++sprayed;
+                }
+            });
+    while (sprayed.load() < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int loggedIn = 0;
+    for (int i = 0; i < 5; ++i) {
+        const HttpResponse r = logIn(port_, "coach", kCoachPassword);
+        EXPECT_EQ(r.status, 303) << i << ": " << r.body;
+        loggedIn += sessionCookie(r).empty() ? 0 : 1;
+    }
+    spraying = false;
+    for (std::thread& t : sprayers)
+        t.join();
+    EXPECT_EQ(loggedIn, 5);
 }
 
 TEST_F(Hostile, AThousandRequestsAtOnce)

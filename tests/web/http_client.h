@@ -37,12 +37,21 @@ inline std::string lower(std::string s)
     return s;
 }
 
-// A connected socket to 127.0.0.1:port, or -1.
-inline int connectTo(int port)
+// A connected socket to 127.0.0.1:port, from another loopback address when given, or -1.
+inline int connectTo(int port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (from != nullptr) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &own.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -124,11 +133,13 @@ inline HttpResponse parseResponse(const std::string& raw)
     return r;
 }
 
-// One request on its own connection ("Connection: close"); raw bytes as given when raw is set.
+// One request on its own connection ("Connection: close"), from another loopback address when
+// from is given.
 inline HttpResponse http(int port, const std::string& method, const std::string& path,
-                         const std::vector<std::string>& headers = {}, const std::string& body = {})
+                         const std::vector<std::string>& headers = {}, const std::string& body = {},
+                         const char* from = nullptr)
 {
-    const int fd = connectTo(port);
+    const int fd = connectTo(port, from);
     if (fd < 0)
         return {};
     std::string request = method + " " + path +
@@ -184,8 +195,9 @@ inline std::string sessionCookie(const HttpResponse& login)
     return "Cookie: " + set.substr(0, end);
 }
 
-inline HttpResponse logIn(int port, const std::string& user, const std::string& password)
+inline HttpResponse logIn(int port, const std::string& user, const std::string& password,
+                          const char* from = nullptr)
 {
     return http(port, "POST", "/login", {"Content-Type: application/x-www-form-urlencoded"},
-                "user=" + formEncode(user) + "&password=" + formEncode(password));
+                "user=" + formEncode(user) + "&password=" + formEncode(password), from);
 }
