@@ -1056,7 +1056,7 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     // A drop jump's box is a decision, known for few trials.
     std::map<int64_t, double> boxes;
     if (testType == TestType::Drop) {
-        QSqlQuery* q = connection_.run(
+        Query q = connection_.run(
             QStringLiteral("SELECT t.id, d.box_height_m FROM trials t JOIN trial_decisions d ON "
                            "d.content_hash = t.content_hash WHERE d.box_height_m IS NOT NULL AND "
                            "t.test_type = ?"),
@@ -1067,7 +1067,6 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         }
         while (q->next())
             boxes[q->value(0).toLongLong()] = q->value(1).toDouble();
-        q->finish();
     }
     // From the team index and the trials' keys. Unordered: read from the index the rows come in
     // order anyway, and otherwise a server would sort them all on disk where sorting here is
@@ -1159,7 +1158,7 @@ std::vector<TestType> AthleteStore::testTypesWithMetric(const std::optional<QStr
         sql += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
     }
-    QSqlQuery* q = connection_.run(sql, values);
+    Query q = connection_.run(sql, values);
     if (q == nullptr) {
         fail(QString());
         return out;
@@ -1167,7 +1166,6 @@ std::vector<TestType> AthleteStore::testTypesWithMetric(const std::optional<QStr
     while (q->next())
         if (const auto type = testTypeFromName(q->value(0).toString().toStdString()))
             out.push_back(*type);
-    q->finish();
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,38 +60,11 @@ bool writeFileAtomically(const std::string& path, std::initializer_list<std::str
 
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    const bool statted = ::fstat(fd, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-        const int error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return ok;
+    const FileReadResult read =
+        readRegularFile(path, std::numeric_limits<size_t>::max() - 1, bytes);
+    if (!read.ok)
+        errno = read.error;
+    return read.ok;
 }
 
 std::string fileTypeName(unsigned mode)
@@ -137,6 +111,7 @@ FileReadResult readRegularFile(const std::string& path, size_t maxBytes, std::st
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         result.reason = "not a regular file but " + fileTypeName(st.st_mode);
         return result;
     }

@@ -33,7 +33,7 @@ struct FileReadResult
     // Why not: "not a regular file but a FIFO", "too large: 1073741824 bytes, and at most
     // 393216 are read", or the system's reason ("No such file or directory").
     std::string reason;
-    int error = 0; // errno where the system refused
+    int error = 0; // errno where the system refused; EISDIR or EINVAL for what is no regular file
 };
 [[nodiscard]] FileReadResult readRegularFile(const std::string& path, size_t maxBytes,
                                              std::string& bytes);
