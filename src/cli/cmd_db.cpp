@@ -1306,14 +1306,7 @@ int run(const std::vector<std::string>& args)
                                         "GUI parts)");
 
     // Qt SQL loads its drivers through the application object.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        if (picture) {
-            app = trendPictureSupport().makeApplication();
-        } else {
-            app = coreApplicationIfNone();
-        }
-    }
+    const auto app = picture ? drawingApplicationIfNone() : coreApplicationIfNone();
     // The store says what failed in its own words; Qt SQL's warnings would only repeat it.
     keepSqlWarningsQuiet();
 

@@ -1037,7 +1037,9 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         return out;
     }
     // Few trials are excluded or flagged: read apart, so that the values come from one range of
-    // the trend index per athlete.
+    // the trend index per athlete. So are the trials of other test types: a join would look up
+    // the trial of every value.
+    const QString typeName = QString::fromLatin1(testTypeName(testType));
     std::set<int64_t> excluded, flagged;
     for (auto [sql, into] :
          {std::pair{"SELECT t.id FROM trials t JOIN trial_decisions d ON d.content_hash = "
@@ -1052,7 +1054,17 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         while (q->next())
             into->insert(q->value(0).toLongLong());
     }
-    const QString typeName = QString::fromLatin1(testTypeName(testType));
+    std::vector<int64_t> otherTypes;
+    if (QSqlQuery* q = connection_.run(QStringLiteral("SELECT id FROM trials WHERE test_type <> ?"),
+                                       {typeName})) {
+        while (q->next())
+            otherTypes.push_back(q->value(0).toLongLong());
+        q->finish();
+    } else {
+        fail(QString());
+        return out;
+    }
+    std::sort(otherTypes.begin(), otherTypes.end());
     // A drop jump's box is a decision, known for few trials.
     std::map<int64_t, double> boxes;
     if (testType == TestType::Drop) {
@@ -1068,13 +1080,11 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         while (q->next())
             boxes[q->value(0).toLongLong()] = q->value(1).toDouble();
     }
-    // From the team index and the trials' keys. Unordered: read from the index the rows come in
-    // order anyway, and otherwise a server would sort them all on disk where sorting here is
-    // cheap.
+    // From the team index alone. Unordered: read from the index the rows come in order anyway,
+    // and otherwise a server would sort them all on disk where sorting here is cheap.
     QString where = QStringLiteral(
-        " FROM metrics m JOIN trials t ON t.id = m.trial_id WHERE m.name = ? AND m.repetition = 0 "
-        "AND m.athlete_id IS NOT NULL AND t.test_type = ?");
-    QVariantList values = {metric, typeName};
+        " FROM metrics m WHERE m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
+    QVariantList values = {metric};
     if (team) {
         where += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
@@ -1097,7 +1107,8 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     }
     auto add = [&](int64_t athleteId, const QString& unit, int64_t trialId, int64_t recordedAt,
                    int decimals, double value) {
-        if (excluded.count(trialId) != 0)
+        if (excluded.count(trialId) != 0 ||
+            std::binary_search(otherTypes.begin(), otherTypes.end(), trialId))
             return;
         out.push_back({athleteId, trialId, recordedAt, value, unit, decimals,
                        flagged.count(trialId) != 0, std::nullopt});
