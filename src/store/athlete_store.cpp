@@ -1055,11 +1055,10 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
             into->insert(q->value(0).toLongLong());
     }
     std::vector<int64_t> otherTypes;
-    if (QSqlQuery* q = connection_.run(QStringLiteral("SELECT id FROM trials WHERE test_type <> ?"),
-                                       {typeName})) {
+    if (Query q = connection_.run(QStringLiteral("SELECT id FROM trials WHERE test_type <> ?"),
+                                  {typeName})) {
         while (q->next())
             otherTypes.push_back(q->value(0).toLongLong());
-        q->finish();
     } else {
         fail(QString());
         return out;
