@@ -406,7 +406,8 @@ void BM_TeamStatus(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const auto team = store.teamStatus({}, QStringLiteral("height_flight_time_cm"));
+        const auto team = store.teamStatus({}, TestType::Countermovement,
+                                           QStringLiteral("height_flight_time_cm"));
         if (!team || team->rows.size() != kAthletes || !team->rows.front().hasValue)
             state.SkipWithError("wrong team status");
     }

@@ -838,6 +838,12 @@ int runTeam(Context& c)
     const auto metric = c.args.value("--metric");
     if (!metric)
         return cliUsageError(c.name, "--metric is required");
+    std::optional<TestType> test;
+    if (const auto testText = c.args.value("--test")) {
+        test = testTypeFromName(*testText);
+        if (!test)
+            return cliUsageError(c.name, unknownTestType("--test", *testText));
+    }
     int status = 0;
     if (!readSwc(c, status))
         return status;
@@ -846,15 +852,27 @@ int runTeam(Context& c)
         team = QString::fromStdString(*t);
     if (const int opened = openDatabase(c))
         return opened;
+    const QString metricName = QString::fromStdString(*metric);
     const QStringList names = c.store.metricNames();
     if (c.store.failure() != StoreFailure::None)
         return storeFailure(c);
-    if (!names.contains(QString::fromStdString(*metric)))
+    if (!names.contains(metricName))
         return cliFailure(c.name, "no values of '" + terminalText(*metric) +
                                       "' in the database; 'tensa42-cli db metrics' lists the "
                                       "metrics");
-    const std::optional<TeamStatus> teamStatus =
-        c.store.teamStatus(team, QString::fromStdString(*metric), c.swc);
+    // One test type's values against the same test's baselines: the one given, or the only one
+    // there is.
+    if (!test) {
+        const std::vector<TestType> types = c.store.testTypesWithMetric(team, metricName);
+        if (c.store.failure() != StoreFailure::None)
+            return storeFailure(c);
+        if (types.size() > 1)
+            return cliUsageError(c.name, "'" + terminalText(*metric) +
+                                             "' has values in several test types (" +
+                                             joined(types) + "); choose one with --test TYPE");
+        test = types.empty() ? TestType::Countermovement : types.front();
+    }
+    const std::optional<TeamStatus> teamStatus = c.store.teamStatus(team, *test, metricName, c.swc);
     if (!teamStatus)
         return storeFailure(c);
     if (const auto out = c.args.value("-o")) {
@@ -871,6 +889,12 @@ int runTeam(Context& c)
     Listing l;
     l.columns = {"athlete", "latest", "value", "baseline", "change", "percent", "status", "unit"};
     l.numeric = {"value", "baseline", "change", "percent"};
+    // A drop jump's box: its trials from other boxes are left out of the row.
+    const bool boxes = *test == TestType::Drop;
+    if (boxes) {
+        l.columns.push_back("box_height_m");
+        l.numeric.insert("box_height_m");
+    }
     for (const TeamRow& r : teamStatus->rows) {
         std::vector<std::string> row(l.columns.size());
         row[0] = r.athlete;
@@ -887,6 +911,8 @@ int runTeam(Context& c)
                      : r.change.mark == ChangeMark::Worse ? "worse"
                                                           : "within";
         }
+        if (boxes && r.boxHeightM)
+            row[8] = historyNumber(*r.boxHeightM, 2);
         l.rows.push_back(std::move(row));
     }
     return printListing(c, l);
@@ -1154,14 +1180,18 @@ const std::vector<SubCommand>& subcommands()
           Access::Read},
          &runReport},
         {{"team",
-          "usage: tensa42-cli db team [--team TEAM] --metric NAME [-o OUT.pdf|OUT.png]\n"
-          "                        [--swc VALUE] [--format F]\n\n"
-          "Each athlete's latest session (best value) against their own baseline: athlete,\n"
-          "latest, value, baseline, change, percent, status (better, worse or within the\n"
-          "smallest worthwhile change: the home's setting, by default 0.2 x the athlete's\n"
-          "between-session SD, or --swc VALUE in the metric's unit), unit. Without --team\n"
-          "every athlete. With -o the printed team page instead.\n",
-          {"--team", "--metric", "-o", "--swc", "--format"},
+          "usage: tensa42-cli db team [--team TEAM] --metric NAME [--test TYPE]\n"
+          "                        [-o OUT.pdf|OUT.png] [--swc VALUE] [--format F]\n\n"
+          "Each athlete's latest session (best value) of one test type against their own\n"
+          "baseline of the same test: athlete, latest, value, baseline, change, percent,\n"
+          "status (better, worse or within the smallest worthwhile change: the home's\n"
+          "setting, by default 0.2 x the athlete's between-session SD, or --swc VALUE in the\n"
+          "metric's unit), unit; for drop jumps also box_height_m, the box of the latest\n"
+          "trial (trials from other boxes are left out of the row). --test cmj|sj|drop|hops|\n"
+          "isometric|force chooses the test type; without it the metric's only one (a metric\n"
+          "with values in several test types asks for --test). Without --team every\n"
+          "athlete. With -o the printed team page instead.\n",
+          {"--team", "--metric", "--test", "-o", "--swc", "--format"},
           {},
           0,
           0,
@@ -1267,14 +1297,7 @@ int run(const std::vector<std::string>& args)
                                         "GUI parts)");
 
     // Qt SQL loads its drivers through the application object.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        if (picture) {
-            app = trendPictureSupport().makeApplication();
-        } else {
-            app = coreApplicationIfNone();
-        }
-    }
+    const auto app = picture ? drawingApplicationIfNone() : coreApplicationIfNone();
     // The store says what failed in its own words; Qt SQL's warnings would only repeat it.
     keepSqlWarningsQuiet();
 

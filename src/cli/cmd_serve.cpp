@@ -183,10 +183,7 @@ int run(const std::vector<std::string>& args)
     server.app.hosts.secure = cli.has("--tls-cert");
 
     // The pictures are drawn with Qt's GUI parts where this build has them.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr)
-        app = trendPictureSupport().makeApplication ? trendPictureSupport().makeApplication()
-                                                    : coreApplicationIfNone();
+    const auto app = drawingApplicationIfNone();
     server.app.pictures = webPictureSupport();
 
     if (const auto bad = badHome(cli))

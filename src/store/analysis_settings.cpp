@@ -206,7 +206,7 @@ std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& s)
     }
     out.push_back({kSwcFactorKey, numberText(s.swc.factor).toStdString(), "x SD"});
     std::vector<std::string> metrics;
-    for (const TestType type : {TestType::Countermovement, TestType::Isometric})
+    for (const TestType type : {TestType::Countermovement, TestType::Force})
         for (const MainMetric& m : mainMetricsOf(type))
             metrics.push_back(m.key);
     for (const auto& [metric, band] : s.swc.bands)

@@ -19,6 +19,7 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
         ht.testType = t.testType;
         ht.excluded = t.excluded;
         ht.excludeReason = t.excludeReason.toStdString();
+        ht.boxHeightM = t.boxHeightM;
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 ht.metrics.push_back(
@@ -44,8 +45,9 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
     return true;
 }
 
-bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    const SwcSettings& swc, TeamStatus& status, std::vector<int64_t>* athleteIds)
+bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, TestType testType,
+                    const QString& metric, const SwcSettings& swc, TeamStatus& status,
+                    std::vector<int64_t>* athleteIds)
 {
     AthleteFilter filter;
     filter.team = team;
@@ -57,8 +59,9 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
         athleteIds->clear();
     status.team = team.value_or(QString()).toStdString();
     status.allAthletes = !team.has_value();
+    status.testType = testType;
     status.metric = metric.toStdString();
-    if (const MainMetric* m = mainMetric(status.metric)) {
+    if (const MainMetric* m = mainMetric(testType, status.metric)) {
         status.label = m->label;
         status.unit = m->unit;
         status.decimals = m->decimals;
@@ -67,7 +70,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
     }
     status.swc = swcText(swc, status.metric, status.unit);
     // Only the metric's values: one range of the trend index per athlete, not every trial.
-    const std::vector<MetricValue> values = store.metricValuesOfAthletes(team, metric);
+    const std::vector<MetricValue> values = store.metricValuesOfAthletes(team, testType, metric);
     if (!store.error().isEmpty())
         return false;
     std::map<int64_t, std::vector<const MetricValue*>> byAthlete;
@@ -79,12 +82,14 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, con
             HistoryTrial t;
             t.id = v->trialId;
             t.time = v->recordedAt;
+            t.testType = testType;
+            t.boxHeightM = v->boxHeightM;
             t.metrics.push_back({status.metric, v->value, v->unit.toStdString(), v->decimals});
             if (v->flagged)
                 t.flags.push_back({"flagged", ""});
             h.trials.push_back(std::move(t));
         }
-        TeamRow row = teamRowOf(h, status.metric, swc);
+        TeamRow row = teamRowOf(h, testType, status.metric, swc);
         if (row.hasValue && status.unit.empty() && !h.trials.empty()) {
             status.unit = h.trials.front().metrics.front().unit;
             status.decimals = h.trials.front().metrics.front().decimals;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The athlete database as the history views and reports read it: one athlete's history with
-// every trial's whole-trial metrics and flags, and a team's status on one metric.
+// every trial's whole-trial metrics and flags, and a team's status on one metric of one test.
 
 #include "core/reports/athlete_history.h"
 #include "store/athlete_store.h"
@@ -11,10 +11,10 @@
 // False with store.error() when the database fails or the athlete is not there.
 bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& history);
 
-// Every athlete of the team ("" for those without one; none: every athlete), by name; with
-// athleteIds, the athlete of each row as well.
-bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, const QString& metric,
-                    const SwcSettings& swc, TeamStatus& status,
+// Every athlete of the team ("" for those without one; none: every athlete), by name, on one
+// metric of one test type; with athleteIds, the athlete of each row as well.
+bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, TestType testType,
+                    const QString& metric, const SwcSettings& swc, TeamStatus& status,
                     std::vector<int64_t>* athleteIds = nullptr);
 
 // Fills a history from trial records already read (with metrics) and the athlete's record.

@@ -1088,6 +1088,7 @@ QStringList AthleteStore::metricNames(std::optional<int64_t> athleteId)
 }
 
 std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optional<QString>& team,
+                                                              TestType testType,
                                                               const QString& metric)
 {
     std::vector<MetricValue> out;
@@ -1097,7 +1098,9 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         return out;
     }
     // Few trials are excluded or flagged: read apart, so that the values come from one range of
-    // the trend index per athlete.
+    // the trend index per athlete. So are the trials of other test types: a join would look up
+    // the trial of every value.
+    const QString typeName = QString::fromLatin1(testTypeName(testType));
     std::set<int64_t> excluded, flagged;
     for (auto [sql, into] :
          {std::pair{"SELECT t.id FROM trials t JOIN trial_decisions d ON d.content_hash = "
@@ -1111,6 +1114,33 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         }
         while (q->next())
             into->insert(q->value(0).toLongLong());
+        q->finish();
+    }
+    std::vector<int64_t> otherTypes;
+    if (QSqlQuery* q = connection_.run(QStringLiteral("SELECT id FROM trials WHERE test_type <> ?"),
+                                       {typeName})) {
+        while (q->next())
+            otherTypes.push_back(q->value(0).toLongLong());
+        q->finish();
+    } else {
+        fail(QString());
+        return out;
+    }
+    std::sort(otherTypes.begin(), otherTypes.end());
+    // A drop jump's box is a decision, known for few trials.
+    std::map<int64_t, double> boxes;
+    if (testType == TestType::Drop) {
+        QSqlQuery* q = connection_.run(
+            QStringLiteral("SELECT t.id, d.box_height_m FROM trials t JOIN trial_decisions d ON "
+                           "d.content_hash = t.content_hash WHERE d.box_height_m IS NOT NULL AND "
+                           "t.test_type = ?"),
+            {typeName});
+        if (q == nullptr) {
+            fail(QString());
+            return out;
+        }
+        while (q->next())
+            boxes[q->value(0).toLongLong()] = q->value(1).toDouble();
         q->finish();
     }
     // From the team index alone. Unordered: read from the index the rows come in order anyway,
@@ -1140,9 +1170,13 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     }
     auto add = [&](int64_t athleteId, const QString& unit, int64_t trialId, int64_t recordedAt,
                    int decimals, double value) {
-        if (excluded.count(trialId) == 0)
-            out.push_back({athleteId, trialId, recordedAt, value, unit, decimals,
-                           flagged.count(trialId) != 0});
+        if (excluded.count(trialId) != 0 ||
+            std::binary_search(otherTypes.begin(), otherTypes.end(), trialId))
+            return;
+        out.push_back({athleteId, trialId, recordedAt, value, unit, decimals,
+                       flagged.count(trialId) != 0, std::nullopt});
+        if (const auto box = boxes.find(trialId); box != boxes.end())
+            out.back().boxHeightM = box->second;
     };
     while (q->next()) {
         const int64_t athleteId = q->value(0).toLongLong();
@@ -1180,6 +1214,36 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     };
     if (!std::is_sorted(out.begin(), out.end(), order))
         std::sort(out.begin(), out.end(), order);
+    return out;
+}
+
+std::vector<TestType> AthleteStore::testTypesWithMetric(const std::optional<QString>& team,
+                                                        const QString& metric)
+{
+    std::vector<TestType> out;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return out;
+    }
+    QString sql = QStringLiteral(
+        "SELECT DISTINCT t.test_type FROM metrics m JOIN trials t ON t.id = m.trial_id WHERE "
+        "m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
+    QVariantList values = {metric};
+    if (team) {
+        sql += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
+        values << *team;
+    }
+    QSqlQuery* q = connection_.run(sql, values);
+    if (q == nullptr) {
+        fail(QString());
+        return out;
+    }
+    while (q->next())
+        if (const auto type = testTypeFromName(q->value(0).toString().toStdString()))
+            out.push_back(*type);
+    q->finish();
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -127,6 +127,7 @@ struct MetricValue
     QString unit;
     int decimals = 0;
     bool flagged = false;
+    std::optional<double> boxHeightM; // a drop jump's, when known
 };
 
 // A home that adds trials to the database.
@@ -299,9 +300,14 @@ class AthleteStore
     // Metric names with a value for the athlete (all athletes when none), sorted.
     QStringList metricNames(std::optional<int64_t> athleteId = {});
     // Every athlete's (of the team: "" for none; all when not given) whole-trial values of one
-    // metric, excluded trials left out, by athlete and time: what a team's status needs.
+    // metric of one test type, excluded trials left out, by athlete and time: what a team's
+    // status needs.
     std::vector<MetricValue> metricValuesOfAthletes(const std::optional<QString>& team,
-                                                    const QString& metric);
+                                                    TestType testType, const QString& metric);
+    // The test types with whole-trial values of the metric among the team's athletes (all when
+    // not given), jumps first.
+    std::vector<TestType> testTypesWithMetric(const std::optional<QString>& team,
+                                              const QString& metric);
 
     // --- shared by every station of the database
     std::optional<QString> sharedSetting(const QString& key);

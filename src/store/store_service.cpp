@@ -402,16 +402,26 @@ std::optional<AthleteHistory> StoreService::history(int64_t athleteId)
 }
 
 std::optional<TeamStatus> StoreService::teamStatus(const std::optional<QString>& team,
-                                                   const QString& metric,
+                                                   TestType testType, const QString& metric,
                                                    const std::optional<SwcSettings>& swc)
 {
     clearFailure();
     TeamStatus status;
-    if (!loadTeamStatus(store_, team, metric, swc.value_or(home_.settings.swc), status)) {
+    if (!loadTeamStatus(store_, team, testType, metric, swc.value_or(home_.settings.swc), status)) {
         failFromStore();
         return std::nullopt;
     }
     return status;
+}
+
+std::vector<TestType> StoreService::testTypesWithMetric(const std::optional<QString>& team,
+                                                        const QString& metric)
+{
+    clearFailure();
+    std::vector<TestType> types = store_.testTypesWithMetric(team, metric);
+    if (!store_.error().isEmpty())
+        failFromStore();
+    return types;
 }
 
 std::vector<TrendPoint> StoreService::trend(int64_t athleteId, const QString& metric,
@@ -582,12 +592,13 @@ QStringList StoreService::teams()
     return list;
 }
 
-std::optional<StoreService::TeamView> StoreService::teamView(const std::optional<QString>& team,
-                                                             const QString& metric)
+std::optional<StoreService::TeamView>
+StoreService::teamView(const std::optional<QString>& team, TestType testType, const QString& metric)
 {
     clearFailure();
     TeamView view;
-    if (!loadTeamStatus(store_, team, metric, home_.settings.swc, view.status, &view.athleteIds)) {
+    if (!loadTeamStatus(store_, team, testType, metric, home_.settings.swc, view.status,
+                        &view.athleteIds)) {
         failFromStore();
         return std::nullopt;
     }

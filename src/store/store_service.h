@@ -138,11 +138,16 @@ class StoreService
     QString absoluteFilePath(const TrialRecord& trial) const;
     // Every trial of the athlete with its whole-trial metrics and flags.
     std::optional<AthleteHistory> history(int64_t athleteId);
-    // Each athlete of the team (none: everyone) on one metric, against their own baseline,
-    // with the home's smallest worthwhile change.
+    // Each athlete of the team (none: everyone) on one metric of one test type, against their
+    // own baseline of that test, with the home's smallest worthwhile change.
     // swc: another smallest worthwhile change than the home's (the command line's --swc).
-    std::optional<TeamStatus> teamStatus(const std::optional<QString>& team, const QString& metric,
+    std::optional<TeamStatus> teamStatus(const std::optional<QString>& team, TestType testType,
+                                         const QString& metric,
                                          const std::optional<SwcSettings>& swc = {});
+    // The test types with values of the metric among the team (none: everyone), jumps first:
+    // those a team's status of the metric can be asked for.
+    std::vector<TestType> testTypesWithMetric(const std::optional<QString>& team,
+                                              const QString& metric);
     std::vector<TrendPoint> trend(int64_t athleteId, const QString& metric,
                                   std::optional<TestType> testType = {});
     QStringList metricNames(std::optional<int64_t> athleteId = {});
@@ -180,7 +185,8 @@ class StoreService
         TeamStatus status;
         std::vector<int64_t> athleteIds; // one per row
     };
-    std::optional<TeamView> teamView(const std::optional<QString>& team, const QString& metric);
+    std::optional<TeamView> teamView(const std::optional<QString>& team, TestType testType,
+                                     const QString& metric);
 
   private:
     bool fail(StoreFailure kind, const QString& message);

@@ -30,6 +30,10 @@ QString plainLetter(char32_t c)
         return QStringLiteral("th");
     case U'ı':
         return QStringLiteral("i");
+    case U'ħ':
+        return QStringLiteral("h");
+    case U'ŧ':
+        return QStringLiteral("t");
     case U'ß':
         return QStringLiteral("ss");
     default:

@@ -158,11 +158,18 @@ Html loginMain(const LoginPage& in)
 Html teamMain(const TeamPage& in)
 {
     Html s("<h1>Team status</h1>");
+    std::vector<std::pair<QString, QString>> tests;
+    for (const TestType t : in.testTypes)
+        tests.emplace_back(QLatin1String(testTypeName(t)),
+                           QString::fromStdString(testTypeLabel(t)));
+    const QString testName = in.testType ? QLatin1String(testTypeName(*in.testType)) : QString();
     std::vector<std::pair<QString, QString>> metrics;
     for (const QString& m : in.metrics)
         metrics.emplace_back(m, metricText(m));
+    // A new test shows that test's first metric: the metric chosen goes with its test.
     s += Html("<form class=\"filters\" method=\"get\" action=\"/\">") +
          teamSelect(in.teams, in.team) +
+         select(QStringLiteral("test"), QStringLiteral("Test"), tests, testName) +
          select(QStringLiteral("metric"), QStringLiteral("Metric"), metrics, in.metric) +
          searchField(in.search) + Html("<button type=\"submit\">Show</button></form>");
     if (!in.view || in.metric.isEmpty())
@@ -172,13 +179,15 @@ Html teamMain(const TeamPage& in)
     const QString chosenTeam = teamValue(in.team);
     const QString query = queryOf(
         {{QStringLiteral("team"), chosenTeam == QLatin1String("*") ? QString() : chosenTeam},
+         {QStringLiteral("test"), testName},
          {QStringLiteral("metric"), in.metric},
          {QStringLiteral("q"), in.search}});
-    s += fill("<p class=\"caption\">Each athlete's latest session (the best value of the day) "
-              "against their own baseline, the mean of the sessions before it. "
+    s += fill("<p class=\"caption\"><strong>%2</strong>: each athlete's latest session (the best "
+              "value of the day) against their own baseline, the mean of that test's sessions "
+              "before it. "
               "<span class=\"better\">Better</span> and <span class=\"worse\">worse</span> mark "
               "a change beyond the smallest worthwhile change (%1).</p>",
-              {text(st.swc)});
+              {text(st.swc), text(testMetricLabel(st.testType, st.metric))});
     s += fill("<p class=\"downloads\"><a href=\"/team.csv%1\" download>CSV</a> "
               "<a href=\"/team.pdf%1\">Page as PDF</a> "
               "<a href=\"/team.svg%1\">Page as picture</a></p>",
@@ -200,7 +209,9 @@ Html teamMain(const TeamPage& in)
         if (i < in.view->athleteIds.size())
             name = fill("<a href=\"/athletes/%1%2\">%3</a>",
                         {Html::number(in.view->athleteIds[i]),
-                         text(queryOf({{QStringLiteral("metric"), in.metric}})), name});
+                         text(queryOf({{QStringLiteral("test"), testName},
+                                       {QStringLiteral("metric"), in.metric}})),
+                         name});
         if (!r.hasValue) {
             s += fill("<tr class=\"%1\"><td class=\"name\">%2</td><td colspan=\"5\" "
                       "class=\"none\">no values</td></tr>",

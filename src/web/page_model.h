@@ -61,7 +61,9 @@ struct TeamPage
 {
     QStringList teams;
     TeamChoice team;
-    QStringList metrics;
+    std::vector<TestType> testTypes; // to choose from
+    std::optional<TestType> testType;
+    QStringList metrics; // of the test type, to choose from
     QString metric;
     QString search;                             // names holding it, as the search key folds them
     std::optional<StoreService::TeamView> view; // none: no values yet

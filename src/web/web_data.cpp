@@ -130,12 +130,19 @@ DataResult<QStringList> WebData::metricNames()
     return r;
 }
 
-DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team, const QString& metric)
+DataResult<TeamView> WebData::teamStatus(const std::optional<QString>& team,
+                                         std::optional<TestType> testType, const QString& metric)
 {
     DataResult<TeamView> r;
     if (!ready(r.message))
         return r;
-    auto view = service_.teamView(team, metric);
+    if (!testType) {
+        const std::vector<TestType> types = service_.testTypesWithMetric(team, metric);
+        if (service_.failure() != StoreFailure::None)
+            return failed<TeamView>();
+        testType = types.empty() ? TestType::Countermovement : types.front();
+    }
+    auto view = service_.teamView(team, *testType, metric);
     if (!view)
         return failed<TeamView>();
     r.value = std::move(*view);

@@ -60,9 +60,11 @@ class WebData
     DataResult<AthleteHistory> athleteHistory(int64_t athleteId);
     // The metric names there are values for, sorted.
     DataResult<QStringList> metricNames();
-    // Each athlete's latest session of the metric against their own baseline, as the program's
-    // team view and "tensa42-cli db team" give it.
-    DataResult<TeamView> teamStatus(const std::optional<QString>& team, const QString& metric);
+    // Each athlete's latest session of the metric of one test type against their own baseline
+    // of that test, as the program's team view and "tensa42-cli db team" give it; without a
+    // test type the first (jumps first) with values of the metric.
+    DataResult<TeamView> teamStatus(const std::optional<QString>& team,
+                                    std::optional<TestType> testType, const QString& metric);
     // The trials of the local day that holds `time`, as the program's day board reads them.
     DataResult<std::vector<BoardTrial>> dayTrials(int64_t time);
 

@@ -93,11 +93,24 @@ std::vector<std::string> metricsOfType(const AthleteHistory& h, TestType type)
     return out;
 }
 
+// The main metrics of a test type there are values of (by name, in any type).
+QStringList metricsOfTest(TestType type, const QStringList& present)
+{
+    QStringList out;
+    for (const MainMetric& m : mainMetricsOf(type))
+        if (present.contains(QLatin1String(m.key)))
+            out << QLatin1String(m.key);
+    return out;
+}
+
+// The team's status of one test type's metric: as asked; a test alone shows its first main
+// metric, a metric alone the first test type with values of it.
 PageModel team(const Ask& ask)
 {
     bool bad = false;
     const auto teamText = parameter(ask.request.query, "team", bad);
     const auto metricText = parameter(ask.request.query, "metric", bad);
+    const auto testText = parameter(ask.request.query, "test", bad);
     const auto search = parameter(ask.request.query, "q", bad);
     if (bad)
         return badRequest(QStringLiteral("A value of the request is too long."));
@@ -105,19 +118,42 @@ PageModel team(const Ask& ask)
     page.team = teamOf(teamText);
     page.search = search.value_or(QString()).trimmed();
     page.day = today();
+    if (testText && !testText->isEmpty()) {
+        page.testType = testTypeFromName(testText->toStdString());
+        if (!page.testType)
+            return refused(404, QStringLiteral("No such test"),
+                           QStringLiteral("There is no test type '%1'.").arg(*testText));
+    }
     WebData& data = ask.store.data();
     const auto metrics = data.metricNames();
     if (!metrics.ok())
         return failed(ask.store, metrics);
-    page.metrics = metrics.value;
-    page.metric = metricText && !metricText->isEmpty() ? *metricText : defaultMetric(metrics.value);
-    if (metricText && !metricText->isEmpty() && !metrics.value.contains(page.metric))
-        return refused(404, QStringLiteral("No such metric"),
-                       QStringLiteral("There are no values of '%1'.").arg(page.metric));
+    const bool metricAsked = metricText && !metricText->isEmpty();
+    if (metricAsked) {
+        page.metric = *metricText;
+        if (!metrics.value.contains(page.metric))
+            return refused(404, QStringLiteral("No such metric"),
+                           QStringLiteral("There are no values of '%1'.").arg(page.metric));
+        // The page's test chooser sends the metric of the test before: a new test shows its
+        // own first metric.
+        const QStringList own =
+            page.testType ? metricsOfTest(*page.testType, metrics.value) : QStringList();
+        if (ask.format == Format::Html && !own.isEmpty() && !own.contains(page.metric) &&
+            mainMetric(page.metric.toStdString()) != nullptr)
+            page.metric = own.front();
+    } else if (page.testType) {
+        page.metric = metricsOfTest(*page.testType, metrics.value).value(0);
+    } else {
+        page.metric = defaultMetric(metrics.value);
+    }
+    for (const TestType t : allTestTypes())
+        if (!metricsOfTest(t, metrics.value).isEmpty())
+            page.testTypes.push_back(t);
     if (!page.metric.isEmpty()) {
-        auto view = data.teamStatus(page.team, page.metric);
+        auto view = data.teamStatus(page.team, page.testType, page.metric);
         if (!view.ok())
             return failed(ask.store, view);
+        page.testType = view.value.status.testType;
         if (!page.search.isEmpty()) {
             StoreService::TeamView found;
             found.status = view.value.status;
@@ -132,6 +168,11 @@ PageModel team(const Ask& ask)
             view.value = std::move(found);
         }
         page.view = std::move(view.value);
+    }
+    if (page.testType) {
+        page.metrics = metricsOfTest(*page.testType, metrics.value);
+        if (!page.metric.isEmpty() && !page.metrics.contains(page.metric))
+            page.metrics << page.metric;
     }
     if (ask.format == Format::Html) {
         const auto teams = data.teams();

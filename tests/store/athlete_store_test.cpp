@@ -166,7 +166,7 @@ TEST_P(Store, TrendIsOneAthletesMetricOverTimeWithoutExcludedTrials)
 }
 
 // A team's values come from another query than one athlete's trend (on a server, as text):
-// the same trials and the very same numbers, excluded trials left out.
+// the same trials and the very same numbers of each test type, excluded trials left out.
 TEST_P(Store, ATeamsValuesAreItsAthletesTrendsExactly)
 {
     SquadFolder squad;
@@ -187,27 +187,30 @@ TEST_P(Store, ATeamsValuesAreItsAthletesTrendsExactly)
     for (const QString& metric : names) {
         for (const std::optional<QString>& team :
              {std::optional<QString>(), std::optional(QStringLiteral("Sprint"))}) {
-            const auto values = store.metricValuesOfAthletes(team, metric);
-            ASSERT_TRUE(store.error().isEmpty()) << store.error().toStdString();
-            std::map<int64_t, std::vector<TrendPoint>> expected;
-            for (const AthleteRecord& a : store.athletes())
-                if (!team || a.team == *team)
-                    if (auto t = store.trend(a.id, metric); !t.empty())
-                        expected[a.id] = t;
-            size_t k = 0;
-            for (const auto& [athlete, trend] : expected)
-                for (const TrendPoint& p : trend) {
-                    ASSERT_LT(k, values.size()) << metric.toStdString();
-                    const MetricValue& v = values[k++];
-                    EXPECT_EQ(v.athleteId, athlete);
-                    EXPECT_EQ(v.trialId, p.trialId);
-                    EXPECT_EQ(v.recordedAt, p.recordedAt);
-                    EXPECT_EQ(std::bit_cast<uint64_t>(v.value), std::bit_cast<uint64_t>(p.value))
-                        << metric.toStdString() << " " << v.value << " " << p.value;
-                    EXPECT_EQ(v.unit, p.unit);
-                    EXPECT_EQ(v.decimals, p.decimals);
-                }
-            EXPECT_EQ(k, values.size()) << metric.toStdString();
+            for (const TestType type : allTestTypes()) {
+                const auto values = store.metricValuesOfAthletes(team, type, metric);
+                ASSERT_TRUE(store.error().isEmpty()) << store.error().toStdString();
+                std::map<int64_t, std::vector<TrendPoint>> expected;
+                for (const AthleteRecord& a : store.athletes())
+                    if (!team || a.team == *team)
+                        if (auto t = store.trend(a.id, metric, type); !t.empty())
+                            expected[a.id] = t;
+                size_t k = 0;
+                for (const auto& [athlete, trend] : expected)
+                    for (const TrendPoint& p : trend) {
+                        ASSERT_LT(k, values.size()) << metric.toStdString();
+                        const MetricValue& v = values[k++];
+                        EXPECT_EQ(v.athleteId, athlete);
+                        EXPECT_EQ(v.trialId, p.trialId);
+                        EXPECT_EQ(v.recordedAt, p.recordedAt);
+                        EXPECT_EQ(std::bit_cast<uint64_t>(v.value),
+                                  std::bit_cast<uint64_t>(p.value))
+                            << metric.toStdString() << " " << v.value << " " << p.value;
+                        EXPECT_EQ(v.unit, p.unit);
+                        EXPECT_EQ(v.decimals, p.decimals);
+                    }
+                EXPECT_EQ(k, values.size()) << metric.toStdString();
+            }
         }
     }
 }

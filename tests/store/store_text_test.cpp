@@ -52,6 +52,9 @@ TEST(StoreText, SearchIgnoresCaseAccentsAndPunctuation)
         {"Anna Berg-Holm", "berg-h", true},
         {"Anna Berg-Holm", "bergh", true},
         {"Łukasz Straße", "lukasz strasse", true},
+        {"Łucja Żak", "lucja zak", true},
+        {"Ġorġ Ħabib", "gorg habib", true},
+        {"Ŀuís Ŧoni", "luis toni", true},
         {"Zoë O'Brien", "zoey", false},
         {"Robert'); DROP TABLE athletes;--", "');", true}, // punctuation alone: literally
         {"Robert'); DROP TABLE athletes;--", "%", false},

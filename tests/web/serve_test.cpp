@@ -277,6 +277,70 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     EXPECT_EQ(jsonOf(r).array().size(), 2) << "the athletes are all still there";
 }
 
+// Anna's latest jump retyped as a squat jump: the team's jump height of countermovement jumps
+// no longer holds it, the squat jumps' does, on the page, in the API and in every download.
+TEST_P(Serve, TheTeamIsShownOneTestTypeAtATime)
+{
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        TrialFilter filter;
+        filter.athleteId = squad_.anna;
+        const std::vector<TrialRecord> trials = store.trials(filter);
+        ASSERT_FALSE(trials.empty());
+        const auto latest = std::max_element(
+            trials.begin(), trials.end(),
+            [](const TrialRecord& a, const TrialRecord& b) { return a.recordedAt < b.recordedAt; });
+        ASSERT_TRUE(store.setTrialTestType(latest->id, TestType::Squat))
+            << store.error().toStdString();
+    }
+    const std::string coach = coachCookie();
+    const std::string metric = "&metric=height_takeoff_velocity_cm";
+    struct Case
+    {
+        const char* test;
+        int annaValues; // sessions of her own in that test: 2 CMJ days left, 1 squat jump
+    };
+    for (const Case& c : {Case{"cmj", 2}, Case{"sj", 1}}) {
+        SCOPED_TRACE(c.test);
+        const std::string query = std::string("?test=") + c.test + metric;
+        HttpResponse r = get("/api/team" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const QJsonObject team = jsonOf(r).object();
+        EXPECT_EQ(team["test_type"].toString(), QLatin1String(c.test));
+        bool annaKnown = false;
+        for (const QJsonValue& row : team["rows"].toArray())
+            if (row["athlete_id"].toInteger() == squad_.anna) {
+                annaKnown = true;
+                // One session has no baseline before it; two have one.
+                EXPECT_EQ(row["baseline"].isNull(), c.annaValues == 1) << r.body;
+            }
+        EXPECT_TRUE(annaKnown);
+
+        r = get("/team.csv" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const CliOutput cli =
+            runCli(std::string("db team --test ") + c.test +
+                       " --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(),
+                   false);
+        ASSERT_EQ(cli.status, 0) << cli.out;
+        EXPECT_EQ(r.body, "\xEF\xBB\xBF" + cli.out);
+
+        r = get("/" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find(std::string("<option value=\"") + c.test + "\" selected>"),
+                  std::string::npos)
+            << "the page names the test shown";
+        EXPECT_NE(r.body.find(std::string("/team.pdf?test=") + c.test), std::string::npos);
+        if (r.body.find("<svg") != std::string::npos ||
+            get("/team.svg" + query, coach).status == 200) {
+            EXPECT_EQ(get("/team.svg" + query, coach).header("content-type"), "image/svg+xml");
+            EXPECT_EQ(get("/team.pdf" + query, coach).body.rfind("%PDF-", 0), 0u);
+        }
+    }
+    EXPECT_EQ(get("/api/team?test=no-such-test" + metric, coach).status, 404);
+}
+
 TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
 {
     const std::string coach = coachCookie();

@@ -21,11 +21,13 @@ DeviceLink::~DeviceLink()
     close();
 }
 
-bool DeviceLink::open(AcqRun& run)
+bool DeviceLink::open(AcqRun& run, std::function<void()> whenDone)
 {
     if (isOpen())
         return false;
     decoder_.attachRun(run);
+    run_ = &run;
+    whenDone_ = std::move(whenDone);
 
     std::unique_ptr<Transport> transport;
     if (run.serialOnly == false && transports_->probeUsb()) {
@@ -76,7 +78,12 @@ bool DeviceLink::startReader(std::unique_ptr<Transport> transport)
 void DeviceLink::readLoop(Transport& transport)
 {
     std::array<uint8_t, kReadBuffer> buffer{};
+    bool doneTold = false;
     while (!stop_.load(std::memory_order_acquire)) {
+        if (!doneTold && whenDone_ && run_->done.load() != 0) {
+            doneTold = true;
+            whenDone_();
+        }
         const int n = transport.read(buffer.data(), kReadBuffer);
         if (n < 0) {
             // The device is gone: the run's counters stop moving and its owner notices.

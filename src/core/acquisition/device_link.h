@@ -6,9 +6,9 @@
 //     DeviceLink link(decoder);            // real USB and serial transports
 //     link.setPortMap(ports);              // optional: where "COM1" … "COM5" are
 //     prepare state.testRun ...
-//     if (!link.open(state.testRun))
+//     if (!link.open(state.testRun, whenDone))
 //         show "Error in communication";
-//     ... poll state.testRun.count / done on a timer ...
+//     ... read state.testRun.count on a timer; whenDone says the run is done ...
 //     link.close();                        // reader thread has ended when this returns
 //
 // open tries the USB plate first (by its description) and falls back to the serial port of
@@ -22,10 +22,11 @@
 
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
-#include "core/model/acq_run.h"
 #include "core/acquisition/transport.h"
+#include "core/model/acq_run.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,7 +42,9 @@ class DeviceLink
     DeviceLink& operator=(const DeviceLink&) = delete;
 
     // Fails at once, touching nothing, while a link is open. On failure nothing stays open.
-    [[nodiscard]] bool open(AcqRun& run);
+    // whenDone, when given, is called once on the reader thread as soon as the run is done (by
+    // itself or because done was set), so its owner hears of the end instead of polling for it.
+    [[nodiscard]] bool open(AcqRun& run, std::function<void()> whenDone = {});
     // Safe when nothing is open and when called twice.
     void close();
 
@@ -66,5 +69,7 @@ class DeviceLink
     std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
     std::unique_ptr<Transport> transport_; // read by the reader thread while it runs
+    AcqRun* run_ = nullptr;                // the run of the open link
+    std::function<void()> whenDone_;       // set before the reader starts, read only by it
     std::thread reader_;
 };

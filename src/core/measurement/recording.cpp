@@ -1,25 +1,25 @@
 #include "core/measurement/recording.h"
 
 #include "core/acquisition/device_link.h"
-#include "core/model/saturate.h"
+#include "core/acquisition/plate_run.h"
 #include "core/analysis/kinematics.h"
+#include "core/model/saturate.h"
 
 #include <ctime>
 
 void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
                     const TestStart& start)
 {
-    run.portIndex = 0;
-    run.serialOnly = false;
-    run.startMode = start.waitForStart ? 2 : 0;
-    run.startThreshold = start.startForce;
-    run.mode = start.mode;
-    run.limit = start.limit;
-    run.buffer = test.samples.data();
+    PlateRunSetup setup;
+    setup.mode = start.mode;
+    setup.limit = start.limit;
+    setup.buffer = test.samples.data();
     // The spare cell is not the run's: it holds the value at index n of a full recording.
-    run.bufferCells = kMaxSamples;
-    run.clampNegative = true;
-    run.offset = saturatingInt32(static_cast<double>(current.offset));
+    setup.bufferCells = kMaxSamples;
+    setup.offset = current.offset;
+    setup.waitForStart = start.waitForStart;
+    setup.startForce = start.startForce;
+    preparePlateRun(run, setup);
 
     test.idle = false;
     test.dataPresent = false;
@@ -69,6 +69,10 @@ namespace {
 void endRecording(const AcqRun& run, TestRecord& test)
 {
     test.sampleCount = run.count;
+    // The cell after the last sample is part of the record (files, kinematics): it holds 0, as
+    // in a fresh buffer, never a reading of an earlier, longer recording.
+    if (test.sampleCount >= 0 && test.sampleCount < kSampleCells)
+        test.samples[static_cast<size_t>(test.sampleCount)] = 0;
     test.idle = true;
     test.dataPresent = true;
     if (test.kind == TestKind::Power)
@@ -137,14 +141,15 @@ TestRecording::~TestRecording()
         stop();
 }
 
-bool TestRecording::start(const Calibration& current, const TestStart& start)
+bool TestRecording::start(const Calibration& current, const TestStart& start,
+                          std::function<void()> whenDone)
 {
     if (active_)
         return false;
     const RecordHeader before = headerOf(test_);
     // The counters are reset before the reader can write them.
     prepareTestRun(run_, test_, current, start);
-    if (!link_.open(run_)) {
+    if (!link_.open(run_, std::move(whenDone))) {
         restoreHeader(test_, before);
         return false;
     }

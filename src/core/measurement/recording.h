@@ -13,6 +13,8 @@
 #include "core/model/settings.h"
 #include "core/model/test_record.h"
 
+#include <functional>
+
 class DeviceLink;
 
 struct TestStart
@@ -57,8 +59,10 @@ class TestRecording
     TestRecording& operator=(const TestRecording&) = delete;
 
     // Prepares the run and opens the link. False when the plate cannot be opened (the operator
-    // is told "Error in communication"); the test in memory is then left as it was.
-    [[nodiscard]] bool start(const Calibration& current, const TestStart& start);
+    // is told "Error in communication"); the test in memory is then left as it was. whenDone:
+    // called once on the reader thread when the run has ended by itself (see DeviceLink::open).
+    [[nodiscard]] bool start(const Calibration& current, const TestStart& start,
+                             std::function<void()> whenDone = {});
 
     // Between a successful start and its end.
     bool active() const { return active_; }

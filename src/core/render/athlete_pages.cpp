@@ -291,7 +291,8 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
     surface.drawText(text("Team status: " + team), ru.box(area.left, y, area.right, ru.line),
                      TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
-    std::string what = status.label.empty() ? status.metric : status.label;
+    std::string what = testTypeLabel(status.testType) + ": " +
+                       (status.label.empty() ? status.metric : status.label);
     if (!status.unit.empty())
         what += " (" + status.unit + ")";
     surface.drawText(text(what + ": the best of each athlete's latest session against the mean "
@@ -324,6 +325,8 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
             surface.rectangle({x[2], y, area.right, ru.below(y, ru.line)});
         }
         std::string cells[6] = {r.athlete, "-", "-", "-", "-", "-"};
+        if (r.boxHeightM)
+            cells[0] += " (box " + boxHeightText(*r.boxHeightM) + ")";
         if (r.hasValue) {
             cells[1] = historyDate(r.latestTime);
             cells[2] = historyNumber(r.latest, status.decimals);

@@ -35,7 +35,9 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<Te
     in.title = history.name;
     if (metric.empty())
         return in;
-    if (const MainMetric* m = mainMetric(metric)) {
+    // A key of another test's main metrics keeps its own name: a countermovement jump's
+    // flight-time height is no "Jump height" of its own.
+    if (const MainMetric* m = testType ? mainMetric(*testType, metric) : mainMetric(metric)) {
         in.title += std::string(": ") + m->label;
         in.unit = m->unit;
         in.decimals = m->decimals;

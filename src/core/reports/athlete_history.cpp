@@ -37,6 +37,26 @@ const std::vector<MainMetric> kJumpMetrics = {
     {"depth_cm", "Depth", "cm", 1, false, true},
 };
 
+const std::vector<MainMetric> kDropMetrics = {
+    {"rsi_m_s", "RSI", "m/s", 2, false, false},
+    {"contact_time_ms", "Contact time", "ms", 0, true, false},
+    {"height_flight_time_cm", "Jump height", "cm", 1, false, false},
+};
+
+const std::vector<MainMetric> kHopsMetrics = {
+    {"rsi_best5_mean_m_s", "RSI, best five", "m/s", 2, false, false},
+    {"mean_contact_time_ms", "Contact time", "ms", 0, true, false},
+    {"mean_flight_time_ms", "Flight time", "ms", 0, false, false},
+};
+
+const std::vector<MainMetric> kPullMetrics = {
+    {"peak_force_n", "Peak force", "N", 0, false, false},
+    {"rfd_0_100_n_s", "RFD 0-100 ms", "N/s", 0, false, false},
+    {"rfd_0_200_n_s", "RFD 0-200 ms", "N/s", 0, false, false},
+    {"force_100ms_n", "Force at 100 ms", "N", 0, false, false},
+    {"force_200ms_n", "Force at 200 ms", "N", 0, false, false},
+};
+
 const std::vector<MainMetric> kForceMetrics = {
     {"peak_force_n", "Peak force", "N", 0, false, false},
     {"rfd_0_100_n_s", "RFD 0-100 ms", "N/s", 0, false, false},
@@ -47,16 +67,44 @@ const std::vector<MainMetric> kForceMetrics = {
 
 const std::vector<MainMetric>& mainMetricsOf(TestType testType)
 {
-    return isJumpTest(testType) ? kJumpMetrics : kForceMetrics;
+    switch (testType) {
+    case TestType::Countermovement:
+    case TestType::Squat:
+        return kJumpMetrics;
+    case TestType::Drop:
+        return kDropMetrics;
+    case TestType::Hops:
+        return kHopsMetrics;
+    case TestType::Isometric:
+        return kPullMetrics;
+    case TestType::Force:
+        return kForceMetrics;
+    }
+    return kForceMetrics;
+}
+
+const MainMetric* mainMetric(TestType testType, const std::string& key)
+{
+    for (const MainMetric& m : mainMetricsOf(testType))
+        if (key == m.key)
+            return &m;
+    return nullptr;
 }
 
 const MainMetric* mainMetric(const std::string& key)
 {
-    for (const auto* list : {&kJumpMetrics, &kForceMetrics})
-        for (const MainMetric& m : *list)
-            if (key == m.key)
-                return &m;
+    for (const TestType type : allTestTypes())
+        if (const MainMetric* m = mainMetric(type, key))
+            return m;
     return nullptr;
+}
+
+const std::vector<TestType>& allTestTypes()
+{
+    static const std::vector<TestType> types = {
+        TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
+        TestType::Isometric,       TestType::Force};
+    return types;
 }
 
 std::string testTypeLabel(TestType testType)
@@ -76,6 +124,12 @@ std::string testTypeLabel(TestType testType)
         return "Force test";
     }
     return testTypeName(testType);
+}
+
+std::string testMetricLabel(TestType testType, const std::string& metric)
+{
+    const MainMetric* m = mainMetric(testType, metric);
+    return testTypeLabel(testType) + ": " + (m != nullptr ? std::string(m->label) : metric);
 }
 
 std::vector<TestType> testTypesOf(const AthleteHistory& history)
@@ -179,12 +233,31 @@ std::string historyDateTime(int64_t time)
     return formatLocal(time, "%Y-%m-%d %H:%M");
 }
 
-TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric, const SwcSettings& swc)
+TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::string& metric,
+                  const SwcSettings& swc)
 {
     TeamRow row;
     row.athlete = history.name;
+    // Box heights to the centimetre: 0.4 and 0.40000001 are one box.
+    auto box = [](const HistoryTrial& t) -> std::optional<long> {
+        if (!t.boxHeightM)
+            return std::nullopt;
+        return std::lround(*t.boxHeightM * 100.0);
+    };
+    const HistoryTrial* latest = nullptr;
+    for (const HistoryTrial& t : history.trials) {
+        const HistoryMetric* m = t.testType == testType ? t.metric(metric) : nullptr;
+        if (m != nullptr && std::isfinite(m->value) && !t.excluded && t.flags.empty() &&
+            (latest == nullptr || t.time >= latest->time))
+            latest = &t;
+    }
+    AthleteHistory same;
+    for (const HistoryTrial& t : history.trials)
+        if (t.testType == testType &&
+            (testType != TestType::Drop || latest == nullptr || box(t) == box(*latest)))
+            same.trials.push_back(t);
     const BaselineOptions options = baselineOptionsFor(metric, swc);
-    const HistorySummary s = summariseHistory(metricValues(history, {}, metric), options);
+    const HistorySummary s = summariseHistory(metricValues(same, testType, metric), options);
     if (s.sessions.empty())
         return row;
     const SessionSummary& last = s.sessions.back();
@@ -193,5 +266,12 @@ TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric, cons
     row.latest = last.best;
     row.baseline = last.baseline;
     row.change = changeAgainst(last.best, last.baseline, options);
+    if (testType == TestType::Drop && latest != nullptr)
+        row.boxHeightM = latest->boxHeightM;
     return row;
+}
+
+std::string boxHeightText(double boxHeightM)
+{
+    return historyNumber(boxHeightM, 2) + " m";
 }

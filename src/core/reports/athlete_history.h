@@ -36,6 +36,7 @@ struct HistoryTrial
     std::string excludeReason;
     std::vector<HistoryMetric> metrics; // whole-trial values
     std::vector<HistoryFlag> flags;
+    std::optional<double> boxHeightM; // a drop jump's, when known
 
     const HistoryMetric* metric(const std::string& name) const;
 };
@@ -59,17 +60,28 @@ struct MainMetric
     const char* unit;
     int decimals;
     bool lowerIsBetter;
-    bool neutral; // neither direction is better
+    bool neutral; // neither direction is better; never a headline
 };
 
 bool isJumpTest(TestType testType);
-// The main metrics of a test type: jump height (take-off velocity), RSI modified, peak power per
-// kg and depth for jumps; peak force, RFD 0-100 ms and impulse 0-200 ms for force tests.
+// The main metrics of a test type: its headline metrics (the testing day's result card's) first,
+// then a neutral one where the type has one. Countermovement and squat jump: jump height
+// (take-off velocity), RSI modified, peak power per kg, depth; drop jump: RSI, contact time,
+// jump height (flight time); hops: RSI of the best five, contact and flight time; pull: peak
+// force, RFD 0-100 and 0-200 ms, force at 100 and 200 ms; force test: peak force, RFD 0-100 ms,
+// impulse 0-200 ms.
 const std::vector<MainMetric>& mainMetricsOf(TestType testType);
-// The main metric of this key, or nullptr.
+// The main metric of this key among the test type's, or nullptr.
+const MainMetric* mainMetric(TestType testType, const std::string& key);
+// The main metric of this key of any test type (a key means the same in every type), or nullptr.
 const MainMetric* mainMetric(const std::string& key);
+// Every test type, jumps first, in the order the lists offer them.
+const std::vector<TestType>& allTestTypes();
 // "Countermovement jump", "Force test" ...
 std::string testTypeLabel(TestType testType);
+// "Drop jump: RSI": a metric named with its test, as the metric choosers and the team page name
+// it (the key itself where it is no main metric).
+std::string testMetricLabel(TestType testType, const std::string& metric);
 // The test types among the trials, jumps first, each once.
 std::vector<TestType> testTypesOf(const AthleteHistory& history);
 
@@ -101,7 +113,7 @@ std::string historyNumber(double value, int decimals);
 std::string historyDate(int64_t time);
 std::string historyDateTime(int64_t time);
 
-// One athlete's row of a team's status on one metric.
+// One athlete's row of a team's status on one metric of one test type.
 struct TeamRow
 {
     std::string athlete;
@@ -110,13 +122,16 @@ struct TeamRow
     double latest = 0.0; // the best of the latest session
     Baseline baseline;   // of the sessions before it
     Change change;
+    // A drop jump's box of the latest trial: only trials from that box count.
+    std::optional<double> boxHeightM;
 };
 
 struct TeamStatus
 {
     std::string team;
     bool allAthletes = false; // every athlete, whatever their team
-    std::string metric;       // key
+    TestType testType = TestType::Countermovement;
+    std::string metric; // key
     std::string label;
     std::string unit;
     int decimals = 2;
@@ -124,4 +139,10 @@ struct TeamStatus
     std::vector<TeamRow> rows; // by athlete name
 };
 
-TeamRow teamRowOf(const AthleteHistory& history, const std::string& metric, const SwcSettings& swc);
+// The athlete's trials of the test type only, so that one test's value is never compared with
+// another's baseline; of a drop jump, only those from the box of the latest one (a box height
+// not known is a box of its own).
+TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::string& metric,
+                  const SwcSettings& swc);
+// "0.40 m"
+std::string boxHeightText(double boxHeightM);

@@ -2,48 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 const std::vector<HeadlineMetric>& headlineMetricsOf(TestType type)
 {
-    static const std::vector<HeadlineMetric> jump = {
-        {"height_takeoff_velocity_cm", "Jump height", false},
-        {"rsi_modified_m_s", "RSI modified", false},
-        {"peak_power_w_kg", "Peak power/kg", false},
-    };
-    static const std::vector<HeadlineMetric> drop = {
-        {"rsi_m_s", "RSI", false},
-        {"contact_time_ms", "Contact time", true},
-        {"height_flight_time_cm", "Jump height", false},
-    };
-    static const std::vector<HeadlineMetric> hops = {
-        {"rsi_best5_mean_m_s", "RSI, best five", false},
-        {"mean_contact_time_ms", "Contact time", true},
-        {"mean_flight_time_ms", "Flight time", false},
-    };
-    static const std::vector<HeadlineMetric> pull = {
-        {"peak_force_n", "Peak force", false},       {"rfd_0_100_n_s", "RFD 0-100 ms", false},
-        {"rfd_0_200_n_s", "RFD 0-200 ms", false},    {"force_100ms_n", "Force at 100 ms", false},
-        {"force_200ms_n", "Force at 200 ms", false},
-    };
-    static const std::vector<HeadlineMetric> force = {
-        {"peak_force_n", "Peak force", false},
-        {"rfd_0_100_n_s", "RFD 0-100 ms", false},
-        {"impulse_0_200_n_s", "Impulse 0-200 ms", false},
-    };
-    switch (type) {
-    case TestType::Countermovement:
-    case TestType::Squat:
-        return jump;
-    case TestType::Drop:
-        return drop;
-    case TestType::Hops:
-        return hops;
-    case TestType::Isometric:
-        return pull;
-    case TestType::Force:
-        return force;
-    }
-    return force;
+    // The main metrics with a better direction, so that the card, the board, the trial table
+    // and the reports name the same metrics of a test.
+    static const std::map<TestType, std::vector<HeadlineMetric>> lists = [] {
+        std::map<TestType, std::vector<HeadlineMetric>> out;
+        for (const TestType t : allTestTypes())
+            for (const MainMetric& m : mainMetricsOf(t))
+                if (!m.neutral)
+                    out[t].push_back({m.key, m.label, m.lowerIsBetter});
+        return out;
+    }();
+    return lists.at(type);
 }
 
 namespace {

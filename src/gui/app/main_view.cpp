@@ -31,7 +31,7 @@ QFont viewFont()
 
 MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramStore& store,
                    DialogBarHost& bars, QWidget* parent)
-    : QWidget(parent), state_(state), bars_(bars), recording_(link, state.testRun, state.test),
+    : QWidget(parent), state_(state), bars_(bars), recording_(*this, display_, state, link),
       testTimer_([this](int id) {
           // The display timer posts its tick, so a tick never runs inside another handler.
           postCommand(id == kCurveTimer ? cmd::CurveTick : cmd::BarTick);
@@ -64,6 +64,8 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramSt
 
 MainView::~MainView()
 {
+    // Closing: the features are going, nobody is told.
+    const QSignalBlocker quiet(&recording_);
     stopRunningTest();
 }
 
@@ -242,7 +244,6 @@ void MainView::killTestTimer()
 
 void MainView::stopRunningTest()
 {
-    killTestTimer();
     recording_.stop();
 }
 

@@ -7,13 +7,13 @@
 // Threads: UI thread only. While a test runs the reader thread fills the test record; the
 // features read it on the view's 100 ms timer.
 
-#include "core/measurement/recording.h"
 #include "core/model/app_state.h"
 #include "core/render/draw_surface.h"
 #include "core/render/view_state.h"
 #include "gui/features/app_paths.h"
 #include "gui/features/view_feature.h"
 #include "gui/features/view_host.h"
+#include "gui/features/view_recording.h"
 #include "gui/toolkit/window_timers.h"
 
 #include <QImage>
@@ -65,7 +65,7 @@ class MainView : public QWidget, public ViewHost
                 return found;
         return nullptr;
     }
-    TestRecording& recording() { return recording_; }
+    ViewRecording& recording() { return recording_; }
 
     // ViewHost
     void invalidate() override;
@@ -99,7 +99,7 @@ class MainView : public QWidget, public ViewHost
     AppState& state_;
     DialogBarHost& bars_;
     ViewState display_;
-    TestRecording recording_;
+    ViewRecording recording_;
     WindowTimers testTimer_;
     QImage canvas_;
     std::vector<std::unique_ptr<ViewFeature>> features_;

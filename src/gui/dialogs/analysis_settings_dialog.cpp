@@ -171,7 +171,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
                                                 "(empty: the share of the SD):"),
                                  this);
     swcForm->addRow(bandsNote);
-    for (const TestType type : {TestType::Countermovement, TestType::Isometric})
+    for (const TestType type : {TestType::Countermovement, TestType::Force})
         for (const MainMetric& m : mainMetricsOf(type)) {
             const auto label = kBandLabels.find(m.key);
             const std::string text = std::string(m.label) + ":";

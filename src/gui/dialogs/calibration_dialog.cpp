@@ -1,14 +1,14 @@
 #include "gui/dialogs/calibration_dialog.h"
 
 #include "core/acquisition/device_link.h"
-#include "core/model/saturate.h"
+#include "core/acquisition/plate_run.h"
 #include "core/measurement/calibration.h"
-#include "gui/toolkit/message_box.h"
 #include "gui/resources/dialog_templates.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
 
-#include <QProgressBar>
 #include <QLocale>
+#include <QProgressBar>
 
 namespace {
 constexpr int kSamplesNeeded = 39; // samples 10 … 29 are averaged once count reaches this
@@ -71,19 +71,15 @@ void CalibrationDialog::onCommand(int id)
         startWeight();
 }
 
-bool CalibrationDialog::openCalibrationRun(int32_t offset)
+bool CalibrationDialog::openCalibrationRun(double offset)
 {
-    AcqRun& run = state_.calibrationRun;
-    run.startMode = 0;
-    run.mode = AcqMode::Fill;
-    run.limit = kRunLength;
-    run.buffer = state_.calibrationBuffer.data();
-    run.bufferCells = static_cast<int32_t>(state_.calibrationBuffer.size());
-    run.clampNegative = true;
-    run.offset = offset;
-    run.portIndex = 0;
-    run.serialOnly = false;
-    if (link_.open(run))
+    PlateRunSetup setup;
+    setup.mode = AcqMode::Fill;
+    setup.limit = kRunLength;
+    setup.buffer = state_.calibrationBuffer.data();
+    setup.bufferCells = static_cast<int32_t>(state_.calibrationBuffer.size());
+    setup.offset = offset;
+    if (openPlateRun(link_, state_.calibrationRun, setup))
         return true;
     messageBox(this, QString::fromLatin1(kErrorInCommunication));
     return false;
@@ -105,7 +101,7 @@ void CalibrationDialog::startWeight()
     if (!updateData(true))
         return;
     setProgressRange(kRunLength);
-    if (!openCalibrationRun(saturatingInt32(static_cast<double>(state_.measuredOffset))))
+    if (!openCalibrationRun(state_.measuredOffset))
         return;
     weightStatus_ = QStringLiteral("In progress");
     updateData(false);

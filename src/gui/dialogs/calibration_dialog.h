@@ -37,7 +37,7 @@ class CalibrationDialog : public TemplateDialog
     void onCommand(int id) override;
 
   private:
-    bool openCalibrationRun(int32_t offset);
+    bool openCalibrationRun(double offset);
     void startOffset();
     void startWeight();
     void setProgress(int value);

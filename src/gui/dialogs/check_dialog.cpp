@@ -1,9 +1,10 @@
 #include "gui/dialogs/check_dialog.h"
 
 #include "core/acquisition/device_link.h"
-#include "gui/toolkit/message_box.h"
+#include "core/acquisition/plate_run.h"
 #include "gui/resources/dialog_templates.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/message_box.h"
 
 #include <atomic>
 #include <cstdio>
@@ -30,17 +31,8 @@ CheckDialog::~CheckDialog()
 
 bool CheckDialog::onInitDialog()
 {
-    AcqRun& run = state_.checkRun;
-    run.startMode = 0;
-    run.mode = AcqMode::Live;
-    run.buffer = state_.checkBuffer.data();
-    run.bufferCells = static_cast<int32_t>(state_.checkBuffer.size());
     // Below the offset the force is negative: an empty plate shows its drift.
-    run.clampNegative = false;
-    run.offset = static_cast<int32_t>(state_.calibration.offset);
-    run.portIndex = 0;
-    run.serialOnly = false;
-    linkOpen_ = link_.open(run);
+    linkOpen_ = openPlateRun(link_, state_.checkRun, liveForceRun(state_));
     if (!linkOpen_)
         messageBox(this, QString::fromLatin1(kErrorInCommunication));
     updateData(false);

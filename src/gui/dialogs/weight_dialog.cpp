@@ -1,6 +1,7 @@
 #include "gui/dialogs/weight_dialog.h"
 
 #include "core/acquisition/device_link.h"
+#include "core/acquisition/plate_run.h"
 #include "core/measurement/calibration.h"
 #include "gui/resources/dialog_templates.h"
 #include "gui/resources/resource_ids.h"
@@ -52,17 +53,13 @@ void WeightDialog::startMeasurement()
 {
     if (auto* bar = itemAs<QProgressBar>(ctl::weight::Progress))
         bar->setRange(0, kRunLength);
-    AcqRun& run = state_.bodyWeightRun;
-    run.startMode = 0;
-    run.mode = AcqMode::Fill;
-    run.limit = kRunLength;
-    run.buffer = samples_.data();
-    run.bufferCells = kRunLength;
-    run.clampNegative = true;
-    run.offset = static_cast<int32_t>(state_.calibration.offset);
-    run.portIndex = 0;
-    run.serialOnly = false;
-    if (!link_.open(run)) {
+    PlateRunSetup setup;
+    setup.mode = AcqMode::Fill;
+    setup.limit = kRunLength;
+    setup.buffer = samples_.data();
+    setup.bufferCells = kRunLength;
+    setup.offset = state_.calibration.offset;
+    if (!openPlateRun(link_, state_.bodyWeightRun, setup)) {
         messageBox(this, QString::fromLatin1(kErrorInCommunication));
         return;
     }

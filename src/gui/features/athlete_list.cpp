@@ -2,6 +2,7 @@
 
 #include "gui/features/athletes_state.h"
 #include "gui/features/counted_text.h"
+#include "store/store_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -190,13 +191,14 @@ int64_t AthleteList::currentAthlete() const
 
 void AthleteList::applyFilter()
 {
-    const QString text = search_->text().simplified();
+    const QString text = search_->text();
+    const bool all = cleanName(text).isEmpty();
     const QVariant team = teamFilter_->currentData();
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree_->topLevelItem(i);
         const bool special = idOf(item) == AthletesState::kUnassigned;
-        const bool shown = special ? text.isEmpty() && !team.isValid()
-                                   : item->text(0).contains(text, Qt::CaseInsensitive) &&
+        const bool shown = special ? all && !team.isValid()
+                                   : (all || searchMatches(item->text(0), text)) &&
                                          (!team.isValid() || item->text(1) == team.toString());
         item->setHidden(!shown);
     }

@@ -5,6 +5,7 @@
 #include "gui/dialogs/subject_dialog.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 
@@ -16,7 +17,6 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <cmath>
 
@@ -51,14 +51,20 @@ QString athleteFolderName(const QString& athlete)
 
 AthleteSession::AthleteSession(const ViewContext& context,
                                std::function<void(const QString&)> openTrial)
-    : ViewFeature(context), openTrial_(std::move(openTrial)), timer_(std::make_unique<QTimer>())
+    : ViewFeature(context), openTrial_(std::move(openTrial))
 {
-    // A test ends on the view's own timer; the save follows within a quarter second.
-    timer_->setInterval(250);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-        watch();
-        (void)saveCompletedTest();
-    });
+    // A new test is the session athlete's, whatever trial was looked at before; a finished one
+    // is saved at once.
+    QObject::connect(&ctx_.recording, &ViewRecording::started, &ctx_.recording,
+                     [this](RecordingOwner owner) {
+                         if (active_ && owner == RecordingOwner::Measurement)
+                             ctx_.state.subject = subject_;
+                     });
+    QObject::connect(&ctx_.recording, &ViewRecording::finished, &ctx_.recording,
+                     [this](RecordingOwner owner, RecordingEnd) {
+                         if (owner == RecordingOwner::Measurement)
+                             (void)saveCompletedTest();
+                     });
 }
 
 AthleteSession::~AthleteSession()
@@ -85,6 +91,13 @@ bool AthleteSession::onCommand(int id)
     default:
         return false;
     }
+}
+
+void AthleteSession::onReportShown(ReportKind kind)
+{
+    (void)kind;
+    // A file opened (the view is reset for it): another athlete's trial is only looked at.
+    watch();
 }
 
 void AthleteSession::onAnalysisSettingsChanged()
@@ -141,7 +154,6 @@ void AthleteSession::startSession(const SubjectInfo& subject, int64_t athleteId,
     active_ = true;
     trials_ = 0;
     files_.clear();
-    timer_->start();
     showStatus();
 }
 
@@ -151,7 +163,6 @@ void AthleteSession::endSession()
         return;
     (void)saveCompletedTest();
     active_ = false;
-    timer_->stop();
     showStatus();
 }
 
@@ -160,11 +171,8 @@ void AthleteSession::watch()
     if (!active_)
         return;
     TestRecord& test = ctx_.state.test;
-    if (!test.idle) {
-        // A new test is the session athlete's, whatever trial was looked at before.
-        ctx_.state.subject = subject_;
+    if (!test.idle)
         return;
-    }
     const bool opened = test.dataPresent && test.saved &&
                         ctx_.paths.currentDataStartTime == test.startTime &&
                         !files_.contains(ctx_.paths.currentDataPath);
@@ -239,7 +247,6 @@ QString AthleteSession::saveCompletedTest()
     const FileResult saved = saveTestFile(path.toStdString(), subject_, test);
     if (!saved.ok) {
         // Told once: the test stays unsaved in memory, and Save still works.
-        timer_->stop();
         messageBox(ctx_.host.widget(),
                    QStringLiteral("The test could not be saved for the session:\n%1\n\nSave it "
                                   "with File → Save.")

@@ -23,7 +23,6 @@
 #include <optional>
 
 class QLabel;
-class QTimer;
 
 // The subject of the next tests from the athlete's database record: the name as near as the
 // data file's Windows-1252 can spell it ("Łucja Żak" → "Lucja Zak"), sex, age and height.
@@ -42,6 +41,7 @@ class AthleteSession : public ViewFeature
     ~AthleteSession() override;
 
     bool onCommand(int id) override;
+    void onReportShown(ReportKind kind) override;
     void onAnalysisSettingsChanged() override;
 
     AthletesWindow* showAthletesWindow();
@@ -62,7 +62,7 @@ class AthleteSession : public ViewFeature
     const QStringList& sessionFiles() const { return files_; }
 
     // Saves the test in memory when it is a completed test of the session not yet saved; the
-    // path, or empty. Called by the session's timer; tests call it directly.
+    // path, or empty. Called when a recording has finished; tests call it directly.
     QString saveCompletedTest();
 
     // "NAME/2026-03-14_10-12-05_jump.v42" below the data folder.
@@ -76,7 +76,6 @@ class AthleteSession : public ViewFeature
     std::function<void(const QString&)> openTrial_;
     QPointer<AthletesWindow> window_;
     QPointer<QLabel> status_;
-    std::unique_ptr<QTimer> timer_;
     bool active_ = false;
     std::optional<int32_t> skipStart_; // the unsaved test in memory when the session began
     SubjectInfo subject_;              // the session athlete's, for every test it saves

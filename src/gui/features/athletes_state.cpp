@@ -232,14 +232,14 @@ void AthletesState::readTeam()
     ++asked_;
     worker->request(
         this, Access::Read,
-        [team = team_, metric = teamMetric_](StoreService& service) {
+        [team = team_, test = teamTest_, metric = teamMetric_](StoreService& service) {
             TeamReply reply;
             if (!service.isOpen()) {
                 if (!notMadeYet(service))
                     reply.error = service.error();
                 return reply;
             }
-            if (std::optional<TeamStatus> status = service.teamStatus(team, metric))
+            if (std::optional<TeamStatus> status = service.teamStatus(team, test, metric))
                 reply.status = std::move(*status);
             else
                 reply.error = service.error();
@@ -279,10 +279,13 @@ void AthletesState::selectAthlete(int64_t id)
     readTrials();
 }
 
-void AthletesState::setTeamWanted(std::optional<QString> team, const QString& metric, bool wanted)
+void AthletesState::setTeamWanted(std::optional<QString> team, TestType testType,
+                                  const QString& metric, bool wanted)
 {
-    const bool changed = team != team_ || metric != teamMetric_ || (wanted && !teamWanted_);
+    const bool changed =
+        team != team_ || testType != teamTest_ || metric != teamMetric_ || (wanted && !teamWanted_);
     team_ = std::move(team);
+    teamTest_ = testType;
     teamMetric_ = metric;
     teamWanted_ = wanted;
     if (wanted && changed)

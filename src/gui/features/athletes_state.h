@@ -41,9 +41,10 @@ class AthletesState : public QObject
     void reload();
     // The athlete whose trials are shown (0: none; kUnassigned); the trials selected go.
     void selectAthlete(int64_t id);
-    // The team status of the team (none: everyone) on the metric, read while wanted is true
-    // (only while it is shown: it reads every athlete).
-    void setTeamWanted(std::optional<QString> team, const QString& metric, bool wanted);
+    // The team status of the team (none: everyone) on the metric of the test type, read while
+    // wanted is true (only while it is shown: it reads every athlete).
+    void setTeamWanted(std::optional<QString> team, TestType testType, const QString& metric,
+                       bool wanted);
 
     // --- selections, for every view
     void setSelectedTrials(std::vector<int64_t> ids);
@@ -121,6 +122,7 @@ class AthletesState : public QObject
     std::optional<TestType> trendType_;
     std::string trendMetric_;
     std::optional<QString> team_;
+    TestType teamTest_ = TestType::Countermovement;
     QString teamMetric_;
     bool teamWanted_ = false;
     TeamStatus teamStatus_;

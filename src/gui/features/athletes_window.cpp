@@ -490,7 +490,7 @@ void AthletesWindow::updateButtons()
 void AthletesWindow::updateTeamWanted()
 {
     // Every athlete's trials are read: only while the tab is shown.
-    state_->setTeamWanted(teamView_->team(), teamView_->metric(),
+    state_->setTeamWanted(teamView_->team(), teamView_->testType(), teamView_->metric(),
                           tabs_->currentWidget() == teamView_);
 }
 
@@ -841,9 +841,10 @@ void AthletesWindow::askPdf()
         messageBox(this, error, MessageIcon::Warning);
 }
 
-void AthletesWindow::showTeamStatus(const std::optional<QString>& team, const std::string& metric)
+void AthletesWindow::showTeamStatus(const std::optional<QString>& team, TestType testType,
+                                    const std::string& metric)
 {
-    teamView_->choose(team, QString::fromStdString(metric));
+    teamView_->choose(team, testType, QString::fromStdString(metric));
     if (tabs_->currentWidget() != teamView_)
         tabs_->setCurrentWidget(teamView_); // reads the status
     else

@@ -93,8 +93,10 @@ class AthletesWindow : public QWidget
     int reportPageCount() const;
     void printReport(QPrinter& printer) const;
     [[nodiscard]] bool writeReport(const QString& path, QString& error) const;
-    // Shows the team tab on the team (none: everyone) and metric; the status is read.
-    void showTeamStatus(const std::optional<QString>& team, const std::string& metric);
+    // Shows the team tab on the team (none: everyone) and the metric of the test type; the
+    // status is read.
+    void showTeamStatus(const std::optional<QString>& team, TestType testType,
+                        const std::string& metric);
     const TeamStatus& teamStatus() const { return state_->teamStatus(); }
     void printTeamPage(QPrinter& printer) const;
 

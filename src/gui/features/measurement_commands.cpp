@@ -4,33 +4,14 @@
 #include "gui/dialogs/check_dialog.h"
 #include "gui/dialogs/perform_dialog.h"
 #include "gui/dialogs/weight_dialog.h"
+#include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 
-namespace {
-
-void showVisibleRange(ViewState& view, int32_t samples)
+MeasurementCommands::MeasurementCommands(const ViewContext& context) : ViewFeature(context)
 {
-    view.shownRepetitions = 0;
-    view.onlineDrawn = 0;
-    view.y1 = Quantity::F;
-    view.visibleStart = 0;
-    view.visibleEnd = samples;
-}
-
-} // namespace
-
-bool startViewRecording(const ViewContext& ctx, const TestStart& start, int32_t visibleSamples)
-{
-    if (!ctx.recording.start(ctx.state.calibration, start)) {
-        messageBox(ctx.host.widget(), QString::fromLatin1(kErrorInCommunication));
-        return false;
-    }
-    const bool bars = start.kind == TestKind::Force && start.mode == AcqMode::Repetitions;
-    ctx.host.startTestTimer(bars ? kBarTimer : kCurveTimer);
-    // The time axis spans the seconds asked for, in repetition mode too.
-    showVisibleRange(ctx.view, visibleSamples);
-    return true;
+    QObject::connect(&ctx_.recording, &ViewRecording::finished, &ctx_.recording,
+                     [this](RecordingOwner owner, RecordingEnd how) { finished(owner, how); });
 }
 
 bool MeasurementCommands::onCommand(int id)
@@ -96,14 +77,15 @@ bool MeasurementCommands::startForceTest()
 {
     const AppSettings& settings = ctx_.state.settings;
     const TestStart start = testStartFromSettings(settings, TestKind::Force, currentStartTime());
-    return startViewRecording(ctx_, start, samplesOfSeconds(settings.forceTestLimit));
+    return ctx_.recording.start(start, samplesOfSeconds(settings.forceTestLimit),
+                                RecordingOwner::Measurement);
 }
 
 bool MeasurementCommands::startPowerTest(float bodyMass)
 {
     const TestStart start =
         testStartFromSettings(ctx_.state.settings, TestKind::Power, currentStartTime());
-    if (!startViewRecording(ctx_, start, start.limit))
+    if (!ctx_.recording.start(start, start.limit, RecordingOwner::Measurement))
         return false;
     ctx_.state.test.bodyMass = bodyMass;
     return true;
@@ -112,13 +94,20 @@ bool MeasurementCommands::startPowerTest(float bodyMass)
 void MeasurementCommands::stopTest()
 {
     // A click that arrives after the test has ended by itself has nothing to stop.
-    if (!ctx_.recording.active())
-        return;
-    const bool power = ctx_.view.reportKind == ReportKind::PowerRunning;
-    ctx_.host.killTestTimer();
     ctx_.recording.stop();
-    ctx_.host.showStatusText({});
-    if (power)
+}
+
+void MeasurementCommands::finished(RecordingOwner owner, RecordingEnd how)
+{
+    if (owner != RecordingOwner::Measurement)
+        return;
+    const TestRecord& test = ctx_.state.test;
+    if (how == RecordingEnd::Completed)
+        ctx_.host.postCommand(test.kind == TestKind::Force &&
+                                      ctx_.recording.run().mode == AcqMode::Repetitions
+                                  ? cmd::BarGraph
+                                  : cmd::CurveGraph);
+    else if (test.kind == TestKind::Power)
         ctx_.host.postCommand(cmd::CurveGraph);
     else
         ctx_.host.switchReport(ReportKind::None, 0);

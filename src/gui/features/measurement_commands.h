@@ -2,26 +2,20 @@
 
 // The procedures an operator runs with the plate from the view: Perform (force test), Power exer
 // (power test), Check, and the STOP button of a running test. Every test starts and ends through
-// the view's one TestRecording. UI thread only.
+// the view's one ViewRecording; after one of its own the view shows the curve graph (the bars
+// of a repetition test), or nothing after a force test stopped. UI thread only.
 
 #include "gui/features/view_feature.h"
+#include "gui/features/view_recording.h"
 
 #include <cstdint>
 
 struct TestStart;
 
-// Starts a recording on the view: the run prepared and the link opened, the display timer of its
-// kind (the bars of a repetition test, else the curve), the time axis over visibleSamples and
-// the running report with its STOP bar. False (after "Error in communication") when the plate
-// cannot be opened; the test in memory is then unchanged. The Perform and Power exer commands
-// and the testing panel's trials start this way.
-[[nodiscard]] bool startViewRecording(const ViewContext& context, const TestStart& start,
-                                      int32_t visibleSamples);
-
 class MeasurementCommands : public ViewFeature
 {
   public:
-    using ViewFeature::ViewFeature;
+    explicit MeasurementCommands(const ViewContext& context);
 
     bool onCommand(int id) override;
 
@@ -37,4 +31,5 @@ class MeasurementCommands : public ViewFeature
     void perform();
     void powerExer();
     void check();
+    void finished(RecordingOwner owner, RecordingEnd how);
 };

@@ -1,9 +1,10 @@
 #include "gui/features/online_display.h"
 
-#include "core/render/online_drawing.h"
-#include "core/measurement/recording.h"
-#include "gui/resources/resource_ids.h"
 #include "core/measurement/run_status.h"
+#include "core/render/online_drawing.h"
+#include "gui/features/view_recording.h"
+#include "gui/resources/resource_ids.h"
+
 #include <QString>
 
 bool OnlineDisplay::onCommand(int id)
@@ -23,7 +24,7 @@ bool OnlineDisplay::onCommand(int id)
 void OnlineDisplay::onlineCurveTick()
 {
     // A tick posted before STOP or before the end arrives after it: nothing is left to do.
-    TestRecording& recording = ctx_.recording;
+    ViewRecording& recording = ctx_.recording;
     if (!recording.active())
         return;
     TestRecord& test = ctx_.state.test;
@@ -39,17 +40,12 @@ void OnlineDisplay::onlineCurveTick()
     // Read after drawing: the run only grows, so a repaint never shows less than was drawn.
     test.sampleCount = run.count;
     showRunStatus();
-    if (recording.runDone()) {
-        ctx_.host.killTestTimer();
-        recording.finish();
-        ctx_.host.showStatusText({});
-        ctx_.host.postCommand(cmd::CurveGraph);
-    }
+    recording.tick();
 }
 
 void OnlineDisplay::onlineBarTick()
 {
-    TestRecording& recording = ctx_.recording;
+    ViewRecording& recording = ctx_.recording;
     if (!recording.active())
         return;
     TestRecord& test = ctx_.state.test;
@@ -69,12 +65,7 @@ void OnlineDisplay::onlineBarTick()
     }
     test.sampleCount = run.count;
     showRunStatus();
-    if (recording.runDone()) {
-        ctx_.host.killTestTimer();
-        recording.finish();
-        ctx_.host.showStatusText({});
-        ctx_.host.postCommand(cmd::BarGraph);
-    }
+    recording.tick();
 }
 
 void OnlineDisplay::showRunStatus()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The online display of a running test: every 100 ms tick draws the new part of the force curve
-// or the bar of the repetition in progress, and the tick that sees the run done ends the test.
-// UI thread; the ticks read what the reader thread appends (see graphs/online_drawing.h).
+// or the bar of the repetition in progress, then tells the recording it has progressed (the
+// recording itself hears of its end). UI thread; the ticks read what the reader thread appends
+// (see graphs/online_drawing.h).
 
 #include "gui/features/view_feature.h"
 

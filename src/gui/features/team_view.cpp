@@ -23,9 +23,17 @@ TeamView::TeamView(QWidget* parent)
     team_->setObjectName(QStringLiteral("teamStatusTeam"));
     team_->addItem(QStringLiteral("All athletes"));
     metric_->setObjectName(QStringLiteral("teamStatusMetric"));
-    for (const TestType type : {TestType::Countermovement, TestType::Force})
+    // The longest "test: metric" would widen the whole window: the box takes the room there is
+    // (the list shows every one whole).
+    metric_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    metric_->setMinimumContentsLength(16);
+    // Each test's own metrics: a drop jump's height is never compared with a countermovement
+    // jump's.
+    for (const TestType type : allTestTypes())
         for (const MainMetric& m : mainMetricsOf(type))
-            metric_->addItem(QString::fromLatin1(m.label), QString::fromLatin1(m.key));
+            metric_->addItem(
+                QString::fromStdString(testMetricLabel(type, m.key)),
+                QStringList{QString::fromLatin1(testTypeName(type)), QString::fromLatin1(m.key)});
     // Mnemonics apart from those of the athlete buttons beside the tab.
     auto* print = new QPushButton(QStringLiteral("Pr&int..."), this);
     print->setObjectName(QStringLiteral("printTeam"));
@@ -36,7 +44,7 @@ TeamView::TeamView(QWidget* parent)
     row->addWidget(teamLabel);
     row->addWidget(team_);
     row->addWidget(metricLabel);
-    row->addWidget(metric_);
+    row->addWidget(metric_, 3);
     row->addStretch(1);
     row->addWidget(print);
     layout->addLayout(row);
@@ -76,10 +84,11 @@ void TeamView::setStatus(const TeamStatus& status)
     page_->update();
 }
 
-void TeamView::choose(const std::optional<QString>& team, const QString& metric)
+void TeamView::choose(const std::optional<QString>& team, TestType testType, const QString& metric)
 {
     const int t = team ? team_->findData(*team) : 0;
-    const int m = metric_->findData(metric);
+    const int m =
+        metric_->findData(QStringList{QString::fromLatin1(testTypeName(testType)), metric});
     team_->blockSignals(true);
     team_->setCurrentIndex(std::max(t, 0));
     team_->blockSignals(false);
@@ -94,9 +103,15 @@ std::optional<QString> TeamView::team() const
     return team.isValid() ? std::optional<QString>(team.toString()) : std::nullopt;
 }
 
+TestType TeamView::testType() const
+{
+    const QStringList choice = metric_->currentData().toStringList();
+    return testTypeFromName(choice.value(0).toStdString()).value_or(TestType::Countermovement);
+}
+
 QString TeamView::metric() const
 {
-    return metric_->currentData().toString();
+    return metric_->currentData().toStringList().value(1);
 }
 
 void TeamView::printPage(QPrinter& printer) const

@@ -1,8 +1,9 @@
 #pragma once
 
 // The Team view tab of the athletes window: each athlete's latest session against their own
-// baseline on one metric, for a team or everyone, drawn as the printed team page, with Print.
-// Says which team and metric the user wants; shows the status it is given. UI thread only.
+// baseline on one metric of one test type ("Drop jump: RSI"), for a team or everyone, drawn as
+// the printed team page, with Print. Says which team, test and metric the user wants; shows the
+// status it is given. UI thread only.
 
 #include "core/reports/athlete_history.h"
 
@@ -27,9 +28,10 @@ class TeamView : public QWidget
     void setTeams(const std::set<QString>& teams);
     void setStatus(const TeamStatus& status);
     const TeamStatus& status() const { return status_; }
-    // Chooses a team (none: everyone) and a metric, quietly.
-    void choose(const std::optional<QString>& team, const QString& metric);
+    // Chooses a team (none: everyone) and a metric of a test type, quietly.
+    void choose(const std::optional<QString>& team, TestType testType, const QString& metric);
     std::optional<QString> team() const;
+    TestType testType() const;
     QString metric() const;
     void printPage(QPrinter& printer) const;
 

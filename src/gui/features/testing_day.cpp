@@ -1,6 +1,7 @@
 #include "gui/features/testing_day.h"
 
 #include "core/acquisition/device_link.h"
+#include "core/acquisition/plate_run.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/recording.h"
 #include "core/render/curve_graph.h"
@@ -10,6 +11,7 @@
 #include "gui/features/day_board_window.h"
 #include "gui/features/measurement_commands.h"
 #include "gui/features/testing_panel.h"
+#include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 #include "store/program_home.h"
@@ -36,8 +38,6 @@
 
 namespace {
 
-// The monitor looks every 20 ms: a trial's end shows within a tick.
-constexpr int kMonitorTickMs = 20;
 constexpr int kGateTickMs = 20;
 // A plate that sends nothing this long while the trial is armed is not there.
 constexpr int64_t kNoReadingsMs = 3000;
@@ -81,13 +81,19 @@ bool openForWriting(StoreService& service)
 } // namespace
 
 TestingDay::TestingDay(const ViewContext& context)
-    : ViewFeature(context), gateTimer_(std::make_unique<QTimer>()),
-      monitorTimer_(std::make_unique<QTimer>())
+    : ViewFeature(context), gateTimer_(std::make_unique<QTimer>())
 {
     gateTimer_->setInterval(kGateTickMs);
-    monitorTimer_->setInterval(kMonitorTickMs);
     QObject::connect(gateTimer_.get(), &QTimer::timeout, [this] { gateTick(); });
-    QObject::connect(monitorTimer_.get(), &QTimer::timeout, [this] { monitorTick(); });
+    // The trial's monitor looks at what each display tick brought; the recording says when it
+    // has ended.
+    QObject::connect(&ctx_.recording, &ViewRecording::progressed, &ctx_.recording,
+                     [this] { monitorTick(); });
+    QObject::connect(&ctx_.recording, &ViewRecording::finished, &ctx_.recording,
+                     [this](RecordingOwner owner, RecordingEnd how) {
+                         if (owner == RecordingOwner::TestingDay)
+                             recordingFinished(how);
+                     });
 }
 
 TestingDay::~TestingDay()
@@ -481,22 +487,13 @@ void TestingDay::armCurrent()
 
 void TestingDay::openGate()
 {
-    AcqRun& run = ctx_.state.checkRun;
-    run.startMode = 0;
-    run.mode = AcqMode::Live;
-    run.buffer = ctx_.state.checkBuffer.data();
-    run.bufferCells = static_cast<int32_t>(ctx_.state.checkBuffer.size());
-    run.clampNegative = false;
-    run.offset = static_cast<int32_t>(ctx_.state.calibration.offset);
-    run.portIndex = 0;
-    run.serialOnly = false;
     gate_.emplace(protocol_->start);
     if (protocol_->start == TrialStart::StartForce) {
         // The run itself waits for the start force: nothing to read before.
         startRecording();
         return;
     }
-    if (!ctx_.link.open(run)) {
+    if (!openPlateRun(ctx_.link, ctx_.state.checkRun, liveForceRun(ctx_.state))) {
         phase_ = Phase::Idle;
         panel_->setBusy(false);
         messageBox(ctx_.host.widget(), QString::fromLatin1(kErrorInCommunication));
@@ -558,7 +555,7 @@ void TestingDay::startRecording()
     const int32_t visible = p.end == TrialEnd::Duration
                                 ? start.limit
                                 : static_cast<int32_t>(std::lround(p.safetyLimitS * 1000));
-    if (!startViewRecording(ctx_, start, visible)) {
+    if (!ctx_.recording.start(start, visible, RecordingOwner::TestingDay)) {
         phase_ = Phase::Idle;
         panel_->setBusy(false);
         showNext();
@@ -574,27 +571,13 @@ void TestingDay::startRecording()
     trialStart_ = start.startTime;
     phase_ = Phase::Recording;
     panel_->setStatus(QString::fromStdString(monitor_->statusText()));
-    monitorTimer_->start();
 }
 
 void TestingDay::monitorTick()
 {
-    if (phase_ != Phase::Recording || !monitor_)
+    if (phase_ != Phase::Recording || !monitor_ || !ctx_.recording.active())
         return;
     TestRecord& test = ctx_.state.test;
-    if (!ctx_.recording.active()) {
-        // Ended elsewhere: by itself (its duration, repetitions or limit) or by STOP.
-        monitorTimer_->stop();
-        if (test.dataPresent && test.startTime == trialStart_ && test.sampleCount > 0) {
-            completeTrial(monitor_->over() ? monitor_->ending() : runEnding(*protocol_));
-        } else {
-            phase_ = Phase::Idle;
-            panel_->setBusy(false);
-            panel_->setStatus(QStringLiteral("Nothing was recorded."));
-            showNext();
-        }
-        return;
-    }
     const AcqRun& run = ctx_.recording.run();
     if (run.waitingForStart != 0) {
         panel_->setStatus(protocol_->start == TrialStart::FromBox
@@ -612,48 +595,60 @@ void TestingDay::monitorTick()
                           .arg(QString::fromStdString(monitor_->statusText()), seconds(count)));
     if (!monitor_->over())
         return;
-    if (test.kind == TestKind::Power) {
-        const float mass = weighedBodyMass(test, count, settings_.analysis.takeoffThreshold);
-        if (mass > 0.0f)
-            test.bodyMass = mass;
-    }
-    ctx_.host.killTestTimer();
-    ctx_.recording.stop();
-    ctx_.host.showStatusText({});
-    completeTrial(monitor_->ending());
+    weighPowerTrial(count);
+    ctx_.recording.end();
+}
+
+void TestingDay::weighPowerTrial(int32_t count)
+{
+    TestRecord& test = ctx_.state.test;
+    if (test.kind != TestKind::Power)
+        return;
+    const float mass = weighedBodyMass(test, count, settings_.analysis.takeoffThreshold);
+    if (mass > 0.0f)
+        test.bodyMass = mass;
 }
 
 void TestingDay::stopRecording()
 {
-    TestRecord& test = ctx_.state.test;
     if (!ctx_.recording.active())
         return;
-    if (test.kind == TestKind::Power) {
-        const float mass =
-            weighedBodyMass(test, ctx_.recording.run().count, settings_.analysis.takeoffThreshold);
-        if (mass > 0.0f)
-            test.bodyMass = mass;
-    }
-    ctx_.host.killTestTimer();
+    weighPowerTrial(ctx_.recording.run().count);
     ctx_.recording.stop();
-    ctx_.host.showStatusText({});
-    monitorTimer_->stop();
-    if (test.sampleCount > 0) {
-        completeTrial(TrialEnding::None);
-    } else {
-        phase_ = Phase::Idle;
-        panel_->setBusy(false);
-        panel_->setStatus(QStringLiteral("Stopped before anything was recorded."));
-        ctx_.host.switchReport(ReportKind::None, 0);
-        showNext();
+}
+
+void TestingDay::recordingFinished(RecordingEnd how)
+{
+    if (phase_ != Phase::Recording || !monitor_)
+        return;
+    const TestRecord& test = ctx_.state.test;
+    const bool kept = test.dataPresent && test.startTime == trialStart_ && test.sampleCount > 0;
+    if (kept) {
+        switch (how) {
+        case RecordingEnd::Completed:
+            completeTrial(monitor_->over() ? monitor_->ending() : runEnding(*protocol_));
+            return;
+        case RecordingEnd::Ended:
+            completeTrial(monitor_->ending());
+            return;
+        case RecordingEnd::Stopped:
+            completeTrial(TrialEnding::None);
+            return;
+        }
     }
+    phase_ = Phase::Idle;
+    panel_->setBusy(false);
+    panel_->setStatus(how == RecordingEnd::Stopped
+                          ? QStringLiteral("Stopped before anything was recorded.")
+                          : QStringLiteral("Nothing was recorded."));
+    ctx_.host.switchReport(ReportKind::None, 0);
+    showNext();
 }
 
 void TestingDay::completeTrial(TrialEnding ending)
 {
     QElapsedTimer clock;
     clock.start();
-    monitorTimer_->stop();
     const Protocol p = *protocol_;
     TestRecord& test = ctx_.state.test;
     phase_ = Phase::Result;

@@ -18,6 +18,7 @@
 #include "core/reports/athlete_history.h"
 #include "core/reports/trial_card.h"
 #include "gui/features/view_feature.h"
+#include "gui/features/view_recording.h"
 #include "store/analysis_settings.h"
 
 #include <QElapsedTimer>
@@ -120,7 +121,9 @@ class TestingDay : public ViewFeature
     void gateTick();
     void startRecording();
     void monitorTick();
+    void weighPowerTrial(int32_t count);
     void stopRecording();
+    void recordingFinished(RecordingEnd how);
     void completeTrial(TrialEnding ending);
     QString saveTrial(const Protocol& protocol, const QString& athlete);
     void fileTrial(size_t index);
@@ -136,7 +139,6 @@ class TestingDay : public ViewFeature
     QPointer<DayBoardWindow> board_;
     std::unique_ptr<StoreWorker> worker_;
     std::unique_ptr<QTimer> gateTimer_;
-    std::unique_ptr<QTimer> monitorTimer_;
     QElapsedTimer gateClock_;
     std::optional<ArmGate> gate_;
     std::optional<TrialMonitor> monitor_;

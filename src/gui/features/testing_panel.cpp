@@ -1,6 +1,7 @@
 #include "gui/features/testing_panel.h"
 
 #include "core/render/athlete_pages.h"
+#include "store/store_text.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -32,30 +33,6 @@ QString styleOf(Rgb c)
 }
 
 } // namespace
-
-QString nameSearchKey(const QString& name)
-{
-    QString key;
-    for (const QChar c : name.normalized(QString::NormalizationForm_KD)) {
-        if (c.isLetterOrNumber())
-            key += c.toCaseFolded();
-        else if (c.isSpace() && !key.endsWith(QLatin1Char(' ')))
-            key += QLatin1Char(' ');
-        // Marks and punctuation are left out: "O'Brien" is "obrien".
-    }
-    // A letter the decomposition keeps whole (ł, ø, đ) is searched for by its base letter too.
-    static const QString from = QStringLiteral("łøđħıŀŧßæœ");
-    static const QStringList to = {QStringLiteral("l"), QStringLiteral("o"),  QStringLiteral("d"),
-                                   QStringLiteral("h"), QStringLiteral("i"),  QStringLiteral("l"),
-                                   QStringLiteral("t"), QStringLiteral("ss"), QStringLiteral("ae"),
-                                   QStringLiteral("oe")};
-    QString out;
-    for (const QChar c : key) {
-        const qsizetype i = from.indexOf(c);
-        out += i >= 0 ? to[i] : QString(c);
-    }
-    return out.trimmed();
-}
 
 ResultCard::ResultCard(QWidget* parent) : QWidget(parent)
 {
@@ -325,12 +302,12 @@ int TestingPanel::shownAthletes() const
 
 void TestingPanel::applySearch()
 {
-    const QString key = nameSearchKey(search_->text());
+    const QString typed = search_->text();
+    const bool all = cleanName(typed).isEmpty();
     int first = -1;
     for (int row = 0; row < list_->count(); ++row) {
         const AthleteRecord& a = athletes_[static_cast<size_t>(row)];
-        const bool shown = key.isEmpty() || nameSearchKey(a.name).contains(key) ||
-                           nameSearchKey(a.name).remove(QLatin1Char(' ')).contains(key);
+        const bool shown = all || searchMatches(a.name, typed);
         list_->item(row)->setHidden(!shown);
         if (shown && first < 0)
             first = row;

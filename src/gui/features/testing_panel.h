@@ -29,10 +29,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// A search key for names: lower case, without accents or punctuation ("Zoë O'Brien" → "zoe
-// obrien").
-QString nameSearchKey(const QString& name);
-
 // The result of one trial in large type.
 class ResultCard : public QWidget
 {

@@ -13,7 +13,7 @@
 #include <Qt>
 
 class DeviceLink;
-class TestRecording;
+class ViewRecording;
 
 // What every feature may work on: the view, its display state, the records, the paths, the
 // plate link, the one recording lifecycle of the program, and its home with the database worker.
@@ -24,7 +24,7 @@ struct ViewContext
     AppState& state;
     AppPaths& paths;
     DeviceLink& link;
-    TestRecording& recording;
+    ViewRecording& recording;
     ProgramStore& store;
 };
 

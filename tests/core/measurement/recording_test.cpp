@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -109,12 +110,19 @@ TEST(TestRecording, TheNormalEndClosesTheLinkAndLeavesTheTestUnsaved)
     ASSERT_TRUE(sim.start());
     b.pointCom1At(sim.devicePath());
     b.state->test.repetitions.peak[0] = 1234; // of an earlier test
-    ASSERT_TRUE(b.recording.start(b.state->calibration, timed(TestKind::Force, 200)));
+    // The reader says once that the run is done: nobody has to poll for it.
+    std::atomic<int> told{0};
+    ASSERT_TRUE(b.recording.start(b.state->calibration, timed(TestKind::Force, 200), [&] {
+        EXPECT_NE(b.state->testRun.done, 0);
+        ++told;
+    }));
     // A new test starts with an empty repetition table, so no old peak shows as its own.
     EXPECT_EQ(b.state->test.repetitions.peak[0], 0);
-    for (int i = 0; i < 500 && !b.recording.runDone(); ++i)
+    for (int i = 0; i < 500 && told == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(b.recording.runDone());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(told, 1);
     b.recording.finish();
     EXPECT_FALSE(b.link.isOpen());
     EXPECT_EQ(b.state->test.sampleCount, 200);

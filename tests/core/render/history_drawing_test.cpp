@@ -305,11 +305,11 @@ TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
     status.unit = "cm";
     status.decimals = 1;
     const AthleteHistory anna = smallHistory();
-    status.rows.push_back(teamRowOf(anna, status.metric, SwcSettings{}));
+    status.rows.push_back(teamRowOf(anna, TestType::Countermovement, status.metric, SwcSettings{}));
     AthleteHistory ben = anna;
     ben.name = "Ben Cole";
     ben.trials[3].metrics[0].value = 28.0;
-    status.rows.push_back(teamRowOf(ben, status.metric, SwcSettings{}));
+    status.rows.push_back(teamRowOf(ben, TestType::Countermovement, status.metric, SwcSettings{}));
     RecordingSurface surface(true);
     drawTeamPage(surface, {0, 0, 1900, -2770}, status);
     EXPECT_NE(surface.findText("Team status: U21"), nullptr);

@@ -3,14 +3,14 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
+#include "core/measurement/recording.h"
+#include "core/sim/plate_simulator.h"
 #include "gui/app/command_enabling.h"
+#include "gui/app/main_view.h"
 #include "gui/app/main_window.h"
 #include "gui/resources/menus.h"
-#include "gui/app/main_view.h"
-#include "core/measurement/recording.h"
 #include "gui/toolkit/command_table.h"
 #include "gui/toolkit/dialog_bar.h"
-#include "core/sim/plate_simulator.h"
 
 #include "modal_helpers.h"
 
@@ -248,8 +248,7 @@ TEST(MainFrame, ClosingDuringATestEndsTheRunAndClosesTheLink)
     TestStart start;
     start.limit = 60000;
     start.waitForStart = false;
-    ASSERT_TRUE(f.frame.view()->recording().start(f.state->calibration, start));
-    f.frame.view()->startTestTimer(1);
+    ASSERT_TRUE(f.frame.view()->recording().start(start, start.limit, RecordingOwner::Measurement));
     f.frame.show();
     MessageBoxAnswerer no(QMessageBox::No);
     f.frame.close();

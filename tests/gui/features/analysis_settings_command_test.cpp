@@ -189,7 +189,7 @@ TEST(AnalysisSettingsCommand, TheAthletesWindowAndTheCommandLineShowTheSameTeamS
     ASSERT_NE(window, nullptr);
     const std::string metric = "height_takeoff_velocity_cm";
     auto agree = [&](const char* expected) {
-        window->showTeamStatus(std::nullopt, metric);
+        window->showTeamStatus(std::nullopt, TestType::Countermovement, metric);
         ASSERT_TRUE(waitUntil([&] { return !window->busy(); }));
         const CliOutput cli = db("team --format csv --metric " + metric);
         const TeamStatus& status = window->teamStatus();

@@ -66,7 +66,8 @@ struct Squad : Bench
         const AthleteRecord a = record(id, name);
         session->startSession(subjectOfAthlete(a), id, a.name);
     }
-    // A test that has just ended, as after Power exer: present and unsaved.
+    // A test that has just ended, as after Power exer: present and unsaved, and the recording
+    // says so.
     void completeATest(int32_t startTime)
     {
         SimulatedTest sim = simulatedJump(0.30, 80.0, static_cast<uint64_t>(startTime));
@@ -75,6 +76,8 @@ struct Squad : Bench
         state->test.saved = false;
         state->test.dataPresent = true;
         state->test.idle = true;
+        emit frame.view()->recording().finished(RecordingOwner::Measurement,
+                                                RecordingEnd::Completed);
     }
     std::vector<TrialRecord> trialsOf(int64_t athleteId)
     {

@@ -9,9 +9,11 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/analysis/jump_analysis.h"
 #include "core/render/recording_surface.h"
+#include "gui/app/main_view.h"
 #include "gui/app/main_window.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/program_store.h"
+#include "gui/features/testing_panel.h"
 #include "gui/features/trial_table.h"
 #include "gui/resources/resource_ids.h"
 #include "store/analysis_settings.h"
@@ -201,6 +203,38 @@ TEST_F(AthletesWindowTest, OpensBesideTheMainWindowAndFiltersAsYouType)
     team->setCurrentIndex(0);
     shoot(window, "athletes_window_list");
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("emptyHint"))->isHidden());
+}
+
+// The athletes window and the testing panel find a name by one key: case, accents and
+// punctuation ignored, letters without a decomposition by their plain letter.
+TEST_F(AthletesWindowTest, TheSearchFindsNamesAsTheTestingPanelsDoes)
+{
+    {
+        auto db = program.database();
+        for (const char* name : {"Zoë O'Brien", "Łucja Żak"}) {
+            AthleteRecord a;
+            a.name = QString::fromUtf8(name);
+            ASSERT_TRUE(db->createAthlete(a));
+        }
+    }
+    ASSERT_TRUE(window->reload());
+    ASSERT_TRUE(settled(window));
+    TestingPanel panel;
+    panel.setRoster(program.database()->athletes());
+    struct Case
+    {
+        const char* typed;
+        int shown;
+    };
+    const Case cases[] = {{"", 5},      {"zoe", 1}, {"ZOË", 1},  {"obrien", 1}, {"o'brien", 1},
+                          {"lucja", 1}, {"zak", 1}, {"berg", 1}, {"zoey", 0},   {"  ", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->searchBox()->setText(QString::fromUtf8(c.typed));
+        panel.searchBox()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(window->visibleAthletes(), c.shown);
+        EXPECT_EQ(panel.shownAthletes(), c.shown);
+    }
 }
 
 // A new user's empty database says what fills it, and looking makes no database.
@@ -462,6 +496,8 @@ TEST_F(AthletesWindowTest, UseForNextTestThenASimulatedTestLandsOnThatAthlete)
     program.state->test.saved = false;
     program.state->test.dataPresent = true;
     program.state->test.idle = true;
+    emit program.frame.view()->recording().finished(RecordingOwner::Measurement,
+                                                    RecordingEnd::Completed);
     ASSERT_TRUE(waitUntil([&] { return program.state->test.saved; }));
     const std::string file = squad.data("Anna Berg/2026-04-15_10-00-00_jump.v42");
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -625,7 +661,8 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
                                    std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(bytes(mine) == bytes(cli));
 
-    window->showTeamStatus(QStringLiteral("U21"), "height_takeoff_velocity_cm");
+    window->showTeamStatus(QStringLiteral("U21"), TestType::Countermovement,
+                           "height_takeoff_velocity_cm");
     ASSERT_TRUE(settled(window));
     ASSERT_EQ(window->teamStatus().rows.size(), 2u);
     QPrinter printer(QPrinter::HighResolution);
@@ -634,8 +671,14 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     printer.setOutputFileName(QString::fromStdString(teamPdf));
     window->printTeamPage(printer);
     const std::string team = pdfText(teamPdf);
-    for (const char* expected : {"Team status: U21", "Anna Berg", "Ben Ott", "Jump height (cm)"})
+    for (const char* expected :
+         {"Team status: U21", "Anna Berg", "Ben Ott", "Countermovement jump: Jump height (cm)"})
         EXPECT_NE(team.find(expected), std::string::npos) << expected << "\n" << team;
+    // The chooser names the test of each metric.
+    auto* metric = window->findChild<QComboBox*>(QStringLiteral("teamStatusMetric"));
+    ASSERT_NE(metric, nullptr);
+    EXPECT_EQ(metric->currentText(), QStringLiteral("Countermovement jump: Jump height"));
+    EXPECT_GE(metric->findText(QStringLiteral("Drop jump: RSI")), 0);
     shoot(window, "athletes_window_team");
 }
 
@@ -663,8 +706,8 @@ TEST_F(AthletesWindowTest, SetTestTypeOffersTheFilesTypesAndTheMetricsFollow)
     });
     setType->trigger();
     ASSERT_TRUE(settled(window));
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("Countermovement jump"),
-                                    QStringLiteral("Squat jump")}));
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("Countermovement jump"), QStringLiteral("Squat jump")}));
 
     const auto stored = program.database()->trial(trial);
     ASSERT_TRUE(stored);

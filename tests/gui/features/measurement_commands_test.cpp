@@ -5,6 +5,7 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/port_map.h"
 #include "core/acquisition/sample_decoder.h"
+#include "core/datafiles/data_file.h"
 #include "core/reports/report_lists.h"
 #include "core/sim/plate_simulator.h"
 #include "gui/app/main_view.h"
@@ -12,6 +13,7 @@
 #include "gui/dialogs/check_dialog.h"
 #include "gui/dialogs/weight_dialog.h"
 #include "gui/features/measurement_commands.h"
+#include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
 #include "gui/toolkit/dialog.h"
@@ -184,6 +186,104 @@ TEST(Stop, AForceTestKeepsItsSamplesAndLeavesAnEmptyView)
     EXPECT_EQ(b.shown(), ReportKind::None);
     EXPECT_EQ(t.sampleCount, kept);
     EXPECT_TRUE(b.enabled(cmd::Digital));
+}
+
+// One recording lifecycle: every recording says once how it ended, and the view shows what its
+// owner decides (the curve graph, the bars, or nothing after a stopped force test).
+TEST(Measurement, EveryRecordingSaysOnceHowItEndedAndTheViewFollows)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.placeWeight(30.0);
+    settle();
+    std::vector<RecordingEnd> ends;
+    QObject::connect(&b.frame.view()->recording(), &ViewRecording::finished,
+                     [&](RecordingOwner owner, RecordingEnd how) {
+                         EXPECT_EQ(owner, RecordingOwner::Measurement);
+                         ends.push_back(how);
+                     });
+    struct Case
+    {
+        bool repetitions;
+        const char* value;
+        bool stop;
+        RecordingEnd end;
+        ReportKind shown;
+    };
+    const Case cases[] = {
+        {false, "1", false, RecordingEnd::Completed, ReportKind::CurveGraph},
+        {true, "2", false, RecordingEnd::Completed, ReportKind::BarGraph},
+        {false, "10", true, RecordingEnd::Stopped, ReportKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ends.clear();
+        b.state->test.saved = true;
+        if (c.repetitions)
+            plate.sim.setEmpty();
+        else
+            plate.sim.placeWeight(30.0);
+        settle(100);
+        answerPerform(c.repetitions, c.value);
+        b.frame.runCommand(cmd::Perform);
+        ASSERT_TRUE(b.frame.view()->recording().active());
+        if (c.repetitions)
+            plate.sim.repetitions({800.0, 900.0, 1000.0});
+        if (c.stop) {
+            ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 300; }));
+            b.clickStop();
+        }
+        ASSERT_TRUE(waitFor([&] { return !ends.empty() && b.shown() == c.shown; }));
+        settle(300); // a tick on its way changes nothing
+        EXPECT_EQ(ends, std::vector<RecordingEnd>{c.end});
+        EXPECT_EQ(b.shown(), c.shown);
+        EXPECT_FALSE(b.link.isOpen());
+        EXPECT_EQ(b.view().testTimer, 0);
+        b.frame.view()->resetView();
+    }
+}
+
+// The data file holds the cell after the last sample too. Each recording, however long the one
+// before it was, ends there with 0, as the first one after the start does.
+TEST(ForceTest, TheCellAfterTheLastSampleIsZeroInEveryRecordingNotAReadingOfAnEarlierOne)
+{
+    Bench b;
+    SimulatedPlate plate(b, 4.0);
+    plate.sim.placeWeight(30.0);
+    settle();
+    struct Case
+    {
+        const char* seconds;
+        bool stop; // ended by STOP after half a second
+    };
+    const Case cases[] = {{"2", false}, {"1", false}, {"10", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.seconds) + (c.stop ? " s, stopped" : " s"));
+        b.state->test.saved = true;
+        answerPerform(false, c.seconds);
+        b.frame.runCommand(cmd::Perform);
+        if (c.stop) {
+            ASSERT_TRUE(waitFor([&] { return b.state->test.sampleCount > 500; }));
+            b.clickStop();
+        } else {
+            ASSERT_TRUE(b.waitForReport(ReportKind::CurveGraph));
+        }
+        TestRecord& t = b.state->test;
+        ASSERT_TRUE(t.idle);
+        const std::string path =
+            (b.home.path() / ("trial" + std::to_string(++n) + ".t42")).string();
+        ASSERT_TRUE(saveTestFile(path, b.state->subject, t).ok);
+        SubjectInfo subject;
+        auto loaded = std::make_unique<TestRecord>();
+        ASSERT_TRUE(loadTestFile(path, TestKind::Force, subject, *loaded).ok);
+        const int32_t last = loaded->sampleCount;
+        ASSERT_GT(last, 500);
+        EXPECT_NEAR(loaded->samples[static_cast<size_t>(last) - 1] * t.calibration.gain, 294.3,
+                    5.0);
+        EXPECT_EQ(loaded->samples[static_cast<size_t>(last)], 0);
+        b.frame.view()->resetView();
+    }
 }
 
 TEST(Stop, APowerTestOpensTheCurveGraph)
