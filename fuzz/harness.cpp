@@ -261,21 +261,18 @@ void fuzzForceExport(const uint8_t* data, size_t size)
     }
     require(!reading.trials.empty());
     for (const ExportTrial& trial : reading.trials) {
-        require(trial.size() >= 2 && trial.size() <= kMaxExportSamples);
-        require(trial.plates.size() == 1 || trial.plates.size() == 2);
-        for (const auto& plate : trial.plates) {
-            require(static_cast<int64_t>(plate.size()) == trial.size());
-            for (double v : plate)
-                require(std::isfinite(v));
-        }
+        const ForceTrace& t = trial.trace;
+        require(t.size() >= 2 && t.size() <= kMaxExportSamples);
+        require(traceProblem(t).empty() && forcesFinite(t));
         const ExportMapping& m = trial.mapping;
-        require(m.rateHz >= kMinExportRateHz && m.rateHz <= kMaxExportRateHz);
+        require(t.twoPlates() == (m.plates.size() == 2) && t.rateHz() == m.rateHz);
         // The mapping kept with a recording reads it again the same way.
         std::string message;
         const auto kept = mappingFromText(mappingText(m), message);
         require(kept.has_value() && *kept == m);
         const ExportReading again = readForceExport(text, {}, &*kept);
-        require(again.ok && again.trials.size() == 1 && again.trials[0].plates == trial.plates);
+        require(again.ok && again.trials.size() == 1 && again.trials[0].trace.total == t.total &&
+                again.trials[0].trace.left == t.left);
     }
     require(!readingRemarks(reading).empty() || reading.notes.empty());
 }

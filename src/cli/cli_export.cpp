@@ -42,7 +42,7 @@ bool exportOptionsFrom(CliArgs& args, ExportOptions& options, std::string& messa
         return false;
     }
     if (rate) {
-        if (!(*rate >= kMinExportRateHz && *rate <= kMaxExportRateHz)) {
+        if (!(*rate >= kMinRateHz && *rate <= kMaxRateHz)) {
             message = "--rate must be from 100 to 10000 Hz";
             return false;
         }
@@ -105,9 +105,4 @@ bool hasExportExtension(const std::string& path)
 {
     const std::string ext = extensionOf(path);
     return ext == ".txt" || ext == ".csv" || ext == ".tsv";
-}
-
-std::string trialSource(const std::string& path, const ExportTrial& trial)
-{
-    return trial.mapping.trials > 1 ? path + " #" + std::to_string(trial.mapping.trial) : path;
 }

@@ -25,6 +25,3 @@
 
 // The options' lines for a command's help.
 extern const char kExportOptionsHelp[];
-
-// The reading's mapping of a trial, with the trial's number where the file holds several.
-[[nodiscard]] std::string trialSource(const std::string& path, const ExportTrial& trial);

@@ -53,11 +53,11 @@ int exportInfo(CliArgs& a, const std::string& path)
             line((prefix + key).c_str(), value);
         };
         item("mapping", mappingText(t.mapping));
-        item("samples", std::to_string(t.size()));
-        item("rate_hz", formatG9(t.mapping.rateHz));
-        item("duration_s", formatG9(static_cast<double>(t.size()) / t.mapping.rateHz));
-        item("first_sample_s", formatG9(t.startSeconds));
-        item("plates", std::to_string(t.plates.size()));
+        item("samples", std::to_string(t.trace.size()));
+        item("rate_hz", formatG9(t.trace.rateHz()));
+        item("duration_s", formatG9(t.trace.timebase.ms(t.trace.size()) / 1000.0));
+        item("first_sample_s", formatG9(t.trace.firstSampleMs / 1000.0));
+        item("plates", t.trace.twoPlates() ? "2" : "1");
     }
     for (const std::string& remark : readingRemarks(r))
         line("remark", remark);

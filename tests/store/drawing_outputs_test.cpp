@@ -29,6 +29,19 @@ class DrawingCommands : public testing::Test
         ASSERT_EQ(run("db import " + shellQuoted(home.file("DATA"))).status, 0);
     }
 
+    // The squad's names in scripts Windows-1252 lacks, as the database keeps them.
+    void renameToUnicode()
+    {
+        for (const auto& [from, to] :
+             {std::pair{"Anna Berg", kPolish}, std::pair{"Ben Ott", kHan}}) {
+            ASSERT_EQ(run("db rename-athlete " + shellQuoted(from) + " " + shellQuoted(to)).status,
+                      0);
+        }
+    }
+
+    static constexpr const char* kPolish = "Łucja Żak";
+    static constexpr const char* kHan = "李小龍";
+
     CliOutput run(const std::string& arguments, const std::string& environment = "")
     {
         return runShell("TZ=UTC " + environment + " " + shellQuoted(cliPath()) + " " + arguments +
@@ -86,6 +99,64 @@ TEST_F(DrawingCommands, EveryOutputOfEveryCommandThatDrawsIsWritten)
                 }
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The text of an SVG's text elements in order, each run as drawn: a name set in two fonts (a
+// letter and an emoji) comes in two runs, side by side.
+std::string svgText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), {});
+    std::string out;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at), close = svg.find("</text>", at);
+        if (open != std::string::npos && close != std::string::npos && open < close)
+            out += svg.substr(open + 1, close - open - 1);
+    }
+    return out;
+}
+
+TEST_F(DrawingCommands, NamesOutsideWindows1252ArePrintedAsStored)
+{
+    renameToUnicode();
+    // An emoji in a name as well.
+    ASSERT_EQ(run("db rename-athlete " + shellQuoted(kPolish) + " 'Łucja Żak 🏃'").status, 0);
+    const std::string polish = "Łucja Żak 🏃";
+    struct Case
+    {
+        std::string arguments;
+        const char* extension;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"board --date 2026-09-01", ".pdf", {"Łucja Żak", kHan}},
+        {"db team --metric height_takeoff_velocity_cm", ".pdf", {"Łucja Żak", kHan}},
+        {"db report --athlete " + shellQuoted(kHan), ".pdf", {kHan}},
+        {"db report --athlete " + shellQuoted(polish), ".pdf", {"Łucja Żak"}},
+        {"db trend --athlete " + shellQuoted(kHan) + " --metric height_takeoff_velocity_cm",
+         ".pdf",
+         {std::string(kHan) + ": Jump height"}},
+        {"db trend --athlete " + shellQuoted(polish) + " --metric height_takeoff_velocity_cm",
+         ".svg",
+         {polish + ": Jump height"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = home.file("names" + std::to_string(++n) + c.extension);
+        const CliOutput r = run(c.arguments + " -o " + shellQuoted(out));
+        ASSERT_EQ(r.status, 0) << c.arguments << "\n" << r.out;
+        const std::string text = std::string(c.extension) == ".pdf"
+                                     ? runShell("pdftotext " + shellQuoted(out) + " -", false).out
+                                     : svgText(out);
+        for (const std::string& name : c.names)
+            EXPECT_NE(text.find(name), std::string::npos) << c.arguments << ": " << name << "\n"
+                                                          << text;
+        EXPECT_EQ(text.find('?'), std::string::npos) << c.arguments << "\n" << text;
     }
 }
 

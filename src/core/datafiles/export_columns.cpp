@@ -600,7 +600,7 @@ bool timeUnitOf(const std::vector<ColumnMeaning>& m, const std::vector<ColumnPro
         return true;
     }
     const ColumnProbe& p = probes[t.timeColumn - 1];
-    const auto fits = [](double hz) { return hz >= kMinExportRateHz && hz <= kMaxExportRateHz; };
+    const auto fits = [](double hz) { return hz >= kMinRateHz && hz <= kMaxRateHz; };
     const bool seconds = p.step > 0.0 && fits(1.0 / p.step);
     const bool millis = p.step > 0.0 && fits(1000.0 / p.step);
     if (seconds == millis) {

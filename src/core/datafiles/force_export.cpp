@@ -510,11 +510,6 @@ bool rateFromTimes(const std::vector<double>& t, int decimals, double& rate, std
     return true;
 }
 
-bool inRange(double rate)
-{
-    return rate >= kMinExportRateHz && rate <= kMaxExportRateHz;
-}
-
 struct HeaderFacts
 {
     std::optional<double> rate;
@@ -602,7 +597,7 @@ bool finishTrial(TrialState& s, const ExportOptions& options, const HeaderFacts&
             ", so the rate is not known; give --rate HZ";
         return false;
     }
-    if (!inRange(m.rateHz)) {
+    if (!validRate(m.rateHz)) {
         message = who + "a rate of " + hertz(m.rateHz) + " (" + rateSourceWord(m.rateSource) +
                   "); the analyses take 100 to 10,000 Hz";
         return false;
@@ -625,14 +620,20 @@ bool finishTrial(TrialState& s, const ExportOptions& options, const HeaderFacts&
         m.unitSource = UnitSource::Assumed;
     }
 
-    out.startSeconds =
-        !s.times.empty() ? s.times.front() : static_cast<double>(s.leadingRows) / m.rateHz;
     const double scale = newtonsPer(m.unit);
-    out.plates = std::move(s.plates);
     if (scale != 1.0)
-        for (auto& plate : out.plates)
+        for (auto& plate : s.plates)
             for (double& v : plate)
                 v *= scale;
+    const Timebase timebase(m.rateHz);
+    if (s.plates.size() == 2) {
+        out.trace = twoPlateTrace(timebase, std::move(s.plates[0]), std::move(s.plates[1]));
+    } else {
+        out.trace.timebase = timebase;
+        out.trace.total = std::move(s.plates[0]);
+    }
+    out.trace.firstSampleMs = !s.times.empty() ? s.times.front() * 1000.0
+                                               : timebase.ms(static_cast<double>(s.leadingRows));
     return true;
 }
 
@@ -1022,7 +1023,8 @@ std::optional<ExportMapping> mappingFromText(std::string_view text, std::string&
             double rate = 0.0;
             const auto [end, ec] =
                 std::from_chars(v.data(), v.data() + std::min(space, v.size()), rate);
-            if (ec != std::errc() || end != v.data() + std::min(space, v.size()) || !inRange(rate))
+            if (ec != std::errc() || end != v.data() + std::min(space, v.size()) ||
+                !validRate(rate))
                 return bad(item);
             bool known = false;
             for (RateSource r : {RateSource::TimeColumn, RateSource::Header, RateSource::Option})
@@ -1112,6 +1114,36 @@ ExportReading readForceExportFile(const std::string& path, const ExportOptions& 
         return refused("UTF-16 text; save the export as UTF-8 or plain text");
     LineReader lines(source);
     return readLines(lines, options, mapping);
+}
+
+bool holdsRowsOfNumbers(const std::string& path)
+{
+    constexpr size_t kHeadBytes = 64 * 1024;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    FileSource source(fd);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string head(kHeadBytes, '\0');
+    const ptrdiff_t n = ::pread(fd, head.data(), head.size(), 0);
+    if (n <= 0)
+        return false;
+    head.resize(static_cast<size_t>(n));
+    // Whole lines only: the last one may be cut.
+    if (static_cast<size_t>(n) == kHeadBytes)
+        head.resize(head.find_last_of("\r\n") == std::string::npos ? 0 : head.find_last_of("\r\n"));
+    if (head.find('\0') != std::string::npos)
+        return false;
+    LineReader lines(head);
+    std::vector<WindowLine> window;
+    std::string_view line;
+    while (window.size() < kSniffLines && lines.next(line))
+        window.push_back({lines.lineNumber(), std::string(line)});
+    return findLayout(window).has_value();
 }
 
 std::vector<std::string> readingRemarks(const ExportReading& reading)

@@ -8,6 +8,8 @@
 // file the same way again. Memory is bounded whatever the file: it is read in pieces and only
 // the columns used are kept, up to the limits below. Any thread; no state.
 
+#include "core/model/force_trace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,8 +31,6 @@ enum class ForceUnit
 [[nodiscard]] std::optional<ForceUnit> forceUnitFromName(std::string_view name);
 [[nodiscard]] double newtonsPer(ForceUnit unit);
 
-inline constexpr double kMinExportRateHz = 100.0;
-inline constexpr double kMaxExportRateHz = 10000.0;
 inline constexpr int64_t kMaxExportSamples = 2'000'000; // of one trial: 200 s at 10 kHz
 inline constexpr int64_t kMaxExportValues = 8'000'000;  // kept of all trials read at once
 inline constexpr size_t kMaxExportLineBytes = 1 << 20;  // 10,000 columns of 100 characters
@@ -114,24 +114,11 @@ struct ExportColumn
     std::string role; // "time", "index", "force", "left", "right", "total", "beam 2", "other"
 };
 
-// One trial's forces at its own rate: the plates apart (the total is their sum).
+// One trial as every analysis takes it: at its own rate, the plates apart where there are two.
 struct ExportTrial
 {
     ExportMapping mapping;
-    double startSeconds = 0.0;               // time of the first sample
-    std::vector<std::vector<double>> plates; // N, one vector per plate, equal lengths
-
-    [[nodiscard]] int64_t size() const
-    {
-        return plates.empty() ? 0 : static_cast<int64_t>(plates.front().size());
-    }
-    [[nodiscard]] double total(int64_t i) const
-    {
-        double sum = 0.0;
-        for (const auto& plate : plates)
-            sum += plate[static_cast<size_t>(i)];
-        return sum;
-    }
+    ForceTrace trace; // its first sample's time is the time column's (0 without one)
 };
 
 // Lines that carry no sample, counted; the first of each kind named by its line.
@@ -163,6 +150,11 @@ struct ExportReading
 [[nodiscard]] ExportReading readForceExportFile(const std::string& path,
                                                 const ExportOptions& options,
                                                 const ExportMapping* mapping = nullptr);
+
+// Whether a file found in a folder is a table of numbers the reader would read (a note, a
+// report or a spreadsheet of results is not): its first lines hold rows of numbers. Reads at
+// most its first 64 KiB, of a regular file only.
+[[nodiscard]] bool holdsRowsOfNumbers(const std::string& path);
 
 // The skips and notes as lines for the user, e.g. "2 blank lines skipped".
 [[nodiscard]] std::vector<std::string> readingRemarks(const ExportReading& reading);

@@ -330,31 +330,36 @@ TEST_P(ForceExportShapes, ReadsTheShapeAndMapsItTheSameWayAgain)
     const ExportReading r = readForceExport(shape.text, shape.options);
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_EQ(r.trials.size(), 1u);
-    const ExportTrial& t = r.trials[0];
-    EXPECT_EQ(mappingText(t.mapping), shape.mapping);
-    EXPECT_DOUBLE_EQ(t.mapping.rateHz, shape.rateHz);
-    EXPECT_NEAR(t.startSeconds, shape.startSeconds, 1e-9);
-    ASSERT_EQ(t.plates.size(), shape.plates);
+    const ExportMapping& m = r.trials[0].mapping;
+    const ForceTrace& t = r.trials[0].trace;
+    EXPECT_EQ(mappingText(m), shape.mapping);
+    EXPECT_DOUBLE_EQ(t.rateHz(), shape.rateHz);
+    EXPECT_NEAR(t.firstSampleMs, shape.startSeconds * 1000.0, 1e-6);
+    EXPECT_EQ(t.twoPlates(), shape.plates == 2);
+    EXPECT_EQ(traceProblem(t), "");
     ASSERT_EQ(t.size(), shape.samples);
-    EXPECT_NEAR(t.total(0), shape.firstN, 1e-6);
-    EXPECT_NEAR(t.total(t.size() - 1), shape.lastN, 1e-6);
-    for (int64_t i = 0; i < t.size(); ++i) {
-        const double expected = shape.plates == 2
-                                    ? leftN(static_cast<int>(i)) + rightN(static_cast<int>(i))
-                                    : leftN(static_cast<int>(i));
-        ASSERT_NEAR(t.total(i), expected, 1e-6) << "sample " << i;
+    EXPECT_NEAR(t(0), shape.firstN, 1e-6);
+    EXPECT_NEAR(t(t.size() - 1), shape.lastN, 1e-6);
+    for (int32_t i = 0; i < t.size(); ++i) {
+        if (t.twoPlates()) {
+            ASSERT_NEAR(t.left[static_cast<size_t>(i)], leftN(i), 1e-6) << "sample " << i;
+            ASSERT_NEAR(t.right[static_cast<size_t>(i)], rightN(i), 1e-6) << "sample " << i;
+        } else {
+            ASSERT_NEAR(t(i), leftN(i), 1e-6) << "sample " << i;
+        }
     }
 
     // The mapping kept reads the file again to the same samples, without the options.
     std::string message;
-    const auto kept = mappingFromText(mappingText(t.mapping), message);
+    const auto kept = mappingFromText(mappingText(m), message);
     ASSERT_TRUE(kept) << message;
-    EXPECT_EQ(*kept, t.mapping);
+    EXPECT_EQ(*kept, m);
     const ExportReading again = readForceExport(shape.text, {}, &*kept);
     ASSERT_TRUE(again.ok) << again.message;
     ASSERT_EQ(again.trials.size(), 1u);
-    EXPECT_EQ(again.trials[0].plates, t.plates);
-    EXPECT_EQ(again.trials[0].mapping, t.mapping);
+    EXPECT_EQ(again.trials[0].trace.total, t.total);
+    EXPECT_EQ(again.trials[0].trace.left, t.left);
+    EXPECT_EQ(again.trials[0].mapping, m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ForceExportShapes, ::testing::ValuesIn(shapes()),
@@ -569,8 +574,8 @@ TEST(ForceExport, LinesWithoutSamplesAreSkippedAndCounted)
     const ExportReading r = readForceExport(text, {});
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_EQ(r.trials.size(), 1u);
-    ASSERT_EQ(r.trials[0].size(), 30);
-    EXPECT_DOUBLE_EQ(r.trials[0].total(29), leftN(29));
+    ASSERT_EQ(r.trials[0].trace.size(), 30);
+    EXPECT_DOUBLE_EQ(r.trials[0].trace(29), leftN(29));
     EXPECT_EQ(r.skips.blankLines, 2);
     EXPECT_EQ(r.skips.textLines, 2);
     EXPECT_EQ(r.skips.firstTextLine, 15);
@@ -595,10 +600,10 @@ TEST(ForceExport, TrialsSideBySideAreEachReadWithTheirOwnLength)
     const ExportReading r = readForceExport(text, {});
     ASSERT_TRUE(r.ok) << r.message;
     ASSERT_EQ(r.trials.size(), 2u);
-    EXPECT_EQ(r.trials[0].size(), 25);
-    EXPECT_EQ(r.trials[1].size(), 40);
-    EXPECT_DOUBLE_EQ(r.trials[0].total(24), leftN(24));
-    EXPECT_DOUBLE_EQ(r.trials[1].total(39), rightN(39));
+    EXPECT_EQ(r.trials[0].trace.size(), 25);
+    EXPECT_EQ(r.trials[1].trace.size(), 40);
+    EXPECT_DOUBLE_EQ(r.trials[0].trace(24), leftN(24));
+    EXPECT_DOUBLE_EQ(r.trials[1].trace(39), rightN(39));
     EXPECT_EQ(r.trials[0].mapping.trial, 1);
     EXPECT_EQ(r.trials[1].mapping.trial, 2);
     EXPECT_EQ(r.trials[1].mapping.trials, 2);
@@ -611,7 +616,7 @@ TEST(ForceExport, TrialsSideBySideAreEachReadWithTheirOwnLength)
     ASSERT_TRUE(one.ok) << one.message;
     ASSERT_EQ(one.trials.size(), 1u);
     EXPECT_EQ(one.trials[0].mapping, r.trials[1].mapping);
-    EXPECT_EQ(one.trials[0].plates, r.trials[1].plates);
+    EXPECT_EQ(one.trials[0].trace.total, r.trials[1].trace.total);
 }
 
 TEST(ForceExport, ColumnsFoundButNotUsedAreNamed)
@@ -648,8 +653,8 @@ TEST(ForceExport, AFileReadsInPiecesAsItsBytesDo)
         const ExportReading fromBytes = readForceExport(text, {});
         ASSERT_TRUE(fromFile.ok) << fromFile.message;
         ASSERT_TRUE(fromBytes.ok) << fromBytes.message;
-        ASSERT_EQ(fromFile.trials[0].size(), 80'000);
-        EXPECT_EQ(fromFile.trials[0].plates, fromBytes.trials[0].plates);
+        ASSERT_EQ(fromFile.trials[0].trace.size(), 80'000);
+        EXPECT_EQ(fromFile.trials[0].trace.total, fromBytes.trials[0].trace.total);
         EXPECT_EQ(fromFile.trials[0].mapping, fromBytes.trials[0].mapping);
         EXPECT_EQ(fromFile.skips.blankLines, 0);
     }
@@ -690,9 +695,9 @@ TEST(ForceExport, TenThousandColumnsAreReadWhereTheForceIs)
     });
     const ExportReading r = readForceExport(text, {});
     ASSERT_TRUE(r.ok) << r.message;
-    ASSERT_EQ(r.trials[0].size(), 200);
+    ASSERT_EQ(r.trials[0].trace.size(), 200);
     EXPECT_EQ(r.trials[0].mapping.plates[0].columns, std::vector<int>{10'000});
-    EXPECT_DOUBLE_EQ(r.trials[0].total(199), leftN(199));
+    EXPECT_DOUBLE_EQ(r.trials[0].trace(199), leftN(199));
 
     // Unnamed, they are refused with a list that stays short.
     std::string unnamed;
@@ -725,7 +730,7 @@ TEST(ForceExport, TrialsBeyondTheMemoryBoundAreReadOneAtATime)
         << all.message;
     const ExportReading one = readForceExport(text, trial(37));
     ASSERT_TRUE(one.ok) << one.message;
-    EXPECT_EQ(one.trials[0].size(), rows);
+    EXPECT_EQ(one.trials[0].trace.size(), rows);
     EXPECT_EQ(one.trials[0].mapping.plates[0].columns, std::vector<int>{38});
     EXPECT_EQ(one.trials[0].mapping.trials, kTrials);
 }
