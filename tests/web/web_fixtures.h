@@ -220,8 +220,9 @@ inline void fillBigSquad(WebSquad& squad, int count)
         std::snprintf(fallback, sizeof fallback, "Athlete %02d", a);
         const auto found = store.athletesNamed(QString::fromLatin1(fallback));
         ASSERT_EQ(found.size(), 1u) << fallback;
-        if (a < static_cast<int>(names.size()))
+        if (a < static_cast<int>(names.size())) {
             ASSERT_TRUE(store.renameAthlete(found.front().id, QString::fromStdString(names[a])));
+        }
         ASSERT_TRUE(
             store.setTeam(found.front().id, a % 2 ? QStringLiteral("U19") : QStringLiteral("U17")));
     }
