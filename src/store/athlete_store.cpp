@@ -271,7 +271,10 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
         summary.failure = error_;
         return summary;
     }
-    summary = ::importFiles(connection_, {analysis_, writeSetup(), stationHost_}, files, progress);
+    summary = ::importFiles(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders({}, exportImport_, false)}, files,
+        progress);
     connection_.clearProblem();
     return summary;
 }
@@ -279,9 +282,20 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
 ImportSummary AthleteStore::importFolders(const QStringList& folders,
                                           const ImportProgress& progress)
 {
+    ImportSummary summary;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        summary.failure = error_;
+        return summary;
+    }
     std::vector<std::pair<QString, QString>> missing;
     const QStringList files = dataFilesBelow(folders, missing);
-    ImportSummary summary = importFiles(files, progress);
+    summary = ::importFiles(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders(folders, exportImport_, true)}, files,
+        progress);
+    connection_.clearProblem();
     summary.refused.insert(summary.refused.begin(), missing.begin(), missing.end());
     return summary;
 }
@@ -296,8 +310,10 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, RebuildRange ran
         summary.failure = error_;
         return summary;
     }
-    summary = rebuildFolders(connection_, {analysis_, writeSetup(), stationHost_}, folders, range,
-                             progress);
+    summary = rebuildFolders(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders(folders, exportImport_, false)},
+        folders, range, progress);
     connection_.clearProblem();
     return summary;
 }
@@ -689,7 +705,8 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
                        "t.sample_count, t.body_mass, t.calibration_gain, t.calibration_offset, "
                        "COALESCE(d.excluded, 0), COALESCE(d.exclude_reason, ''), "
                        "COALESCE(d.notes, ''), t.analysis_version, t.analysis_settings, "
-                       "t.station, t.indexed_at, d.test_type, d.box_height_m") +
+                       "t.station, t.indexed_at, d.test_type, d.box_height_m, t.rate_hz, "
+                       "t.plates, t.source") +
             from + QStringLiteral(" ORDER BY t.recorded_at, t.id"),
         values);
     if (q == nullptr) {
@@ -726,6 +743,9 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         t.testTypeChosen = !q->value(22).isNull();
         if (!q->value(23).isNull())
             t.boxHeightM = q->value(23).toDouble();
+        t.rateHz = q->value(24).toDouble();
+        t.plates = q->value(25).toInt();
+        t.source = q->value(26).toString();
         index[t.id] = out.size();
         out.push_back(std::move(t));
     }
