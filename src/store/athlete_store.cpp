@@ -215,7 +215,8 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
     }
     // The user's choice of type wins over a decision kept for this content.
     auto scratch = std::make_unique<TestRecord>();
-    PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, choice.testType);
+    PreparedTrial p =
+        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, choice.testType);
     if (!p.refusal.isEmpty()) {
         result.outcome = AddOutcome::Refused;
         result.message = p.refusal;
@@ -242,7 +243,7 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
         if (q->next())
             decided = testTypeFromName(q->value(0).toString().toStdString());
         if (decided && decided != p.chosenType)
-            p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, decided);
+            p = prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, decided);
     }
     TrialWriter writer(connection_, writeSetup());
     result = writer.insert(p, choice);
@@ -408,7 +409,8 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
         paths.push_back(absoluteFilePath(t));
     WriteSetup setup = writeSetup();
     setup.analysisVersion = analysisVersion;
-    summary = reanalyseTrials(connection_, {analysis_, setup, stationHost_}, old, paths, progress);
+    summary = reanalyseTrials(connection_, {analysis_, setup, stationHost_, nullptr}, old, paths,
+                              progress);
     connection_.clearProblem();
     return summary;
 }
@@ -1117,7 +1119,8 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
     }
     const QString path = absoluteFilePath(*t);
     auto scratch = std::make_unique<TestRecord>();
-    const PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, type);
+    const PreparedTrial p =
+        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, type);
     if (!p.refusal.isEmpty())
         return failWith(StoreFailure::NotFound,
                         QStringLiteral("the metrics of trial %1 are computed from its file, which "
