@@ -136,7 +136,10 @@ int32_t drawSessions(DrawSurface& surface, const SurfaceRect& area, const Athlet
                              swc + ")",
                          ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
-    const int32_t dateWidth = width * 16 / 100, countWidth = width * 8 / 100;
+    // Five metrics (a pull's) need the room of a narrower date and count.
+    const bool many = metrics.size() > 4;
+    const int32_t dateWidth = width * (many ? 12 : 16) / 100;
+    const int32_t countWidth = width * (many ? 6 : 8) / 100;
     const int32_t cellWidth = (width - dateWidth - countWidth) /
                               std::max<int32_t>(1, static_cast<int32_t>(metrics.size()));
     auto cellLeft = [&](size_t m) {
