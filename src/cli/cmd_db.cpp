@@ -893,7 +893,7 @@ int runReport(Context& c)
     input.swc = swcOf(c);
     std::string error;
     if (!pagePictureSupport().write(
-            *out, athleteReportPageCount(input),
+            *out, [&](const SurfaceRect& area) { return athleteReportPageCount(input, area); },
             [&](DrawSurface& s, const SurfaceRect& area, int page) {
                 drawAthleteReportPage(s, area, input, page);
             },
@@ -947,9 +947,9 @@ int runTeam(Context& c)
     if (const auto out = c.args.value("-o")) {
         std::string error;
         if (!pagePictureSupport().write(
-                *out, 1,
-                [&](DrawSurface& s, const SurfaceRect& area, int) {
-                    drawTeamPage(s, area, *teamStatus);
+                *out, [&](const SurfaceRect& area) { return teamPageCount(*teamStatus, area); },
+                [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                    drawTeamPage(s, area, *teamStatus, page);
                 },
                 error))
             return cliFailure(c.name, error);

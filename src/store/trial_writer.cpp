@@ -588,6 +588,9 @@ bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecor
                                "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
                                "EXCLUDED.kept_uid"),
                 {gone.uid, kept.uid}) &&
+           // An athlete's web login follows the athlete.
+           step(QStringLiteral("UPDATE web_users SET athlete_id = ? WHERE athlete_id = ?"),
+                {keptId, goneId}) &&
            step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId});
 }
 
