@@ -111,6 +111,7 @@ HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
 DropJumpAnalysis analyzeDropJump(const ForceTrace& f, const AnalysisOptions& options)
 {
     DropJumpAnalysis r;
+    r.timebase = f.timebase;
     const Timebase& tb = f.timebase;
     if (!usable(f, r.flags))
         return r;
@@ -226,6 +227,7 @@ HopsAnalysis analyzeHops(const ForceTrace& f, const AnalysisOptions& options)
         ++firstContact;
     auto addHop = [&](int32_t contact, const Flight& flight) {
         Hop h;
+        h.timebase = tb;
         h.contact = contact;
         h.takeoff = flight.takeoff;
         h.landing = flight.landing;
@@ -302,6 +304,9 @@ std::vector<MetricRow> DropJumpAnalysis::rows() const
         {"peak_landing_force_n", "Peak landing force", peakLandingForce, "N", 1},
         {"time_to_peak_landing_ms", "Time to peak landing force", timeToPeakLanding, "ms", 0},
         {"body_weight_n", "Body weight", bodyWeight, "N", 1},
+        {"contact_at_ms", "Contact at", eventMs(timebase, contact), "ms", 1},
+        {"takeoff_at_ms", "Take-off at", eventMs(timebase, takeoff), "ms", 1},
+        {"landing_at_ms", "Landing at", eventMs(timebase, landing), "ms", 1},
     };
 }
 
@@ -312,6 +317,8 @@ std::vector<MetricRow> Hop::rows() const
         {"flight_time_ms", "Flight time", flightTime, "ms", 0},
         {"height_flight_time_cm", "Jump height (flight time)", heightFlightTime, "cm", 2},
         {"rsi_m_s", "RSI", rsi, "m/s", 3},
+        {"contact_at_ms", "Contact at", eventMs(timebase, contact), "ms", 1},
+        {"takeoff_at_ms", "Take-off at", eventMs(timebase, takeoff), "ms", 1},
     };
 }
 

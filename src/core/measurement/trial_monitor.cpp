@@ -301,7 +301,7 @@ float weighedBodyMass(const ForceTrace& f, double takeoffThresholdN)
     const Flight flight = findFlight(f, 0, takeoffThresholdN);
     const QuietStart quiet =
         findQuietStanding(f, flight.takeoff != kNoIndex ? flight.takeoff : f.size());
-    if (!(quiet.mean >= kSomeoneOnPlateN))
+    if (!(quiet.weight >= kSomeoneOnPlateN))
         return 0.0f;
-    return static_cast<float>(quiet.mean / kGravity);
+    return static_cast<float>(quiet.weight / kGravity);
 }
