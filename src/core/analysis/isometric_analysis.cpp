@@ -40,7 +40,9 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions
     return analyzeIsometric(forceTraceOf(test), options);
 }
 
-IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& options)
+namespace {
+
+IsometricAnalysis measurePull(const ForceTrace& f, const AnalysisOptions& options)
 {
     IsometricAnalysis r;
     r.timebase = f.timebase;
@@ -145,6 +147,22 @@ IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& o
                            format("the force never levels off: it stays within %.0f %% of its "
                                   "peak for %.0f ms, less than %d ms",
                                   kPlateauFraction * 100.0, tb.ms(near), kMinPlateauMs)});
+    return r;
+}
+
+} // namespace
+
+IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& options)
+{
+    IsometricAnalysis r = measurePull(f, options);
+    if (!std::isnan(r.bodyWeight) && !(r.bodyWeight >= kMinBodyWeightN)) {
+        r.flags.push_back({QualityFlagKind::FailedWeighing,
+                           format("no weighing: %.0f N at the start is nobody standing on the "
+                                  "plate (under %.0f N), so nothing net of body weight is shown",
+                                  r.bodyWeight, kMinBodyWeightN)});
+        r.bodyWeight = r.bodyWeightSd = r.peakNetForce = kNotAvailable;
+        r.impulse.fill(kNotAvailable);
+    }
     return r;
 }
 

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kMaxFlights = 100;            // looked at in one recording
 constexpr double kMaxTakeoffVelocity = 5.0; // m/s: no human jump takes off faster
-constexpr double kMaxJumpHeightCm = 150.0;
 
 // The phases and figures of the jump whose flight this is, weighed on the quiet standing; from:
 // where its movement may begin (the standing, or the previous landing); end: where the landing
@@ -155,13 +154,9 @@ JumpAnalysis jumpOf(const ForceTrace& f, const AnalysisOptions& options, QuietSt
                                   v, kMaxTakeoffVelocity)});
         r.takeoffVelocity = r.heightTakeoffVelocity = r.rsiModified = r.peakPower =
             r.peakPowerPerKg = kNotAvailable;
-    } else if (r.heightTakeoffVelocity > kMaxJumpHeightCm) {
-        r.flags.push_back({QualityFlagKind::ImplausibleHeight,
-                           format("jump height of %.0f cm from the take-off velocity is above "
-                                  "%.0f cm: not shown",
-                                  r.heightTakeoffVelocity, kMaxJumpHeightCm)});
-        r.heightTakeoffVelocity = r.rsiModified = kNotAvailable;
     }
+    // A height above kMaxJumpHeightCm needs a faster take-off or a longer flight than a jump's:
+    // both are withheld above.
     return r;
 }
 

@@ -30,6 +30,9 @@ inline constexpr int32_t kMinLandingMs = 20;
 inline constexpr double kEmptyPlateSds = 5.0;
 inline constexpr double kMinEmptyThreshold = 5.0; // N
 inline constexpr int32_t kLandingWindowMs = 1000;
+// Beyond these no human jump goes: a figure past them is withheld with a flag.
+inline constexpr double kMaxTakeoffVelocity = 5.0; // m/s
+inline constexpr double kMaxJumpHeightCm = 150.0;
 
 struct JumpPhases
 {

@@ -432,7 +432,9 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
     }
     if (!std::isfinite(u))
         return j + 1.0;
-    return std::clamp(centre + u + 0.5, j - 0.5, j + 2.0);
+    // Within half a millisecond before the last sample above the level and two after it.
+    const double perMs = f.timebase.rateHz() / 1000.0;
+    return std::clamp(centre + u + 0.5, j - 0.5 * perMs, j + 2.0 * perMs);
 }
 
 double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset, double velocity,

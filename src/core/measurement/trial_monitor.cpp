@@ -87,9 +87,9 @@ TrialMonitor::TrialMonitor(const Protocol& protocol, Timebase timebase, double t
                       ? samples(std::min(protocol.durationS, protocol.safetyLimitS))
                       : safety_;
     } else if (protocol.start == TrialStart::FromBox) {
-        // The recording starts at the contact.
+        // The recording starts at the contact (its pre-trigger buffer just before): the plate
+        // is empty until it, which is no flight.
         stage_ = TrialStage::Moving;
-        someoneSeen_ = true;
     }
 }
 
