@@ -209,7 +209,9 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
     const QuietStart quiet = findQuietStanding(f, searchEnd);
     std::vector<QualityFlag> weighing;
     addWeighingFlags(weighing, quiet, f.storedMassKg, kMinQuietStandingMs, tb);
-    const bool weighed = quiet.weight >= kMinBodyWeightN;
+    // Nobody weighed, or a still stretch too short to weigh anyone on.
+    const bool weighed = quiet.weight >= kMinBodyWeightN &&
+                         tb.ms(quiet.firstMove - quiet.begin) >= kMinWeighingStandMs;
 
     std::vector<int32_t> rebounds{kNoIndex};
     std::vector<int32_t> ends{f.size()};
@@ -268,11 +270,15 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
     r.flags.insert(r.flags.end(), weighing.begin(), weighing.end());
     r.flags.insert(r.flags.end(), flags.begin(), flags.end());
     if (!weighed)
-        r.flags.push_back({QualityFlagKind::FailedWeighing,
-                           format("no weighing: %.0f N at the start is nobody standing on the "
-                                  "plate (under %.0f N), so nothing that rests on the body "
-                                  "weight is shown",
-                                  quiet.weight, kMinBodyWeightN)});
+        r.flags.push_back(
+            {QualityFlagKind::FailedWeighing,
+             quiet.weight >= kMinBodyWeightN
+                 ? format("no weighing: the athlete stood still for %.0f ms only (under %d "
+                          "ms), so nothing that rests on the body weight is shown",
+                          tb.ms(quiet.firstMove - quiet.begin), kMinWeighingStandMs)
+                 : format("no weighing: %.0f N at the start is nobody standing on the plate "
+                          "(under %.0f N), so nothing that rests on the body weight is shown",
+                          quiet.weight, kMinBodyWeightN)});
     if (jumps.size() > 1) {
         r.flags.push_back({QualityFlagKind::SecondTakeoff,
                            format("%zu jumps in the recording: the best, jump %zu, is shown, each "

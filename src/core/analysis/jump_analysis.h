@@ -20,6 +20,7 @@ inline constexpr int32_t kQuietStretchMs = 250;      // stillness that precedes 
 inline constexpr double kOnsetSds = 5.0;             // onset: force leaves body weight by this
 inline constexpr double kWeighingSdLimit = 0.01;     // of body weight
 inline constexpr double kMinBodyWeightN = 100.0;     // below it nobody stands on the plate
+inline constexpr int32_t kMinWeighingStandMs = 100;  // shorter still standing weighs nobody
 inline constexpr double kWeightMismatchLimit = 0.02;
 inline constexpr int32_t kMinFlightMs = 100;
 inline constexpr int32_t kMaxFlightMs = 1000;

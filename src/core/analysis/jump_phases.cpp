@@ -159,14 +159,14 @@ QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
         for (int32_t* index : {&q.begin, &q.firstMove, &q.weighFrom, &q.weighTo})
             *index += on;
     }
-    // A standing that sways more than a weighing may is weighed on its quietest second: one
-    // quiet second before the movement is what the weighing needs.
+    // A standing that sways more than a weighing may is steady enough when its quietest second
+    // is: one quiet second before the movement is what a weighing needs. The body weight stays
+    // the whole standing's mean, where the sway averages out; a second's mean sits on its crest.
     const int32_t second = f.timebase.samples(kQuietWindowMs);
     if (q.sd > kWeighingSdLimit * q.mean && q.firstMove - q.begin > second && second > 1) {
         const int32_t from = quietestSecond(f, q.begin, q.firstMove, second);
         const MeanSd w = meanSd(f, from, from + second);
         if (w.sd < q.weightSd) {
-            q.weight = w.mean;
             q.weightSd = w.sd;
             q.weighFrom = from;
             q.weighTo = from + second;

@@ -14,8 +14,9 @@ struct QuietStart
     double limit = 0.0;    // N from the mean that counts as movement: 5 SD, at least the floor
     int32_t begin = 0;     // first sample of the still stretch
     int32_t firstMove = 0; // first sample of the first movement, or the search end
-    // The weighing: the whole still stretch, or its quietest second when the whole one sways
-    // more than a weighing may (samples weighFrom … weighTo − 1).
+    // The weighing: the body weight is the still stretch's mean; its steadiness the SD of the
+    // whole stretch, or of its quietest second when the whole one sways more than a weighing may
+    // (samples weighFrom … weighTo − 1).
     double weight = 0.0;   // N
     double weightSd = 0.0; // N
     int32_t weighFrom = 0;
