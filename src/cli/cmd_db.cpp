@@ -12,6 +12,7 @@
 #include "core/render/athlete_pages.h"
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/file_names.h"
 #include "store/program_home.h"
 #include "store/store_service.h"
 #include "store/store_text.h"
@@ -377,6 +378,14 @@ ImportProgress progressLine(const char* verb)
 
 int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
 {
+    // A failed rebuild changed nothing: no counts that read as if it had.
+    if (rebuild && !s.failure.isEmpty()) {
+        for (const auto& [file, reason] : s.refused)
+            std::printf("refused %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
+                        terminalText(utf8(reason)).c_str());
+        std::fflush(stdout);
+        return failure(c, s.failure);
+    }
     if (rebuild)
         std::printf("rebuilt: %d\n", s.rebuilt);
     std::printf("added: %d\nalready there: %d\nrefused: %zu\n", s.added, s.alreadyThere,
@@ -387,7 +396,7 @@ int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
         std::printf("waiting to be assigned: %d (tensa42-cli db trials --unassigned)\n",
                     s.unassigned);
     for (const auto& [file, reason] : s.refused)
-        std::printf("refused %s: %s\n", terminalText(utf8(file)).c_str(),
+        std::printf("refused %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
                     terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
@@ -400,7 +409,7 @@ QStringList folderArguments(const Context& c)
 {
     QStringList folders;
     for (const std::string& p : c.args.positional())
-        folders << QString::fromLocal8Bit(p.c_str());
+        folders << pathFromNative(QByteArray::fromStdString(p));
     return folders;
 }
 
@@ -508,7 +517,7 @@ int runTrials(Context& c)
         row[3] = timeText(t.recordedAt);
         row[4] = utf8(t.kind);
         row[5] = testTypeName(t.testType);
-        row[6] = utf8(t.filePath);
+        row[6] = utf8(shownPath(t.filePath));
         std::string flags;
         for (const TrialFlag& f : t.flags)
             flags += (flags.empty() ? "" : " ") + utf8(f.code);
@@ -672,7 +681,7 @@ int runReanalyse(Context& c)
     const ImportSummary s = c.store.reanalyse(progressLine("reanalysing"));
     std::printf("reanalysed: %d\n", s.added);
     for (const auto& [file, reason] : s.refused)
-        std::printf("not reanalysed %s: %s\n", terminalText(utf8(file)).c_str(),
+        std::printf("not reanalysed %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
                     terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
@@ -680,12 +689,20 @@ int runReanalyse(Context& c)
     return s.refused.empty() ? 0 : kExitRefused;
 }
 
-// A warning of a decision that was kept, e.g. a sidecar file that could not be written.
-void printWarning(const Context& c)
+// A warning of a decision that was kept, e.g. a sidecar file that could not be written; the
+// status of a decision taken: 1 when a sidecar is not as the database (a full disk).
+int printWarning(const Context& c)
 {
     if (!c.store.warning().isEmpty())
         std::fprintf(stderr, "tensa42-cli %s: %s\n", c.name,
                      terminalText(utf8(c.store.warning())).c_str());
+    if (!c.store.sidecarsFailed())
+        return 0;
+    std::fprintf(stderr,
+                 "tensa42-cli %s: the database keeps the decision; the next 'tensa42-cli db sync' "
+                 "writes the sidecar file\n",
+                 c.name);
+    return kExitRefused;
 }
 
 int runMerge(Context& c)
@@ -701,10 +718,10 @@ int runMerge(Context& c)
         return status;
     if (!c.store.mergeAthletes(kept, gone))
         return storeFailure(c);
-    printWarning(c);
     std::printf("merged athlete %lld into %lld\n", static_cast<long long>(gone),
                 static_cast<long long>(kept));
-    return 0;
+    std::fflush(stdout);
+    return printWarning(c);
 }
 
 int runRename(Context& c)
@@ -719,8 +736,7 @@ int runRename(Context& c)
         return status;
     if (!c.store.renameAthlete(id, QString::fromStdString(c.args.positional()[1])))
         return storeFailure(c);
-    printWarning(c);
-    return 0;
+    return printWarning(c);
 }
 
 int runSetTeam(Context& c)
@@ -749,8 +765,7 @@ int runAssign(Context& c)
         return status;
     if (!c.store.assignTrial(trial, athlete))
         return storeFailure(c);
-    printWarning(c);
-    return 0;
+    return printWarning(c);
 }
 
 int runExclude(Context& c)
@@ -770,7 +785,16 @@ int runExclude(Context& c)
         return status;
     const bool ok = include ? c.store.includeTrial(trial)
                             : c.store.excludeTrial(trial, QString::fromStdString(*reason));
-    return ok ? 0 : storeFailure(c);
+    return ok ? printWarning(c) : storeFailure(c);
+}
+
+// A station as the user knows it: its machine and home.
+QString stationName(Context& c, const QString& station)
+{
+    for (const StationRecord& s : c.store.stations())
+        if (s.id == station)
+            return QStringLiteral("%1 (%2)").arg(s.host, s.home);
+    return station;
 }
 
 int runSetTest(Context& c)
@@ -797,9 +821,18 @@ int runSetTest(Context& c)
         return status;
     if (!c.store.setTrialTestType(trial, *type, box))
         return storeFailure(c);
-    printWarning(c);
-    std::printf("trial %lld: %s\n", static_cast<long long>(trial), testTypeName(*type));
-    return 0;
+    // Before the next call of the service forgets them.
+    const int decided = printWarning(c);
+    const std::optional<TrialRecord> t = c.store.trial(trial);
+    if (t && !c.store.isThisStations(*t))
+        std::printf("trial %lld: %s (decided; station %s, whose file it is, computes its metrics "
+                    "again at its next sync)\n",
+                    static_cast<long long>(trial), testTypeName(*type),
+                    terminalText(utf8(stationName(c, t->station))).c_str());
+    else
+        std::printf("trial %lld: %s\n", static_cast<long long>(trial), testTypeName(*type));
+    std::fflush(stdout);
+    return decided;
 }
 
 int runReport(Context& c)
@@ -824,7 +857,7 @@ int runReport(Context& c)
     input.swc = swcOf(c);
     std::string error;
     if (!pagePictureSupport().write(
-            *out, athleteReportPageCount(input),
+            *out, [&](const SurfaceRect& area) { return athleteReportPageCount(input, area); },
             [&](DrawSurface& s, const SurfaceRect& area, int page) {
                 drawAthleteReportPage(s, area, input, page);
             },
@@ -878,9 +911,9 @@ int runTeam(Context& c)
     if (const auto out = c.args.value("-o")) {
         std::string error;
         if (!pagePictureSupport().write(
-                *out, 1,
-                [&](DrawSurface& s, const SurfaceRect& area, int) {
-                    drawTeamPage(s, area, *teamStatus);
+                *out, [&](const SurfaceRect& area) { return teamPageCount(*teamStatus, area); },
+                [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                    drawTeamPage(s, area, *teamStatus, page);
                 },
                 error))
             return cliFailure(c.name, error);
@@ -1297,14 +1330,7 @@ int run(const std::vector<std::string>& args)
                                         "GUI parts)");
 
     // Qt SQL loads its drivers through the application object.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        if (picture) {
-            app = trendPictureSupport().makeApplication();
-        } else {
-            app = coreApplicationIfNone();
-        }
-    }
+    const auto app = picture ? drawingApplicationIfNone() : coreApplicationIfNone();
     // The store says what failed in its own words; Qt SQL's warnings would only repeat it.
     keepSqlWarningsQuiet();
 

@@ -5,6 +5,7 @@
 
 #include "web_fixtures.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,22 +210,38 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
             get("/athletes/" + std::to_string(squad_.anna) + "/report.pdf", coach);
         EXPECT_EQ(pdf.status, 200);
         EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
-        EXPECT_EQ(get("/team.pdf", coach).body.rfind("%PDF-", 0), 0u);
+        const HttpResponse team = get("/team.pdf", coach);
+        EXPECT_EQ(team.body.rfind("%PDF-", 0), 0u);
+        // Saved under whom they show and the day, the name as typed for browsers that take it.
+        const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        EXPECT_NE(
+            pdf.header("content-disposition")
+                .find("filename*=UTF-8''%3Cscript%3Ealert%281%29%3C_script%3E%20" + today + ".pdf"),
+            std::string::npos)
+            << pdf.header("content-disposition");
+        EXPECT_NE(team.header("content-disposition").find("filename=\"Team " + today + ".pdf\""),
+                  std::string::npos)
+            << team.header("content-disposition");
     }
 
     // Downloads: the rows the pages show; a name that looks like a formula stays text.
     r = get("/team.csv?metric=height_takeoff_velocity_cm", coach);
     ASSERT_EQ(r.status, 200);
     EXPECT_NE(r.header("content-disposition").find("attachment"), std::string::npos);
-    EXPECT_EQ(r.body.rfind("athlete,latest,value,baseline,change,percent,status,unit\r\n", 0), 0u);
+    // UTF-8 with the byte order mark spreadsheet programs expect.
+    EXPECT_EQ(r.body.rfind("\xEF\xBB\xBF"
+                           "athlete,latest,value,baseline,change,percent,status,unit\r\n",
+                           0),
+              0u);
     EXPECT_NE(r.body.find(kHostileName), std::string::npos) << "CSV is text, not HTML";
     // The same rows as the program's team view gives through the command line.
     const CliOutput team = runCli(
         "db team --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(), false);
     ASSERT_EQ(team.status, 0) << team.out;
-    EXPECT_EQ(r.body, team.out);
+    EXPECT_EQ(r.body, "\xEF\xBB\xBF" + team.out);
     r = get("/athletes/" + std::to_string(squad_.ben) + "/trials.csv", coach);
     ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.rfind("\xEF\xBB\xBFid,athlete,", 0), 0u);
     EXPECT_EQ(std::count(r.body.begin(), r.body.end(), '\n'), 1 + 4) << r.body;
 
     // The API: the same data as JSON, names as strings.
@@ -272,6 +289,70 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     EXPECT_EQ(jsonOf(r).array().size(), 2) << "the athletes are all still there";
 }
 
+// Anna's latest jump retyped as a squat jump: the team's jump height of countermovement jumps
+// no longer holds it, the squat jumps' does, on the page, in the API and in every download.
+TEST_P(Serve, TheTeamIsShownOneTestTypeAtATime)
+{
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        TrialFilter filter;
+        filter.athleteId = squad_.anna;
+        const std::vector<TrialRecord> trials = store.trials(filter);
+        ASSERT_FALSE(trials.empty());
+        const auto latest = std::max_element(
+            trials.begin(), trials.end(),
+            [](const TrialRecord& a, const TrialRecord& b) { return a.recordedAt < b.recordedAt; });
+        ASSERT_TRUE(store.setTrialTestType(latest->id, TestType::Squat))
+            << store.error().toStdString();
+    }
+    const std::string coach = coachCookie();
+    const std::string metric = "&metric=height_takeoff_velocity_cm";
+    struct Case
+    {
+        const char* test;
+        int annaValues; // sessions of her own in that test: 2 CMJ days left, 1 squat jump
+    };
+    for (const Case& c : {Case{"cmj", 2}, Case{"sj", 1}}) {
+        SCOPED_TRACE(c.test);
+        const std::string query = std::string("?test=") + c.test + metric;
+        HttpResponse r = get("/api/team" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const QJsonObject team = jsonOf(r).object();
+        EXPECT_EQ(team["test_type"].toString(), QLatin1String(c.test));
+        bool annaKnown = false;
+        for (const QJsonValue& row : team["rows"].toArray())
+            if (row["athlete_id"].toInteger() == squad_.anna) {
+                annaKnown = true;
+                // One session has no baseline before it; two have one.
+                EXPECT_EQ(row["baseline"].isNull(), c.annaValues == 1) << r.body;
+            }
+        EXPECT_TRUE(annaKnown);
+
+        r = get("/team.csv" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const CliOutput cli =
+            runCli(std::string("db team --test ") + c.test +
+                       " --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(),
+                   false);
+        ASSERT_EQ(cli.status, 0) << cli.out;
+        EXPECT_EQ(r.body, "\xEF\xBB\xBF" + cli.out);
+
+        r = get("/" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find(std::string("<option value=\"") + c.test + "\" selected>"),
+                  std::string::npos)
+            << "the page names the test shown";
+        EXPECT_NE(r.body.find(std::string("/team.pdf?test=") + c.test), std::string::npos);
+        if (r.body.find("<svg") != std::string::npos ||
+            get("/team.svg" + query, coach).status == 200) {
+            EXPECT_EQ(get("/team.svg" + query, coach).header("content-type"), "image/svg+xml");
+            EXPECT_EQ(get("/team.pdf" + query, coach).body.rfind("%PDF-", 0), 0u);
+        }
+    }
+    EXPECT_EQ(get("/api/team?test=no-such-test" + metric, coach).status, 404);
+}
+
 TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
 {
     const std::string coach = coachCookie();
@@ -312,6 +393,10 @@ TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
     }
     ASSERT_EQ(r.status, 503);
     EXPECT_NE(r.body.find("cannot be reached"), std::string::npos);
+    // Where the database is and why it failed is for the server's console only.
+    const std::string where = squad_.location().text.toStdString();
+    EXPECT_EQ(r.body.find(where), std::string::npos) << r.body;
+    EXPECT_EQ(get("/api/board", coach).body.find(where), std::string::npos);
     EXPECT_EQ(get("/api/board", coach).status, 503);
     EXPECT_EQ(get("/?metric=height_takeoff_velocity_cm", coach).status, 503);
     EXPECT_TRUE(server_.running());
@@ -327,6 +412,235 @@ TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
     }
     EXPECT_EQ(r.status, 200) << "back with the database";
     EXPECT_EQ(get("/api/athletes", coach).status, 200);
+}
+
+// The database's server frozen (its processes for this database stopped by SIGSTOP): the
+// static files and the login form are answered at once, a page says soon that the database
+// does not answer, and everything comes back when it moves again.
+TEST_P(Serve, AFrozenDatabaseNeverFreezesTheServer)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "an SQLite file does not freeze";
+    const std::string coach = coachCookie();
+    const std::string page = "/athletes/" + std::to_string(squad_.anna);
+    ASSERT_EQ(get(page, coach).status, 200);
+
+    const std::string name = squad_.location().database.toStdString();
+    const CliOutput pids = runShell("psql -X -A -t -q -h '" + squad_.location().host.toStdString() +
+                                    "' -U tensa42 -d postgres -c \"SELECT pid FROM "
+                                    "pg_stat_activity WHERE datname = '" +
+                                    name + "'\"");
+    ASSERT_EQ(pids.status, 0) << pids.out;
+    std::vector<pid_t> frozen;
+    for (size_t at = 0; at < pids.out.size();) {
+        const size_t end = pids.out.find('\n', at);
+        const std::string line = pids.out.substr(at, end - at);
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            frozen.push_back(static_cast<pid_t>(std::stol(line)));
+        at = end == std::string::npos ? pids.out.size() : end + 1;
+    }
+    ASSERT_FALSE(frozen.empty()) << "the server holds no connection to the database";
+    struct Thaw
+    {
+        std::vector<pid_t>& pids;
+        void operator()()
+        {
+            for (pid_t p : pids)
+                ::kill(p, SIGCONT);
+            pids.clear();
+        }
+        ~Thaw() { (*this)(); }
+    } thaw{frozen};
+    for (pid_t p : frozen)
+        ASSERT_EQ(::kill(p, SIGSTOP), 0);
+
+    // Everything asked at once, so the database's server (shared with the other tests) is
+    // stopped for a moment only.
+    using Clock = std::chrono::steady_clock;
+    struct Ask
+    {
+        std::function<HttpResponse()> ask;
+        double withinS;
+        int status;
+        HttpResponse answer;
+        double tookS = 0;
+    };
+    std::vector<Ask> asks = {
+        {[&] { return get(page, coach); }, 3.0, 503},
+        {[&] { return get("/api/board", coach); }, 3.0, 503},
+        {[&] { return logIn(port_, "coach", kCoachPassword); }, 3.0, 503},
+        {[&] { return get("/static/app.css"); }, 1.0, 200},
+        {[&] { return get("/login"); }, 1.0, 200},
+    };
+    std::vector<std::thread> askers;
+    for (Ask& a : asks)
+        askers.emplace_back([&a] {
+            const auto start = Clock::now();
+            a.answer = a.ask();
+            a.tookS = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    for (std::thread& t : askers)
+        t.join();
+    for (const Ask& a : asks) {
+        EXPECT_EQ(a.answer.status, a.status) << a.answer.body;
+        EXPECT_LT(a.tookS, a.withinS) << a.answer.body;
+    }
+    EXPECT_NE(asks[0].answer.body.find("does not answer"), std::string::npos);
+    EXPECT_EQ(asks[0].answer.body.find(name), std::string::npos) << "the database is not named";
+    EXPECT_NE(jsonOf(asks[1].answer)["error"].toString().indexOf(QLatin1String("does not answer")),
+              -1);
+    EXPECT_TRUE(asks[2].answer.header("set-cookie").empty()) << "no session meanwhile";
+    HttpResponse r = asks[0].answer;
+
+    thaw();
+    for (int i = 0; i < 300 && r.status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        r = get(page, coach);
+    }
+    EXPECT_EQ(r.status, 200) << "back with the database";
+    EXPECT_EQ(get("/api/board", coach).status, 200);
+    EXPECT_FALSE(sessionCookie(logIn(port_, "coach", kCoachPassword)).empty());
+}
+
+// A search and a team narrow the team page, the board and their API to the athletes asked for.
+TEST_P(Serve, SearchAndTeamNarrowTheTeamAndTheBoard)
+{
+    const std::string coach = coachCookie();
+    const auto names = [&](const std::string& path, const char* list, const char* key) {
+        const HttpResponse r = get(path, coach);
+        EXPECT_EQ(r.status, 200) << path;
+        std::vector<std::string> out;
+        for (const QJsonValue& v : jsonOf(r).object()[QLatin1String(list)].toArray())
+            out.push_back(v[QLatin1String(key)].toString().toStdString());
+        return out;
+    };
+    const std::string ben = "Ben Ott";
+    const std::string metric = "metric=height_takeoff_velocity_cm";
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("/api/team?q=BEN&" + metric, "rows", "athlete"), Names{ben});
+    EXPECT_EQ(names("/api/team?q=nobody&" + metric, "rows", "athlete"), Names{});
+    EXPECT_EQ(names("/api/team?team=-&" + metric, "rows", "athlete"), Names{kHostileName});
+    const std::string day = "/api/board?day=2026-09-01";
+    EXPECT_EQ(names(day, "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&q=script", "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&q=ben", "athletes", "athlete"), Names{});
+    EXPECT_EQ(names(day + "&team=-", "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&team=U21%20%22A%22%20%26%20%3CB%3E%20%252", "athletes", "athlete"),
+              Names{});
+    const HttpResponse page = get("/?q=ben&" + metric, coach);
+    EXPECT_NE(page.body.find(">Ben Ott</a>"), std::string::npos);
+    EXPECT_EQ(page.body.find("&lt;script&gt;alert"), std::string::npos);
+    EXPECT_NE(page.body.find("name=\"q\" value=\"ben\""), std::string::npos) << "the search stays";
+}
+
+// Ben is merged into a new athlete: his login now shows the athlete his trials went to.
+TEST_P(Serve, AnAthletesLoginFollowsAMerge)
+{
+    const std::string ben = sessionCookie(logIn(port_, "ben", kAthletePassword));
+    ASSERT_FALSE(ben.empty());
+    int64_t kept = 0;
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        AthleteRecord a;
+        a.name = QStringLiteral("Benjamin Ott");
+        kept = store.createAthlete(a).value_or(0);
+        ASSERT_GT(kept, 0) << store.error().toStdString();
+    }
+    const CliOutput merged = runCli("db merge-athletes " + std::to_string(kept) + " " +
+                                    std::to_string(squad_.ben) + squad_.whereText());
+    ASSERT_EQ(merged.status, 0) << merged.out;
+    const std::string own = "/athletes/" + std::to_string(kept);
+    for (const std::string& cookie : {ben, sessionCookie(logIn(port_, "ben", kAthletePassword))}) {
+        HttpResponse r = get("/", cookie);
+        EXPECT_EQ(r.status, 303);
+        EXPECT_EQ(r.header("location"), own);
+        r = get(own, cookie);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("Benjamin Ott"), std::string::npos);
+        EXPECT_EQ(get("/athletes/" + std::to_string(squad_.ben), cookie).status, 404);
+    }
+}
+
+// Only the names the server is reached by are answered: a page of another site whose name was
+// pointed at this computer (DNS rebinding) gets nothing, a login from it neither.
+TEST(ServeHosts, OnlyTheNamesTheServerIsReachedByAreAnswered)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--host-name", "results.club.example,Lab.Local."});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string port = std::to_string(server.port());
+    struct Case
+    {
+        std::string host; // empty: no Host header
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{{"127.0.0.1:" + port, 200},
+                                           {"localhost:" + port, 200},
+                                           {"[::1]:" + port, 200},
+                                           {"results.club.example:" + port, 200},
+                                           {"LAB.local:" + port, 200},
+                                           {"evil.example:" + port, 421},
+                                           {"results.club.example.evil.example:" + port, 421},
+                                           {"127.0.0.1:1", 421},
+                                           {"127.0.0.1", 421},
+                                           {"127.0.0.1:" + port + "@evil.example", 421},
+                                           {"", 400}}) {
+        std::string request = "GET /login HTTP/1.1\r\n";
+        if (!c.host.empty())
+            request += "Host: " + c.host + "\r\n";
+        request += "Connection: close\r\n\r\n";
+        EXPECT_EQ(parseResponse(rawExchange(server.port(), request)).status, c.status) << c.host;
+    }
+    const std::string form = "user=coach&password=" + std::string(kCoachPassword);
+    const std::string post = "POST /login HTTP/1.1\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                             "Content-Length: " +
+                             std::to_string(form.size()) + "\r\n";
+    HttpResponse r = parseResponse(rawExchange(
+        server.port(), post + "Host: evil.example:" + port +
+                           "\r\nOrigin: http://evil.example:" + port + "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 421);
+    EXPECT_TRUE(r.header("set-cookie").empty());
+    r = parseResponse(rawExchange(server.port(), post + "Host: 127.0.0.1:" + port +
+                                                     "\r\nOrigin: http://evil.example:" + port +
+                                                     "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 403) << "a form of another site";
+    r = parseResponse(rawExchange(
+        server.port(), post + "Host: results.club.example:" + port +
+                           "\r\nOrigin: http://results.club.example:" + port + "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 303) << "a name given";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// --idle-minutes 1: a session asked every ten seconds holds past the minute, for as long as it
+// is used.
+TEST(ServeSessions, ASessionInUseOutlivesItsIdleMinutes)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--idle-minutes", "1"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string coach = sessionCookie(logIn(server.port(), "coach", kCoachPassword));
+    ASSERT_FALSE(coach.empty());
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(75)) {
+        ASSERT_EQ(http(server.port(), "GET", "/api/athletes", {coach}).status, 200)
+            << "after "
+            << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                start)
+                   .count()
+            << " s";
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }
+    EXPECT_EQ(server.stop(), 0);
 }
 
 // With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay
