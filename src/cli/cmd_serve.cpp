@@ -36,12 +36,14 @@ const char kHelp[] =
     "                         [--tls-cert FILE --tls-key FILE] [--idle-minutes N]\n"
     "                         [--request-seconds N] [--behind-proxy] [--host-name NAMES]\n\n"
     "The team's results in a browser: a web server on this computer that shows the athlete\n"
-    "database. Pages: the team's status at / (each athlete's latest session against their\n"
-    "own baseline, by team and metric), an athlete's trials and trend (/athletes/ID, with\n"
-    "the report as PDF), the day's board (/board: athletes by tests with count, best and\n"
-    "last value, updating by itself) and CSV downloads of each. A JSON API for scripts:\n"
-    "/api/athletes, /api/athletes/ID/trials, /api/trend?athlete=ID&metric=NAME[&test=TYPE],\n"
-    "/api/board?day=YYYY-MM-DD, /api/team?metric=NAME[&team=TEAM].\n\n"
+    "database. Pages: the team's status at / (each athlete's latest session of one test\n"
+    "against their own baseline of it, by team, test and metric, with a search by name), an\n"
+    "athlete's trials and trend (/athletes/ID, with the report as PDF), the day's board\n"
+    "(/board: athletes by tests with count, best and last value, updating by itself and\n"
+    "following the day; ?team=, ?q=, ?day=; ?tv=1 alone on a television) and CSV downloads\n"
+    "of each. A JSON API for scripts: /api/athletes, /api/athletes/ID/trials,\n"
+    "/api/trend?athlete=ID&metric=NAME[&test=TYPE], /api/board[?day=YYYY-MM-DD&team=&q=],\n"
+    "/api/team?[test=TYPE&]metric=NAME[&team=TEAM&q=NAME].\n\n"
     "Everyone logs in first; 'tensa42-cli db user add' makes the logins. A coach or admin\n"
     "sees every athlete, an athlete's login only that athlete. The server only reads the\n"
     "database, apart from its own users and sessions, and sends nothing anywhere.\n\n"
@@ -213,7 +215,7 @@ int run(const std::vector<std::string>& args)
                      db.text.toStdString().c_str());
     } else {
         WebAccounts accounts;
-        if (!accounts.open(db, AccountsUse::List))
+        if (!accounts.open(db, AccountsUse::Serve))
             std::fprintf(stderr, "tensa42-cli serve: %s; the pages say so until it can be read\n",
                          terminalText(accounts.error().toStdString()).c_str());
         else if (accounts.users().empty() && accounts.error().isEmpty())
