@@ -11,6 +11,7 @@
 #include "gui/features/day_board_window.h"
 #include "gui/features/measurement_commands.h"
 #include "gui/features/testing_panel.h"
+#include "gui/features/trial_filing.h"
 #include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
@@ -684,7 +685,8 @@ void TestingDay::completeTrial(TrialEnding ending)
     trial.startTime = test.startTime;
     trial.ending = ending;
     trial.card = card;
-    trial.path = saveTrial(p, athleteName_);
+    trial.boxHeightM = p.boxHeightM;
+    trial.path = keepTrial(p, athleteName_);
     trials_.push_back(trial);
     if (!trial.path.isEmpty()) {
         ++progressOf(athleteId_).kept[item_];
@@ -713,34 +715,16 @@ void TestingDay::completeTrial(TrialEnding ending)
     panel_->setDayCount(today);
 }
 
-QString TestingDay::saveTrial(const Protocol& p, const QString& athlete)
+QString TestingDay::keepTrial(const Protocol& p, const QString& athlete)
 {
-    TestRecord& test = ctx_.state.test;
-    const QString data = ctx_.paths.dataDirectory.isEmpty()
-                             ? QDir(ctx_.paths.programDirectory).filePath(QStringLiteral("DATA"))
-                             : ctx_.paths.dataDirectory;
-    const QString stamp = QDateTime::fromSecsSinceEpoch(test.startTime)
-                              .toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    const QString extension =
-        test.kind == TestKind::Power ? QStringLiteral("v42") : QStringLiteral("t42");
-    const QString stem = QDir(data).filePath(athleteFolderName(athlete) + QLatin1Char('/') + stamp +
-                                             QLatin1Char('_') + QString::fromStdString(p.key));
-    QString path = stem + QLatin1Char('.') + extension;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const FileResult saved = saveTestFile(path.toStdString(), ctx_.state.subject, test);
-    if (!saved.ok) {
+    const SavedTrial saved = saveTrial(ctx_.paths, athlete, QString::fromStdString(p.key),
+                                       ctx_.state.subject, ctx_.state.test);
+    if (saved.path.isEmpty())
         messageBox(ctx_.host.widget(),
                    QStringLiteral("The trial could not be saved:\n%1\n\nSave it with File → Save.")
-                       .arg(QString::fromStdString(saved.message)),
+                       .arg(saved.message),
                    MessageIcon::Warning);
-        return {};
-    }
-    // The title shows the trial's file.
-    ctx_.paths.currentDataPath = path;
-    ctx_.paths.currentDataStartTime = test.startTime;
-    return path;
+    return saved.path;
 }
 
 void TestingDay::fileTrial(size_t index)
@@ -748,26 +732,23 @@ void TestingDay::fileTrial(size_t index)
     const DayTrial& t = trials_[index];
     RecordingFacts facts;
     facts.testType = t.test;
+    if (t.test == TestType::Drop && t.boxHeightM > 0.0)
+        facts.boxHeightM = t.boxHeightM;
     if (t.athleteId > 0) {
         facts.athleteId = t.athleteId;
         // Into the sidecar as well: a trial that waits for the server keeps its athlete.
         facts.athleteUid = t.athleteUid;
         facts.athleteName = t.athlete;
     }
-    const QString path = t.path;
-    worker().request(
-        panel_,
-        // The service opens the database itself, or keeps the file in the pending list.
-        [path, facts](StoreService& service) { return service.addRecording(path, facts); },
-        [this, index, path](const SavedRecording& saved) {
-            if (index < trials_.size()) {
-                trials_[index].trialId = saved.trialId;
-                if (trials_[index].redone)
-                    excludeRedone(index);
-            }
-            tellSavedRecording(ctx_.host.widget(), path, saved);
-            refreshDay();
-        });
+    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, t.path, facts, panel_,
+                                [this, index](const SavedRecording& saved) {
+                                    if (index < trials_.size()) {
+                                        trials_[index].trialId = saved.trialId;
+                                        if (trials_[index].redone)
+                                            excludeRedone(index);
+                                    }
+                                    refreshDay();
+                                });
 }
 
 void TestingDay::excludeRedone(size_t index)

@@ -51,7 +51,8 @@ struct DayTrial
     size_t item = 0; // of the battery
     QString path;    // its data file
     int32_t startTime = 0;
-    int64_t trialId = 0; // once the database has it
+    int64_t trialId = 0;     // once the database has it
+    double boxHeightM = 0.0; // a drop jump's, from its protocol
     bool redone = false;
     TrialEnding ending = TrialEnding::None; // None: stopped with Esc or STOP
     TrialCard card;
@@ -125,7 +126,8 @@ class TestingDay : public ViewFeature
     void stopRecording();
     void recordingFinished(RecordingEnd how);
     void completeTrial(TrialEnding ending);
-    QString saveTrial(const Protocol& protocol, const QString& athlete);
+    // Saves the trial in memory under the athlete; its path, or empty (the operator was told).
+    QString keepTrial(const Protocol& protocol, const QString& athlete);
     void fileTrial(size_t index);
     void excludeRedone(size_t index);
     void accept();
