@@ -15,12 +15,14 @@
 #include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
+#include "store/athlete_names.h"
 #include "store/program_home.h"
 #include "store/protocol_library.h"
 #include "store/shared_protocols.h"
 #include "store/store_worker.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,6 +30,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -326,6 +329,8 @@ void TestingDay::athleteChosen(int64_t athleteId)
     athleteId_ = athleteId;
     const AthleteRecord* a = panel_ ? panel_->currentAthleteRecord() : nullptr;
     athleteName_ = a ? a->name : QString();
+    // Namesakes are told apart on the panel and in their folders.
+    athleteLabel_ = a ? panel_->athleteLabelOf(a->id) : QString();
     athleteUid_ = a ? a->uid : QString();
     loadHistory(athleteId);
     showNext();
@@ -396,19 +401,19 @@ void TestingDay::showNext()
         return;
     }
     if (!b) {
-        panel_->setNext(QStringLiteral("%1: choose a battery").arg(athleteName_));
+        panel_->setNext(QStringLiteral("%1: choose a battery").arg(athleteLabel_));
         panel_->setHint({});
         return;
     }
     const auto item = nextItem();
     if (!item) {
-        panel_->setNext(QStringLiteral("%1: the battery is done").arg(athleteName_));
+        panel_->setNext(QStringLiteral("%1: the battery is done").arg(athleteLabel_));
         panel_->setHint(QStringLiteral("Space goes on to the next athlete; Up and Down choose "
                                        "another."));
         return;
     }
     panel_->setNext(QStringLiteral("%1: %2").arg(
-        athleteName_,
+        athleteLabel_,
         QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
     panel_->setHint(QStringLiteral("Space arms the trial; N skips this protocol."));
 }
@@ -449,7 +454,7 @@ void TestingDay::moveToNextAthlete()
 {
     if (!panel_)
         return;
-    const QString done = athleteName_;
+    const QString done = athleteLabel_;
     if (panel_->selectNextAthlete()) {
         athleteChosen(panel_->currentAthlete());
         panel_->setStatus(QStringLiteral("%1 is done.").arg(done));
@@ -481,7 +486,7 @@ void TestingDay::armCurrent()
     panel_->setBusy(true);
     panel_->setHint(QStringLiteral("Esc stops."));
     panel_->setNext(QStringLiteral("%1: %2").arg(
-        athleteName_,
+        athleteLabel_,
         QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
     openGate();
 }
@@ -663,7 +668,7 @@ void TestingDay::completeTrial(TrialEnding ending)
     const QString time =
         QDateTime::fromSecsSinceEpoch(test.startTime).toString(QStringLiteral("HH:mm:ss"));
     panel_->card()->showCard(card, QStringLiteral("%1 \u00b7 %2 \u00b7 %3%4")
-                                       .arg(athleteName_, QString::fromStdString(p.name), time,
+                                       .arg(athleteLabel_, QString::fromStdString(p.name), time,
                                             QString::fromLatin1(endingWords(ending))));
     lastResultMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
@@ -686,7 +691,7 @@ void TestingDay::completeTrial(TrialEnding ending)
     trial.ending = ending;
     trial.card = card;
     trial.boxHeightM = p.boxHeightM;
-    trial.path = keepTrial(p, athleteName_);
+    trial.path = keepTrial(p, athleteLabel_);
     trials_.push_back(trial);
     if (!trial.path.isEmpty()) {
         ++progressOf(athleteId_).kept[item_];
@@ -815,22 +820,34 @@ void TestingDay::cancel()
     }
 }
 
-void TestingDay::newAthlete()
+namespace {
+
+// The New athlete dialog, filled with what was typed before; false when cancelled.
+bool askNewAthlete(QWidget* parent, AthleteRecord& record)
 {
-    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
-        return;
-    QDialog dlg(panel_);
+    QDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("New athlete"));
     auto* form = new QFormLayout(&dlg);
-    auto* name = new QLineEdit(&dlg);
+    auto* name = new QLineEdit(record.name, &dlg);
     name->setObjectName(QStringLiteral("newAthleteName"));
     auto* sex = new QComboBox(&dlg);
     sex->setObjectName(QStringLiteral("newAthleteSex"));
     sex->addItem(QStringLiteral("not given"), QString());
     sex->addItem(QStringLiteral("female"), QStringLiteral("female"));
     sex->addItem(QStringLiteral("male"), QStringLiteral("male"));
+    sex->setCurrentIndex(std::max(0, sex->findData(record.sex)));
+    auto* born =
+        new QLineEdit(record.birthYear ? QString::number(*record.birthYear) : QString(), &dlg);
+    born->setObjectName(QStringLiteral("newAthleteBirthYear"));
+    born->setValidator(new QIntValidator(1900, QDate::currentDate().year(), born));
+    born->setPlaceholderText(QStringLiteral("optional"));
+    auto* team = new QLineEdit(record.team, &dlg);
+    team->setObjectName(QStringLiteral("newAthleteTeam"));
+    team->setPlaceholderText(QStringLiteral("optional"));
     form->addRow(QStringLiteral("&Name (as it is spelt)"), name);
     form->addRow(QStringLiteral("&Sex"), sex);
+    form->addRow(QStringLiteral("&Year of birth"), born);
+    form->addRow(QStringLiteral("&Team"), team);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
@@ -838,20 +855,108 @@ void TestingDay::newAthlete()
             messageBox(&dlg, QStringLiteral("An athlete needs a name."), MessageIcon::Warning);
             return;
         }
+        if (!born->text().isEmpty() && !born->hasAcceptableInput()) {
+            messageBox(&dlg,
+                       QStringLiteral("The year of birth is a year between 1900 and %1.")
+                           .arg(QDate::currentDate().year()),
+                       MessageIcon::Warning);
+            return;
+        }
         dlg.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (!record.name.isEmpty())
+        (record.birthYear || !record.team.isEmpty() ? team : born)->setFocus();
     if (dlg.exec() != QDialog::Accepted)
+        return false;
+    record.name = name->text().trimmed();
+    record.sex = sex->currentData().toString();
+    record.birthYear = born->text().isEmpty() ? std::nullopt : std::optional(born->text().toInt());
+    record.team = team->text().trimmed();
+    return true;
+}
+
+QString trialsText(int trials)
+{
+    return trials == 0   ? QStringLiteral("no trials")
+           : trials == 1 ? QStringLiteral("1 trial")
+                         : QStringLiteral("%1 trials").arg(trials);
+}
+
+} // namespace
+
+void TestingDay::newAthlete()
+{
+    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
         return;
-    addAthlete(name->text().trimmed(), sex->currentData().toString());
+    AthleteRecord record;
+    while (askNewAthlete(panel_, record)) {
+        const std::vector<AthleteRecord> same = namesakesOf(record.name, panel_->roster());
+        if (same.empty()) {
+            addAthlete(record);
+            return;
+        }
+        // A name that is there is offered, not made twice.
+        QStringList choices;
+        QString text;
+        if (same.size() == 1) {
+            const AthleteRecord& a = same.front();
+            const QString whom = a.sex == QLatin1String("female") ? QStringLiteral("her")
+                                 : a.sex == QLatin1String("male") ? QStringLiteral("him")
+                                                                  : QStringLiteral("this athlete");
+            text = QStringLiteral("%1 is in the database (%2): use %3?")
+                       .arg(athleteLabel(a, panel_->roster()), trialsText(a.trialCount), whom);
+            choices << QStringLiteral("Use %1").arg(whom);
+        } else {
+            QStringList listed;
+            for (const AthleteRecord& a : same) {
+                const QString label = athleteLabel(a, panel_->roster());
+                listed << QStringLiteral("%1, %2").arg(label, trialsText(a.trialCount));
+                choices << QStringLiteral("Use %1").arg(label);
+            }
+            text = QStringLiteral("%1 is in the database %2 times (%3): which one?")
+                       .arg(record.name)
+                       .arg(same.size())
+                       .arg(listed.join(QStringLiteral("; ")));
+        }
+        choices << QStringLiteral("Add a namesake...");
+        const int chosen = askChoice(ctx_.host.widget(), text, choices);
+        if (chosen < 0)
+            return;
+        if (chosen < static_cast<int>(same.size())) {
+            panel_->selectAthlete(same[static_cast<size_t>(chosen)].id);
+            athleteChosen(panel_->currentAthlete());
+            return;
+        }
+        // A namesake on purpose: what tells the two apart is asked for until it is given.
+        const QString details = namesakeDetails(record);
+        bool apart = !details.isEmpty();
+        for (const AthleteRecord& a : same)
+            apart = apart && namesakeDetails(a) != details;
+        if (apart) {
+            addAthlete(record);
+            return;
+        }
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("A second %1 needs a year of birth or a team that the other "
+                                  "one does not have, so that every list tells them apart.")
+                       .arg(record.name),
+                   MessageIcon::Information);
+    }
 }
 
 void TestingDay::addAthlete(const QString& name, const QString& sex)
 {
-    ensureUi();
     AthleteRecord record;
     record.name = name;
     record.sex = sex;
+    addAthlete(record);
+}
+
+void TestingDay::addAthlete(const AthleteRecord& record)
+{
+    ensureUi();
+    const QString name = record.name;
     worker().request(
         panel_,
         [record](StoreService& service) {

@@ -98,8 +98,9 @@ class TestingDay : public ViewFeature
     void next();
     void cancel();
     // A new athlete with exactly this name ("female", "male" or ""): made in the database and
-    // chosen.
+    // chosen. Ctrl+N offers an athlete of the same name instead, or adds a namesake told apart.
     void addAthlete(const QString& name, const QString& sex);
+    void addAthlete(const AthleteRecord& record);
     DayBoardWindow* showBoard();
     // The protocols and batteries again from the home (after they changed).
     void reloadLibrary();
@@ -152,7 +153,8 @@ class TestingDay : public ViewFeature
     std::optional<Protocol> protocol_; // of the trial armed, running or shown
     size_t item_ = 0;
     int64_t athleteId_ = 0;
-    QString athleteName_;
+    QString athleteName_;  // exactly as the database keeps it
+    QString athleteLabel_; // as the panel shows it
     QString athleteUid_;
     int32_t trialStart_ = 0;
     std::map<int64_t, BatteryProgress> progress_;

@@ -1,6 +1,7 @@
 #include "gui/features/testing_panel.h"
 
 #include "core/render/athlete_pages.h"
+#include "store/athlete_names.h"
 #include "store/store_text.h"
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -241,17 +244,32 @@ void TestingPanel::setRoster(const std::vector<AthleteRecord>& athletes, int64_t
 {
     const int64_t keep = select != 0 ? select : currentAthlete();
     athletes_ = athletes;
+    std::stable_sort(
+        athletes_.begin(), athletes_.end(),
+        [](const AthleteRecord& a, const AthleteRecord& b) { return nameLess(a.name, b.name); });
     {
         const QSignalBlocker block(list_);
         list_->clear();
         for (const AthleteRecord& a : athletes_) {
-            auto* item = new QListWidgetItem(
-                a.team.isEmpty() ? a.name : QStringLiteral("%1  (%2)").arg(a.name, a.team), list_);
+            // Namesakes by what tells them apart, the others with their team.
+            const QString label = athleteLabel(a, athletes_);
+            auto* item = new QListWidgetItem(label != a.name || a.team.isEmpty()
+                                                 ? label
+                                                 : QStringLiteral("%1  (%2)").arg(a.name, a.team),
+                                             list_);
             item->setData(Qt::UserRole, QVariant::fromValue<qint64>(a.id));
         }
     }
     applySearch();
     selectAthlete(keep);
+}
+
+QString TestingPanel::athleteLabelOf(int64_t id) const
+{
+    for (const AthleteRecord& a : athletes_)
+        if (a.id == id)
+            return athleteLabel(a, athletes_);
+    return {};
 }
 
 int64_t TestingPanel::currentAthlete() const

@@ -66,9 +66,12 @@ class TestingPanel : public QWidget
   public:
     explicit TestingPanel(QWidget* parent = nullptr);
 
-    // The roster, in the database's order; select: the athlete to choose (0: keep the choice).
+    // The roster, sorted as people sort names, namesakes told apart; select: the athlete to
+    // choose (0: keep the choice).
     void setRoster(const std::vector<AthleteRecord>& athletes, int64_t select = 0);
     const std::vector<AthleteRecord>& roster() const { return athletes_; }
+    // The athlete's name as the roster shows it (namesakes told apart).
+    QString athleteLabelOf(int64_t id) const;
     int64_t currentAthlete() const;
     const AthleteRecord* currentAthleteRecord() const;
     void selectAthlete(int64_t id);

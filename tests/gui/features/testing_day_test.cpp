@@ -9,8 +9,10 @@
 #include "gui/features/testing_panel.h"
 #include "plate_bench.h"
 #include "store/program_home.h"
+#include "store/store_fixtures.h"
 #include "store/store_service.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,18 +71,27 @@ struct Day : Bench
     // Ctrl+N, the name typed, Return: as a coach adds a new athlete.
     void addAthlete(const QString& name)
     {
-        whenModal([name](QWidget* w) {
-            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            typeText(edit, name);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        typeNewAthlete(name);
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] {
             const AthleteRecord* a = panel->currentAthleteRecord();
             return a && a->name == name;
         })) << name.toStdString();
+    }
+    // The next New athlete dialog gets the name typed (and the team, when given), then Return.
+    static void typeNewAthlete(const QString& name, const QString& team = {})
+    {
+        whenModal([name, team](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
+            ASSERT_NE(edit, nullptr);
+            if (edit->text().isEmpty()) {
+                edit->setFocus();
+                typeText(edit, name);
+            }
+            if (!team.isEmpty())
+                w->findChild<QLineEdit*>(QStringLiteral("newAthleteTeam"))->setText(team);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
     }
     bool waitForPhase(TestingDay::Phase phase, int ms = 30000)
     {
@@ -93,6 +105,36 @@ struct Day : Bench
             << error.toStdString();
         return h;
     }
+};
+
+// Answers the message boxes that come up, one after the other, with the button whose text starts
+// with each answer in turn; keeps their texts.
+struct BoxAnswers : QObject
+{
+    explicit BoxAnswers(QStringList answers) : answers_(std::move(answers))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || answers_.isEmpty())
+                return;
+            texts << box->text();
+            const QString answer = answers_.takeFirst();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')).startsWith(answer)) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << answer.toStdString() << " on "
+                          << box->text().toStdString();
+            box->reject();
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+  private:
+    QStringList answers_;
+    QTimer timer_;
 };
 
 double metricOf(const TrialRecord& t, const char* name)
@@ -328,4 +370,83 @@ TEST(TestingDay, AProtocolTrialOverAnUnsavedTestAsksFirst)
     EXPECT_EQ(no.texts, QStringList{QStringLiteral("Data not saved. Save?")});
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
     d.key(Qt::Key_Escape);
+}
+
+// A name that is in the database is offered, not made twice: her trials go to her. A namesake
+// is added only on purpose, told apart by what the coach gives.
+TEST(TestingDay, CtrlNWithANameInTheDatabaseOffersThatAthleteAndHerTrialsGoToHer)
+{
+    Day d;
+    int64_t mia = 0;
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Create));
+        AthleteRecord a;
+        a.name = QStringLiteral("Mia Roth");
+        a.sex = QStringLiteral("female");
+        mia = service.createAthlete(a).value_or(0);
+        const std::string file = d.home().dataDirectory.toStdString() + "/mia-before.v42";
+        std::filesystem::create_directories(d.home().dataDirectory.toStdString());
+        SimulatedTest sim = simulatedJump(0.30, 58.0, 7);
+        saveSimulated(file, subjectNamed("Mia Roth", Sex::Female), sim, currentStartTime() - 86400);
+        RecordingFacts facts;
+        facts.athleteId = mia;
+        ASSERT_EQ(service.addRecording(QString::fromStdString(file), facts).state,
+                  SavedRecording::State::Added);
+    }
+    ASSERT_GT(mia, 0);
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    ASSERT_TRUE(waitFor([&] { return d.panel->roster().size() == 1; }));
+    d.addAthlete(QStringLiteral("Tom Ek"));
+
+    {
+        BoxAnswers use({QStringLiteral("Use her")});
+        Day::typeNewAthlete(QStringLiteral("mia  roth"));
+        d.key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return d.panel->currentAthlete() == mia; }));
+        EXPECT_EQ(use.texts,
+                  QStringList{QStringLiteral("Mia Roth is in the database (1 trial): use her?")});
+    }
+    EXPECT_EQ(d.panel->roster().size(), 2u);
+    EXPECT_TRUE(d.panel->nextLabel()->text().startsWith(QStringLiteral("Mia Roth: ")))
+        << d.panel->nextLabel()->text().toStdString();
+
+    // Her trial of the day is filed under her.
+    d.plate.sim.stand(58.0);
+    settle(250);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    perform(d, *d.day->currentProtocol(), 58.0);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Read));
+        EXPECT_EQ(service.athletes().size(), 2u);
+        TrialFilter hers;
+        hers.athleteId = mia;
+        EXPECT_EQ(service.trials(hers).size(), 2u);
+    }
+
+    // A second Mia Roth on purpose: without what tells them apart she is not made; with a team
+    // she is, and both are told apart in the roster.
+    BoxAnswers namesake(
+        {QStringLiteral("Add a namesake"), QStringLiteral("OK"), QStringLiteral("Add a namesake")});
+    Day::typeNewAthlete(QStringLiteral("Mia Roth"));
+    QTimer::singleShot(0, [] {
+        // The dialog again once the coach was told what is missing.
+        QTimer::singleShot(300, [] { Day::typeNewAthlete(QString(), QStringLiteral("U18")); });
+    });
+    d.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return d.panel->roster().size() == 3; }))
+        << namesake.texts.join('|').toStdString();
+    ASSERT_EQ(namesake.texts.size(), 3);
+    EXPECT_TRUE(namesake.texts[1].startsWith(QStringLiteral("A second Mia Roth needs a year of "
+                                                            "birth or a team")))
+        << namesake.texts[1].toStdString();
+    QStringList shown;
+    for (int row = 0; row < d.roster()->count(); ++row)
+        shown << d.roster()->item(row)->text();
+    EXPECT_EQ(shown.join('|').toStdString(),
+              QStringLiteral("Mia Roth (no. %1)|Mia Roth (U18)|Tom Ek").arg(mia).toStdString());
 }
