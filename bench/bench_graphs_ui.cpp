@@ -164,6 +164,7 @@ class DiscardingSurface : public DrawSurface
     void lineTo(int32_t x, int32_t) override { n_ += x; }
     void rectangle(const SurfaceRect&) override {}
     void drawText(const std::string&, const SurfaceRect&, TextAlign, TextLayout) override {}
+    void drawUtf8Text(const std::string&, const SurfaceRect&, TextAlign, TextLayout) override {}
     Rgb textColor() const override { return t_; }
     Rgb setTextColor(Rgb c) override { return std::exchange(t_, c); }
     Rgb backgroundColor() const override { return t_; }

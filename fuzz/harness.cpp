@@ -6,6 +6,7 @@
 #include "core/analysis/test_analysis.h"
 #include "core/datafiles/byte_io.h"
 #include "core/datafiles/data_file.h"
+#include "core/datafiles/force_export.h"
 #include "core/measurement/configuration.h"
 #include "core/measurement/recording.h"
 #include "core/render/result_texts.h"
@@ -238,4 +239,40 @@ void fuzzSimScript(const uint8_t* data, size_t size)
         const int n = model.nextBytes(pair);
         require(n >= 0 && n <= 2);
     }
+}
+
+void fuzzForceExport(const uint8_t* data, size_t size)
+{
+    const uint8_t control = byteAt(data, size, 0);
+    const std::string_view text(reinterpret_cast<const char*>(data) + std::min<size_t>(size, 1),
+                                size - std::min<size_t>(size, 1));
+    ExportOptions options;
+    constexpr double kRates[] = {1000.0, 1200.0, 2000.0};
+    if ((control & 3) != 0)
+        options.rateHz = kRates[(control & 3) - 1];
+    if ((control & 4) != 0)
+        options.trial = 1 + (control >> 6);
+    if ((control & 8) != 0)
+        options.unit = static_cast<ForceUnit>((control >> 4) & 3);
+    const ExportReading reading = readForceExport(text, options);
+    if (!reading.ok) {
+        require(!reading.message.empty() && reading.trials.empty());
+        return;
+    }
+    require(!reading.trials.empty());
+    for (const ExportTrial& trial : reading.trials) {
+        const ForceTrace& t = trial.trace;
+        require(t.size() >= 2 && t.size() <= kMaxExportSamples);
+        require(traceProblem(t).empty() && forcesFinite(t));
+        const ExportMapping& m = trial.mapping;
+        require(t.twoPlates() == (m.plates.size() == 2) && t.rateHz() == m.rateHz);
+        // The mapping kept with a recording reads it again the same way.
+        std::string message;
+        const auto kept = mappingFromText(mappingText(m), message);
+        require(kept.has_value() && *kept == m);
+        const ExportReading again = readForceExport(text, {}, &*kept);
+        require(again.ok && again.trials.size() == 1 && again.trials[0].trace.total == t.total &&
+                again.trials[0].trace.left == t.left);
+    }
+    require(!readingRemarks(reading).empty() || reading.notes.empty());
 }

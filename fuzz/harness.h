@@ -22,15 +22,22 @@ void fuzzDecoder(const uint8_t* data, size_t size);
 // A simulator script, then half a second of the plate it describes.
 void fuzzSimScript(const uint8_t* data, size_t size);
 
+// One control byte (the rate, a trial, a unit given or not), then another plate's force-time
+// export: the reading, its mapping's text read back, and the file read again by that mapping.
+void fuzzForceExport(const uint8_t* data, size_t size);
+
 // Harness names as the corpus folders and the fuzz targets are named.
 struct FuzzHarness
 {
     const char* name;
     void (*run)(const uint8_t* data, size_t size);
 };
+// clang-format off
 inline constexpr FuzzHarness kFuzzHarnesses[] = {
     {"data_file", fuzzDataFile},
     {"configuration", fuzzConfiguration},
     {"decoder", fuzzDecoder},
     {"sim_script", fuzzSimScript},
+    {"force_export", fuzzForceExport},
 };
+// clang-format on

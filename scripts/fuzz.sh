@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
 #
-# TARGET is data_file, configuration, decoder or sim_script. The run starts from
+# TARGET is data_file, configuration, decoder, sim_script or force_export. The run starts from
 # fuzz/corpus/TARGET; new inputs go to build-fuzz/corpus/TARGET, and at the end those that add
 # coverage are merged into fuzz/corpus/TARGET (MERGE=0 skips that). An input that makes the
 # target fail is written to fuzz/regressions/TARGET/: keep it there, the replay test runs it.
@@ -19,7 +19,7 @@ target=$1
 seconds=$2
 shift 2
 case "$target" in
-data_file | configuration | decoder | sim_script) ;;
+data_file | configuration | decoder | sim_script | force_export) ;;
 *)
     echo "fuzz.sh: unknown target '$target'" >&2
     exit 2

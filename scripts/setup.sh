@@ -15,6 +15,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils xdotool openbox
   fonts-dejavu-core fonts-liberation
+  # Names in other scripts on pages and pictures: Chinese, Japanese and Korean letters, and emoji
+  # (outlines, so that a PDF keeps them as text).
+  fonts-wqy-microhei fonts-symbola
   libreoffice-calc-nogui
   locales
 )

@@ -1,5 +1,6 @@
 #include "cli/cli_database.h"
 
+#include "cli/cli_page_pictures.h"
 #include "store/program_home.h"
 #include "store/recording_sidecar.h"
 #include "store/store_home.h"
@@ -36,6 +37,15 @@ std::unique_ptr<QCoreApplication> coreApplicationIfNone()
     static char name[] = "tensa42-cli";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+std::unique_ptr<QCoreApplication> drawingApplicationIfNone()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    if (pagePictureSupport().makeApplication != nullptr)
+        return pagePictureSupport().makeApplication();
+    return coreApplicationIfNone();
 }
 
 QString commandHome(const CliArgs& args)

@@ -44,6 +44,9 @@ void addSavedRecording(const char* command, const CliArgs& args, const std::stri
 // A QCoreApplication for the command when the process has none yet (Qt SQL, QSettings and the
 // program's folder want one); null when there is one.
 std::unique_ptr<QCoreApplication> coreApplicationIfNone();
+// The same for a command that draws: an application with Qt's GUI parts (fonts), where this build
+// has them, or else a QCoreApplication.
+std::unique_ptr<QCoreApplication> drawingApplicationIfNone();
 
 // The program's home a command means: --home DIR made absolute, else the program's own home.
 // Needs an application object.

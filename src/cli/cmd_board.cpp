@@ -151,7 +151,17 @@ int run(const std::vector<std::string>& args)
     OutputFormat format{};
     if (const int status = parseOutputFormat(kName, cli, format))
         return status;
-    const auto app = coreApplicationIfNone();
+    const std::optional<std::string> path = cli.value("-o");
+    std::string lower = path.value_or("");
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto ends = [&lower](const char* suffix) {
+        const std::string s(suffix);
+        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+    };
+    const bool page = ends(".pdf") || ends(".png");
+    // Qt SQL wants an application, a printed page one with fonts.
+    const auto app = page ? drawingApplicationIfNone() : coreApplicationIfNone();
     if (const auto bad = badHome(cli))
         return cliUsageError(kName, *bad);
 
@@ -212,19 +222,8 @@ int run(const std::vector<std::string>& args)
     else
         out = "Testing day " + date + "\n\n" + boardText(board);
 
-    if (const auto path = cli.value("-o")) {
-        const std::string lower = [&] {
-            std::string s = *path;
-            std::transform(s.begin(), s.end(), s.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            return s;
-        }();
-        const auto ends = [&](const char* suffix) {
-            const std::string s(suffix);
-            return lower.size() >= s.size() &&
-                   lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-        };
-        if (ends(".pdf") || ends(".png")) {
+    if (path) {
+        if (page) {
             if (!pagePictureSupport().write)
                 return cliFailure(kName, "this build draws no pages (it was built without Qt's "
                                          "GUI parts)");

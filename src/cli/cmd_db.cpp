@@ -12,6 +12,7 @@
 #include "core/render/athlete_pages.h"
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/file_names.h"
 #include "store/program_home.h"
 #include "store/store_service.h"
 #include "store/store_text.h"
@@ -377,6 +378,14 @@ ImportProgress progressLine(const char* verb)
 
 int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
 {
+    // A failed rebuild changed nothing: no counts that read as if it had.
+    if (rebuild && !s.failure.isEmpty()) {
+        for (const auto& [file, reason] : s.refused)
+            std::printf("refused %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
+                        terminalText(utf8(reason)).c_str());
+        std::fflush(stdout);
+        return failure(c, s.failure);
+    }
     if (rebuild)
         std::printf("rebuilt: %d\n", s.rebuilt);
     std::printf("added: %d\nalready there: %d\nrefused: %zu\n", s.added, s.alreadyThere,
@@ -387,7 +396,7 @@ int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
         std::printf("waiting to be assigned: %d (tensa42-cli db trials --unassigned)\n",
                     s.unassigned);
     for (const auto& [file, reason] : s.refused)
-        std::printf("refused %s: %s\n", terminalText(utf8(file)).c_str(),
+        std::printf("refused %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
                     terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
@@ -400,7 +409,7 @@ QStringList folderArguments(const Context& c)
 {
     QStringList folders;
     for (const std::string& p : c.args.positional())
-        folders << QString::fromLocal8Bit(p.c_str());
+        folders << pathFromNative(QByteArray::fromStdString(p));
     return folders;
 }
 
@@ -508,7 +517,7 @@ int runTrials(Context& c)
         row[3] = timeText(t.recordedAt);
         row[4] = utf8(t.kind);
         row[5] = testTypeName(t.testType);
-        row[6] = utf8(t.filePath);
+        row[6] = utf8(shownPath(t.filePath));
         std::string flags;
         for (const TrialFlag& f : t.flags)
             flags += (flags.empty() ? "" : " ") + utf8(f.code);
@@ -672,7 +681,7 @@ int runReanalyse(Context& c)
     const ImportSummary s = c.store.reanalyse(progressLine("reanalysing"));
     std::printf("reanalysed: %d\n", s.added);
     for (const auto& [file, reason] : s.refused)
-        std::printf("not reanalysed %s: %s\n", terminalText(utf8(file)).c_str(),
+        std::printf("not reanalysed %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
                     terminalText(utf8(reason)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
@@ -1297,14 +1306,7 @@ int run(const std::vector<std::string>& args)
                                         "GUI parts)");
 
     // Qt SQL loads its drivers through the application object.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        if (picture) {
-            app = trendPictureSupport().makeApplication();
-        } else {
-            app = coreApplicationIfNone();
-        }
-    }
+    const auto app = picture ? drawingApplicationIfNone() : coreApplicationIfNone();
     // The store says what failed in its own words; Qt SQL's warnings would only repeat it.
     keepSqlWarningsQuiet();
 

@@ -2,9 +2,11 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_database.h"
+#include "cli/cli_export.h"
 #include "cli/cli_util.h"
 #include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
+#include "core/datafiles/force_export.h"
 #include "core/datafiles/safe_file.h"
 #include "store/analysis_settings.h"
 
@@ -30,6 +32,8 @@ constexpr size_t kProgressFiles = 20; // fewer files finish before a bar would b
 
 const char kHelp[] =
     "usage: tensa42-cli metrics FILE|FOLDER... [--kind force|power]\n"
+    "                           [--rate HZ] [--column NAME|N] [--plates A,B]\n"
+    "                           [--unit N|kN|kgf|lbf] [--trial N]\n"
     "                           [--test cmj|sj|drop|hops|isometric|force]\n"
     "                           [--jump countermovement|squat] [--threshold N]\n"
     "                           [--takeoff-threshold N] [--onset-sd K]\n"
@@ -39,9 +43,15 @@ const char kHelp[] =
     "                           [--format table|csv|json] [-o OUT]\n\n"
     "Finds the phases of each test automatically and prints one row per file with every\n"
     "metric, its quality flags and the method that made them (analysis version and settings).\n"
-    "Folders are searched, with their subfolders, for .t42 and .v42 files. A file that cannot\n"
+    "Folders are searched, with their subfolders, for .t42 and .v42 files and for exports of\n"
+    "other plates (.txt, .csv and .tsv files that hold rows of numbers). A file that cannot\n"
     "be read gives a row with the reason; the others are still done, and the exit status is\n"
     "then 1.\n\n"
+    "An export is analysed at its own rate, as a countermovement jump (a squat jump with\n"
+    "--jump squat) unless --test names another test; a file of trials side by side gives a\n"
+    "row for each, numbered in the 'trial' column. With an export among the files the rows\n"
+    "also give rate_hz, plates (two: the force analysed is their sum) and source, the mapping\n"
+    "the export was read with; the table shows the source and the lines skipped below it.\n\n"
     "Tests (--test; by default cmj for power files, and for force files isometric when the\n"
     "recording starts with at least 1 s of quiet weighing, else force, as in the program):\n"
     "  cmj, sj     countermovement and squat jumps (power tests): quiet-standing body weight\n"
@@ -104,7 +114,9 @@ const char kHelp[] =
     "  --squat-dip-percent P  squat jumps: a dip deeper than P % of body weight is a\n"
     "                       countermovement, 0.1 to 50; default: the onset's SD limit\n\n"
     "Values not found in a trial are empty in CSV, null in JSON and '-' in the table. A\n"
-    "progress bar appears on standard error for many files when the output is not a terminal.\n";
+    "progress bar appears on standard error for many files when the output is not a terminal.\n\n";
+
+const std::string kFullHelp = std::string(kHelp) + kExportOptionsHelp;
 
 // One output row: a file, or one repetition or hop of it.
 struct Row
@@ -121,6 +133,14 @@ struct Row
     AnalysisMethod method;
     std::string error;
     std::vector<Row> parts; // json nests them
+    // Another plate's export: its rate, plates, the mapping it was read with, and which of
+    // several trials side by side (0: the file holds one).
+    bool isExport = false;
+    double rateHz = kPlateRateHz;
+    int plates = 1;
+    std::string source;
+    int trial = 0;
+    std::vector<std::string> remarks;
 };
 
 std::string number(double value, int decimals)
@@ -147,6 +167,14 @@ bool hasDataExtension(const fs::path& path)
     return ext == ".t42" || ext == ".v42";
 }
 
+// A file a folder search takes: the program's own, or a table of numbers with an export's
+// extension (a note or a spreadsheet of results beside them is not a recording).
+bool takenFromFolder(const fs::path& path)
+{
+    return hasDataExtension(path) ||
+           (hasExportExtension(path.string()) && holdsRowsOfNumbers(path.string()));
+}
+
 // The files named, folders expanded (sorted). Paths that are neither give an error row.
 void collectFiles(const std::vector<std::string>& args, std::vector<std::string>& files,
                   std::vector<Row>& missing)
@@ -159,7 +187,7 @@ void collectFiles(const std::vector<std::string>& args, std::vector<std::string>
                                                 ec);
             for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                 std::error_code typeError;
-                if (it->is_regular_file(typeError) && hasDataExtension(it->path()))
+                if (it->is_regular_file(typeError) && takenFromFolder(it->path()))
                     found.push_back(it->path().string());
             }
             if (ec) {
@@ -178,6 +206,33 @@ void collectFiles(const std::vector<std::string>& args, std::vector<std::string>
             r.error = "no such file or folder";
             missing.push_back(r);
         }
+    }
+}
+
+// The row of one analysis, with a row for each of its parts.
+void fillRow(Row& row, AnalysisResult a)
+{
+    if (row.test == TestType::Countermovement || row.test == TestType::Squat)
+        row.jump = row.test == TestType::Squat ? "squat" : "countermovement";
+    row.metrics = std::move(a.values);
+    row.texts = std::move(a.texts);
+    row.flags = std::move(a.flags);
+    row.method = a.method;
+    for (size_t k = 0; k < a.parts.size(); ++k) {
+        Row part;
+        part.file = row.file;
+        part.kind = row.kind;
+        part.test = row.test;
+        part.jump = row.jump;
+        part.partName = a.partName;
+        part.part = static_cast<int>(k + 1);
+        part.metrics = std::move(a.parts[k]);
+        part.method = a.method;
+        part.isExport = row.isExport;
+        part.rateHz = row.rateHz;
+        part.plates = row.plates;
+        part.trial = row.trial;
+        row.parts.push_back(std::move(part));
     }
 }
 
@@ -202,26 +257,38 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
     row.test = testType                      ? *testType
                : row.kind == TestKind::Power ? defaultTestType(row.kind, options)
                                              : defaultReportTestType(test);
-    if (row.test == TestType::Countermovement || row.test == TestType::Squat)
-        row.jump = row.test == TestType::Squat ? "squat" : "countermovement";
-    AnalysisResult a = analyzeTest(test, row.test, options);
-    row.metrics = std::move(a.values);
-    row.texts = std::move(a.texts);
-    row.flags = std::move(a.flags);
-    row.method = a.method;
-    for (size_t k = 0; k < a.parts.size(); ++k) {
-        Row part;
-        part.file = path;
-        part.kind = row.kind;
-        part.test = row.test;
-        part.jump = row.jump;
-        part.partName = a.partName;
-        part.part = static_cast<int>(k + 1);
-        part.metrics = std::move(a.parts[k]);
-        part.method = a.method;
-        row.parts.push_back(std::move(part));
-    }
+    fillRow(row, analyzeTest(test, row.test, options));
     return row;
+}
+
+// Every trial of an export at its own rate: a jump of the options' type unless --test says.
+std::vector<Row> analyzeExport(const std::string& path, const ExportOptions& exportOptions,
+                               std::optional<TestType> testType, const AnalysisOptions& options)
+{
+    const ExportReading reading = readForceExportFile(path, exportOptions);
+    std::vector<Row> rows;
+    if (!reading.ok) {
+        Row row;
+        row.file = path;
+        row.isExport = true;
+        row.error = reading.message;
+        rows.push_back(std::move(row));
+        return rows;
+    }
+    for (const ExportTrial& trial : reading.trials) {
+        Row row;
+        row.file = path;
+        row.isExport = true;
+        row.rateHz = trial.trace.rateHz();
+        row.plates = trial.trace.twoPlates() ? 2 : 1;
+        row.source = mappingText(trial.mapping);
+        row.trial = trial.mapping.trials > 1 ? trial.mapping.trial : 0;
+        row.test = testType ? *testType : defaultTestType(TestKind::Power, options);
+        fillRow(row, analyzeTest(trial.trace, row.test, options));
+        rows.push_back(std::move(row));
+    }
+    rows.front().remarks = readingRemarks(reading);
+    return rows;
 }
 
 std::string flagNames(const Row& row)
@@ -240,13 +307,16 @@ std::string flagReasons(const Row& row)
     return s;
 }
 
-const char* kindName(TestKind kind)
+const char* kindName(const Row& r)
 {
-    return kind == TestKind::Power ? "power" : "force";
+    if (r.isExport)
+        return "export";
+    return r.kind == TestKind::Power ? "power" : "force";
 }
 
-// The columns: file, kind and test, the metrics of the tests present in a fixed order of the
-// tests, the method, the flags.
+// The columns: file, kind and test (with an export among the files: the trial, the rate and the
+// plates), the metrics of the tests present in a fixed order of the tests, the method (and the
+// source an export was read with), the flags.
 struct Columns
 {
     std::vector<std::string> names;
@@ -257,6 +327,14 @@ Columns columnsOf(const std::vector<Row>& rows)
 {
     Columns c;
     c.names = {"file", "kind", "test"};
+    const bool exports =
+        std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.isExport; });
+    if (std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.trial > 0; }))
+        c.names.push_back("trial");
+    if (exports) {
+        c.names.push_back("rate_hz");
+        c.names.push_back("plates");
+    }
     std::vector<bool> present(6, false);
     bool jumps = false, repetitions = false, hops = false;
     for (const Row& r : rows) {
@@ -289,8 +367,10 @@ Columns columnsOf(const std::vector<Row>& rows)
                 c.names.push_back(text);
         add(partColumns(t));
     }
-    for (const char* name : {"analysis_version", "method", "flags", "flag_reasons", "error"})
-        c.names.push_back(name);
+    for (const char* name :
+         {"analysis_version", "method", "source", "flags", "flag_reasons", "error"})
+        if (exports || std::string(name) != "source")
+            c.names.push_back(name);
     return c;
 }
 
@@ -300,11 +380,16 @@ std::map<std::string, std::string> cellsOf(const Row& r, const Columns& c)
     std::map<std::string, std::string> cells;
     cells["file"] = r.file;
     if (r.error.empty()) {
-        cells["kind"] = kindName(r.kind);
+        cells["kind"] = kindName(r);
         cells["test"] = testTypeName(r.test);
         cells["analysis_version"] = std::to_string(r.method.version);
         cells["method"] = r.method.settingsText();
+        cells["rate_hz"] = formatG9(r.rateHz);
+        cells["plates"] = std::to_string(r.plates);
+        cells["source"] = r.source;
     }
+    if (r.trial > 0)
+        cells["trial"] = std::to_string(r.trial);
     cells["jump"] = r.jump;
     if (r.part > 0 && r.partName)
         cells[r.partName] = std::to_string(r.part);
@@ -351,7 +436,7 @@ std::string tableText(const std::vector<Row>& rows)
     // The reasons follow the table, one line each, so that the columns stay narrow.
     std::vector<std::string> names;
     for (const std::string& n : c.names)
-        if (n != "flag_reasons" && n != "error" && n != "method")
+        if (n != "flag_reasons" && n != "error" && n != "method" && n != "source")
             names.push_back(n);
     std::vector<std::vector<std::string>> grid;
     grid.push_back(names);
@@ -387,12 +472,17 @@ std::string tableText(const std::vector<Row>& rows)
     }
     bool first = true;
     for (const Row& r : rows) {
+        const std::string label = r.trial > 0 ? r.file + " #" + std::to_string(r.trial) : r.file;
         auto note = [&](const std::string& what, const std::string& reason) {
-            out += (first ? "\n" : "") + r.file + ": " + what + ": " + reason + "\n";
+            out += (first ? "\n" : "") + label + ": " + what + ": " + reason + "\n";
             first = false;
         };
         if (!r.error.empty())
             note("error", r.error);
+        if (!r.source.empty())
+            note("source", r.source);
+        for (const std::string& remark : r.remarks)
+            note("read", remark);
         for (const QualityFlag& f : r.flags)
             note(QualityFlagName(f.kind), f.reason);
     }
@@ -432,8 +522,14 @@ std::string jsonText(const std::vector<Row>& rows)
             out += ", \"error\": " + jsonString(r.error) + "}";
             continue;
         }
-        out += ", \"kind\": " + jsonString(kindName(r.kind));
+        out += ", \"kind\": " + jsonString(kindName(r));
         out += ", \"test\": " + jsonString(testTypeName(r.test));
+        if (r.trial > 0)
+            out += ", \"trial\": " + std::to_string(r.trial);
+        if (r.isExport)
+            out += ", \"rate_hz\": " + formatG9(r.rateHz) +
+                   ", \"plates\": " + std::to_string(r.plates) +
+                   ", \"source\": " + jsonString(r.source);
         if (!r.jump.empty())
             out += ", \"jump\": " + jsonString(r.jump);
         jsonMetrics(r, c, out);
@@ -511,14 +607,19 @@ class ProgressBar
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs cli({"--kind", "--jump", "--test", "--threshold", "--takeoff-threshold", "--onset-sd",
-                 "--onset-rule", "--onset-force", "--onset-percent", "--contact-limit",
-                 "--hop-contact-limit", "--squat-dip-percent", "--format", "-o"},
+    CliArgs cli(withExportOptions({"--kind", "--jump", "--test", "--threshold",
+                                   "--takeoff-threshold", "--onset-sd", "--onset-rule",
+                                   "--onset-force", "--onset-percent", "--contact-limit",
+                                   "--hop-contact-limit", "--squat-dip-percent", "--format", "-o"}),
                 {});
-    if (const auto status = startCommand(
-            cli, args,
-            {kName, helpText(kHelp), 1, SIZE_MAX, "give at least one data file or folder"}))
+    if (const auto status = startCommand(cli, args,
+                                         {kName, helpText(kFullHelp.c_str()), 1, SIZE_MAX,
+                                          "give at least one data file or folder"}))
         return *status;
+    ExportOptions exportOptions;
+    std::string exportMessage;
+    if (!exportOptionsFrom(cli, exportOptions, exportMessage))
+        return cliUsageError(kName, exportMessage);
     const auto kind = cli.value("--kind");
     if (kind && *kind != "force" && *kind != "power")
         return cliUsageError(kName, "--kind must be 'force' or 'power', not '" + *kind + "'");
@@ -589,8 +690,9 @@ int run(const std::vector<std::string>& args)
     std::vector<std::string> files;
     std::vector<Row> rows;
     collectFiles(cli.positional(), files, rows);
+    const size_t named = files.size() + rows.size();
     if (files.empty() && rows.empty())
-        return cliFailure(kName, "no .t42 or .v42 files found");
+        return cliFailure(kName, "no .t42 or .v42 files or exports found");
 
     // One record for all files: it is large.
     auto test = std::make_unique<TestRecord>();
@@ -601,7 +703,12 @@ int run(const std::vector<std::string>& args)
                          files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         progress.update(i);
-        rows.push_back(analyze(files[i], kind, testType, options, *test, subject));
+        if (isExportFile(files[i])) {
+            for (Row& row : analyzeExport(files[i], exportOptions, testType, options))
+                rows.push_back(std::move(row));
+        } else {
+            rows.push_back(analyze(files[i], kind, testType, options, *test, subject));
+        }
     }
     progress.update(files.size());
 
@@ -619,7 +726,7 @@ int run(const std::vector<std::string>& args)
         std::count_if(rows.begin(), rows.end(), [](const Row& r) { return !r.error.empty(); });
     if (failed > 0) {
         std::fprintf(stderr, "tensa42-cli %s: %ld of %zu files could not be read\n", kName,
-                     static_cast<long>(failed), rows.size());
+                     static_cast<long>(failed), named);
         return 1;
     }
     return 0;

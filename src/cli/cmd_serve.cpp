@@ -34,7 +34,7 @@ namespace {
 const char kHelp[] =
     "usage: tensa42-cli serve [--home DIR] [--database DB] [--listen ADDR:PORT]\n"
     "                         [--tls-cert FILE --tls-key FILE] [--idle-minutes N]\n"
-    "                         [--request-seconds N] [--behind-proxy]\n\n"
+    "                         [--request-seconds N] [--behind-proxy] [--host-name NAMES]\n\n"
     "The team's results in a browser: a web server on this computer that shows the athlete\n"
     "database. Pages: the team's status at / (each athlete's latest session against their\n"
     "own baseline, by team and metric), an athlete's trials and trend (/athletes/ID, with\n"
@@ -58,6 +58,9 @@ const char kHelp[] =
     "  --behind-proxy      behind a reverse proxy on this computer: for requests from the\n"
     "                      loopback, the client's address comes from X-Forwarded-For and\n"
     "                      HTTPS from X-Forwarded-Proto\n"
+    "  --host-name NAMES   the names browsers reach the server by, comma-separated (e.g. the\n"
+    "                      proxy's results.club.example); addresses, localhost and this\n"
+    "                      computer's own name are always taken, any other name is refused\n"
     "  --database DB       the database, as for 'tensa42-cli db' (default: the home's)\n"
     "  --home DIR          the program's home: its database and smallest worthwhile change\n\n"
     "Prints 'listening on http://ADDR:PORT/' (https with TLS) once it listens, and runs\n"
@@ -135,7 +138,8 @@ int run(const std::vector<std::string>& args)
 {
     const char* name = "serve";
     std::set<std::string> options = databaseOptions();
-    options.insert({"--listen", "--tls-cert", "--tls-key", "--idle-minutes", "--request-seconds"});
+    options.insert({"--listen", "--tls-cert", "--tls-key", "--idle-minutes", "--request-seconds",
+                    "--host-name"});
     CliArgs cli(options, {"--behind-proxy"});
     if (const auto status = startCommand(cli, args, {name, helpText(kHelp), 0, 0, ""}))
         return *status;
@@ -163,12 +167,23 @@ int run(const std::vector<std::string>& args)
         server.limits.idleSeconds = *requestSeconds * 3;
     }
     server.behindProxy = cli.has("--behind-proxy");
+    if (const auto names = cli.value("--host-name")) {
+        for (const QString& given : QString::fromStdString(*names).split(QLatin1Char(','))) {
+            QString host = given.trimmed().toLower();
+            if (host.endsWith(QLatin1Char('.')))
+                host.chop(1);
+            const auto part = parseHost(host.toUtf8());
+            if (!part || part->port >= 0 || !QHostAddress(host).isNull())
+                return cliUsageError(name, "--host-name takes host names, comma-separated "
+                                           "(results.club.example), not '" +
+                                               *names + "'");
+            server.app.hosts.names << part->host;
+        }
+    }
+    server.app.hosts.secure = cli.has("--tls-cert");
 
     // The pictures are drawn with Qt's GUI parts where this build has them.
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr)
-        app = trendPictureSupport().makeApplication ? trendPictureSupport().makeApplication()
-                                                    : coreApplicationIfNone();
+    const auto app = drawingApplicationIfNone();
     server.app.pictures = webPictureSupport();
 
     if (const auto bad = badHome(cli))
@@ -238,6 +253,15 @@ int run(const std::vector<std::string>& args)
                     host.toStdString().c_str(), static_cast<unsigned>(web.port()));
         std::fflush(stdout);
         status = QCoreApplication::exec();
+        if (!web.stop(10'000)) {
+            // A job waits for a database that does not answer; its thread cannot be ended.
+            std::fprintf(stderr, "tensa42-cli serve: the database does not answer; stopping "
+                                 "without waiting for it\n");
+            std::printf("stopped\n");
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(status);
+        }
     }
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);

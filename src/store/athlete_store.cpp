@@ -221,19 +221,19 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
         result.message = p.refusal;
         return result;
     }
-    if (!connection_.beginWrite()) {
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok()) {
         fail(QStringLiteral("cannot start a transaction"));
         result.message = error_;
         return result;
     }
     // Without a choice, a type the user decided for this content before is the type.
     if (!choice.testType) {
-        QSqlQuery* q = connection_.run(QStringLiteral("SELECT test_type FROM trial_decisions "
-                                                      "WHERE content_hash = ? AND test_type IS "
-                                                      "NOT NULL"),
-                                       {p.hash});
+        Query q = connection_.run(QStringLiteral("SELECT test_type FROM trial_decisions "
+                                                 "WHERE content_hash = ? AND test_type IS "
+                                                 "NOT NULL"),
+                                  {p.hash});
         if (q == nullptr) {
-            connection_.rollback();
             fail(QString());
             result.message = error_;
             return result;
@@ -241,21 +241,20 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
         std::optional<TestType> decided;
         if (q->next())
             decided = testTypeFromName(q->value(0).toString().toStdString());
-        q->finish();
         if (decided && decided != p.chosenType)
             p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, decided);
     }
     TrialWriter writer(connection_, writeSetup());
     result = writer.insert(p, choice);
     if (result.outcome != AddOutcome::Added && result.outcome != AddOutcome::AlreadyThere) {
-        connection_.rollback();
+        transaction.rollback();
         if (result.outcome == AddOutcome::Failed) {
             fail(QStringLiteral("cannot add %1").arg(path));
             result.message = error_;
         }
         return result;
     }
-    if (!connection_.commit()) {
+    if (!transaction.commit()) {
         fail(QStringLiteral("cannot commit the trial"));
         result.outcome = AddOutcome::Failed;
         result.message = error_;
@@ -308,7 +307,7 @@ bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVar
     where = QStringLiteral("t.analysis_version < ?");
     values = {analysisVersion};
     // Few distinct settings texts: each is compared with what the store's options give its type.
-    QSqlQuery* q =
+    Query q =
         connection_.run(QStringLiteral("SELECT test_type, analysis_settings FROM trials WHERE "
                                        "analysis_version = ? GROUP BY test_type, "
                                        "analysis_settings"),
@@ -324,7 +323,6 @@ bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVar
                                 "t.analysis_settings = ?)");
         values << analysisVersion << type << settings;
     }
-    q->finish();
     where = QLatin1Char('(') + where + QLatin1Char(')');
     return true;
 }
@@ -346,14 +344,13 @@ int AthleteStore::reanalysisCount(int analysisVersion)
     clearError();
     if (!isOpen() || !reanalysisCondition(analysisVersion, where, values))
         return 0;
-    QSqlQuery* q =
+    Query q =
         connection_.run(QStringLiteral("SELECT COUNT(*) FROM trials t WHERE ") + where, values);
     if (q == nullptr) {
         fail(QString());
         return 0;
     }
     const int count = q->next() ? q->value(0).toInt() : 0;
-    q->finish();
     return count;
 }
 
@@ -393,7 +390,7 @@ std::vector<AthleteRecord> AthleteStore::readAthletes(const QString& where,
         notOpen();
         return out;
     }
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("SELECT %1 FROM athletes a WHERE ").arg(QLatin1String(kAthleteColumns)) +
             where,
         values);
@@ -403,7 +400,6 @@ std::vector<AthleteRecord> AthleteStore::readAthletes(const QString& where,
     }
     while (q->next())
         out.push_back(athleteFrom(*q));
-    q->finish();
     return out;
 }
 
@@ -477,11 +473,12 @@ std::optional<int64_t> AthleteStore::createAthlete(const AthleteRecord& athlete)
         failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
         return std::nullopt;
     }
-    if (!connection_.beginWrite()) {
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok()) {
         fail(QString());
         return std::nullopt;
     }
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("INSERT INTO athletes (uid, name, name_key, search_key, sex, birth_year, "
                        "height_cm, team, external_id, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?) RETURNING id"),
@@ -491,15 +488,12 @@ std::optional<int64_t> AthleteStore::createAthlete(const AthleteRecord& athlete)
          optionalDouble(athlete.heightCm), cleanName(athlete.team), cleanText(athlete.externalId),
          cleanText(athlete.notes)});
     if (q == nullptr || !q->next()) {
-        if (q)
-            q->finish();
-        connection_.rollback();
+        transaction.rollback();
         fail(QStringLiteral("cannot add the athlete"));
         return std::nullopt;
     }
     const int64_t made = q->value(0).toLongLong();
-    q->finish();
-    if (!connection_.commit()) {
+    if (!transaction.commit()) {
         fail(QString());
         return std::nullopt;
     }
@@ -511,22 +505,22 @@ bool AthleteStore::simpleUpdate(const QString& sql, const QVariantList& values, 
     clearError();
     if (!isOpen())
         return notOpen();
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(what);
-    QSqlQuery* q = connection_.run(sql, values);
+    Query q = connection_.run(sql, values);
     if (q == nullptr) {
-        connection_.rollback();
+        transaction.rollback();
         return fail(what);
     }
     const int changed = q->numRowsAffected();
-    q->finish();
     if (changed <= 0) {
-        connection_.rollback();
+        transaction.rollback();
         return failWith(
             StoreFailure::NotFound,
             QStringLiteral("database %1: %2: no such record").arg(location_.text, what));
     }
-    if (!connection_.commit())
+    if (!transaction.commit())
         return fail(what);
     return true;
 }
@@ -537,38 +531,33 @@ namespace {
 // files that name it still find the athlete.
 bool writeName(StoreConnection& c, int64_t athleteId, const QString& name)
 {
-    QSqlQuery* old =
+    Query old =
         c.run(QStringLiteral("SELECT name, name_key FROM athletes WHERE id = ?"), {id(athleteId)});
     if (old == nullptr)
         return false;
     if (!old->next()) {
-        old->finish();
         return true; // nothing to rename: the update says so
     }
     const QString oldName = old->value(0).toString(), oldKey = old->value(1).toString();
-    old->finish();
     const QString key = nameKey(name);
-    QSqlQuery* u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
-                                        "search_key = ? WHERE id = ?"),
-                         {name, key, searchKey(name), id(athleteId)});
+    Query u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
+                                   "search_key = ? WHERE id = ?"),
+                    {name, key, searchKey(name), id(athleteId)});
     if (u == nullptr)
         return false;
-    u->finish();
     if (oldKey == key)
         return true;
-    QSqlQuery* alias = c.run(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, "
-                                            "name_key) VALUES (?, ?, ?) ON CONFLICT (name_key, "
-                                            "athlete_id) DO NOTHING"),
-                             {id(athleteId), oldName, oldKey});
+    Query alias = c.run(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, "
+                                       "name_key) VALUES (?, ?, ?) ON CONFLICT (name_key, "
+                                       "athlete_id) DO NOTHING"),
+                        {id(athleteId), oldName, oldKey});
     if (alias == nullptr)
         return false;
-    alias->finish();
-    QSqlQuery* current = c.run(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? "
-                                              "AND name_key = ?"),
-                               {id(athleteId), key});
+    Query current = c.run(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? "
+                                         "AND name_key = ?"),
+                          {id(athleteId), key});
     if (current == nullptr)
         return false;
-    current->finish();
     return true;
 }
 
@@ -583,20 +572,19 @@ bool AthleteStore::updateAthlete(const AthleteRecord& athlete)
     if (!isOpen())
         return notOpen();
     const QString what = QStringLiteral("cannot change athlete %1").arg(athlete.id);
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(what);
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, team = ?, "
                        "external_id = ?, notes = ? WHERE id = ?"),
         {athlete.sex, optionalInt(athlete.birthYear), optionalDouble(athlete.heightCm),
          cleanName(athlete.team), cleanText(athlete.externalId), cleanText(athlete.notes),
          id(athlete.id)});
     const int changed = q ? q->numRowsAffected() : 0;
-    if (q)
-        q->finish();
     if (q == nullptr || changed <= 0 || !writeName(connection_, athlete.id, name) ||
-        !connection_.commit()) {
-        connection_.rollback();
+        !transaction.commit()) {
+        transaction.rollback();
         if (q != nullptr && changed <= 0)
             return failWith(
                 StoreFailure::NotFound,
@@ -620,11 +608,9 @@ bool AthleteStore::renameAthlete(int64_t athleteId, const QString& name)
                                                                        .arg(location_.text)
                                                                        .arg(athleteId))
                                 : false;
-    if (!connection_.beginWrite() || !writeName(connection_, athleteId, clean) ||
-        !connection_.commit()) {
-        connection_.rollback();
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok() || !writeName(connection_, athleteId, clean) || !transaction.commit())
         return fail(QStringLiteral("cannot rename athlete %1").arg(athleteId));
-    }
     return true;
 }
 
@@ -643,6 +629,10 @@ bool AthleteStore::mergeAthletes(int64_t kept, int64_t gone)
     if (kept == gone)
         return failWith(StoreFailure::Invalid,
                         QStringLiteral("an athlete cannot be merged with itself"));
+    // Read under the write lock: what is merged is what is there.
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
+        return fail(QStringLiteral("cannot merge the athletes"));
     const auto a = athlete(kept);
     const auto b = a ? athlete(gone) : std::nullopt;
     if (!a || !b) {
@@ -652,54 +642,8 @@ bool AthleteStore::mergeAthletes(int64_t kept, int64_t gone)
             StoreFailure::NotFound,
             QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(a ? gone : kept));
     }
-    const QVariant keptId = id(kept), goneId = id(gone);
-    auto pick = [](const QString& mine, const QString& theirs) {
-        return mine.isEmpty() ? theirs : mine;
-    };
-    QString notes = a->notes;
-    if (!b->notes.isEmpty() && b->notes != a->notes)
-        notes = notes.isEmpty() ? b->notes : notes + QLatin1Char('\n') + b->notes;
-    const QString goneKey = ::nameKey(b->name);
-    StoreConnection& c = connection_;
-    auto step = [&c](const QString& sql, const QVariantList& values) {
-        QSqlQuery* q = c.run(sql, values);
-        if (q)
-            q->finish();
-        return q != nullptr;
-    };
-    const bool ok =
-        c.beginWrite() &&
-        step(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE athlete_id = ?"),
-             {keptId, goneId}) &&
-        step(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE athlete_id = ?"),
-             {keptId, goneId}) &&
-        step(QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, "
-                            "team = ?, external_id = ?, notes = ? WHERE id = ?"),
-             {pick(a->sex, b->sex), optionalInt(a->birthYear ? a->birthYear : b->birthYear),
-              optionalDouble(a->heightCm ? a->heightCm : b->heightCm), pick(a->team, b->team),
-              pick(a->externalId, b->externalId), notes, keptId}) &&
-        // gone's former names and its name itself now find kept.
-        step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) SELECT ?, "
-                            "name, name_key FROM athlete_aliases WHERE athlete_id = ? "
-                            "ON CONFLICT (name_key, athlete_id) DO NOTHING"),
-             {keptId, goneId}) &&
-        step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) VALUES "
-                            "(?, ?, ?) ON CONFLICT (name_key, athlete_id) DO NOTHING"),
-             {keptId, b->name, goneKey}) &&
-        step(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? AND name_key = ?"),
-             {keptId, ::nameKey(a->name)}) &&
-        step(QStringLiteral("UPDATE trial_decisions SET athlete_uid = ? WHERE athlete_uid = ?"),
-             {a->uid, b->uid}) &&
-        step(QStringLiteral("UPDATE athlete_merges SET kept_uid = ? WHERE kept_uid = ?"),
-             {a->uid, b->uid}) &&
-        step(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid) VALUES (?, ?) "
-                            "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = EXCLUDED.kept_uid"),
-             {b->uid, a->uid}) &&
-        step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId}) && c.commit();
-    if (!ok) {
-        c.rollback();
+    if (!mergeInto(connection_, *a, *b) || !transaction.commit())
         return fail(QStringLiteral("cannot merge the athletes"));
-    }
     return true;
 }
 
@@ -715,7 +659,7 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         return out;
     }
     const QString from = QLatin1String(kTrialsFrom) + QStringLiteral("WHERE ") + where;
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("SELECT t.id, t.uid, t.athlete_id, a.name, t.subject_name, t.subject_sex, "
                        "t.kind, t.test_type, t.recorded_at, t.file_path, t.content_hash, "
                        "t.sample_count, t.body_mass, t.calibration_gain, t.calibration_offset, "
@@ -761,10 +705,9 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         index[t.id] = out.size();
         out.push_back(std::move(t));
     }
-    q->finish();
     if (!withMetrics || out.empty())
         return out;
-    QSqlQuery* m =
+    Query m =
         connection_.run(QStringLiteral("SELECT trial_id, name, value, unit, decimals, "
                                        "repetition FROM metrics WHERE trial_id IN (SELECT t.id") +
                             from + QStringLiteral(") ORDER BY trial_id, repetition, ordinal"),
@@ -781,11 +724,10 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
                                            m->value(3).toString(), m->value(4).toInt(),
                                            m->value(5).toInt()});
     }
-    m->finish();
-    QSqlQuery* f = connection_.run(QStringLiteral("SELECT trial_id, code, reason FROM flags WHERE "
-                                                  "trial_id IN (SELECT t.id") +
-                                       from + QStringLiteral(")"),
-                                   values);
+    Query f = connection_.run(QStringLiteral("SELECT trial_id, code, reason FROM flags WHERE "
+                                             "trial_id IN (SELECT t.id") +
+                                  from + QStringLiteral(")"),
+                              values);
     if (f == nullptr) {
         fail(QString());
         return {};
@@ -795,7 +737,6 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         if (it != index.end())
             out[it->second].flags.push_back({f->value(1).toString(), f->value(2).toString()});
     }
-    f->finish();
     return out;
 }
 
@@ -851,14 +792,13 @@ std::optional<TrialRecord> AthleteStore::trialByUid(const QString& uid)
 
 std::optional<QString> AthleteStore::contentHashOf(int64_t trialId)
 {
-    QSqlQuery* q = connection_.run(QStringLiteral("SELECT content_hash FROM trials WHERE id = ?"),
-                                   {id(trialId)});
+    Query q = connection_.run(QStringLiteral("SELECT content_hash FROM trials WHERE id = ?"),
+                              {id(trialId)});
     if (q == nullptr)
         return std::nullopt;
     std::optional<QString> hash;
     if (q->next())
         hash = q->value(0).toString();
-    q->finish();
     return hash;
 }
 
@@ -880,17 +820,16 @@ bool AthleteStore::assignTrial(int64_t trialId, int64_t athleteId)
             StoreFailure::NotFound,
             QStringLiteral("database %1: no athlete %2").arg(location_.text).arg(athleteId));
     }
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(QString());
     const std::optional<QString> hash = contentHashOf(trialId);
     auto step = [this](const QString& sql, const QVariantList& values) {
-        QSqlQuery* q = connection_.run(sql, values);
-        if (q)
-            q->finish();
+        Query q = connection_.run(sql, values);
         return q != nullptr;
     };
     if (!hash) {
-        connection_.rollback();
+        transaction.rollback();
         if (connection_.failed())
             return fail(QString());
         return failWith(
@@ -901,8 +840,8 @@ bool AthleteStore::assignTrial(int64_t trialId, int64_t athleteId)
               {id(athleteId), id(trialId)}) ||
         !step(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE trial_id = ?"),
               {id(athleteId), id(trialId)}) ||
-        !decide(*hash, QStringLiteral("athlete_uid"), who->uid) || !connection_.commit()) {
-        connection_.rollback();
+        !decide(*hash, QStringLiteral("athlete_uid"), who->uid) || !transaction.commit()) {
+        transaction.rollback();
         return fail(QStringLiteral("cannot assign the trial"));
     }
     return true;
@@ -914,11 +853,12 @@ bool AthleteStore::setTrialExcluded(int64_t trialId, bool excluded, const QStrin
     if (!isOpen())
         return notOpen();
     const QString what = QStringLiteral("trial %1").arg(trialId);
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(what);
     const std::optional<QString> hash = contentHashOf(trialId);
     if (!hash) {
-        connection_.rollback();
+        transaction.rollback();
         if (connection_.failed())
             return fail(what);
         return failWith(
@@ -928,8 +868,8 @@ bool AthleteStore::setTrialExcluded(int64_t trialId, bool excluded, const QStrin
     if (!decide(*hash, QStringLiteral("excluded"), excluded ? 1 : 0) ||
         !decide(*hash, QStringLiteral("exclude_reason"),
                 excluded ? cleanText(reason).trimmed() : QString()) ||
-        !connection_.commit()) {
-        connection_.rollback();
+        !transaction.commit()) {
+        transaction.rollback();
         return fail(what);
     }
     return true;
@@ -941,19 +881,20 @@ bool AthleteStore::setTrialNotes(int64_t trialId, const QString& notes)
     if (!isOpen())
         return notOpen();
     const QString what = QStringLiteral("trial %1").arg(trialId);
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(what);
     const std::optional<QString> hash = contentHashOf(trialId);
     if (!hash) {
-        connection_.rollback();
+        transaction.rollback();
         if (connection_.failed())
             return fail(what);
         return failWith(
             StoreFailure::NotFound,
             QStringLiteral("database %1: %2: no such record").arg(location_.text, what));
     }
-    if (!decide(*hash, QStringLiteral("notes"), notes) || !connection_.commit()) {
-        connection_.rollback();
+    if (!decide(*hash, QStringLiteral("notes"), notes) || !transaction.commit()) {
+        transaction.rollback();
         return fail(what);
     }
     return true;
@@ -996,7 +937,8 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
                         QStringLiteral("the file of trial %1 has changed since it was added: %2")
                             .arg(trialId)
                             .arg(path));
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(QString());
     TrialWriter writer(connection_, writeSetup());
     // A drop jump keeps the box height it had unless a new one is given.
@@ -1006,9 +948,9 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
                          ? true
                          : decide(t->contentHash, QStringLiteral("box_height_m"),
                                   optionalDouble(boxHeightM))) &&
-                    writer.refresh(trialId, t->athleteId, p, false) && connection_.commit();
+                    writer.refresh(trialId, t->athleteId, p, false) && transaction.commit();
     if (!ok) {
-        connection_.rollback();
+        transaction.rollback();
         return fail(QStringLiteral("cannot change the test type of trial %1").arg(trialId));
     }
     return true;
@@ -1046,8 +988,7 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
         sql += QStringLiteral(" AND t.test_type = ?");
         values << QString::fromLatin1(testTypeName(*testType));
     }
-    QSqlQuery* q =
-        connection_.run(sql + QStringLiteral(" ORDER BY m.recorded_at, m.trial_id"), values);
+    Query q = connection_.run(sql + QStringLiteral(" ORDER BY m.recorded_at, m.trial_id"), values);
     if (q == nullptr) {
         fail(QString());
         return out;
@@ -1055,7 +996,6 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
     while (q->next())
         out.push_back({q->value(0).toLongLong(), q->value(1).toLongLong(), q->value(2).toDouble(),
                        q->value(3).toString(), q->value(4).toInt()});
-    q->finish();
     return out;
 }
 
@@ -1075,7 +1015,7 @@ QStringList AthleteStore::metricNames(std::optional<int64_t> athleteId)
                        "n.name) FROM n WHERE n.name IS NOT NULL) SELECT name FROM n WHERE name "
                        "IS NOT NULL ORDER BY name")
             .arg(athleteId ? QStringLiteral(" athlete_id = ? AND") : QString());
-    QSqlQuery* q =
+    Query q =
         athleteId ? connection_.run(sql, {id(*athleteId), id(*athleteId)}) : connection_.run(sql);
     if (q == nullptr) {
         fail(QString());
@@ -1083,7 +1023,6 @@ QStringList AthleteStore::metricNames(std::optional<int64_t> athleteId)
     }
     while (q->next())
         out << q->value(0).toString();
-    q->finish();
     return out;
 }
 
@@ -1098,27 +1037,37 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         return out;
     }
     // Few trials are excluded or flagged: read apart, so that the values come from one range of
-    // the trend index per athlete.
+    // the trend index per athlete. So are the trials of other test types: a join would look up
+    // the trial of every value.
+    const QString typeName = QString::fromLatin1(testTypeName(testType));
     std::set<int64_t> excluded, flagged;
     for (auto [sql, into] :
          {std::pair{"SELECT t.id FROM trials t JOIN trial_decisions d ON d.content_hash = "
                     "t.content_hash WHERE d.excluded <> 0",
                     &excluded},
           std::pair{"SELECT DISTINCT trial_id FROM flags", &flagged}}) {
-        QSqlQuery* q = connection_.run(QString::fromLatin1(sql));
+        Query q = connection_.run(QString::fromLatin1(sql));
         if (q == nullptr) {
             fail(QString());
             return out;
         }
         while (q->next())
             into->insert(q->value(0).toLongLong());
-        q->finish();
     }
-    const QString typeName = QString::fromLatin1(testTypeName(testType));
+    std::vector<int64_t> otherTypes;
+    if (Query q = connection_.run(QStringLiteral("SELECT id FROM trials WHERE test_type <> ?"),
+                                  {typeName})) {
+        while (q->next())
+            otherTypes.push_back(q->value(0).toLongLong());
+    } else {
+        fail(QString());
+        return out;
+    }
+    std::sort(otherTypes.begin(), otherTypes.end());
     // A drop jump's box is a decision, known for few trials.
     std::map<int64_t, double> boxes;
     if (testType == TestType::Drop) {
-        QSqlQuery* q = connection_.run(
+        Query q = connection_.run(
             QStringLiteral("SELECT t.id, d.box_height_m FROM trials t JOIN trial_decisions d ON "
                            "d.content_hash = t.content_hash WHERE d.box_height_m IS NOT NULL AND "
                            "t.test_type = ?"),
@@ -1129,15 +1078,12 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
         }
         while (q->next())
             boxes[q->value(0).toLongLong()] = q->value(1).toDouble();
-        q->finish();
     }
-    // From the team index and the trials' keys. Unordered: read from the index the rows come in
-    // order anyway, and otherwise a server would sort them all on disk where sorting here is
-    // cheap.
+    // From the team index alone. Unordered: read from the index the rows come in order anyway,
+    // and otherwise a server would sort them all on disk where sorting here is cheap.
     QString where = QStringLiteral(
-        " FROM metrics m JOIN trials t ON t.id = m.trial_id WHERE m.name = ? AND m.repetition = 0 "
-        "AND m.athlete_id IS NOT NULL AND t.test_type = ?");
-    QVariantList values = {metric, typeName};
+        " FROM metrics m WHERE m.name = ? AND m.repetition = 0 AND m.athlete_id IS NOT NULL");
+    QVariantList values = {metric};
     if (team) {
         where += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
@@ -1146,7 +1092,7 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     // A server sends one row per athlete, its values as text: taking 100,000 rows one by one
     // costs the client more than the server's whole query. The server writes a double as the
     // shortest text that reads back as the same number. A metric has one unit.
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         postgres ? QStringLiteral("SELECT m.athlete_id, min(m.unit), string_agg(concat_ws(' ', "
                                   "m.trial_id, m.recorded_at, m.decimals, m.value), ' ')") +
                        where + QStringLiteral(" GROUP BY m.athlete_id")
@@ -1160,7 +1106,8 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     }
     auto add = [&](int64_t athleteId, const QString& unit, int64_t trialId, int64_t recordedAt,
                    int decimals, double value) {
-        if (excluded.count(trialId) != 0)
+        if (excluded.count(trialId) != 0 ||
+            std::binary_search(otherTypes.begin(), otherTypes.end(), trialId))
             return;
         out.push_back({athleteId, trialId, recordedAt, value, unit, decimals,
                        flagged.count(trialId) != 0, std::nullopt});
@@ -1189,14 +1136,12 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
                 return ok;
             };
             if (!field(trialId) || !field(recordedAt) || !field(decimals) || !field(value)) {
-                q->finish();
                 fail(QStringLiteral("the values of %1 cannot be read").arg(metric));
                 return {};
             }
             add(athleteId, unit, trialId, recordedAt, decimals, value);
         }
     }
-    q->finish();
     const auto order = [](const MetricValue& a, const MetricValue& b) {
         return std::tie(a.athleteId, a.recordedAt, a.trialId) <
                std::tie(b.athleteId, b.recordedAt, b.trialId);
@@ -1223,7 +1168,7 @@ std::vector<TestType> AthleteStore::testTypesWithMetric(const std::optional<QStr
         sql += QStringLiteral(" AND m.athlete_id IN (SELECT id FROM athletes WHERE team = ?)");
         values << *team;
     }
-    QSqlQuery* q = connection_.run(sql, values);
+    Query q = connection_.run(sql, values);
     if (q == nullptr) {
         fail(QString());
         return out;
@@ -1231,7 +1176,6 @@ std::vector<TestType> AthleteStore::testTypesWithMetric(const std::optional<QStr
     while (q->next())
         if (const auto type = testTypeFromName(q->value(0).toString().toStdString()))
             out.push_back(*type);
-    q->finish();
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -1245,7 +1189,7 @@ std::optional<QString> AthleteStore::sharedSetting(const QString& key)
         notOpen();
         return std::nullopt;
     }
-    QSqlQuery* q =
+    Query q =
         connection_.run(QStringLiteral("SELECT value FROM shared_settings WHERE key = ?"), {key});
     if (q == nullptr) {
         fail(QString());
@@ -1254,7 +1198,6 @@ std::optional<QString> AthleteStore::sharedSetting(const QString& key)
     std::optional<QString> value;
     if (q->next())
         value = q->value(0).toString();
-    q->finish();
     return value;
 }
 
@@ -1263,16 +1206,15 @@ bool AthleteStore::setSharedSetting(const QString& key, const QString& value)
     clearError();
     if (!isOpen())
         return notOpen();
-    if (!connection_.beginWrite())
+    WriteTransaction transaction(connection_);
+    if (!transaction.ok())
         return fail(QString());
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("INSERT INTO shared_settings (key, value) VALUES (?, ?) ON CONFLICT (key) "
                        "DO UPDATE SET value = EXCLUDED.value"),
         {key, value});
-    if (q)
-        q->finish();
-    if (q == nullptr || !connection_.commit()) {
-        connection_.rollback();
+    if (q == nullptr || !transaction.commit()) {
+        transaction.rollback();
         return fail(QStringLiteral("cannot keep the setting %1").arg(key));
     }
     return true;
@@ -1286,7 +1228,7 @@ std::vector<StationRecord> AthleteStore::stations()
         notOpen();
         return out;
     }
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("SELECT s.id, s.host, s.home, s.last_seen, (SELECT count(*) FROM trials t "
                        "WHERE t.station = s.id) FROM stations s ORDER BY s.host, s.id"));
     if (q == nullptr) {
@@ -1296,7 +1238,6 @@ std::vector<StationRecord> AthleteStore::stations()
     while (q->next())
         out.push_back({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(),
                        q->value(3).toLongLong(), q->value(4).toInt()});
-    q->finish();
     return out;
 }
 
@@ -1310,7 +1251,7 @@ QStringList AthleteStore::teams()
         notOpen();
         return out;
     }
-    QSqlQuery* q = connection_.run(
+    Query q = connection_.run(
         QStringLiteral("SELECT DISTINCT team FROM athletes WHERE team <> '' ORDER BY team"));
     if (q == nullptr) {
         fail(QString());
@@ -1318,6 +1259,5 @@ QStringList AthleteStore::teams()
     }
     while (q->next())
         out << q->value(0).toString();
-    q->finish();
     return out;
 }

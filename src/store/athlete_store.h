@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -166,6 +167,7 @@ struct ImportSummary
     int unassigned = 0;
     int rebuilt = 0; // a rebuild's trials made again from their files, keeping their ids
     int removed = 0; // a rebuild's trials whose files were not found
+    std::map<QString, int> removedByStation; // those of them other stations had added
 };
 
 // Progress of an import: files done, files in all, the file being read. Return false to stop;

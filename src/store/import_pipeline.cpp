@@ -1,7 +1,6 @@
 #include "store/import_pipeline.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -23,12 +22,11 @@ QString refusedByDatabase(const StoreConnection& c)
 
 bool loadHashes(StoreConnection& c, QSet<QString>& hashes)
 {
-    QSqlQuery* q = c.run(QStringLiteral("SELECT content_hash FROM trials"));
+    Query q = c.run(QStringLiteral("SELECT content_hash FROM trials"));
     if (q == nullptr)
         return false;
     while (q->next())
         hashes.insert(q->value(0).toString());
-    q->finish();
     return true;
 }
 
@@ -36,9 +34,9 @@ bool loadHashes(StoreConnection& c, QSet<QString>& hashes)
 bool loadDecisions(StoreConnection& c, QHash<QString, TestType>& types,
                    QHash<QString, QString>& athletes)
 {
-    QSqlQuery* q = c.run(QStringLiteral("SELECT content_hash, test_type, athlete_uid FROM "
-                                        "trial_decisions WHERE test_type IS NOT NULL OR "
-                                        "athlete_uid IS NOT NULL"));
+    Query q = c.run(QStringLiteral("SELECT content_hash, test_type, athlete_uid FROM "
+                                   "trial_decisions WHERE test_type IS NOT NULL OR "
+                                   "athlete_uid IS NOT NULL"));
     if (q == nullptr)
         return false;
     while (q->next()) {
@@ -49,30 +47,39 @@ bool loadDecisions(StoreConnection& c, QHash<QString, TestType>& types,
         if (!q->value(2).isNull() && !q->value(2).toString().isEmpty())
             athletes.insert(hash, q->value(2).toString());
     }
-    q->finish();
     return true;
 }
 
 // Undoes the file's part after a refused value; false when the database itself failed.
-bool refuseFile(StoreConnection& c, ImportSummary& summary, const QString& path)
+bool refuseFile(StoreConnection& c, Savepoint& part, ImportSummary& summary, const QString& path)
 {
     if (c.failed())
         return false;
     const QString why = refusedByDatabase(c);
-    if (!c.rollbackToSavepoint())
+    if (!part.rollback())
         return false;
     c.clearProblem();
     summary.refused.emplace_back(path, why);
     return true;
 }
 
+// A sidecar that is there but was not taken is named with the files not taken.
+void noteSidecar(ImportSummary& summary, const PreparedTrial& p)
+{
+    if (!p.sidecarProblem.isEmpty())
+        summary.refused.emplace_back(sidecarPath(p.path),
+                                     p.sidecarProblem +
+                                         QStringLiteral("; the recording was read without it"));
+}
+
 // A chunk that failed is taken back whole: the summary as before it, the files refused meanwhile
 // still refused, and why.
-ImportSummary takeBackChunk(StoreConnection& c, ImportSummary& summary, const ImportSummary& before,
+ImportSummary takeBackChunk(StoreConnection& c, WriteTransaction& transaction,
+                            ImportSummary& summary, const ImportSummary& before,
                             const QString& what)
 {
     const QString message = c.message(what);
-    c.rollback();
+    transaction.rollback();
     auto refused = std::move(summary.refused);
     summary = before;
     summary.refused = std::move(refused);
@@ -80,34 +87,16 @@ ImportSummary takeBackChunk(StoreConnection& c, ImportSummary& summary, const Im
     return summary;
 }
 
-} // namespace
-
-QStringList dataFilesBelow(const QStringList& folders,
-                           std::vector<std::pair<QString, QString>>& missing)
+// What is there and what the users decided, seen in one snapshot.
+bool loadWhatIsThere(StoreConnection& c, QSet<QString>* hashes, QHash<QString, TestType>& types,
+                     QHash<QString, QString>& athletes)
 {
-    QStringList files;
-    for (const QString& folder : folders) {
-        const QFileInfo info(folder);
-        if (info.isFile()) {
-            files << QDir::cleanPath(info.absoluteFilePath());
-            continue;
-        }
-        if (!info.isDir()) {
-            missing.emplace_back(folder, QStringLiteral("no such file or folder"));
-            continue;
-        }
-        QStringList found;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (isDataFileName(QFile::encodeName(path).toStdString()))
-                found << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        }
-        found.sort();
-        files << found;
-    }
-    return files;
+    const ReadSnapshot snapshot(c);
+    return snapshot.ok() && (hashes == nullptr || loadHashes(c, *hashes)) &&
+           loadDecisions(c, types, athletes);
 }
+
+} // namespace
 
 PreparationQueue::PreparationQueue(QStringList files, PrepareContext context)
     : files_(std::move(files)), context_(std::move(context))
@@ -166,7 +155,7 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
     QSet<QString> known;
     QHash<QString, TestType> types;
     QHash<QString, QString> athletes;
-    if (!loadHashes(c, known) || !loadDecisions(c, types, athletes)) {
+    if (!loadWhatIsThere(c, &known, types, athletes)) {
         summary.failure = c.message(QStringLiteral("cannot read what is there"));
         return summary;
     }
@@ -181,39 +170,40 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
         // A failure takes back the whole chunk, so no trial is half written; the files refused
         // stay refused.
         const ImportSummary before = summary;
+        WriteTransaction transaction(c);
         auto failChunk = [&](const QString& what) {
-            return takeBackChunk(c, summary, before, what);
+            return takeBackChunk(c, transaction, summary, before, what);
         };
-        if (!c.beginWrite())
+        if (!transaction.ok())
             return failChunk(QStringLiteral("cannot start a transaction"));
         for (size_t k = 0; k < chunk.size(); ++k) {
             const int i = first + static_cast<int>(k);
             if (progress && !progress(i, total, files[i])) {
                 summary.cancelled = true;
-                if (!c.commit())
+                if (!transaction.commit())
                     return failChunk(QStringLiteral("cannot commit"));
                 return summary;
             }
             PreparedTrial& p = chunk[k];
             if (p.known) {
-                QSqlQuery* q =
+                Query q =
                     c.run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {p.hash});
                 if (q == nullptr)
                     return failChunk(QString());
-                const bool there = q->next();
-                q->finish();
-                if (there) {
+                if (q->next()) {
                     ++summary.alreadyThere;
                     continue;
                 }
                 // Removed since the import started: read it again.
                 p = prepareTrial(files[i], {setup.analysis, nullptr, &types}, *scratch);
             }
+            noteSidecar(summary, p);
             if (!p.refusal.isEmpty()) {
                 summary.refused.emplace_back(files[i], p.refusal);
                 continue;
             }
-            if (!c.savepoint())
+            Savepoint part(c);
+            if (!part.ok())
                 return failChunk(QString());
             const AddResult r = writer.insert(p);
             switch (r.outcome) {
@@ -228,14 +218,14 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
                 summary.refused.emplace_back(files[i], r.message);
                 break;
             case AddOutcome::Failed:
-                if (!refuseFile(c, summary, files[i]))
+                if (!refuseFile(c, part, summary, files[i]))
                     return failChunk(QStringLiteral("cannot add %1").arg(files[i]));
                 continue;
             }
-            if (!c.releaseSavepoint())
+            if (!part.release())
                 return failChunk(QString());
         }
-        if (!c.commit())
+        if (!transaction.commit())
             return failChunk(QStringLiteral("cannot commit"));
     }
     if (progress)
@@ -284,6 +274,7 @@ struct ScopedRow
     int64_t id = 0;
     std::optional<int64_t> athleteId;
     QString storedPath;
+    QString station;
 };
 
 } // namespace
@@ -296,14 +287,21 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
     std::vector<std::pair<QString, QString>> missing;
     const QStringList files = dataFilesBelow(folders, missing);
     summary.refused = missing;
+    WriteTransaction transaction(c);
     auto abort = [&](const QString& what) {
         ImportSummary failed;
         failed.refused = std::move(summary.refused);
         failed.failure = c.message(what) + QStringLiteral("; nothing was changed");
-        c.rollback();
+        transaction.rollback();
         return failed;
     };
-    if (!c.beginWrite())
+    auto cancel = [&] {
+        transaction.rollback();
+        ImportSummary cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    };
+    if (!transaction.ok())
         return abort(QStringLiteral("cannot start the rebuild"));
 
     TrialWriter writer(c, setup.write);
@@ -311,8 +309,8 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
     std::map<QString, ScopedRow> inScope; // by content hash
     QSet<QString> elsewhere;              // the contents of the other trials
     {
-        QSqlQuery* q = c.run(QStringLiteral("SELECT id, content_hash, file_path, station, "
-                                            "athlete_id FROM trials"));
+        Query q = c.run(QStringLiteral("SELECT id, content_hash, file_path, station, "
+                                       "athlete_id FROM trials"));
         if (q == nullptr)
             return abort(QStringLiteral("cannot read the trials"));
         while (q->next()) {
@@ -322,7 +320,7 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
             const bool mine = station == setup.write.station ||
                               (!setup.legacyStation.isEmpty() && station == setup.legacyStation);
             if (range.everything || (mine && scope.holds(path))) {
-                ScopedRow row{q->value(0).toLongLong(), std::nullopt, path};
+                ScopedRow row{q->value(0).toLongLong(), std::nullopt, path, station};
                 if (!q->value(4).isNull())
                     row.athleteId = q->value(4).toLongLong();
                 inScope.emplace(hash, row);
@@ -330,7 +328,6 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
                 elsewhere.insert(hash);
             }
         }
-        q->finish();
     }
     QHash<QString, TestType> types;
     QHash<QString, QString> athletes;
@@ -347,13 +344,10 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
     while (queue.next(chunk, first)) {
         for (size_t k = 0; k < chunk.size(); ++k) {
             const int i = first + static_cast<int>(k);
-            if (progress && !progress(i, total, files[i])) {
-                c.rollback();
-                ImportSummary cancelled;
-                cancelled.cancelled = true;
-                return cancelled;
-            }
+            if (progress && !progress(i, total, files[i]))
+                return cancel();
             const PreparedTrial& p = chunk[k];
+            noteSidecar(summary, p);
             const auto row = p.hash.isEmpty() ? inScope.end() : inScope.find(p.hash);
             if (!p.refusal.isEmpty()) {
                 summary.refused.emplace_back(files[i], p.refusal);
@@ -369,14 +363,15 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
                     continue;
                 }
                 seen.insert(row->second.id);
-                if (!c.savepoint())
+                Savepoint part(c);
+                if (!part.ok())
                     return abort(QString());
                 if (!writer.refresh(row->second.id, row->second.athleteId, p, true)) {
-                    if (!refuseFile(c, summary, files[i]))
+                    if (!refuseFile(c, part, summary, files[i]))
                         return abort(QStringLiteral("cannot rebuild %1").arg(files[i]));
                     continue;
                 }
-                if (!c.releaseSavepoint())
+                if (!part.release())
                     return abort(QString());
                 ++summary.rebuilt;
                 continue;
@@ -385,7 +380,8 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
                 ++summary.alreadyThere; // another station's trial: left as it is
                 continue;
             }
-            if (!c.savepoint())
+            Savepoint part(c);
+            if (!part.ok())
                 return abort(QString());
             const AddResult r = writer.insert(p);
             switch (r.outcome) {
@@ -401,19 +397,22 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
                 summary.refused.emplace_back(files[i], r.message);
                 break;
             case AddOutcome::Failed:
-                if (!refuseFile(c, summary, files[i]))
+                if (!refuseFile(c, part, summary, files[i]))
                     return abort(QStringLiteral("cannot add %1").arg(files[i]));
                 continue;
             }
-            if (!c.releaseSavepoint())
+            if (!part.release())
                 return abort(QString());
         }
     }
     // The trials of the range whose files were not found; their decisions stay.
     std::vector<qlonglong> gone;
     for (const auto& [hash, row] : inScope)
-        if (seen.count(row.id) == 0 && !unreadable.contains(row.storedPath))
+        if (seen.count(row.id) == 0 && !unreadable.contains(row.storedPath)) {
             gone.push_back(row.id);
+            if (row.station != setup.write.station)
+                ++summary.removedByStation[row.station];
+        }
     constexpr size_t kPerStatement = 100;
     for (size_t from = 0; from < gone.size(); from += kPerStatement) {
         const size_t n = std::min(kPerStatement, gone.size() - from);
@@ -423,19 +422,29 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
             sql += k ? QStringLiteral(", ?") : QStringLiteral("?");
             ids << gone[from + k];
         }
-        QSqlQuery* q = c.run(sql + QLatin1Char(')'), ids);
+        Query q = c.run(sql + QLatin1Char(')'), ids);
         if (q == nullptr)
             return abort(QStringLiteral("cannot remove the trials whose files are gone"));
-        q->finish();
+        // A club's server lets a station remove its own trials only: the others stay hidden
+        // from the DELETE, and the rebuild must not pretend it replaced them.
+        if (q->numRowsAffected() != static_cast<int>(n)) {
+            c.clearProblem();
+            ImportSummary failed;
+            failed.refused = std::move(summary.refused);
+            failed.failure =
+                c.message(QStringLiteral("the role %1 may remove only the trials of its own "
+                                         "stations; a rebuild of every trial runs as the "
+                                         "database's owner")
+                              .arg(c.role())) +
+                QStringLiteral("; nothing was changed");
+            transaction.rollback();
+            return failed;
+        }
     }
     summary.removed = static_cast<int>(gone.size());
-    if (progress && !progress(total, total, QString())) {
-        c.rollback();
-        ImportSummary cancelled;
-        cancelled.cancelled = true;
-        return cancelled;
-    }
-    if (!c.commit())
+    if (progress && !progress(total, total, QString()))
+        return cancel();
+    if (!transaction.commit())
         return abort(QStringLiteral("cannot commit the rebuild"));
     return summary;
 }
@@ -447,7 +456,7 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
     ImportSummary summary;
     QHash<QString, TestType> types;
     QHash<QString, QString> athletes;
-    if (!loadDecisions(c, types, athletes)) {
+    if (!loadWhatIsThere(c, nullptr, types, athletes)) {
         summary.failure = c.message(QStringLiteral("cannot read the decisions"));
         return summary;
     }
@@ -461,16 +470,17 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
     int first = 0;
     while (queue.next(chunk, first)) {
         const ImportSummary before = summary;
+        WriteTransaction transaction(c);
         auto failChunk = [&](const QString& what) {
-            return takeBackChunk(c, summary, before, what);
+            return takeBackChunk(c, transaction, summary, before, what);
         };
-        if (!c.beginWrite())
+        if (!transaction.ok())
             return failChunk(QStringLiteral("cannot start a transaction"));
         for (size_t k = 0; k < chunk.size(); ++k) {
             const int i = first + static_cast<int>(k);
             if (progress && !progress(i, total, files[i])) {
                 summary.cancelled = true;
-                if (!c.commit())
+                if (!transaction.commit())
                     return failChunk(QStringLiteral("cannot commit"));
                 return summary;
             }
@@ -485,18 +495,19 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
                     files[i], QStringLiteral("the file has changed since it was added"));
                 continue;
             }
-            if (!c.savepoint())
+            Savepoint part(c);
+            if (!part.ok())
                 return failChunk(QString());
             if (!writer.refresh(t.id, t.athleteId, p, false)) {
-                if (!refuseFile(c, summary, files[i]))
+                if (!refuseFile(c, part, summary, files[i]))
                     return failChunk(QStringLiteral("cannot store the new metrics"));
                 continue;
             }
-            if (!c.releaseSavepoint())
+            if (!part.release())
                 return failChunk(QString());
             ++summary.added;
         }
-        if (!c.commit())
+        if (!transaction.commit())
             return failChunk(QStringLiteral("cannot commit"));
     }
     if (progress)

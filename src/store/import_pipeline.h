@@ -10,15 +10,11 @@
 // Threads: call on the connection's thread; the queue's workers only prepare files.
 
 #include "store/athlete_store.h"
+#include "store/data_folders.h"
 #include "store/trial_preparation.h"
 #include "store/trial_writer.h"
 
 #include <future>
-
-// Every .t42/.v42 below the folders (a file given as such is taken as it is), each folder's
-// sorted; what is neither goes to missing with its reason.
-[[nodiscard]] QStringList dataFilesBelow(const QStringList& folders,
-                                         std::vector<std::pair<QString, QString>>& missing);
 
 // Prepares files in order, a chunk ahead of the one handed out.
 class PreparationQueue

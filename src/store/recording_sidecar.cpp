@@ -1,20 +1,67 @@
 #include "store/recording_sidecar.h"
 
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/safe_file.h"
+#include "store/file_names.h"
+#include "store/store_text.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 const char kFormat[] = "tensa42 recording facts";
 constexpr int kFormatVersion = 1;
-// A sidecar is a few hundred bytes; anything much larger is not one.
-constexpr qint64 kMaxSidecarBytes = 64 * 1024;
+
+bool isSex(const QString& sex)
+{
+    return sex.isEmpty() || sex == QLatin1String("female") || sex == QLatin1String("male");
+}
+
+// A uid as the store makes them; anything else in a file is not taken for one.
+bool isUid(const QString& uid)
+{
+    if (uid.isEmpty() || uid.size() > 64)
+        return false;
+    for (const QChar c : uid)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
+// The last kMaxSidecarNames texts of a list, cleaned as names; false for a name too long.
+bool readNames(const QJsonValue& value, QStringList& into, bool uids)
+{
+    const QJsonArray list = value.toArray();
+    for (const QJsonValue& v : list) {
+        const QString text = uids ? v.toString().trimmed() : cleanName(v.toString());
+        if (text.isEmpty())
+            continue;
+        if (uids ? !isUid(text) : text.size() > kMaxNameLength)
+            return false;
+        if (!into.contains(text))
+            into << text;
+    }
+    while (into.size() > kMaxSidecarNames)
+        into.removeFirst();
+    return true;
+}
+
+QJsonArray namesArray(const QStringList& names)
+{
+    QJsonArray out;
+    const qsizetype from = std::max<qsizetype>(0, names.size() - kMaxSidecarNames);
+    for (qsizetype i = from; i < names.size(); ++i)
+        out.append(names[i]);
+    return out;
+}
 
 } // namespace
 
@@ -29,22 +76,29 @@ QString contentHashOf(const QByteArray& bytes)
 }
 
 std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath,
-                                                     const QString& contentHash)
+                                                     const QString& contentHash, QString* problem)
 {
-    QFile file(sidecarPath(dataFilePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSidecarBytes)
+    auto refuse = [&](const QString& why) -> std::optional<RecordingSidecar> {
+        if (problem != nullptr)
+            *problem = why;
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
-        return std::nullopt;
+    };
+    std::string bytes;
+    const FileReadResult read = readRegularFile(nativePath(sidecarPath(dataFilePath)).toStdString(),
+                                                static_cast<size_t>(kMaxSidecarBytes), bytes);
+    if (!read.ok)
+        return read.error == ENOENT ? std::nullopt : refuse(QString::fromStdString(read.reason));
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     const QJsonObject o = doc.object();
-    if (o.value(QLatin1String("format")).toString() != QLatin1String(kFormat) ||
-        o.value(QLatin1String("version")).toInt() != kFormatVersion)
-        return std::nullopt;
+    if (!doc.isObject() || o.value(QLatin1String("format")).toString() != QLatin1String(kFormat))
+        return refuse(QStringLiteral("not a sidecar of this program"));
+    if (o.value(QLatin1String("version")).toInt() != kFormatVersion)
+        return refuse(QStringLiteral("a sidecar of another version of the program"));
     RecordingSidecar s;
     s.contentHash = o.value(QLatin1String("content_sha256")).toString();
     if (s.contentHash.isEmpty() || s.contentHash != contentHash)
-        return std::nullopt;
+        return std::nullopt; // left behind by a changed or replaced file
     if (const QJsonValue type = o.value(QLatin1String("test_type")); type.isString())
         s.testType = testTypeFromName(type.toString().toStdString());
     if (const QJsonValue box = o.value(QLatin1String("box_height_m")); box.isDouble()) {
@@ -53,24 +107,45 @@ std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath
             s.boxHeightM = h;
     }
     const QJsonObject athlete = o.value(QLatin1String("athlete")).toObject();
-    s.athleteUid = athlete.value(QLatin1String("uid")).toString().trimmed();
-    s.athleteName = athlete.value(QLatin1String("name")).toString();
+    const QString uid = athlete.value(QLatin1String("uid")).toString().trimmed();
+    if (!uid.isEmpty() && !isUid(uid))
+        return refuse(QStringLiteral("its athlete's uid is not one"));
+    s.athleteUid = uid;
+    s.athleteName = cleanName(athlete.value(QLatin1String("name")).toString());
+    if (s.athleteName.size() > kMaxNameLength)
+        return refuse(QStringLiteral("its athlete's name has %1 characters; a name has at most %2")
+                          .arg(s.athleteName.size())
+                          .arg(kMaxNameLength));
+    if (const QJsonValue sex = athlete.value(QLatin1String("sex"));
+        sex.isString() && isSex(sex.toString()))
+        s.athleteSex = sex.toString();
+    if (!readNames(athlete.value(QLatin1String("former_names")), s.formerNames, false) ||
+        !readNames(athlete.value(QLatin1String("merged_uids")), s.mergedUids, true))
+        return refuse(QStringLiteral("a former name or merged uid of its athlete is not one"));
+    if (const QJsonValue excluded = o.value(QLatin1String("excluded")); excluded.isBool()) {
+        s.excluded = excluded.toBool();
+        if (*s.excluded)
+            s.excludeReason =
+                cleanText(o.value(QLatin1String("exclude_reason")).toString()).trimmed();
+    }
+    if (const QJsonValue notes = o.value(QLatin1String("notes")); notes.isString())
+        s.notes = cleanText(notes.toString()).trimmed();
     return s;
 }
 
 bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, QString& error)
 {
     if (facts.contentHash.isEmpty()) {
-        QFile data(dataFilePath);
-        if (!data.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("cannot read %1: %2").arg(dataFilePath, data.errorString());
+        std::string bytes;
+        const FileReadResult read =
+            readRegularFile(nativePath(dataFilePath).toStdString(), kMaxDataFileBytes, bytes);
+        if (!read.ok) {
+            error = QStringLiteral("cannot read %1: %2")
+                        .arg(shownPath(dataFilePath), QString::fromStdString(read.reason));
             return false;
         }
-        facts.contentHash = contentHashOf(data.readAll());
-        if (data.error() != QFileDevice::NoError) {
-            error = QStringLiteral("cannot read %1: %2").arg(dataFilePath, data.errorString());
-            return false;
-        }
+        facts.contentHash =
+            contentHashOf(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     }
     QJsonObject o;
     o.insert(QLatin1String("format"), QLatin1String(kFormat));
@@ -81,22 +156,38 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
         o.insert(QLatin1String("test_type"), QLatin1String(testTypeName(*facts.testType)));
     if (facts.boxHeightM)
         o.insert(QLatin1String("box_height_m"), *facts.boxHeightM);
-    if (!facts.athleteUid.isEmpty() || !facts.athleteName.isEmpty()) {
-        QJsonObject athlete;
-        if (!facts.athleteUid.isEmpty())
-            athlete.insert(QLatin1String("uid"), facts.athleteUid);
-        if (!facts.athleteName.isEmpty())
-            athlete.insert(QLatin1String("name"), facts.athleteName);
+    QJsonObject athlete;
+    if (!facts.athleteUid.isEmpty())
+        athlete.insert(QLatin1String("uid"), facts.athleteUid);
+    if (!facts.athleteName.isEmpty())
+        athlete.insert(QLatin1String("name"), facts.athleteName);
+    if (facts.athleteSex)
+        athlete.insert(QLatin1String("sex"), *facts.athleteSex);
+    if (!facts.formerNames.isEmpty())
+        athlete.insert(QLatin1String("former_names"), namesArray(facts.formerNames));
+    if (!facts.mergedUids.isEmpty())
+        athlete.insert(QLatin1String("merged_uids"), namesArray(facts.mergedUids));
+    if (!athlete.isEmpty())
         o.insert(QLatin1String("athlete"), athlete);
+    if (facts.excluded) {
+        o.insert(QLatin1String("excluded"), *facts.excluded);
+        if (*facts.excluded)
+            o.insert(QLatin1String("exclude_reason"), facts.excludeReason);
     }
-    QSaveFile file(sidecarPath(dataFilePath));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+    if (facts.notes)
+        o.insert(QLatin1String("notes"), *facts.notes);
+    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    const QString path = sidecarPath(dataFilePath);
+    if (text.size() > kMaxSidecarBytes) {
+        error = QStringLiteral("cannot write %1: its facts would take %2 bytes, more than a "
+                               "sidecar has")
+                    .arg(shownPath(path))
+                    .arg(text.size());
         return false;
     }
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+    if (!writeFileAtomically(nativePath(path).toStdString(), text.toStdString())) {
+        error = QStringLiteral("cannot write %1: %2 (nothing of it was written)")
+                    .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;

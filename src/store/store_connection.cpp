@@ -162,7 +162,9 @@ void StoreConnection::close()
         return;
     if (inTransaction_ && open_)
         (void)exec(QStringLiteral("ROLLBACK"));
+    preparedBySql_.clear();
     prepared_.clear();
+    live_.clear();
     {
         QSqlDatabase db = database();
         db.close();
@@ -346,12 +348,13 @@ bool StoreConnection::openPostgres()
     for (const QString& sql : setup)
         if (!exec(sql))
             return failOpen(problem_, reason_);
-    QSqlQuery* who = run(QStringLiteral("SELECT current_user"));
-    if (who == nullptr)
-        return failOpen(problem_, reason_);
-    if (who->next())
-        role_ = who->value(0).toString();
-    who->finish();
+    {
+        Query who = run(QStringLiteral("SELECT current_user"));
+        if (!who)
+            return failOpen(problem_, reason_);
+        if (who->next())
+            role_ = who->value(0).toString();
+    }
     return true;
 }
 
@@ -469,28 +472,68 @@ QString StoreConnection::permissionText(const QString& serverText, const QString
     return QStringLiteral("permission denied: the role %1 needs %2 on %3").arg(role, right, name);
 }
 
-QSqlQuery* StoreConnection::run(const QString& sql, const QVariantList& values)
+Query& Query::operator=(Query&& other) noexcept
+{
+    if (this != &other) {
+        finish();
+        q_ = std::move(other.q_);
+    }
+    return *this;
+}
+
+Query::~Query()
+{
+    finish();
+}
+
+void Query::finish()
+{
+    if (q_) {
+        q_->finish();
+        q_.reset();
+    }
+}
+
+Query StoreConnection::run(const QString& sql, const QVariantList& values)
 {
     if (!open_) {
         if (problem_ == SqlProblem::None) {
             problem_ = SqlProblem::Connection;
             reason_ = QStringLiteral("it is not open");
         }
-        return nullptr;
+        return {};
     }
-    QSqlQuery* q = nullptr;
-    if (auto it = prepared_.find(sql); it != prepared_.end()) {
-        q = it->second.get();
-    } else {
-        auto made = std::make_unique<QSqlQuery>(database());
+    std::shared_ptr<QSqlQuery> q;
+    if (const auto it = preparedBySql_.constFind(sql); it != preparedBySql_.constEnd()) {
+        // Still being read (the same text run again inside a loop over its rows): a new one.
+        if ((*it)->query.use_count() == 1) {
+            prepared_.splice(prepared_.begin(), prepared_, *it);
+            q = prepared_.front().query;
+        }
+    }
+    if (!q) {
+        auto made = std::make_shared<QSqlQuery>(database());
         // Rows are read once, in order: no copy of a whole result kept for going back.
         made->setForwardOnly(true);
         if (!guarded(location_.statementTimeout, [&] { return made->prepare(sql); })) {
             if (!watchdogFired())
                 noteError(made->lastError(), sql);
-            return nullptr;
+            return {};
         }
-        q = prepared_.emplace(sql, std::move(made)).first->second.get();
+        q = std::move(made);
+        if (!preparedBySql_.contains(sql)) {
+            prepared_.push_front({sql, q});
+            preparedBySql_.insert(sql, prepared_.begin());
+            // Texts that vary with the data (lists of values) would otherwise pile up.
+            for (auto it = prepared_.end();
+                 static_cast<int>(prepared_.size()) > kPreparedKept && it != prepared_.begin();) {
+                --it;
+                if (it->query.use_count() > 1)
+                    continue;
+                preparedBySql_.remove(it->sql);
+                it = prepared_.erase(it);
+            }
+        }
     }
     for (int i = 0; i < values.size(); ++i) {
         // Text columns are never NULL: a null QString binds as NULL, so bind "" instead.
@@ -503,9 +546,11 @@ QSqlQuery* StoreConnection::run(const QString& sql, const QVariantList& values)
         if (!watchdogFired())
             noteError(q->lastError(), sql);
         q->finish();
-        return nullptr;
+        return {};
     }
-    return q;
+    std::erase_if(live_, [](const std::weak_ptr<QSqlQuery>& w) { return w.expired(); });
+    live_.push_back(q);
+    return Query(std::move(q));
 }
 
 bool StoreConnection::exec(const QString& sql)
@@ -559,8 +604,19 @@ bool StoreConnection::beginRead()
     return true;
 }
 
+void StoreConnection::finishLive()
+{
+    for (const std::weak_ptr<QSqlQuery>& w : live_)
+        if (const auto q = w.lock())
+            q->finish();
+    live_.clear();
+}
+
 bool StoreConnection::commit()
 {
+    // SQLite commits nothing while a statement of the transaction is still open (an INSERT's
+    // RETURNING rows not read to their end).
+    finishLive();
     if (exec(QStringLiteral("COMMIT"))) {
         inTransaction_ = false;
         savepointDepth_ = 0;
@@ -578,6 +634,7 @@ void StoreConnection::rollback()
     savepointDepth_ = 0;
     if (!open_)
         return;
+    finishLive();
     const SqlProblem problem = problem_;
     const QString why = reason_;
     (void)exec(QStringLiteral("ROLLBACK"));
@@ -617,4 +674,74 @@ bool StoreConnection::rollbackToSavepoint()
     problem_ = problem;
     reason_ = why;
     return true;
+}
+
+WriteTransaction::WriteTransaction(StoreConnection& connection, const QString& lockTable)
+    : c_(connection)
+{
+    active_ = c_.beginWrite(lockTable);
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    rollback();
+}
+
+bool WriteTransaction::commit()
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    return c_.commit();
+}
+
+void WriteTransaction::rollback()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    c_.rollback();
+}
+
+ReadSnapshot::ReadSnapshot(StoreConnection& connection) : c_(connection)
+{
+    if (c_.inTransaction()) {
+        ok_ = true;
+        return;
+    }
+    own_ = ok_ = c_.beginRead();
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    // Nothing was written; the problem of a failed read stays for the caller.
+    if (own_)
+        c_.rollback();
+}
+
+Savepoint::Savepoint(StoreConnection& connection) : c_(connection)
+{
+    active_ = c_.savepoint();
+}
+
+Savepoint::~Savepoint()
+{
+    if (active_)
+        (void)rollback();
+}
+
+bool Savepoint::release()
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    return c_.releaseSavepoint();
+}
+
+bool Savepoint::rollback()
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    return c_.rollbackToSavepoint();
 }

@@ -16,12 +16,40 @@
 #include <QString>
 #include <QVariantList>
 
-#include <map>
+#include <QHash>
+
+#include <list>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 class QSqlError;
 class StatementWatchdog;
+
+// The rows of one statement run. The statement is finished (its rows let go, so it can run
+// again) when this goes out of scope, on every path.
+class Query
+{
+  public:
+    Query() = default;
+    Query(Query&& other) noexcept = default;
+    Query& operator=(Query&& other) noexcept;
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    ~Query();
+
+    [[nodiscard]] explicit operator bool() const { return q_ != nullptr; }
+    [[nodiscard]] bool operator==(std::nullptr_t) const { return q_ == nullptr; }
+    QSqlQuery* operator->() const { return q_.get(); }
+    QSqlQuery& operator*() const { return *q_; }
+    // Lets the rows go before the end of the scope.
+    void finish();
+
+  private:
+    friend class StoreConnection;
+    explicit Query(std::shared_ptr<QSqlQuery> q) : q_(std::move(q)) {}
+    std::shared_ptr<QSqlQuery> q_;
+};
 
 // What kind of failure the last statement met, so that callers tell a file's bad value from a
 // database that failed.
@@ -65,26 +93,15 @@ class StoreConnection
     [[nodiscard]] const QString& role() const { return role_; }
     QSqlDatabase database() const;
 
-    // A prepared statement with its values bound; nullptr on failure (see problem()). Kept for
-    // the connection's life, so the caller calls finish() on it when done reading.
-    QSqlQuery* run(const QString& sql, const QVariantList& values = {});
+    // A statement with its values bound; empty on failure (see problem()). Prepared statements
+    // are kept for the next run of the same text, the most recently used few of them.
+    [[nodiscard]] Query run(const QString& sql, const QVariantList& values = {});
     // A statement without values, not kept.
     [[nodiscard]] bool exec(const QString& sql);
-
-    // A write transaction, after the write lock: SQLite's (BEGIN IMMEDIATE), PostgreSQL's lock of
-    // a table (store_lock: a role without the right to write it cannot take it), each waited
-    // for at most the lock bound. An empty lockTable: an advisory lock instead, for a database
-    // that has no table yet.
-    [[nodiscard]] bool beginWrite(const QString& lockTable = QStringLiteral("store_lock"));
-    // A read transaction: one snapshot for several statements.
-    [[nodiscard]] bool beginRead();
-    [[nodiscard]] bool commit();
-    void rollback();
     [[nodiscard]] bool inTransaction() const { return inTransaction_; }
-    // Savepoints inside a transaction: one statement that fails takes back only its part.
-    [[nodiscard]] bool savepoint();
-    [[nodiscard]] bool releaseSavepoint();
-    [[nodiscard]] bool rollbackToSavepoint();
+    // How many prepared statements are kept at most.
+    static constexpr int kPreparedKept = 48;
+    [[nodiscard]] int preparedCount() const { return static_cast<int>(prepared_.size()); }
 
     // The last failure: its kind and its reason in one line (without the database's name).
     [[nodiscard]] SqlProblem problem() const { return problem_; }
@@ -100,6 +117,23 @@ class StoreConnection
     }
 
   private:
+    friend class WriteTransaction;
+    friend class ReadSnapshot;
+    friend class Savepoint;
+    // A write transaction, after the write lock: SQLite's (BEGIN IMMEDIATE), PostgreSQL's lock of
+    // a table (store_lock: a role without the right to write it cannot take it), each waited
+    // for at most the lock bound. An empty lockTable: an advisory lock instead, for a database
+    // that has no table yet.
+    [[nodiscard]] bool beginWrite(const QString& lockTable);
+    // A read transaction: one snapshot for several statements.
+    [[nodiscard]] bool beginRead();
+    [[nodiscard]] bool commit();
+    void rollback();
+    [[nodiscard]] bool savepoint();
+    [[nodiscard]] bool releaseSavepoint();
+    [[nodiscard]] bool rollbackToSavepoint();
+
+    void finishLive();
     bool openSqlite(Mode mode);
     bool openPostgres();
     bool failOpen(SqlProblem problem, const QString& reason);
@@ -122,8 +156,77 @@ class StoreConnection
     QString role_;
     SqlProblem problem_ = SqlProblem::None;
     QString reason_;
-    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    // Most recently used first; a statement still being read is never handed out twice.
+    struct Prepared
+    {
+        QString sql;
+        std::shared_ptr<QSqlQuery> query;
+    };
+    std::list<Prepared> prepared_;
+    QHash<QString, std::list<Prepared>::iterator> preparedBySql_;
+    // Every statement handed out and maybe still open, finished before a transaction ends.
+    std::vector<std::weak_ptr<QSqlQuery>> live_;
     std::unique_ptr<StatementWatchdog> watchdog_;
+};
+
+// A write transaction as an object: begun under the write lock when made, rolled back when it
+// goes out of scope without commit(), whatever path leaves the scope.
+class WriteTransaction
+{
+  public:
+    explicit WriteTransaction(StoreConnection& connection,
+                              const QString& lockTable = QStringLiteral("store_lock"));
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // Begun; when not, the connection's problem() says why.
+    [[nodiscard]] bool ok() const { return active_; }
+    [[nodiscard]] bool commit();
+    void rollback();
+
+  private:
+    StoreConnection& c_;
+    bool active_ = false;
+};
+
+// One snapshot for the statements of a read that spans several, on both backends: a writer that
+// commits meanwhile is seen by all of them or by none. Inside an open transaction it is that
+// one's. Ends when it goes out of scope.
+class ReadSnapshot
+{
+  public:
+    explicit ReadSnapshot(StoreConnection& connection);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+
+  private:
+    StoreConnection& c_;
+    bool own_ = false;
+    bool ok_ = false;
+};
+
+// A savepoint inside a write transaction: one file's part of an import, taken back alone when
+// a value of it is refused. Taken back when it goes out of scope unreleased.
+class Savepoint
+{
+  public:
+    explicit Savepoint(StoreConnection& connection);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    [[nodiscard]] bool ok() const { return active_; }
+    [[nodiscard]] bool release();
+    // Takes the part back, keeping the problem that made it fail; false when that failed too.
+    [[nodiscard]] bool rollback();
+
+  private:
+    StoreConnection& c_;
+    bool active_ = false;
 };
 
 // Qt SQL's own warnings ("Unable to free statement", "database not open") are left out of

@@ -210,45 +210,48 @@ bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
 // Names as version 2 cleans and keys them (a control character no longer joins two names).
 bool rekeyAthletes(StoreConnection& c)
 {
-    QSqlQuery* q = c.run(QStringLiteral("SELECT id, name FROM athletes"));
+    Query q = c.run(QStringLiteral("SELECT id, name FROM athletes"));
     if (q == nullptr)
         return false;
     std::vector<std::pair<qlonglong, QString>> all;
     while (q->next())
         all.emplace_back(q->value(0).toLongLong(), q->value(1).toString());
-    q->finish();
     for (const auto& [id, name] : all) {
         QString clean = cleanName(name);
         if (clean.isEmpty())
             clean = QStringLiteral("?");
-        QSqlQuery* u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
-                                            "search_key = ? WHERE id = ?"),
-                             {clean, nameKey(clean), searchKey(clean), id});
+        Query u = c.run(QStringLiteral("UPDATE athletes SET name = ?, name_key = ?, "
+                                       "search_key = ? WHERE id = ?"),
+                        {clean, nameKey(clean), searchKey(clean), id});
         if (u == nullptr)
             return false;
-        u->finish();
     }
     return true;
 }
 
 bool upgradeTo(StoreConnection& c, int next)
 {
-    if (next == 1)
+    switch (next) {
+    case 1:
         return runAll(c, kVersion1);
-    if (next == 3)
+    case 2:
+        return runAll(c, kVersion2First) &&
+               runAll(c, c.isPostgres() ? kVersion2Postgres : kVersion2Sqlite) &&
+               runAll(c, kVersion2Last) && rekeyAthletes(c);
+    case 3:
         return runAll(c, kVersion3);
-    if (next == 4)
+    case 4:
         return runAll(c, kVersion4);
-    return runAll(c, kVersion2First) &&
-           runAll(c, c.isPostgres() ? kVersion2Postgres : kVersion2Sqlite) &&
-           runAll(c, kVersion2Last) && rekeyAthletes(c);
+    default:
+        return false; // a step this program does not know is never taken for another
+    }
 }
 
 // Which of the tables that tell a database apart it has. One statement, so one snapshot: read
 // apart, another program's schema could be committed between the two answers.
 bool presentTables(StoreConnection& c, QSet<QString>& present)
 {
-    QSqlQuery* q = c.run(
+    Query q = c.run(
         c.isPostgres()
             ? QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = "
                              "current_schema() AND tablename IN ('store_meta', 'athletes', "
@@ -259,7 +262,6 @@ bool presentTables(StoreConnection& c, QSet<QString>& present)
         return false;
     while (q->next())
         present.insert(q->value(0).toString());
-    q->finish();
     return true;
 }
 
@@ -275,7 +277,7 @@ bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
     }
     const bool meta = present.contains(QStringLiteral("store_meta"));
     if (meta) {
-        QSqlQuery* q =
+        Query q =
             c.run(QStringLiteral("SELECT value FROM store_meta WHERE key = 'schema_version'"));
         if (q == nullptr) {
             error = c.reason();
@@ -284,7 +286,6 @@ bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
         const bool found = q->next();
         if (found)
             version = q->value(0).toInt();
-        q->finish();
         if (!found || version < 1) {
             error = QStringLiteral("its schema version cannot be read");
             return false;
@@ -308,7 +309,8 @@ bool migrateSchema(StoreConnection& c, int& version, QString& error)
         const QString lockTable = version == 0   ? QString()
                                   : version == 1 ? QStringLiteral("store_meta")
                                                  : QStringLiteral("store_lock");
-        if (!c.beginWrite(lockTable)) {
+        WriteTransaction transaction(c, lockTable);
+        if (!transaction.ok()) {
             error = QStringLiteral("cannot start the schema update: ") + c.reason();
             return false;
         }
@@ -316,32 +318,27 @@ bool migrateSchema(StoreConnection& c, int& version, QString& error)
         int current = 0;
         QString ignored;
         if (!readSchemaVersion(c, current, ignored)) {
-            c.rollback();
             error = ignored;
             return false;
         }
         if (current > version) {
-            c.rollback();
+            transaction.rollback();
             version = current;
             continue;
         }
         const int next = version + 1;
         bool ok = upgradeTo(c, next);
-        if (ok) {
-            QSqlQuery* q =
+        if (ok)
+            ok = static_cast<bool>(
                 c.run(next == 1 ? QStringLiteral("INSERT INTO store_meta (key, value) VALUES "
                                                  "('schema_version', ?)")
                                 : QStringLiteral("UPDATE store_meta SET value = ? WHERE key = "
                                                  "'schema_version'"),
-                      {QString::number(next)});
-            ok = q != nullptr;
-            if (q)
-                q->finish();
-        }
-        if (!ok || !c.commit()) {
-            const QString why = c.reason();
-            c.rollback();
-            error = QStringLiteral("the schema update to version %1 failed: %2").arg(next).arg(why);
+                      {QString::number(next)}));
+        if (!ok || !transaction.commit()) {
+            error = QStringLiteral("the schema update to version %1 failed: %2")
+                        .arg(next)
+                        .arg(c.reason());
             return false;
         }
         version = next;

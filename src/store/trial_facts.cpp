@@ -87,9 +87,16 @@ TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestR
 {
     SubjectInfo subject;
     const FileResult loaded = loadTestBytes(bytes, path, kindOfDataFile(path), subject, scratch);
-    if (!loaded.ok) {
+    if (!loaded.ok || loaded.used != bytes.size()) {
+        // The program's own open is lenient about a file's end; what the database keeps is not.
         TrialFacts facts;
-        facts.error = loaded.message;
+        if (loaded.truncated)
+            facts.error = "damaged: the file ends before its last field";
+        else if (!loaded.ok)
+            facts.error = loaded.message;
+        else
+            facts.error = "damaged: " + std::to_string(bytes.size() - loaded.used) +
+                          " bytes follow the end of the recording";
         return facts;
     }
     return trialFactsOf(subject, scratch, options, type);

@@ -58,7 +58,8 @@ bool isDataFileName(const std::string& path);
 [[nodiscard]] bool testTypeFits(TestType type, TestKind kind);
 
 // Reads a data file's bytes (path names it in messages and gives its kind) and analyses it as
-// type when given and fitting, else as the program's reports would. scratch is a record to load
+// type when given and fitting, else as the program's reports would. Bytes after the record's
+// last field, or a record cut short, make it a damaged file. scratch is a record to load
 // into: it is large, so callers keep one for many files.
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
                           const AnalysisOptions& options, std::optional<TestType> type = {});

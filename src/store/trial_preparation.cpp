@@ -1,6 +1,9 @@
 #include "store/trial_preparation.h"
 
 #include "core/datafiles/cp1252.h"
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/safe_file.h"
+#include "store/file_names.h"
 #include "store/store_text.h"
 
 #include <QDir>
@@ -23,22 +26,20 @@ PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, T
 {
     PreparedTrial p;
     p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QFile file(p.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        p.refusal = file.errorString();
+    std::string bytes;
+    const FileReadResult read =
+        readRegularFile(nativePath(p.path).toStdString(), kMaxDataFileBytes, bytes);
+    if (!read.ok) {
+        p.refusal = QString::fromStdString(read.reason);
         return p;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        p.refusal = file.errorString();
-        return p;
-    }
-    p.hash = contentHashOf(bytes);
+    p.hash =
+        contentHashOf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (context.knownHashes != nullptr && context.knownHashes->contains(p.hash)) {
         p.known = true;
         return p;
     }
-    p.sidecar = readRecordingSidecar(p.path, p.hash);
+    p.sidecar = readRecordingSidecar(p.path, p.hash, &p.sidecarProblem);
     if (!decidedType && context.decidedTypes != nullptr) {
         const auto it = context.decidedTypes->constFind(p.hash);
         if (it != context.decidedTypes->constEnd())
@@ -47,8 +48,7 @@ PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, T
     p.chosenType = decidedType;
     if (!p.chosenType && p.sidecar)
         p.chosenType = p.sidecar->testType;
-    p.facts = readTrialFacts(std::string_view(bytes.constData(), bytes.size()),
-                             QFile::encodeName(p.path).toStdString(), scratch, context.analysis,
+    p.facts = readTrialFacts(bytes, nativePath(p.path).toStdString(), scratch, context.analysis,
                              p.chosenType);
     if (!p.facts.ok) {
         p.refusal = QString::fromStdString(p.facts.error);

@@ -30,6 +30,7 @@ struct PreparedTrial
     QString subjectName; // clean UTF-8, as stored and matched
     QString subjectSex;  // "female", "male" or ""
     std::optional<RecordingSidecar> sidecar;
+    QString sidecarProblem; // a sidecar is there but was not taken: why
     // The test type asked for (a decision or the sidecar) and whether the analysis used it.
     std::optional<TestType> chosenType;
 

@@ -69,14 +69,13 @@ bool TrialWriter::noteStation()
 {
     if (stationNoted_ || setup_.station.isEmpty() || setup_.stationHost.isEmpty())
         return true;
-    QSqlQuery* q = c_.run(
+    Query q = c_.run(
         QStringLiteral("INSERT INTO stations (id, host, home, last_seen) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (id) DO UPDATE SET host = EXCLUDED.host, home = EXCLUDED.home, "
                        "last_seen = EXCLUDED.last_seen"),
         {setup_.station, setup_.stationHost, setup_.stationHome, now()});
     if (q == nullptr)
         return false;
-    q->finish();
     stationNoted_ = true;
     return true;
 }
@@ -86,21 +85,18 @@ std::optional<int64_t> TrialWriter::athleteIdByUid(const QString& uid)
     QString current = uid.trimmed();
     // A merge points a gone athlete's uid at the one kept; chains are collapsed by each merge.
     for (int hop = 0; hop < 8 && !current.isEmpty(); ++hop) {
-        QSqlQuery* q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE uid = ?"), {current});
+        Query q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE uid = ?"), {current});
         if (q == nullptr)
             return std::nullopt;
         if (q->next()) {
             const int64_t id = q->value(0).toLongLong();
-            q->finish();
             return id;
         }
-        q->finish();
-        QSqlQuery* m = c_.run(
-            QStringLiteral("SELECT kept_uid FROM athlete_merges WHERE gone_uid = ?"), {current});
+        Query m = c_.run(QStringLiteral("SELECT kept_uid FROM athlete_merges WHERE gone_uid = ?"),
+                         {current});
         if (m == nullptr)
             return std::nullopt;
         current = m->next() ? m->value(0).toString() : QString();
-        m->finish();
     }
     return std::nullopt;
 }
@@ -111,7 +107,7 @@ std::optional<int64_t> TrialWriter::makeAthlete(const QString& uid, const QStrin
     std::optional<double> height;
     if (facts.subject.height > 0 && facts.subject.height < 300)
         height = facts.subject.height;
-    QSqlQuery* insert =
+    Query insert =
         c_.run(QStringLiteral("INSERT INTO athletes (uid, name, name_key, search_key, sex, "
                               "height_cm) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
                {uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid, name,
@@ -119,7 +115,6 @@ std::optional<int64_t> TrialWriter::makeAthlete(const QString& uid, const QStrin
     if (insert == nullptr || !insert->next())
         return std::nullopt;
     const int64_t id = insert->value(0).toLongLong();
-    insert->finish();
     return id;
 }
 
@@ -132,14 +127,13 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
     if (assignments_ != nullptr) {
         assigned = assignments_->value(p.hash);
     } else {
-        QSqlQuery* q = c_.run(QStringLiteral("SELECT athlete_uid FROM trial_decisions WHERE "
-                                             "content_hash = ? AND athlete_uid IS NOT NULL"),
-                              {p.hash});
+        Query q = c_.run(QStringLiteral("SELECT athlete_uid FROM trial_decisions WHERE "
+                                        "content_hash = ? AND athlete_uid IS NOT NULL"),
+                         {p.hash});
         if (q == nullptr)
             return std::nullopt;
         if (q->next())
             assigned = q->value(0).toString();
-        q->finish();
     }
     if (!assigned.isEmpty()) {
         if (const auto id = athleteIdByUid(assigned))
@@ -170,7 +164,7 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
     }
     // By name and sex (an athlete without a sex matches either), former names too.
     const QString key = nameKey(name);
-    QSqlQuery* q = c_.run(
+    Query q = c_.run(
         QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND (sex = ? OR sex = '') "
                        "UNION SELECT a.id FROM athlete_aliases al JOIN athletes a ON "
                        "a.id = al.athlete_id WHERE al.name_key = ? AND (a.sex = ? OR a.sex = '')"),
@@ -180,7 +174,6 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
     std::vector<int64_t> found;
     while (q->next())
         found.push_back(q->value(0).toLongLong());
-    q->finish();
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     if (found.size() == 1)
@@ -212,12 +205,11 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
     std::optional<int64_t> athleteId;
     bool made = false;
     if (choice.athleteId) {
-        QSqlQuery* q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE id = ?"),
-                              {static_cast<qlonglong>(*choice.athleteId)});
+        Query q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE id = ?"),
+                         {static_cast<qlonglong>(*choice.athleteId)});
         if (q == nullptr)
             return failed();
         const bool there = q->next();
-        q->finish();
         if (!there) {
             result.outcome = AddOutcome::Refused;
             result.message = QStringLiteral("there is no athlete %1").arg(*choice.athleteId);
@@ -231,7 +223,7 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
     }
 
     const TrialFacts& facts = p.facts;
-    QSqlQuery* insert = c_.run(
+    Query insert = c_.run(
         QStringLiteral(
             "INSERT INTO trials (uid, athlete_id, subject_name, subject_sex, kind, test_type, "
             "recorded_at, file_path, content_hash, sample_count, body_mass, calibration_gain, "
@@ -247,27 +239,23 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
         return failed();
     if (!insert->next()) {
         // The same content is there already (added meanwhile, or earlier in this import).
-        insert->finish();
         if (made && athleteId) {
-            QSqlQuery* undo = c_.run(QStringLiteral("DELETE FROM athletes WHERE id = ?"),
-                                     {static_cast<qlonglong>(*athleteId)});
+            Query undo = c_.run(QStringLiteral("DELETE FROM athletes WHERE id = ?"),
+                                {static_cast<qlonglong>(*athleteId)});
             if (undo == nullptr)
                 return failed();
-            undo->finish();
         }
-        QSqlQuery* there =
+        Query there =
             c_.run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {p.hash});
         if (there == nullptr)
             return failed();
         if (there->next())
             result.trialId = there->value(0).toLongLong();
-        there->finish();
         result.outcome = AddOutcome::AlreadyThere;
         result.unassigned = false;
         return result;
     }
     const int64_t trialId = insert->value(0).toLongLong();
-    insert->finish();
     if (!writeAnalysis(trialId, athleteId, facts.recordedAt, facts))
         return failed();
     // What the caller knows for sure stays a decision, whatever a rebuild finds later.
@@ -279,12 +267,11 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
         !writeDecision(c_, p.hash, QStringLiteral("box_height_m"), *choice.boxHeightM))
         return failed();
     if (choice.athleteId) {
-        QSqlQuery* uid = c_.run(QStringLiteral("SELECT uid FROM athletes WHERE id = ?"),
-                                {static_cast<qlonglong>(*choice.athleteId)});
+        Query uid = c_.run(QStringLiteral("SELECT uid FROM athletes WHERE id = ?"),
+                           {static_cast<qlonglong>(*choice.athleteId)});
         if (uid == nullptr)
             return failed();
         const QString athleteUid = uid->next() ? uid->value(0).toString() : QString();
-        uid->finish();
         if (!writeDecision(c_, p.hash, QStringLiteral("athlete_uid"), athleteUid))
             return failed();
     }
@@ -320,16 +307,14 @@ bool TrialWriter::refresh(int64_t trialId, std::optional<int64_t> athleteId, con
     }
     sql += QStringLiteral(" WHERE id = ?");
     values << id;
-    QSqlQuery* q = c_.run(sql, values);
+    Query q = c_.run(sql, values);
     if (q == nullptr)
         return false;
-    q->finish();
     for (const char* table :
          {"DELETE FROM metrics WHERE trial_id = ?", "DELETE FROM flags WHERE trial_id = ?"}) {
-        QSqlQuery* d = c_.run(QString::fromLatin1(table), {id});
+        Query d = c_.run(QString::fromLatin1(table), {id});
         if (d == nullptr)
             return false;
-        d->finish();
     }
     if (moveHere && !noteStation())
         return false;
@@ -355,10 +340,9 @@ bool TrialWriter::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteI
                    << QString::fromStdString(m.name) << m.value << QString::fromStdString(m.unit)
                    << m.decimals << static_cast<int>(first + i);
         }
-        QSqlQuery* q = c_.run(sql, values);
+        Query q = c_.run(sql, values);
         if (q == nullptr)
             return false;
-        q->finish();
     }
     if (!facts.flags.empty()) {
         QString sql = QStringLiteral("INSERT INTO flags (trial_id, code, reason) VALUES ");
@@ -369,30 +353,71 @@ bool TrialWriter::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteI
                    << QString::fromStdString(facts.flags[i].code)
                    << QString::fromStdString(facts.flags[i].reason);
         }
-        QSqlQuery* q = c_.run(sql, values);
+        Query q = c_.run(sql, values);
         if (q == nullptr)
             return false;
-        q->finish();
     }
     return true;
+}
+
+bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecord& gone)
+{
+    auto step = [&c](const QString& sql, const QVariantList& values) {
+        return static_cast<bool>(c.run(sql, values));
+    };
+    auto pick = [](const QString& mine, const QString& theirs) {
+        return mine.isEmpty() ? theirs : mine;
+    };
+    QString notes = kept.notes;
+    if (!gone.notes.isEmpty() && gone.notes != kept.notes)
+        notes = notes.isEmpty() ? gone.notes : notes + QLatin1Char('\n') + gone.notes;
+    const QVariant keptId = qlonglong(kept.id), goneId = qlonglong(gone.id);
+    return step(QStringLiteral("UPDATE trials SET athlete_id = ? WHERE athlete_id = ?"),
+                {keptId, goneId}) &&
+           step(QStringLiteral("UPDATE metrics SET athlete_id = ? WHERE athlete_id = ?"),
+                {keptId, goneId}) &&
+           step(QStringLiteral("UPDATE athletes SET sex = ?, birth_year = ?, height_cm = ?, "
+                               "team = ?, external_id = ?, notes = ? WHERE id = ?"),
+                {pick(kept.sex, gone.sex),
+                 optionalInt(kept.birthYear ? kept.birthYear : gone.birthYear),
+                 optionalDouble(kept.heightCm ? kept.heightCm : gone.heightCm),
+                 pick(kept.team, gone.team), pick(kept.externalId, gone.externalId), notes,
+                 keptId}) &&
+           // gone's former names and its name itself now find kept.
+           step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) SELECT "
+                               "?, name, name_key FROM athlete_aliases WHERE athlete_id = ? "
+                               "ON CONFLICT (name_key, athlete_id) DO NOTHING"),
+                {keptId, goneId}) &&
+           step(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) VALUES "
+                               "(?, ?, ?) ON CONFLICT (name_key, athlete_id) DO NOTHING"),
+                {keptId, gone.name, nameKey(gone.name)}) &&
+           step(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? AND name_key = ?"),
+                {keptId, nameKey(kept.name)}) &&
+           step(QStringLiteral("UPDATE trial_decisions SET athlete_uid = ? WHERE athlete_uid = ?"),
+                {kept.uid, gone.uid}) &&
+           step(QStringLiteral("UPDATE athlete_merges SET kept_uid = ? WHERE kept_uid = ?"),
+                {kept.uid, gone.uid}) &&
+           step(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid) VALUES (?, ?) "
+                               "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
+                               "EXCLUDED.kept_uid"),
+                {gone.uid, kept.uid}) &&
+           step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId});
 }
 
 bool writeDecision(StoreConnection& c, const QString& contentHash, const QString& column,
                    const QVariant& value)
 {
-    QSqlQuery* make = c.run(QStringLiteral("INSERT INTO trial_decisions (content_hash, changed_at) "
-                                           "VALUES (?, ?) ON CONFLICT (content_hash) DO NOTHING"),
-                            {contentHash, now()});
+    Query make = c.run(QStringLiteral("INSERT INTO trial_decisions (content_hash, changed_at) "
+                                      "VALUES (?, ?) ON CONFLICT (content_hash) DO NOTHING"),
+                       {contentHash, now()});
     if (make == nullptr)
         return false;
-    make->finish();
     // column is one of the table's, named by the store itself.
-    QSqlQuery* set = c.run(QStringLiteral("UPDATE trial_decisions SET %1 = ?, changed_at = ? "
-                                          "WHERE content_hash = ?")
-                               .arg(column),
-                           {value, now(), contentHash});
+    Query set = c.run(QStringLiteral("UPDATE trial_decisions SET %1 = ?, changed_at = ? "
+                                     "WHERE content_hash = ?")
+                          .arg(column),
+                      {value, now(), contentHash});
     if (set == nullptr)
         return false;
-    set->finish();
     return true;
 }

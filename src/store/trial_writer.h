@@ -66,6 +66,11 @@ class TrialWriter
 [[nodiscard]] bool writeDecision(StoreConnection& connection, const QString& contentHash,
                                  const QString& column, const QVariant& value);
 
+// In the open transaction: every trial of gone becomes kept's, kept takes the details it lacks
+// from gone, gone's names stay former names of kept and gone's uid leads to kept; gone goes.
+[[nodiscard]] bool mergeInto(StoreConnection& connection, const AthleteRecord& kept,
+                             const AthleteRecord& gone);
+
 // The stable uid of a trial of this content: the same in every database.
 [[nodiscard]] QString trialUidOf(const QString& contentHash);
 

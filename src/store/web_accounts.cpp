@@ -85,9 +85,9 @@ bool WebAccounts::ready()
     return false;
 }
 
-QSqlQuery* WebAccounts::run(const QString& sql, const QVariantList& values, const QString& what)
+Query WebAccounts::run(const QString& sql, const QVariantList& values, const QString& what)
 {
-    QSqlQuery* q = connection_.run(sql, values);
+    Query q = connection_.run(sql, values);
     if (q == nullptr)
         fail(what);
     return q;
@@ -159,15 +159,14 @@ std::optional<WebUser> WebAccounts::user(const QString& name)
 {
     if (!ready())
         return std::nullopt;
-    QSqlQuery* q = run(QStringLiteral("SELECT %1 FROM web_users u WHERE u.name = ?")
-                           .arg(QLatin1String(kUserColumns)),
-                       {name}, QStringLiteral("cannot read the web view's users"));
+    Query q = run(QStringLiteral("SELECT %1 FROM web_users u WHERE u.name = ?")
+                      .arg(QLatin1String(kUserColumns)),
+                  {name}, QStringLiteral("cannot read the web view's users"));
     if (q == nullptr)
         return std::nullopt;
     std::optional<WebUser> found;
     if (q->next())
         found = userFrom(*q, 0);
-    q->finish();
     return found;
 }
 
@@ -176,14 +175,13 @@ std::vector<WebUser> WebAccounts::users()
     std::vector<WebUser> list;
     if (!ready())
         return list;
-    QSqlQuery* q = run(QStringLiteral("SELECT %1 FROM web_users u ORDER BY u.name")
-                           .arg(QLatin1String(kUserColumns)),
-                       {}, QStringLiteral("cannot read the web view's users"));
+    Query q = run(QStringLiteral("SELECT %1 FROM web_users u ORDER BY u.name")
+                      .arg(QLatin1String(kUserColumns)),
+                  {}, QStringLiteral("cannot read the web view's users"));
     if (q == nullptr)
         return list;
     while (q->next())
         list.push_back(userFrom(*q, 0));
-    q->finish();
     return list;
 }
 
@@ -202,14 +200,13 @@ bool WebAccounts::addUser(const WebUser& user)
         error_ = QStringLiteral("there is a user '%1' already").arg(user.name);
         return false;
     }
-    QSqlQuery* q = run(QStringLiteral("INSERT INTO web_users (name, role, athlete_id, "
-                                      "password_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
-                       {user.name, webRoleName(user.role), optionalId(user.athleteId),
-                        user.passwordHash, static_cast<qlonglong>(user.createdAt)},
-                       QStringLiteral("cannot add the user"));
+    Query q = run(QStringLiteral("INSERT INTO web_users (name, role, athlete_id, "
+                                 "password_hash, created_at) VALUES (?, ?, ?, ?, ?)"),
+                  {user.name, webRoleName(user.role), optionalId(user.athleteId), user.passwordHash,
+                   static_cast<qlonglong>(user.createdAt)},
+                  QStringLiteral("cannot add the user"));
     if (q == nullptr)
         return false;
-    q->finish();
     return true;
 }
 
@@ -218,12 +215,11 @@ bool WebAccounts::removeUser(const QString& name)
     if (!ready())
         return false;
     // Sessions go with their user (the key's ON DELETE CASCADE).
-    QSqlQuery* q = run(QStringLiteral("DELETE FROM web_users WHERE name = ?"), {name},
-                       QStringLiteral("cannot remove the user"));
+    Query q = run(QStringLiteral("DELETE FROM web_users WHERE name = ?"), {name},
+                  QStringLiteral("cannot remove the user"));
     if (q == nullptr)
         return false;
     const int removed = q->numRowsAffected();
-    q->finish();
     if (removed == 0) {
         error_ = QStringLiteral("there is no user '%1'").arg(name);
         return false;
@@ -236,32 +232,25 @@ bool WebAccounts::setPasswordHash(const QString& name, const QString& hash)
     if (!ready())
         return false;
     // The new password and the end of the old sessions together, or neither.
-    if (!connection_.beginWrite(QStringLiteral("web_users")))
+    WriteTransaction transaction(connection_, QStringLiteral("web_users"));
+    if (!transaction.ok())
         return fail(QStringLiteral("cannot change the password"));
-    QSqlQuery* q = run(QStringLiteral("UPDATE web_users SET password_hash = ? WHERE name = ?"),
-                       {hash, name}, QStringLiteral("cannot change the password"));
-    const int changed = q != nullptr ? q->numRowsAffected() : -1;
-    if (q != nullptr)
-        q->finish();
-    if (changed <= 0) {
-        connection_.rollback();
-        if (changed == 0)
+    {
+        Query q = run(QStringLiteral("UPDATE web_users SET password_hash = ? WHERE name = ?"),
+                      {hash, name}, QStringLiteral("cannot change the password"));
+        if (q == nullptr)
+            return false;
+        if (q->numRowsAffected() <= 0) {
             error_ = QStringLiteral("there is no user '%1'").arg(name);
-        return false;
+            return false;
+        }
     }
-    q = run(QStringLiteral("DELETE FROM web_sessions WHERE user_id IN "
-                           "(SELECT id FROM web_users WHERE name = ?)"),
-            {name}, QStringLiteral("cannot end the user's sessions"));
-    if (q == nullptr) {
-        connection_.rollback();
+    if (!run(QStringLiteral("DELETE FROM web_sessions WHERE user_id IN "
+                            "(SELECT id FROM web_users WHERE name = ?)"),
+             {name}, QStringLiteral("cannot end the user's sessions")))
         return false;
-    }
-    q->finish();
-    if (!connection_.commit()) {
-        fail(QStringLiteral("cannot change the password"));
-        connection_.rollback();
-        return false;
-    }
+    if (!transaction.commit())
+        return fail(QStringLiteral("cannot change the password"));
     return true;
 }
 
@@ -269,14 +258,13 @@ bool WebAccounts::createSession(const QString& tokenHash, int64_t userId, int64_
 {
     if (!ready())
         return false;
-    QSqlQuery* q = run(QStringLiteral("INSERT INTO web_sessions (token_hash, user_id, "
-                                      "created_at, last_seen_at) VALUES (?, ?, ?, ?)"),
-                       {tokenHash, static_cast<qlonglong>(userId), static_cast<qlonglong>(now),
-                        static_cast<qlonglong>(now)},
-                       QStringLiteral("cannot start the session"));
+    Query q = run(QStringLiteral("INSERT INTO web_sessions (token_hash, user_id, "
+                                 "created_at, last_seen_at) VALUES (?, ?, ?, ?)"),
+                  {tokenHash, static_cast<qlonglong>(userId), static_cast<qlonglong>(now),
+                   static_cast<qlonglong>(now)},
+                  QStringLiteral("cannot start the session"));
     if (q == nullptr)
         return false;
-    q->finish();
     return true;
 }
 
@@ -284,10 +272,10 @@ std::optional<WebSessionUser> WebAccounts::session(const QString& tokenHash)
 {
     if (!ready())
         return std::nullopt;
-    QSqlQuery* q = run(QStringLiteral("SELECT s.created_at, s.last_seen_at, %1 FROM web_sessions s "
-                                      "JOIN web_users u ON u.id = s.user_id WHERE s.token_hash = ?")
-                           .arg(QLatin1String(kUserColumns)),
-                       {tokenHash}, QStringLiteral("cannot read the session"));
+    Query q = run(QStringLiteral("SELECT s.created_at, s.last_seen_at, %1 FROM web_sessions s "
+                                 "JOIN web_users u ON u.id = s.user_id WHERE s.token_hash = ?")
+                      .arg(QLatin1String(kUserColumns)),
+                  {tokenHash}, QStringLiteral("cannot read the session"));
     if (q == nullptr)
         return std::nullopt;
     std::optional<WebSessionUser> found;
@@ -297,7 +285,6 @@ std::optional<WebSessionUser> WebAccounts::session(const QString& tokenHash)
         found->lastSeenAt = q->value(1).toLongLong();
         found->user = userFrom(*q, 2);
     }
-    q->finish();
     return found;
 }
 
@@ -305,13 +292,12 @@ bool WebAccounts::touchSession(const QString& tokenHash, int64_t now)
 {
     if (!ready())
         return false;
-    QSqlQuery* q =
+    Query q =
         run(QStringLiteral("UPDATE web_sessions SET last_seen_at = ? WHERE "
                            "token_hash = ?"),
             {static_cast<qlonglong>(now), tokenHash}, QStringLiteral("cannot keep the session"));
     if (q == nullptr)
         return false;
-    q->finish();
     return true;
 }
 
@@ -319,11 +305,10 @@ bool WebAccounts::removeSession(const QString& tokenHash)
 {
     if (!ready())
         return false;
-    QSqlQuery* q = run(QStringLiteral("DELETE FROM web_sessions WHERE token_hash = ?"), {tokenHash},
-                       QStringLiteral("cannot end the session"));
+    Query q = run(QStringLiteral("DELETE FROM web_sessions WHERE token_hash = ?"), {tokenHash},
+                  QStringLiteral("cannot end the session"));
     if (q == nullptr)
         return false;
-    q->finish();
     return true;
 }
 
@@ -331,12 +316,10 @@ int WebAccounts::removeSessionsIdleSince(int64_t cutoff)
 {
     if (!ready())
         return -1;
-    QSqlQuery* q =
-        run(QStringLiteral("DELETE FROM web_sessions WHERE last_seen_at < ?"),
-            {static_cast<qlonglong>(cutoff)}, QStringLiteral("cannot end the idle sessions"));
+    Query q = run(QStringLiteral("DELETE FROM web_sessions WHERE last_seen_at < ?"),
+                  {static_cast<qlonglong>(cutoff)}, QStringLiteral("cannot end the idle sessions"));
     if (q == nullptr)
         return -1;
     const int removed = q->numRowsAffected();
-    q->finish();
     return removed;
 }

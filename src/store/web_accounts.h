@@ -98,7 +98,7 @@ class WebAccounts
     bool fail(const QString& what);
     bool ready();
     // One statement with bound values; nullptr with error() (the caller finishes the query).
-    QSqlQuery* run(const QString& sql, const QVariantList& values, const QString& what);
+    Query run(const QString& sql, const QVariantList& values, const QString& what);
 
     StoreConnection connection_;
     QString error_;

@@ -1,167 +1,78 @@
 #pragma once
 
 // What the web server answers: pages, CSV and PDF downloads, pictures and the JSON API, behind
-// logins. A request in, a response out; the HTTP server around it only carries bytes, so the
-// tests and benchmarks can also ask this directly.
+// logins. A request in, its answer out through a reply, now or later; the HTTP server around
+// it only carries bytes.
 //
-// Access: without a session, pages lead to the login page and /api/ answers 401. Coaches and
-// admins see everything; an athlete's login sees that athlete's own pages and API rows only
-// (others answer 404, as if they were not there). Sessions end by logging out or after
-// idleMinutes without a request. Every response carries the security headers (a content
+// The thread that answers never waits: the static files, the login form and the refusals are
+// answered at once; a page's reads run on the database's worker (WebWorker), bounded, so that
+// within kPageBoundMs a page says the database does not answer; password checks run on workers
+// of their own (SessionService); pages are written on a small pool.
+//
+// Access: without a session, pages lead to the login page (and back to the page asked for
+// after it) and /api/ answers 401; who sees what is the route table's (web_routes.h). Only
+// requests for the names the server is reached by are answered (HostNames), and a form is only
+// taken from the server's own pages. Every answer carries the security headers (a content
 // security policy without inline script, no framing, no sniffing, no caching of data).
 //
 // Main thread of the server only.
 
 #include "store/program_home.h"
-#include "store/web_accounts.h"
-#include "web/board_view.h"
-#include "web/login_throttle.h"
-#include "web/web_data.h"
+#include "web/page_model.h"
+#include "web/session_service.h"
+#include "web/web_origin.h"
 #include "web/web_pictures.h"
+#include "web/web_request.h"
+#include "web/web_routes.h"
+#include "web/web_worker.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QString>
-#include <QUrlQuery>
+#include <QObject>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
-#include <variant>
-#include <vector>
-
-struct WebRequest
-{
-    QByteArray method; // "GET", "HEAD" or "POST"
-    QByteArray path;   // as sent: percent-encoded, without the query
-    QUrlQuery query;
-    QByteArray cookie;
-    QByteArray origin;
-    QByteArray host;
-    QByteArray contentType;
-    QByteArray body;
-    QString address;     // the client's
-    bool secure = false; // came over HTTPS
-};
-
-struct WebResponse
-{
-    int status = 200;
-    QByteArray contentType;
-    QByteArray body;
-    std::vector<std::pair<QByteArray, QByteArray>> headers;
-};
-
-inline constexpr const char* kSessionCookie = "tensa42_session";
-
-// A login whose password is being checked. The check (a tenth of a second or more of Argon2id)
-// runs off the server's thread, so the other requests go on meanwhile.
-struct PendingLogin
-{
-    QString user;    // as typed
-    QString key;     // the name as the throttle counts it
-    QString address; // as the throttle counts it
-    bool secure = false;
-    std::optional<WebUser> account; // none: no such user
-    QString hash;                   // the password is checked against this
-    QByteArray password;            // wiped when the login finishes
-};
 
 struct WebAppOptions
 {
     ProgramHome home;      // its database, and its smallest worthwhile change for the pages
     int idleMinutes = 120; // a session ends after this long without a request
     WebPictures pictures;
+    HostNames hosts; // the port is set when the server listens
     // Milliseconds since 1970; tests give their own clock.
     std::function<int64_t()> clock;
 };
 
-class WebApp
+class WebApp : public QObject
 {
   public:
-    explicit WebApp(WebAppOptions options);
-    ~WebApp();
-    WebApp(const WebApp&) = delete;
-    WebApp& operator=(const WebApp&) = delete;
+    using Reply = std::function<void(WebResponse)>;
+    static constexpr int kPageBoundMs = 2000; // a page's reads, at most
 
-    // The answer to a request, all on this thread (tests, benchmarks).
-    WebResponse handle(const WebRequest& request);
+    explicit WebApp(WebAppOptions options, QObject* parent = nullptr);
+    ~WebApp() override;
 
-    // The same in steps, for the server: begin() answers at once, or gives a login whose
-    // password checkPassword() checks on any thread, and finishLogin() answers on this one.
-    std::variant<WebResponse, PendingLogin> begin(const WebRequest& request);
-    [[nodiscard]] static bool checkPassword(const PendingLogin& login);
-    WebResponse finishLogin(PendingLogin& login, bool fits);
-    // The answer to a login turned away because too many from its address wait already.
-    WebResponse busy(PendingLogin& login);
-    // Who may wait for a password check, and in which order.
-    LoginThrottle& throttle() { return throttle_; }
-    int64_t now() const;
+    // Answers through reply, on this thread, exactly once.
+    void serve(const WebRequest& request, Reply reply);
 
+    // The port the Host header must name (0: any, behind a proxy).
+    void listening(int port);
     // Removes sessions idle for longer than the limit; the server calls it now and then.
     void tidy();
+    // Ends the database's worker; false when it does not end within waitMs (see WebWorker).
+    [[nodiscard]] bool stop(int waitMs);
 
   private:
-    struct Visitor
-    {
-        WebUser user;
-        QString tokenHash;
-    };
-    enum class Lookup
-    {
-        Found,
-        None,
-        Unavailable // the accounts cannot be read and the session is not known here
-    };
-
-    WebResponse route(const WebRequest& request);
-    Lookup visitor(const WebRequest& request, Visitor& found);
-    bool accountsReady(QString& message);
-    void accountsFailed();
-
-    WebResponse loginPage(const WebRequest& request, const QString& message, int status = 200);
-    WebResponse loginRefusal(const QString& user, const QString& message, int status);
-    std::variant<WebResponse, PendingLogin> beginLogin(const WebRequest& request);
-    static void addSecurityHeaders(WebResponse& response, bool secure);
-    WebResponse logout(const WebRequest& request);
-    WebResponse teamPage(const WebRequest& request, const Visitor& v, const QByteArray& kind);
-    WebResponse athletePage(const WebRequest& request, const Visitor& v, int64_t athleteId,
-                            const QByteArray& kind);
-    WebResponse boardPage(const WebRequest& request, const Visitor& v, const QByteArray& kind);
-    WebResponse api(const WebRequest& request, const Visitor& v);
-
-    // Pages that say what went wrong, in HTML or JSON.
-    WebResponse problem(int status, const QString& heading, const QString& text, const Visitor* v,
-                        bool json);
-    WebResponse unavailable(const QString& message, const Visitor* v, bool json);
-
-    bool sameOrigin(const WebRequest& request) const;
+    void servePage(const WebRequest& request, const RouteMatch& match, const Reply& reply);
+    void render(PageModel model, Format format, std::optional<Viewer> viewer, Reply reply);
+    // Without a session: the login page, then back to this page; the API answers 401.
+    WebResponse logInFirst(const WebRequest& request, bool api) const;
+    WebResponse message(const MessagePage& m, bool api, const std::optional<Viewer>& viewer) const;
+    std::optional<Viewer> recentViewer(const WebRequest& request) const;
+    bool fromOwnPage(const WebRequest& request) const;
+    int64_t now() const { return options_.clock(); }
 
     WebAppOptions options_;
-    WebData data_;
-    WebAccounts accounts_;
-    int64_t accountsRetryAt_ = 0; // ms
-    QString accountsFailure_;
-    QString accountsFile_; // the SQLite file's identity when the accounts were opened
-    LoginThrottle throttle_;
-    QString decoyHash_; // checked for unknown names, so they take as long as known ones
-    struct CachedSession
-    {
-        WebUser user;
-        int64_t lastSeen = 0; // ms
-    };
-    // Sessions seen recently, so pages keep working while the database is away.
-    QHash<QString, CachedSession> sessions_;
-    // The board of one day, read again when half a second old: every television polls it.
-    struct BoardCache
-    {
-        QString day;
-        int64_t at = 0; // ms
-        std::vector<BoardTrial> trials;
-        BoardView view;
-    };
-    std::optional<BoardCache> board_;
-    QByteArray boardJson_; // of board_, made when first asked for
+    WebWorker worker_;
+    SessionService sessions_;
+    QThreadPool renders_; // pages and pictures are written here
 };

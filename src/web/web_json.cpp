@@ -195,7 +195,9 @@ QByteArray teamJson(const TeamStatus& st, const std::vector<int64_t>& athleteIds
 {
     QJsonObject o;
     o[QStringLiteral("team")] = st.allAthletes ? QJsonValue() : QJsonValue(text(st.team));
+    o[QStringLiteral("test_type")] = QLatin1String(testTypeName(st.testType));
     o[QStringLiteral("metric")] = text(st.metric);
+    o[QStringLiteral("label")] = text(testMetricLabel(st.testType, st.metric));
     o[QStringLiteral("unit")] = text(st.unit);
     o[QStringLiteral("swc_setting")] = text(st.swc);
     QJsonArray rows;

@@ -1,21 +1,14 @@
 #include "web/web_server.h"
 
-#include "web/password_hash.h"
-
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
-
-constexpr int kMaxWaitingLogins = 64; // for their check, from all addresses
-constexpr int kNextCheckMs = 100;     // a look at the queue while a name's checks are spaced
 
 QByteArray reasonOf(int status)
 {
@@ -24,8 +17,26 @@ QByteArray reasonOf(int status)
         return "OK";
     case 303:
         return "See Other";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 415:
+        return "Unsupported Media Type";
+    case 421:
+        return "Misdirected Request";
     case 429:
         return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
     case 503:
         return "Service Unavailable";
     default:
@@ -33,8 +44,8 @@ QByteArray reasonOf(int status)
     }
 }
 
-// An answer as bytes, for answers written after handleRequest has returned.
-QByteArray responseBytes(const WebResponse& r, bool close)
+// An answer as bytes. A HEAD answer has the headers of the GET answer and no body.
+QByteArray responseBytes(const WebResponse& r, bool close, bool head)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonOf(r.status) +
                      "\r\nContent-Type: " + r.contentType +
@@ -43,87 +54,19 @@ QByteArray responseBytes(const WebResponse& r, bool close)
         out += name + ": " + value + "\r\n";
     if (close)
         out += "Connection: close\r\n";
-    return out + "\r\n" + r.body;
+    return out + "\r\n" + (head ? QByteArray() : r.body);
 }
 
 } // namespace
 
 WebServer::WebServer(WebServerOptions options, QObject* parent)
-    : QAbstractHttpServer(parent), options_(std::move(options)), app_(options_.app),
-      queue_(kMaxWaitingLogins)
+    : QAbstractHttpServer(parent), options_(std::move(options)), app_(options_.app)
 {
     tidy_.setInterval(5 * 60 * 1000);
     connect(&tidy_, &QTimer::timeout, this, [this] { app_.tidy(); });
-    checks_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-    nextCheck_.setSingleShot(true);
-    connect(&nextCheck_, &QTimer::timeout, this, [this] { startChecks(); });
 }
 
-WebServer::~WebServer()
-{
-    // No check may run on after this object; their answers are dropped with it.
-    checks_.waitForDone();
-    for (WaitingLogin& w : waiting_)
-        wipe(w.login.password);
-}
-
-void WebServer::checkLater(PendingLogin login, QTcpSocket* socket, bool close)
-{
-    LoginQueue::Ticket ticket;
-    ticket.id = ++lastTicket_;
-    ticket.name = login.key;
-    ticket.address = login.address;
-    ticket.priority = app_.throttle().priority(login.key, login.address);
-    waiting_.insert(ticket.id, {std::move(login), socket, close});
-    if (const auto away = queue_.push(std::move(ticket))) {
-        WaitingLogin w = waiting_.take(*away);
-        const WebResponse r = app_.busy(w.login);
-        if (w.client) {
-            w.client->write(responseBytes(r, w.close));
-            if (w.close)
-                w.client->disconnectFromHost();
-        }
-    }
-    startChecks();
-}
-
-void WebServer::startChecks()
-{
-    while (running_ < checks_.maxThreadCount()) {
-        const int64_t now = app_.now();
-        const auto ticket = queue_.take(
-            [&](const QString& name) { return app_.throttle().readyAt(name, now) <= now; });
-        if (!ticket)
-            break;
-        WaitingLogin w = waiting_.take(ticket->id);
-        if (!w.client || w.client->state() != QAbstractSocket::ConnectedState) {
-            wipe(w.login.password); // gone meanwhile: nobody to tell
-            continue;
-        }
-        app_.throttle().started(ticket->name, now);
-        ++running_;
-        auto shared = std::make_shared<WaitingLogin>(std::move(w));
-        checks_.start([this, shared] {
-            const bool fits = WebApp::checkPassword(shared->login);
-            QMetaObject::invokeMethod(
-                this,
-                [this, shared, fits] {
-                    --running_;
-                    const WebResponse r = app_.finishLogin(shared->login, fits);
-                    startChecks();
-                    QTcpSocket* client = shared->client;
-                    if (!client || client->state() != QAbstractSocket::ConnectedState)
-                        return; // the client went away meanwhile
-                    client->write(responseBytes(r, shared->close));
-                    if (shared->close)
-                        client->disconnectFromHost();
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    if (queue_.size() > 0 && running_ < checks_.maxThreadCount() && !nextCheck_.isActive())
-        nextCheck_.start(kNextCheckMs);
-}
+WebServer::~WebServer() = default;
 
 bool WebServer::start(QString& error)
 {
@@ -138,6 +81,7 @@ bool WebServer::start(QString& error)
     }
     listener_ = listener;
     bind(listener);
+    app_.listening(options_.behindProxy ? 0 : listener->serverPort());
     tidy_.start();
     app_.tidy();
     return true;
@@ -197,24 +141,15 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     const WebRequest in = requestOf(request, socket);
     const bool close =
         request.value("connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
-    auto started = app_.begin(in);
-    if (auto* login = std::get_if<PendingLogin>(&started)) {
-        checkLater(std::move(*login), socket, close);
-        return true;
-    }
-    const WebResponse& out = std::get<WebResponse>(started);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(out.status));
-    responder.writeHeader("Content-Type", out.contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(out.body.size()));
-    for (const auto& [name, value] : out.headers)
-        responder.writeHeader(name, value);
-    if (close)
-        responder.writeHeader("Connection", "close");
-    // A HEAD answer has the headers of the GET answer and no body.
-    responder.writeBody(in.method == "HEAD" ? QByteArray() : out.body);
-    if (close)
-        socket->disconnectFromHost();
+    const bool head = in.method == "HEAD";
+    QPointer<QTcpSocket> client = socket;
+    app_.serve(in, [client, close, head](WebResponse r) {
+        if (!client || client->state() != QAbstractSocket::ConnectedState)
+            return; // the client went away meanwhile
+        client->write(responseBytes(r, close, head));
+        if (close)
+            client->disconnectFromHost();
+    });
     return true;
 }
 

@@ -2,39 +2,6 @@
 
 #include <QUrl>
 
-QString htmlEscape(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString htmlEscape(const std::string& utf8)
-{
-    return htmlEscape(QString::fromStdString(utf8));
-}
-
 namespace {
 
 QString quoted(const QString& text)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Text that leaves the server: HTML (text and attribute values alike), CSV cells and the
-// parts of a URL. Everything that comes from the database or a request goes through these.
+// Text that leaves the server as CSV cells and the parts of a URL (HTML is html.h's).
+// Everything that comes from the database or a request goes through these.
 //
 // Plain functions; any thread.
 
@@ -9,11 +9,6 @@
 #include <QString>
 
 #include <string>
-
-// & < > " ' as character references, so text is text in element content and in quoted
-// attribute values.
-QString htmlEscape(const QString& text);
-QString htmlEscape(const std::string& utf8);
 
 // A CSV field (RFC 4180). A text cell that a spreadsheet would take for a formula (it starts
 // with = + - @ or a tab or carriage return) gets a leading apostrophe; numbers are given as

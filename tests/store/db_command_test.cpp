@@ -347,9 +347,9 @@ TEST(DbCommandTogether, TwoImportsIntoOnePostgresDatabaseAddEachFileOnce)
         fs::create_directories(squad.data() + "/week3");
         const std::string file = squad.data() + "/week3/j" + std::to_string(k) + ".v42";
         fs::copy_file(squad.data() + "/week1/tom-1.v42", file);
-        // A different byte at the end of the name field makes a different recording.
+        // Another start time (the file's last field) makes another recording.
         std::string bytes = readFileBytes(file);
-        bytes += static_cast<char>(k);
+        bytes[bytes.size() - 4] = static_cast<char>(k + 1);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
     const std::string common = " --home " + shellQuoted(squad.home()) + " --database " +

@@ -67,9 +67,12 @@ struct BigFolder : SquadFolder
         fs::remove(dir.file("week2/broken.v42")); // every file is a recording: status 0
         const std::string jump = readFileBytes(dir.file("week1/ben1.v42"));
         fs::create_directories(dir.path() / "week3");
-        for (int k = 0; k < 120; ++k) // a byte past the end makes another recording
-            writeFileBytes(dir.file("week3/j" + std::to_string(k) + ".v42"),
-                           jump + static_cast<char>(k));
+        // Another start time (the file's last field) makes another recording.
+        for (int k = 0; k < 120; ++k) {
+            std::string copy = jump;
+            copy[copy.size() - 4] = static_cast<char>(k);
+            writeFileBytes(dir.file("week3/j" + std::to_string(k) + ".v42"), copy);
+        }
     }
 };
 
@@ -127,10 +130,10 @@ struct Scenario
         EXPECT_TRUE(s.renameAthlete(s.findAthlete(QStringLiteral("Anna Berg")).id,
                                     QStringLiteral("Anna Holm")));
         before = stateOf(home);
+        const std::string removed = readFileBytes(folder.dir.file("week3/j7.v42"));
         fs::remove(folder.dir.file("week3/j7.v42"));
         after = before;
-        after.trials.erase(contentHashOf(QByteArray::fromStdString(
-            readFileBytes(folder.dir.file("week1/ben1.v42")) + static_cast<char>(7))));
+        after.trials.erase(contentHashOf(QByteArray::fromStdString(removed)));
         EXPECT_EQ(after.trials.size() + 1, before.trials.size());
     }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -152,6 +156,48 @@ TEST(PlateSimTool, MetricsFindTheTruePhasesOfAJump)
                     field(truth.out, "takeoff_sample") - field(truth.out, "onset_sample"), 10);
         EXPECT_NEAR(number("landing_index") - number("lowest_index"),
                     field(truth.out, "landing_sample") - field(truth.out, "lowest_sample"), 3);
+    }
+}
+
+// Plain-text traces of other plates at any rate, as the readers of exports take them.
+TEST(PlateSimTool, WritesTracesAsPlainTextWithTheirTruth)
+{
+    TempDir dir;
+    const std::string script = "'empty 0.5 s, stand 70 kg 2 s, cmj 0.3 m, stand 1 s'";
+    const CliOutput timed =
+        sim("--rate 2000 --time --seed 3 --trace " + dir.file("t.txt ") + script);
+    ASSERT_EQ(timed.status, 0) << timed.out;
+    EXPECT_EQ(field(timed.out, "rate_hz"), 2000.0) << timed.out;
+    EXPECT_NEAR(field(timed.out, "height_m"), 0.30, 1e-6);
+    std::istringstream lines(readFileBytes(dir.file("t.txt")));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time (s)\tforce (N)");
+    std::vector<std::pair<double, double>> rows;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        rows.emplace_back(std::atof(line.c_str()), std::atof(line.c_str() + tab + 1));
+    }
+    ASSERT_GT(rows.size(), 7000u);
+    EXPECT_NEAR((rows.size() - 1) / (rows.back().first - rows.front().first), 2000.0, 0.5);
+    const auto takeoff = static_cast<size_t>(field(timed.out, "takeoff_sample"));
+    EXPECT_LT(std::abs(rows[takeoff + 100].second), 5.0); // in the flight
+    EXPECT_NEAR(rows[2000].second, 70 * 9.81, 30.0);      // standing
+
+    // One force a line; trimmed in the flight; the trace on standard output, the truth beside.
+    const CliOutput out =
+        sim("--end-in-flight 100 --trace - " + script, ("2>" + dir.file("truth")).c_str());
+    ASSERT_EQ(out.status, 0);
+    const std::string truth = readFileBytes(dir.file("truth"));
+    EXPECT_EQ(std::count(out.out.begin(), out.out.end(), '\n'),
+              static_cast<long>(field(truth, "takeoff_sample")) + 100);
+    EXPECT_EQ(field(truth, "rate_hz"), -1.0); // the plate's own 1000 Hz is not named
+
+    for (const char* bad : {"--rate 2000 -o x.raw", "--trace x.txt --rate 50",
+                            "--trace x.txt -o x.raw", "--trace x.txt --plates 3"}) {
+        const CliOutput refused = sim(std::string(bad) + " " + script);
+        EXPECT_EQ(refused.status, 2) << bad << ": " << refused.out;
     }
 }
 

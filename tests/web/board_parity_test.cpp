@@ -117,7 +117,8 @@ TEST_P(BoardParity, TheWebShowsTheBoardTheCommandLineGives)
     ASSERT_EQ(cliTrials.status, 0);
     r = http(server.port(), "GET", "/board.csv?day=2026-03-14", {coach});
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, cliTrials.out);
+    // With the byte order mark spreadsheet programs expect of a UTF-8 download.
+    EXPECT_EQ(r.body, "\xEF\xBB\xBF" + cliTrials.out);
 
     // The page shows the same numbers, the name as text.
     r = http(server.port(), "GET", "/board?day=2026-03-14", {coach});

@@ -1,6 +1,7 @@
 // What the pages add around the program's day board, and the text cells of pages and downloads.
 
 #include "web/board_view.h"
+#include "web/html.h"
 #include "web/web_text.h"
 
 #include <QDateTime>
@@ -50,8 +51,13 @@ TEST(BoardView, TheDayIsExactlyADate)
 
 TEST(WebText, HtmlAndCsvCellsAreText)
 {
-    EXPECT_EQ(htmlEscape(QStringLiteral("<a href=\"x\" title='y'>&amp;</a>")),
+    EXPECT_EQ(Html(QStringLiteral("<a href=\"x\" title='y'>&amp;</a>")).markup(),
               QStringLiteral("&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt;"));
+    // Text put into markup stays text, and a value's own "%2" is not filled in again.
+    EXPECT_EQ(fill("<td title=\"%2\">%1</td>",
+                   {Html(QStringLiteral("%2<b>")), Html(std::string("\"x\""))})
+                  .markup(),
+              QStringLiteral("<td title=\"&quot;x&quot;\">%2&lt;b&gt;</td>"));
     struct Cell
     {
         const char* text;

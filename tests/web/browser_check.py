@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import time
+import urllib.parse
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException, TimeoutException
@@ -54,6 +55,10 @@ def screenshot(driver, folder, name, width, height):
     driver.set_window_size(width, height)
     time.sleep(0.5)  # let the layout settle for the picture; nothing is checked on it
     driver.save_screenshot(f"{folder}/{name}-{width}x{height}.png")
+
+
+def d_path(driver):
+    return urllib.parse.urlparse(driver.current_url).path
 
 
 def run(args):
@@ -130,8 +135,8 @@ def run(args):
         driver.find_element(By.CSS_SELECTOR, "form.logout button").click()
         wait.until(lambda d: d.current_url.endswith("/login"))
         driver.get(base + "/board")
-        wait.until(lambda d: d.current_url.endswith("/login"))
-        check(driver.current_url.endswith("/login"), "after logging out the board wants a login")
+        wait.until(lambda d: "/login" in d.current_url)
+        check(d_path(driver) == "/login", "after logging out the board wants a login")
     finally:
         driver.quit()
     for f in failures:

@@ -103,6 +103,44 @@ TEST_F(Hostile, OversizedEndlessAndMalformedRequestsAreAnsweredOrDropped)
     }
 }
 
+// A GET may carry a body: it is read and ignored, the request answered, and the connection
+// goes on with the next request; whether the body comes with the head or after it.
+TEST_F(Hostile, AGetWithABodyIsAnswered)
+{
+    const std::string head = "GET /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                             "\r\nContent-Length: 5\r\n\r\n";
+    const std::string next =
+        "GET /static/app.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+        "\r\nConnection: close\r\n\r\n";
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "the body after the head" : "head and body together");
+        const int fd = connectTo(port_);
+        ASSERT_GE(fd, 0);
+        if (apart) {
+            ASSERT_TRUE(sendAll(fd, head));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(sendAll(fd, "hello"));
+        } else {
+            ASSERT_TRUE(sendAll(fd, head + "hello"));
+        }
+        std::string answer;
+        char buffer[65536];
+        while (answer.find("</html>") == std::string::npos) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 60'000) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(parseResponse(answer).status, 200);
+        ASSERT_TRUE(sendAll(fd, next));
+        EXPECT_EQ(parseResponse(readUntilClosed(fd)).status, 200) << "the connection goes on";
+        ::close(fd);
+    }
+}
+
 TEST_F(Hostile, ClientsThatNeverFinishAreDropped)
 {
     // A head that never ends, a body that never comes, and a connection that says nothing:
@@ -255,8 +293,9 @@ TEST_F(Hostile, AThousandRequestsAtOnce)
     ASSERT_EQ(fds.size(), static_cast<size_t>(kClients));
     for (size_t i = 0; i < fds.size(); ++i) {
         const std::string path = i % 3 == 0 ? "/api/board" : i % 3 == 1 ? "/static/app.css" : "/";
-        ASSERT_TRUE(sendAll(fds[i], "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + cookie_ +
-                                        "\r\nConnection: close\r\n\r\n"));
+        ASSERT_TRUE(sendAll(fds[i], "GET " + path +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                        "\r\n" + cookie_ + "\r\nConnection: close\r\n\r\n"));
     }
     std::map<int, int> statuses;
     std::vector<std::string> answers(fds.size());

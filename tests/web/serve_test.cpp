@@ -216,15 +216,20 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     r = get("/team.csv?metric=height_takeoff_velocity_cm", coach);
     ASSERT_EQ(r.status, 200);
     EXPECT_NE(r.header("content-disposition").find("attachment"), std::string::npos);
-    EXPECT_EQ(r.body.rfind("athlete,latest,value,baseline,change,percent,status,unit\r\n", 0), 0u);
+    // UTF-8 with the byte order mark spreadsheet programs expect.
+    EXPECT_EQ(r.body.rfind("\xEF\xBB\xBF"
+                           "athlete,latest,value,baseline,change,percent,status,unit\r\n",
+                           0),
+              0u);
     EXPECT_NE(r.body.find(kHostileName), std::string::npos) << "CSV is text, not HTML";
     // The same rows as the program's team view gives through the command line.
     const CliOutput team = runCli(
         "db team --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(), false);
     ASSERT_EQ(team.status, 0) << team.out;
-    EXPECT_EQ(r.body, team.out);
+    EXPECT_EQ(r.body, "\xEF\xBB\xBF" + team.out);
     r = get("/athletes/" + std::to_string(squad_.ben) + "/trials.csv", coach);
     ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.rfind("\xEF\xBB\xBFid,athlete,", 0), 0u);
     EXPECT_EQ(std::count(r.body.begin(), r.body.end(), '\n'), 1 + 4) << r.body;
 
     // The API: the same data as JSON, names as strings.
@@ -270,6 +275,70 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     }
     r = get("/api/athletes", coach);
     EXPECT_EQ(jsonOf(r).array().size(), 2) << "the athletes are all still there";
+}
+
+// Anna's latest jump retyped as a squat jump: the team's jump height of countermovement jumps
+// no longer holds it, the squat jumps' does, on the page, in the API and in every download.
+TEST_P(Serve, TheTeamIsShownOneTestTypeAtATime)
+{
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        TrialFilter filter;
+        filter.athleteId = squad_.anna;
+        const std::vector<TrialRecord> trials = store.trials(filter);
+        ASSERT_FALSE(trials.empty());
+        const auto latest = std::max_element(
+            trials.begin(), trials.end(),
+            [](const TrialRecord& a, const TrialRecord& b) { return a.recordedAt < b.recordedAt; });
+        ASSERT_TRUE(store.setTrialTestType(latest->id, TestType::Squat))
+            << store.error().toStdString();
+    }
+    const std::string coach = coachCookie();
+    const std::string metric = "&metric=height_takeoff_velocity_cm";
+    struct Case
+    {
+        const char* test;
+        int annaValues; // sessions of her own in that test: 2 CMJ days left, 1 squat jump
+    };
+    for (const Case& c : {Case{"cmj", 2}, Case{"sj", 1}}) {
+        SCOPED_TRACE(c.test);
+        const std::string query = std::string("?test=") + c.test + metric;
+        HttpResponse r = get("/api/team" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const QJsonObject team = jsonOf(r).object();
+        EXPECT_EQ(team["test_type"].toString(), QLatin1String(c.test));
+        bool annaKnown = false;
+        for (const QJsonValue& row : team["rows"].toArray())
+            if (row["athlete_id"].toInteger() == squad_.anna) {
+                annaKnown = true;
+                // One session has no baseline before it; two have one.
+                EXPECT_EQ(row["baseline"].isNull(), c.annaValues == 1) << r.body;
+            }
+        EXPECT_TRUE(annaKnown);
+
+        r = get("/team.csv" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        const CliOutput cli =
+            runCli(std::string("db team --test ") + c.test +
+                       " --metric height_takeoff_velocity_cm --format csv" + squad_.whereText(),
+                   false);
+        ASSERT_EQ(cli.status, 0) << cli.out;
+        EXPECT_EQ(r.body, "\xEF\xBB\xBF" + cli.out);
+
+        r = get("/" + query, coach);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find(std::string("<option value=\"") + c.test + "\" selected>"),
+                  std::string::npos)
+            << "the page names the test shown";
+        EXPECT_NE(r.body.find(std::string("/team.pdf?test=") + c.test), std::string::npos);
+        if (r.body.find("<svg") != std::string::npos ||
+            get("/team.svg" + query, coach).status == 200) {
+            EXPECT_EQ(get("/team.svg" + query, coach).header("content-type"), "image/svg+xml");
+            EXPECT_EQ(get("/team.pdf" + query, coach).body.rfind("%PDF-", 0), 0u);
+        }
+    }
+    EXPECT_EQ(get("/api/team?test=no-such-test" + metric, coach).status, 404);
 }
 
 TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
@@ -327,6 +396,80 @@ TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
     }
     EXPECT_EQ(r.status, 200) << "back with the database";
     EXPECT_EQ(get("/api/athletes", coach).status, 200);
+}
+
+// The database's server frozen (its processes for this database stopped by SIGSTOP): the
+// static files and the login form are answered at once, a page says soon that the database
+// does not answer, and everything comes back when it moves again.
+TEST_P(Serve, AFrozenDatabaseNeverFreezesTheServer)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "an SQLite file does not freeze";
+    const std::string coach = coachCookie();
+    const std::string page = "/athletes/" + std::to_string(squad_.anna);
+    ASSERT_EQ(get(page, coach).status, 200);
+
+    const std::string name = squad_.location().database.toStdString();
+    const CliOutput pids = runShell("psql -X -A -t -q -h '" + squad_.location().host.toStdString() +
+                                    "' -U tensa42 -d postgres -c \"SELECT pid FROM "
+                                    "pg_stat_activity WHERE datname = '" +
+                                    name + "'\"");
+    ASSERT_EQ(pids.status, 0) << pids.out;
+    std::vector<pid_t> frozen;
+    for (size_t at = 0; at < pids.out.size();) {
+        const size_t end = pids.out.find('\n', at);
+        const std::string line = pids.out.substr(at, end - at);
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            frozen.push_back(static_cast<pid_t>(std::stol(line)));
+        at = end == std::string::npos ? pids.out.size() : end + 1;
+    }
+    ASSERT_FALSE(frozen.empty()) << "the server holds no connection to the database";
+    struct Thaw
+    {
+        std::vector<pid_t>& pids;
+        void operator()()
+        {
+            for (pid_t p : pids)
+                ::kill(p, SIGCONT);
+            pids.clear();
+        }
+        ~Thaw() { (*this)(); }
+    } thaw{frozen};
+    for (pid_t p : frozen)
+        ASSERT_EQ(::kill(p, SIGSTOP), 0);
+
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&](const std::string& path, HttpResponse& r, bool withSession = true) {
+        const auto start = Clock::now();
+        r = get(path, withSession ? coach : std::string());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    HttpResponse r;
+    // The page asked first waits for the frozen read; those after it are told at once.
+    EXPECT_LT(timed(page, r), 3.0);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.body.find("does not answer"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find(name), std::string::npos) << "the database's name is not shown";
+    EXPECT_LT(timed("/static/app.css", r), 1.0);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(timed("/login", r, false), 1.0);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(timed("/api/board", r), 3.0);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(jsonOf(r)["error"].toString().indexOf(QLatin1String("does not answer")), -1);
+    const auto start = Clock::now();
+    r = logIn(port_, "coach", kCoachPassword);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.0);
+    EXPECT_EQ(r.status, 503) << "no session can be started meanwhile";
+
+    thaw();
+    for (int i = 0; i < 300 && r.status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        r = get(page, coach);
+    }
+    EXPECT_EQ(r.status, 200) << "back with the database";
+    EXPECT_EQ(get("/api/board", coach).status, 200);
+    EXPECT_FALSE(sessionCookie(logIn(port_, "coach", kCoachPassword)).empty());
 }
 
 // With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay

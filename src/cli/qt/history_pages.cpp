@@ -2,9 +2,17 @@
 // program writes them.
 
 #include "cli/cli_page_pictures.h"
+#include "cli/qt/gui_session.h"
 #include "gui/toolkit/page_pictures.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+std::unique_ptr<QCoreApplication> makeGuiApplication()
+{
+    return QuietGuiApplication::make();
+}
 
 bool write(const std::string& path, int pages, const PagePictureDrawer& draw, std::string& error)
 {
@@ -12,6 +20,7 @@ bool write(const std::string& path, int pages, const PagePictureDrawer& draw, st
 }
 
 const bool registered = [] {
+    pagePictureSupport().makeApplication = &makeGuiApplication;
     pagePictureSupport().write = &write;
     return true;
 }();

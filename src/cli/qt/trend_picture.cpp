@@ -2,20 +2,12 @@
 // and SVG in pixels, a PDF page of the same size (96 dpi, so texts keep their size).
 
 #include "cli/cli_pictures.h"
-#include "cli/qt/gui_session.h"
 #include "gui/toolkit/picture_writer.h"
-
-#include <QCoreApplication>
 
 namespace {
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
-
-std::unique_ptr<QCoreApplication> makeGuiApplication()
-{
-    return QuietGuiApplication::make();
-}
 
 bool writeTrend(const std::string& path, const TrendPlotInput& input, std::string& error)
 {
@@ -28,7 +20,6 @@ bool writeTrend(const std::string& path, const TrendPlotInput& input, std::strin
 }
 
 const bool registered = [] {
-    trendPictureSupport().makeApplication = &makeGuiApplication;
     trendPictureSupport().write = &writeTrend;
     return true;
 }();

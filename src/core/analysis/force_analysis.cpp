@@ -13,33 +13,26 @@ constexpr int32_t kMinBaselineMs = 50;
 constexpr int32_t kMinRepetitionMs = 50;
 constexpr int32_t kMinRepetitionGapMs = 50;
 
-struct Forces
-{
-    const int32_t* samples;
-    double gain;
-    int32_t n;
-
-    double operator()(int32_t i) const { return samples[i] * gain; }
-};
-
-void measureFrom(const Forces& f, ForceEffort& e)
+void measureFrom(const ForceTrace& f, ForceEffort& e)
 {
     e.peak = e.onset;
     for (int32_t i = e.onset; i < e.end; ++i)
         if (f(i) > f(e.peak))
             e.peak = i;
+    const Timebase& tb = f.timebase;
     e.peakForce = f(e.peak);
-    e.timeToPeak = e.peak - e.onset;
+    e.timeToPeak = tb.ms(e.peak - e.onset);
     auto rfd = [&](int32_t ms) {
-        return e.onset + ms < e.end ? (f(e.onset + ms) - f(e.onset)) / (ms / 1000.0)
-                                    : kNotAvailable;
+        const int32_t at = e.onset + tb.samples(ms);
+        return at < e.end ? (f(at) - f(e.onset)) / (ms / 1000.0) : kNotAvailable;
     };
     auto impulse = [&](int32_t ms) {
-        if (e.onset + ms > e.end)
+        const int32_t end = e.onset + tb.samples(ms);
+        if (end > e.end)
             return kNotAvailable;
         double sum = 0.0;
-        for (int32_t i = e.onset; i < e.onset + ms; ++i)
-            sum += (f(i) - e.baseline) / 1000.0;
+        for (int32_t i = e.onset; i < end; ++i)
+            sum += tb.perSample(f(i) - e.baseline);
         return sum;
     };
     e.rfd50 = rfd(50);
@@ -52,7 +45,7 @@ void measureFrom(const Forces& f, ForceEffort& e)
 // A still stretch has no trend: its halves' means differ by less than its spread. A recording
 // that starts at the start force rises through its first samples, and a window over the rise
 // looks "still" to a limit of 5 SD because the rise itself makes the SD large.
-bool stillStretch(const Forces& f, int32_t begin, int32_t end, double sd, double floor)
+bool stillStretch(const ForceTrace& f, int32_t begin, int32_t end, double sd, double floor)
 {
     const int32_t half = (end - begin) / 2;
     double first = 0.0;
@@ -67,16 +60,17 @@ bool stillStretch(const Forces& f, int32_t begin, int32_t end, double sd, double
 // The whole recording from the still baseline at its start. A recording without one (it
 // starts at the start force, on the rise) has no onset: the figures measured from the onset
 // and the baseline are left out, and noBaseline says so.
-ForceEffort wholeEffort(const Forces& f, double floor, bool& noBaseline)
+ForceEffort wholeEffort(const ForceTrace& f, double floor, bool& noBaseline)
 {
     ForceEffort e;
-    e.end = f.n;
-    const QuietStart quiet = findQuietStart(f.samples, f.gain, f.n, floor, false);
-    noBaseline = quiet.firstMove - quiet.begin < kMinBaselineMs ||
+    const int32_t n = f.size();
+    e.end = n;
+    const QuietStart quiet = findQuietStart(f, n, floor, false);
+    noBaseline = f.timebase.ms(quiet.firstMove - quiet.begin) < kMinBaselineMs ||
                  !stillStretch(f, quiet.begin, quiet.firstMove, quiet.sd, floor);
     if (noBaseline) {
         e.peak = 0;
-        for (int32_t i = 0; i < f.n; ++i)
+        for (int32_t i = 0; i < n; ++i)
             if (f(i) > f(e.peak))
                 e.peak = i;
         e.peakForce = f(e.peak);
@@ -84,10 +78,10 @@ ForceEffort wholeEffort(const Forces& f, double floor, bool& noBaseline)
     }
     e.baseline = quiet.mean;
     // The first rise above the baseline, back to where it left the baseline.
-    e.onset = f.n - 1;
-    for (int32_t i = quiet.firstMove; i < f.n; ++i)
+    e.onset = n - 1;
+    for (int32_t i = quiet.firstMove; i < n; ++i)
         if (f(i) > quiet.mean + quiet.limit) {
-            e.onset = excursionStart(f.samples, f.gain, i, quiet.mean, quiet.limit / 2.0);
+            e.onset = excursionStart(f, i, quiet.mean, quiet.limit / 2.0);
             break;
         }
     measureFrom(f, e);
@@ -97,28 +91,31 @@ ForceEffort wholeEffort(const Forces& f, double floor, bool& noBaseline)
 // Repetitions as the stretches above the repetition threshold. Unlike the plate's counter,
 // a dip under the threshold shorter than kMinRepetitionGapMs does not end a repetition and a
 // stretch shorter than kMinRepetitionMs is not one: noise on a slow crossing makes both.
-std::vector<ForceEffort> repetitionEfforts(const Forces& f, int32_t threshold, double floor)
+std::vector<ForceEffort> repetitionEfforts(const ForceTrace& f, double threshold, double floor)
 {
     std::vector<ForceEffort> out;
+    const int32_t n = f.size();
+    const int32_t minGap = f.timebase.samples(kMinRepetitionGapMs);
+    const int32_t minLength = f.timebase.samples(kMinRepetitionMs);
     int32_t previousEnd = 0;
     int32_t i = 0;
-    while (i < f.n && static_cast<int32_t>(out.size()) < kMaxRepetitions) {
-        if (f.samples[i] <= threshold) {
+    while (i < n && static_cast<int32_t>(out.size()) < kMaxRepetitions) {
+        if (f(i) <= threshold) {
             ++i;
             continue;
         }
         int32_t end = i;
         for (;;) {
-            while (end < f.n && f.samples[end] > threshold)
+            while (end < n && f(end) > threshold)
                 ++end;
             int32_t next = end;
-            while (next < f.n && next - end < kMinRepetitionGapMs && f.samples[next] <= threshold)
+            while (next < n && next - end < minGap && f(next) <= threshold)
                 ++next;
-            if (next >= f.n || next - end >= kMinRepetitionGapMs)
+            if (next >= n || next - end >= minGap)
                 break;
             end = next;
         }
-        if (end - i < kMinRepetitionMs) {
+        if (end - i < minLength) {
             i = end;
             continue;
         }
@@ -144,27 +141,30 @@ std::vector<ForceEffort> repetitionEfforts(const Forces& f, int32_t threshold, d
 
 ForceAnalysis analyzeForceTest(const TestRecord& test)
 {
+    return analyzeForceTest(forceTraceOf(test));
+}
+
+ForceAnalysis analyzeForceTest(const ForceTrace& f)
+{
     ForceAnalysis r;
-    const Forces f{test.samples.data(), test.calibration.gain,
-                   std::clamp(test.sampleCount, 0, kMaxSamples)};
-    if (const int32_t clipped = firstClippedSample(test); clipped != kNoIndex) {
+    if (f.clippedFrom != kNoIndex) {
         char reason[160];
         std::snprintf(reason, sizeof reason,
                       "readings at the plate's 12-bit maximum from sample %d on: the forces "
                       "there are too low",
-                      clipped);
+                      f.clippedFrom);
         r.flags.push_back({QualityFlagKind::Clipped, reason});
     }
-    if (f.n < 1 || !std::isfinite(f.gain))
+    if (f.size() < 1 || !forcesFinite(f))
         return r;
-    const double floor = 2.0 * std::abs(static_cast<double>(test.calibration.gain));
+    const double floor = 2.0 * std::abs(f.resolutionN);
     bool noBaseline = false;
     r.whole = wholeEffort(f, floor, noBaseline);
     if (noBaseline)
         r.flags.push_back({QualityFlagKind::NoBaseline,
                            "no quiet baseline: the recording starts at the start force"});
-    if (test.repetitions.count > 0)
-        r.repetitions = repetitionEfforts(f, kRepetitionCounts, floor);
+    if (f.repetitionThresholdN)
+        r.repetitions = repetitionEfforts(f, *f.repetitionThresholdN, floor);
     return r;
 }
 

@@ -2,16 +2,13 @@
 
 // Metrics of a force test from its onset: peak force, time to peak, rate of force development
 // and impulse over the first 50, 100 and 200 ms; in repetition mode also per repetition. A plain
-// function over the record: any thread, as long as nothing writes the record meanwhile.
+// function over a trace: any thread.
 
 #include "core/analysis/trial_metrics.h"
+#include "core/model/force_trace.h"
 #include "core/model/test_record.h"
 
 #include <vector>
-
-// Counts above the offset that a sample needs to belong to a repetition, as the plate's
-// repetition counter has it.
-inline constexpr int32_t kRepetitionCounts = 70;
 
 struct ForceEffort
 {
@@ -37,4 +34,6 @@ struct ForceAnalysis
     std::vector<QualityFlag> flags;
 };
 
+// Repetitions when the trace was recorded by them (it carries the counter's threshold).
+[[nodiscard]] ForceAnalysis analyzeForceTest(const ForceTrace& trace);
 [[nodiscard]] ForceAnalysis analyzeForceTest(const TestRecord& test);

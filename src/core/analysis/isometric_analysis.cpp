@@ -10,6 +10,7 @@
 namespace {
 
 constexpr double kMinWeighingForce = 100.0; // N: below that nobody stands on the plate
+constexpr int32_t kMinRecordingMs = 20;
 
 std::string format(const char* pattern, auto... values)
 {
@@ -22,37 +23,49 @@ std::string format(const char* pattern, auto... values)
 
 bool startsWithWeighing(const TestRecord& test)
 {
-    const ForceTrace f = ForceTrace::of(test);
-    if (f.n < kMinQuietStandingMs || !std::isfinite(f.gain))
+    return startsWithWeighing(forceTraceOf(test));
+}
+
+bool startsWithWeighing(const ForceTrace& f)
+{
+    const Timebase& tb = f.timebase;
+    if (f.size() < tb.samples(kMinQuietStandingMs) || !forcesFinite(f))
         return false;
-    const QuietStart quiet = findQuietStanding(f, f.n);
-    return quiet.firstMove - quiet.begin >= kMinQuietStandingMs && quiet.mean > kMinWeighingForce;
+    const QuietStart quiet = findQuietStanding(f, f.size());
+    return tb.ms(quiet.firstMove - quiet.begin) >= kMinQuietStandingMs &&
+           quiet.mean > kMinWeighingForce;
 }
 
 IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions& options)
 {
+    return analyzeIsometric(forceTraceOf(test), options);
+}
+
+IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& options)
+{
     IsometricAnalysis r;
-    const ForceTrace f = ForceTrace::of(test);
-    if (const int32_t clipped = firstClippedSample(test); clipped != kNoIndex)
+    const Timebase& tb = f.timebase;
+    const int32_t n = f.size();
+    if (f.clippedFrom != kNoIndex)
         r.flags.push_back({QualityFlagKind::Clipped,
                            format("readings at the plate's 12-bit maximum from sample %d on: the "
                                   "forces there are too low",
-                                  clipped)});
-    if (f.n < 20 || !std::isfinite(f.gain)) {
+                                  f.clippedFrom)});
+    if (n < tb.samples(kMinRecordingMs) || !forcesFinite(f)) {
         r.flags.push_back({QualityFlagKind::ShortQuietStanding,
                            "no weighing: the recording is too short or its calibration gives no "
                            "forces"});
         return r;
     }
-    const QuietStart quiet = findQuietStanding(f, f.n);
+    const QuietStart quiet = findQuietStanding(f, n);
     r.quietStart = quiet.begin;
     r.bodyWeight = quiet.mean;
     r.bodyWeightSd = quiet.sd;
     // A force test carries no weighing of its own to compare with.
-    addWeighingFlags(r.flags, quiet, static_cast<float>(quiet.mean / kGravity),
-                     kMinQuietStandingMs);
+    addWeighingFlags(r.flags, quiet, static_cast<float>(quiet.mean / kGravity), kMinQuietStandingMs,
+                     tb);
     const double w = quiet.mean;
-    const double sdLimit = std::max(options.onsetSds * quiet.sd, 2.0 * std::abs(f.gain));
+    const double sdLimit = std::max(options.onsetSds * quiet.sd, 2.0 * std::abs(f.resolutionN));
     switch (options.onsetRule) {
     case OnsetRule::Sds:
         r.onsetThreshold = w + sdLimit;
@@ -65,7 +78,7 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions
         break;
     }
     int32_t crossing = kNoIndex;
-    for (int32_t i = quiet.begin; i < f.n; ++i)
+    for (int32_t i = quiet.begin; i < n; ++i)
         if (f(i) > r.onsetThreshold) {
             crossing = i;
             break;
@@ -80,7 +93,7 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions
     // are the onset where they are crossed, as the methods that use them define it.
     r.onset = crossing;
     if (options.onsetRule == OnsetRule::Sds) {
-        const int32_t rough = excursionStart(f.samples, f.gain, crossing, w, sdLimit / 2.0);
+        const int32_t rough = excursionStart(f, crossing, w, sdLimit / 2.0);
         r.onset = backToQuietBand(f, crossing, rough, quiet.begin, false);
     }
 
@@ -94,38 +107,43 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions
                                   w - lowest)});
 
     r.peak = r.onset;
-    for (int32_t i = r.onset; i < f.n; ++i)
+    for (int32_t i = r.onset; i < n; ++i)
         if (f(i) > f(r.peak))
             r.peak = i;
     r.peakForce = f(r.peak);
     r.peakNetForce = r.peakForce - w;
-    r.timeToPeak = r.peak - r.onset;
-    for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k)
-        if (r.onset + kIsometricForceTimesMs[k] < f.n)
-            r.forceAt[k] = f(r.onset + kIsometricForceTimesMs[k]);
+    r.timeToPeak = tb.ms(r.peak - r.onset);
+    for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k) {
+        const int32_t at = r.onset + tb.samples(kIsometricForceTimesMs[k]);
+        if (at < n) {
+            r.forceAt[k] = f(at);
+            r.forceAtIndex[k] = at;
+        }
+    }
     for (size_t k = 0; k < kIsometricRfdTimesMs.size(); ++k) {
         const int32_t t = kIsometricRfdTimesMs[k];
-        if (r.onset + t < f.n)
-            r.rfd[k] = (f(r.onset + t) - f(r.onset)) / (t / 1000.0);
+        const int32_t at = r.onset + tb.samples(t);
+        if (at < n)
+            r.rfd[k] = (f(at) - f(r.onset)) / (t / 1000.0);
     }
     for (size_t k = 0; k < kIsometricImpulseTimesMs.size(); ++k) {
-        const int32_t t = kIsometricImpulseTimesMs[k];
-        if (r.onset + t > f.n)
+        const int32_t end = r.onset + tb.samples(kIsometricImpulseTimesMs[k]);
+        if (end > n)
             continue;
         double sum = 0.0;
-        for (int32_t i = r.onset; i < r.onset + t; ++i)
-            sum += (f(i) - w) / 1000.0;
+        for (int32_t i = r.onset; i < end; ++i)
+            sum += tb.perSample(f(i) - w);
         r.impulse[k] = sum;
     }
     const double plateau = w + (1.0 - kPlateauFraction) * r.peakNetForce;
     int32_t near = 0;
-    for (int32_t i = r.onset; i < f.n; ++i)
+    for (int32_t i = r.onset; i < n; ++i)
         near += f(i) >= plateau ? 1 : 0;
-    if (near < kMinPlateauMs)
+    if (tb.ms(near) < kMinPlateauMs)
         r.flags.push_back({QualityFlagKind::NoPlateau,
                            format("the force never levels off: it stays within %.0f %% of its "
-                                  "peak for %d ms, less than %d ms",
-                                  kPlateauFraction * 100.0, near, kMinPlateauMs)});
+                                  "peak for %.0f ms, less than %d ms",
+                                  kPlateauFraction * 100.0, tb.ms(near), kMinPlateauMs)});
     return r;
 }
 

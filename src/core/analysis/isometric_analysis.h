@@ -2,8 +2,8 @@
 
 // An isometric pull or push recorded as a timed force test that starts with quiet standing on
 // the plate: body weight from the weighing, the onset, peak force, force at fixed times, rate of
-// force development and impulse over the early windows. A plain function over the record: any
-// thread, as long as nothing writes the record meanwhile.
+// force development and impulse over the early windows. A plain function over a trace: any
+// thread.
 
 #include "core/analysis/jump_analysis.h"
 #include "core/analysis/trial_metrics.h"
@@ -23,12 +23,14 @@ struct IsometricAnalysis
     int32_t quietStart = kNoIndex;
     int32_t onset = kNoIndex;
     int32_t peak = kNoIndex;
-    double bodyWeight = kNotAvailable;     // N
-    double bodyWeightSd = kNotAvailable;   // N
-    double onsetThreshold = kNotAvailable; // N, gross
-    double peakForce = kNotAvailable;      // N, gross
-    double peakNetForce = kNotAvailable;   // N, above body weight
-    double timeToPeak = kNotAvailable;     // ms
+    std::array<int32_t, 6> forceAtIndex{kNoIndex, kNoIndex, kNoIndex,
+                                        kNoIndex, kNoIndex, kNoIndex}; // of forceAt
+    double bodyWeight = kNotAvailable;                                 // N
+    double bodyWeightSd = kNotAvailable;                               // N
+    double onsetThreshold = kNotAvailable;                             // N, gross
+    double peakForce = kNotAvailable;                                  // N, gross
+    double peakNetForce = kNotAvailable;                               // N, above body weight
+    double timeToPeak = kNotAvailable;                                 // ms
     std::array<double, 6> forceAt{
         kNotAvailable, kNotAvailable, kNotAvailable,
         kNotAvailable, kNotAvailable, kNotAvailable}; // N gross, at
@@ -42,9 +44,12 @@ struct IsometricAnalysis
     [[nodiscard]] std::vector<MetricRow> rows() const;
 };
 
+[[nodiscard]] IsometricAnalysis analyzeIsometric(const ForceTrace& trace,
+                                                 const AnalysisOptions& options);
 [[nodiscard]] IsometricAnalysis analyzeIsometric(const TestRecord& test,
                                                  const AnalysisOptions& options);
 
 // A force test that starts with a weighing of at least kMinQuietStandingMs: quiet standing at a
 // body weight well above the empty plate.
+[[nodiscard]] bool startsWithWeighing(const ForceTrace& trace);
 [[nodiscard]] bool startsWithWeighing(const TestRecord& test);

@@ -1,7 +1,6 @@
 #include "core/analysis/jump_analysis.h"
 
 #include "core/analysis/jump_phases.h"
-#include "core/model/saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,7 @@
 namespace {
 
 constexpr double kG = kGravity;
-constexpr int32_t kMinWeighingSamples = 20;
+constexpr int32_t kMinWeighingMs = 20;
 
 std::string format(const char* pattern, auto... values)
 {
@@ -22,36 +21,28 @@ std::string format(const char* pattern, auto... values)
 
 } // namespace
 
-int32_t firstClippedSample(const TestRecord& test)
+JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
 {
-    // Samples are stored with the truncated offset removed; the readings stop at 4095.
-    // A file's offset can be any float: held to the int range rather than overflowing.
-    const int32_t top = saturatingInt32(
-        int64_t{4095} - saturatingInt32(static_cast<double>(test.calibration.offset)));
-    const int32_t n = std::clamp(test.sampleCount, 0, kMaxSamples);
-    for (int32_t i = 0; i < n; ++i)
-        if (test.samples[static_cast<size_t>(i)] >= top)
-            return i;
-    return kNoIndex;
+    return analyzeJump(forceTraceOf(test), options);
 }
 
-JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
+JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
 {
     JumpAnalysis r;
     r.type = options.type;
-    const ForceTrace f = ForceTrace::of(test);
+    const Timebase& tb = f.timebase;
     JumpPhases& p = r.phases;
 
-    if (const int32_t clipped = firstClippedSample(test); clipped != kNoIndex)
+    if (f.clippedFrom != kNoIndex)
         r.flags.push_back({QualityFlagKind::Clipped,
                            format("readings at the plate's 12-bit maximum from sample %d on: the "
                                   "forces there are too low",
-                                  clipped)});
-    if (f.n < kMinWeighingSamples) {
+                                  f.clippedFrom)});
+    if (f.size() < tb.samples(kMinWeighingMs)) {
         r.flags.push_back({QualityFlagKind::NoFlight, "no flight: the recording is too short"});
         return r;
     }
-    if (!std::isfinite(f.gain)) {
+    if (!forcesFinite(f)) {
         r.flags.push_back(
             {QualityFlagKind::NoFlight, "no flight: the calibration's gain gives no forces"});
         return r;
@@ -64,15 +55,15 @@ JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
 
     // Quiet standing at the start: the weighing window ends where the first movement begins,
     // and the limit of that movement depends on the window's own spread.
-    const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.n;
+    const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.size();
     const QuietStart quiet = findQuietStanding(f, searchEnd);
     p.quietStart = quiet.begin;
     p.quietEnd = quiet.firstMove;
-    r.quietStanding = quiet.firstMove - quiet.begin;
+    r.quietStanding = tb.ms(quiet.firstMove - quiet.begin);
     r.bodyWeight = quiet.mean;
     r.bodyWeightSd = quiet.sd;
     r.mass = quiet.mean / kG;
-    addWeighingFlags(r.flags, quiet, test.bodyMass, kMinQuietStandingMs);
+    addWeighingFlags(r.flags, quiet, f.storedMassKg, kMinQuietStandingMs, tb);
 
     const Onset onset = findOnset(f, quiet, searchEnd, options.onsetSds);
     p.onset = onset.onset;
@@ -102,22 +93,23 @@ JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
                                   "%d to the end",
                                   p.takeoff)});
     } else {
-        const int32_t flightMs = p.landing - p.takeoff;
+        const double flightMs = tb.ms(p.landing - p.takeoff);
         r.flightTime = flightMs;
         r.heightFlightTime = heightFromFlightTime(flightMs);
         if (flightMs < kMinFlightMs)
             r.flags.push_back({QualityFlagKind::ShortFlight,
-                               format("flight of %d ms is too short for a jump (under %d ms)",
+                               format("flight of %.0f ms is too short for a jump (under %d ms)",
                                       flightMs, kMinFlightMs)});
         if (flightMs > kMaxFlightMs)
             r.flags.push_back({QualityFlagKind::LongFlight,
-                               format("flight of %d ms is too long for a jump (over %d ms)",
+                               format("flight of %.0f ms is too long for a jump (over %d ms)",
                                       flightMs, kMaxFlightMs)});
         const LandingPeak landing = findLandingPeak(f, p.landing, options.takeoffThreshold);
         if (landing.secondTakeoff != kNoIndex)
-            r.flags.push_back({QualityFlagKind::SecondTakeoff,
-                               format("second take-off %d ms after landing, at sample %d",
-                                      landing.secondTakeoff - p.landing, landing.secondTakeoff)});
+            r.flags.push_back(
+                {QualityFlagKind::SecondTakeoff,
+                 format("second take-off %.0f ms after landing, at sample %d",
+                        tb.ms(landing.secondTakeoff - p.landing), landing.secondTakeoff)});
         p.peakLanding = landing.peak;
         r.peakLandingForce = f(p.peakLanding);
     }
@@ -133,7 +125,7 @@ JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
     const double v = velocityAtTakeoff(f, flight, p.onset, d.velocity, w, m);
     r.takeoffVelocity = v;
     r.heightTakeoffVelocity = v > 0.0 ? v * v / (2.0 * kG) * 100.0 : 0.0;
-    r.timeToTakeoff = p.takeoff - p.onset;
+    r.timeToTakeoff = tb.ms(p.takeoff - p.onset);
     if (r.timeToTakeoff > 0)
         r.rsiModified = r.heightTakeoffVelocity / 100.0 / (r.timeToTakeoff / 1000.0);
     if (p.takeoff > p.onset) {
@@ -148,14 +140,15 @@ JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
 
     double braking = 0.0;
     for (int32_t i = p.minVelocity; i < p.lowest; ++i)
-        braking += (f(i) - w) / 1000.0;
+        braking += tb.perSample(f(i) - w);
     r.brakingImpulse = braking;
     if (p.lowest > p.minVelocity)
-        r.meanBrakingRfd = (f(p.lowest) - f(p.minVelocity)) / ((p.lowest - p.minVelocity) / 1000.0);
+        r.meanBrakingRfd =
+            (f(p.lowest) - f(p.minVelocity)) / (tb.ms(p.lowest - p.minVelocity) / 1000.0);
     if (p.takeoff > p.lowest) {
         double propulsive = 0.0, sum = 0.0, peak = f(p.lowest);
         for (int32_t i = p.lowest; i < p.takeoff; ++i) {
-            propulsive += (f(i) - w) / 1000.0;
+            propulsive += tb.perSample(f(i) - w);
             sum += f(i);
             peak = std::max(peak, f(i));
         }
@@ -176,7 +169,7 @@ std::vector<MetricRow> JumpAnalysis::rows() const
         {"landing_index", "Landing", index(phases.landing), "", 0},
         {"body_weight_n", "Body weight", bodyWeight, "N", 1},
         {"body_weight_sd_n", "Body weight SD", bodyWeightSd, "N", 2},
-        {"quiet_standing_ms", "Quiet standing", static_cast<double>(quietStanding), "ms", 0},
+        {"quiet_standing_ms", "Quiet standing", quietStanding, "ms", 0},
         {"takeoff_threshold_n", "Take-off threshold", takeoffThreshold, "N", 1},
         {"height_takeoff_velocity_cm", "Jump height (take-off velocity)", heightTakeoffVelocity,
          "cm", 2},

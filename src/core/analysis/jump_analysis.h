@@ -8,6 +8,7 @@
 
 #include "core/analysis/analysis_options.h"
 #include "core/analysis/trial_metrics.h"
+#include "core/model/force_trace.h"
 #include "core/model/test_record.h"
 
 #include <vector>
@@ -46,7 +47,7 @@ struct JumpAnalysis
     double bodyWeight = kNotAvailable;       // N, quiet standing at the start of the recording
     double bodyWeightSd = kNotAvailable;     // N
     double mass = kNotAvailable;             // kg, bodyWeight / g
-    int32_t quietStanding = 0;               // ms of standing still before the first movement
+    double quietStanding = 0.0;              // ms of standing still before the first movement
     double takeoffThreshold = kNotAvailable; // N, as derived from the empty plate
 
     double takeoffVelocity = kNotAvailable;       // m/s
@@ -73,8 +74,7 @@ struct JumpAnalysis
     [[nodiscard]] std::vector<MetricRow> rows() const;
 };
 
-// Phases and metrics of the jump in the record's samples 0 … n − 1.
+// Phases and metrics of the jump in a trace.
+[[nodiscard]] JumpAnalysis analyzeJump(const ForceTrace& trace, const AnalysisOptions& options);
+// The same of the program's own recording (samples 0 … n − 1).
 [[nodiscard]] JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options);
-
-// Index of the first sample at the plate's 12-bit maximum, or kNoIndex.
-[[nodiscard]] int32_t firstClippedSample(const TestRecord& test);

@@ -2,6 +2,7 @@
 
 #include "core/analysis/jump_analysis.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,10 @@
 
 namespace {
 
-constexpr int32_t kFlightNoiseMargin = 10; // samples kept off both ends of the flight
-constexpr int32_t kTakeoffFitSamples = 8;  // of the final unloading, for the take-off instant
+constexpr int32_t kFlightNoiseMarginMs = 10; // kept off both ends of the flight
+constexpr int32_t kTakeoffFitMs = 8;         // of the final unloading, for the take-off instant
+constexpr int32_t kMinTakeoffFitSamples = 4; // a parabola needs more than three
+constexpr int32_t kOnsetAverageMs = 4;       // either side of a sample: the walk back's average
 
 std::string format(const char* pattern, auto... values)
 {
@@ -36,16 +39,17 @@ MeanSd meanSd(const ForceTrace& f, int32_t from, int32_t to)
 
 Gap findGap(const ForceTrace& f, int32_t from, double threshold, int32_t minLength)
 {
+    const int32_t n = f.size();
     int32_t i = std::max(from, 1);
-    while (i < f.n) {
+    while (i < n) {
         if (!(f(i) < threshold && f(i - 1) >= threshold)) {
             ++i;
             continue;
         }
         int32_t j = i;
-        while (j < f.n && f(j) < threshold)
+        while (j < n && f(j) < threshold)
             ++j;
-        if (j - i >= minLength || j == f.n)
+        if (j - i >= minLength || j == n)
             return {i, j};
         i = j;
     }
@@ -55,12 +59,14 @@ Gap findGap(const ForceTrace& f, int32_t from, double threshold, int32_t minLeng
 Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
 {
     Flight flight;
-    const Gap gap = findGap(f, from, takeoffThreshold, kMinFlightRunMs);
+    const int32_t n = f.size();
+    const Gap gap = findGap(f, from, takeoffThreshold, f.timebase.samples(kMinFlightRunMs));
     flight.threshold = takeoffThreshold;
     if (gap.from == kNoIndex)
         return flight;
-    if (gap.to < f.n && gap.to - gap.from >= 4 * kFlightNoiseMargin) {
-        const MeanSd empty = meanSd(f, gap.from + kFlightNoiseMargin, gap.to - kFlightNoiseMargin);
+    const int32_t margin = f.timebase.samples(kFlightNoiseMarginMs);
+    if (gap.to < n && gap.to - gap.from >= 4 * margin) {
+        const MeanSd empty = meanSd(f, gap.from + margin, gap.to - margin);
         flight.emptyLevel = empty.mean;
         flight.emptySd = empty.sd;
         flight.threshold = std::min(
@@ -69,7 +75,7 @@ Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
     flight.takeoff = gap.from;
     while (flight.takeoff + 1 < gap.to && f(flight.takeoff) >= flight.threshold)
         ++flight.takeoff;
-    if (gap.to < f.n) {
+    if (gap.to < n) {
         flight.landing = gap.to;
         while (flight.landing - 1 > flight.takeoff && f(flight.landing - 1) >= flight.threshold)
             --flight.landing;
@@ -79,8 +85,8 @@ Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
 
 QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
 {
-    const double floor = 2.0 * std::abs(f.gain);
-    return findQuietStart(f.samples, f.gain, searchEnd, floor, true);
+    const double floor = 2.0 * std::abs(f.resolutionN);
+    return findQuietStart(f, searchEnd, floor, true);
 }
 
 int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from,
@@ -89,9 +95,11 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     // The level and the noise just before the movement: a window that ends 50 ms before the
     // rough start (which can be late by a few tens of ms on a smooth start, never early). Sway is
     // slow, so the level there is the force's own, not the mean of the whole standing.
-    const int32_t windowEnd = std::max(from, rough - kOnsetWindowGapMs);
-    const int32_t windowStart = std::max(from, windowEnd - kOnsetWindowMs);
-    if (windowEnd - windowStart < kOnsetWindowMs / 2)
+    const Timebase& tb = f.timebase;
+    const int32_t window = tb.samples(kOnsetWindowMs);
+    const int32_t windowEnd = std::max(from, rough - tb.samples(kOnsetWindowGapMs));
+    const int32_t windowStart = std::max(from, windowEnd - window);
+    if (windowEnd - windowStart < window / 2)
         return rough;
     // The level as a straight line through the window, carried on: the sway keeps drifting.
     const double count = windowEnd - windowStart;
@@ -109,12 +117,13 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     for (int32_t i = windowStart + 1; i < windowEnd; ++i)
         noise += (f(i) - f(i - 1)) * (f(i) - f(i - 1));
     noise = std::sqrt(noise / (2.0 * (count - 1)));
-    const double band = std::max(kQuietBandSds * noise, std::abs(f.gain));
-    // Back from the crossing while the force, averaged over nine samples, stays outside the band
-    // on the side of the movement.
+    const double band = std::max(kQuietBandSds * noise, std::abs(f.resolutionN));
+    // Back from the crossing while the force, averaged over nine milliseconds, stays outside the
+    // band on the side of the movement.
     const double side = f(exit) > level(exit) ? 1.0 : -1.0;
+    const int32_t half = tb.samples(kOnsetAverageMs);
     auto average = [&](int32_t i) {
-        const int32_t lo = std::max(i - 4, from), hi = std::min(i + 5, f.n);
+        const int32_t lo = std::max(i - half, from), hi = std::min(i + half + 1, f.size());
         double sum = 0.0;
         for (int32_t k = lo; k < hi; ++k)
             sum += f(k);
@@ -140,14 +149,15 @@ int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_
     // guess: a square began as far before the band's crossing as four bands lie after it.
     const int32_t rise = fourBands - i;
     const int32_t guess = std::max(windowEnd, i - rise);
-    if (rise > kMaxOnsetFitRiseMs)
+    if (rise > tb.samples(kMaxOnsetFitRiseMs))
         return std::min(guess, rough); // no start of a jump: too slow to fit
-    const int32_t fitEnd = std::min(f.n, i + 2 * rise + kOnsetFitExtraMs);
+    const int32_t extra = tb.samples(kOnsetFitExtraMs);
+    const int32_t fitEnd = std::min(f.size(), i + 2 * rise + extra);
     auto departure = [&](int32_t t) { return (f(t) - level(t)) * side; };
     // The residual of a start t0 is the sum of all squared departures (the same for every t0)
     // less sxy² / sxx of the fitted part, so only that gain is compared. Moments about the first
     // sample searched keep the sums small; walking t0 back adds one sample to each.
-    const int32_t first = std::max(windowEnd, i - 3 * rise - kOnsetFitExtraMs);
+    const int32_t first = std::max(windowEnd, i - 3 * rise - extra);
     double m0 = 0.0, m1 = 0.0, m2 = 0.0; // Σ d, Σ k·d, Σ k²·d over t0 … fitEnd − 1
     for (int32_t t = i + 1; t < fitEnd; ++t) {
         const double k = t - first, d = departure(t);
@@ -193,7 +203,8 @@ Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd,
 {
     Onset o;
     const double limit =
-        std::max({onsetSds * quiet.sd, 0.01 * std::abs(quiet.mean), 2.0 * std::abs(f.gain)});
+        std::max({onsetSds * quiet.sd, 0.01 * std::abs(quiet.mean), 2.0 * std::abs(f.resolutionN)});
+    const int32_t stretch = f.timebase.samples(kQuietStretchMs);
     int32_t runStart = quiet.begin;
     int32_t firstExit = kNoIndex;
     for (int32_t i = quiet.begin; i < searchEnd; ++i) {
@@ -201,14 +212,14 @@ Onset findOnset(const ForceTrace& f, const QuietStart& quiet, int32_t searchEnd,
             continue;
         if (firstExit == kNoIndex)
             firstExit = i;
-        if (i - runStart >= kQuietStretchMs)
+        if (i - runStart >= stretch)
             o.exit = i;
         runStart = i + 1;
     }
     if (o.exit == kNoIndex)
         o.exit = firstExit;
     if (o.exit != kNoIndex) {
-        const int32_t rough = excursionStart(f.samples, f.gain, o.exit, quiet.mean, limit / 2.0);
+        const int32_t rough = excursionStart(f, o.exit, quiet.mean, limit / 2.0);
         o.onset = backToQuietBand(f, o.exit, rough, quiet.begin, true);
     }
     return o;
@@ -225,8 +236,8 @@ double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd, do
 LandingPeak findLandingPeak(const ForceTrace& f, int32_t landing, double takeoffThreshold)
 {
     LandingPeak r;
-    const Gap again = findGap(f, landing, takeoffThreshold, kMinFlightRunMs);
-    int32_t landingEnd = std::min(f.n, landing + kLandingWindowMs);
+    const Gap again = findGap(f, landing, takeoffThreshold, f.timebase.samples(kMinFlightRunMs));
+    int32_t landingEnd = std::min(f.size(), landing + f.timebase.samples(kLandingWindowMs));
     if (again.from != kNoIndex) {
         r.secondTakeoff = again.from;
         landingEnd = std::min(landingEnd, again.from);
@@ -255,8 +266,8 @@ Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, 
             }
         }
         const double before = v;
-        v += (f(i) - weight) / mass / 1000.0;
-        x += (before + v) / 2000.0;
+        v += f.timebase.perSample((f(i) - weight) / mass);
+        x += f.timebase.perSample((before + v) / 2.0);
         d.peakPower = std::max(d.peakPower, f(i) * v);
     }
     if (vMin >= -kMinDescentVelocity) {
@@ -278,13 +289,14 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
     // end stays a line. The last sample is left out, as the recording's three-sample smoothing
     // bends it toward the flight. Each force stands for the middle of its millisecond.
     const double level = std::isfinite(flight.emptyLevel) ? flight.emptyLevel : 0.0;
-    const double band =
-        std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0, std::abs(f.gain));
-    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    const double band = std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0,
+                                 std::abs(f.resolutionN));
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.size();
     int32_t j = std::max(flight.takeoff - 1, from);
     while (j + 1 < end && f(j + 1) > level + band)
         ++j;
-    const int32_t first = j - kTakeoffFitSamples;
+    const int32_t fitSamples = std::max(f.timebase.samples(kTakeoffFitMs), kMinTakeoffFitSamples);
+    const int32_t first = j - fitSamples;
     if (first < from || !(f(j - 1) > level) || !(f(first) > f(j - 1)))
         return j + 1.0;
     // Least squares y = a u² + b u + c with u centred on the fitted samples, so the sums stay
@@ -299,7 +311,7 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
         suy += u * y;
         su2y += u * u * y;
     }
-    const double count = kTakeoffFitSamples;
+    const double count = fitSamples;
     const double b = suy / su2;
     const double a = (su2y - su2 * sy / count) / (su4 - su2 * su2 / count);
     const double c = (sy - a * su2) / count;
@@ -314,7 +326,7 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
         // flatten out that soon and is followed to the level.
         const double vertex = -b / (2.0 * a);
         const double disc = b * b - 4.0 * a * c;
-        if (vertex <= last + kTakeoffFitSamples || disc <= 0.0)
+        if (vertex <= last + fitSamples || disc <= 0.0)
             u = vertex;
         else
             u = (-b - std::sqrt(disc)) / (2.0 * a);
@@ -331,33 +343,33 @@ double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onse
     // recording's three-sample smoothing spreads the last of the push into the flight. Gravity
     // only acts on the body on the plate until the instant.
     const double instant = takeoffInstant(f, flight, onset);
-    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.n;
+    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.size();
     const int32_t through = std::min(static_cast<int32_t>(std::floor(instant)) + 2, end);
     double v = velocity;
     for (int32_t i = flight.takeoff; i < through; ++i)
-        v += (f(i) - weight) / mass / 1000.0;
-    v += (through - instant) * kGravity / 1000.0;
+        v += f.timebase.perSample((f(i) - weight) / mass);
+    v += f.timebase.perSample((through - instant) * kGravity);
     return v;
 }
 
-void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet, float storedMass,
-                      int32_t minQuietMs)
+void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet,
+                      std::optional<float> storedMass, int32_t minQuietMs, Timebase timebase)
 {
     if (quiet.sd > kWeighingSdLimit * quiet.mean)
         flags.push_back({QualityFlagKind::UnstableWeighing,
                          format("unstable weighing: the force at the start varies by %.1f N "
                                 "(SD), more than %.1f N (1 %% of body weight)",
                                 quiet.sd, kWeighingSdLimit * quiet.mean)});
-    const double weighed = static_cast<double>(storedMass) * kGravity;
-    if (!(std::abs(weighed - quiet.mean) <= kWeightMismatchLimit * quiet.mean))
+    const double weighed = static_cast<double>(storedMass.value_or(0.0f)) * kGravity;
+    if (storedMass && !(std::abs(weighed - quiet.mean) <= kWeightMismatchLimit * quiet.mean))
         flags.push_back({QualityFlagKind::WeightMismatch,
                          format("weight from the weighing (%.1f kg) and at the start of the "
                                 "recording (%.1f kg) differ by more than 2 %%",
-                                static_cast<double>(storedMass), quiet.mean / kGravity)});
-    const int32_t standing = quiet.firstMove - quiet.begin;
+                                static_cast<double>(*storedMass), quiet.mean / kGravity)});
+    const double standing = timebase.ms(quiet.firstMove - quiet.begin);
     if (standing < minQuietMs)
         flags.push_back({QualityFlagKind::ShortQuietStanding,
-                         format("only %d ms of quiet standing before the movement, less than "
+                         format("only %.0f ms of quiet standing before the movement, less than "
                                 "%d ms",
                                 standing, minQuietMs)});
 }

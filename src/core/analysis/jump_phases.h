@@ -1,32 +1,17 @@
 #pragma once
 
 // The phase finders the jump, hop and pull analyses are built from, each usable on its own:
-// the forces of a record, the flight, the quiet standing, the onset, the landing and the
-// integration of the net force from the onset to the take-off.
+// the flight, the quiet standing, the onset, the landing and the integration of the net force
+// from the onset to the take-off. Indices are samples of the trace; durations go through its
+// timebase.
 
 #include "core/analysis/quiet_standing.h"
 #include "core/analysis/trial_metrics.h"
-#include "core/model/test_record.h"
+#include "core/model/force_trace.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
-
-// The record's forces in N, samples 0 … n − 1.
-struct ForceTrace
-{
-    const int32_t* samples = nullptr;
-    double gain = 1.0;
-    int32_t n = 0;
-
-    double operator()(int32_t i) const { return samples[i] * gain; }
-
-    static ForceTrace of(const TestRecord& test)
-    {
-        return {test.samples.data(), test.calibration.gain,
-                std::clamp(test.sampleCount, 0, kMaxSamples)};
-    }
-};
 
 struct MeanSd
 {
@@ -116,13 +101,12 @@ struct Descent
 };
 
 // Velocity and position of the centre of gravity at the start of each sample, from rest at the
-// onset to the take-off: the net force of a sample acts over its millisecond.
+// onset to the take-off: the net force of a sample acts over its sample period.
 [[nodiscard]] Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff,
                                          double weight, double mass);
 
-// The instant (in ms from the record's start, sub-sample) the force of the take-off reaches, or
-// flattens out at, the empty plate's level measured in the flight; from: first sample that may
-// be looked at.
+// The instant (a fractional sample index) the force of the take-off reaches, or flattens out
+// at, the empty plate's level measured in the flight; from: first sample that may be looked at.
 [[nodiscard]] double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from);
 
 // The velocity at the take-off instant, given the velocity at the start of the take-off sample
@@ -138,6 +122,6 @@ inline double heightFromFlightTime(double ms)
 }
 
 // Flags of the weighing at the start: its spread, its difference from the mass the test was
-// stored with, and a standing shorter than minQuietMs.
-void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet, float storedMass,
-                      int32_t minQuietMs);
+// stored with (when it was stored with one), and a standing shorter than minQuietMs.
+void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet,
+                      std::optional<float> storedMass, int32_t minQuietMs, Timebase timebase);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kMinWindow = 20;
+constexpr int32_t kMinWindowMs = 20;
 constexpr int32_t kPasses = 5;
 constexpr double kCoarseMovement = 0.1;    // of the median force
 constexpr double kMinOnsetFraction = 0.01; // of the still force
@@ -20,15 +20,16 @@ struct MeanSd
     double sd = 0.0;
 };
 
-MeanSd meanSd(const int32_t* s, double gain, int32_t to)
+// Of samples base … base + to − 1.
+MeanSd meanSd(const ForceTrace& f, int32_t base, int32_t to)
 {
     double sum = 0.0;
     for (int32_t i = 0; i < to; ++i)
-        sum += s[i] * gain;
+        sum += f(base + i);
     const double mean = sum / to;
     double squares = 0.0;
     for (int32_t i = 0; i < to; ++i)
-        squares += (s[i] * gain - mean) * (s[i] * gain - mean);
+        squares += (f(base + i) - mean) * (f(base + i) - mean);
     return {mean, to > 1 ? std::sqrt(squares / (to - 1)) : 0.0};
 }
 
@@ -41,14 +42,14 @@ double limitOf(const MeanSd& weight, double floor)
 
 } // namespace
 
-int32_t excursionStart(const int32_t* s, double gain, int32_t i, double level, double tolerance)
+int32_t excursionStart(const ForceTrace& f, int32_t i, double level, double tolerance, int32_t from)
 {
     // Back while the force keeps approaching the level: a slow sway on the same side of it is
     // not part of the movement, and the force there is its own level, not the mean.
-    const double side = s[i] * gain > level ? 1.0 : -1.0;
-    while (i > 0) {
-        const double before = (s[i - 1] * gain - level) * side;
-        if (before <= tolerance || before >= (s[i] * gain - level) * side)
+    const double side = f(i) > level ? 1.0 : -1.0;
+    while (i > from) {
+        const double before = (f(i - 1) - level) * side;
+        if (before <= tolerance || before >= (f(i) - level) * side)
             break;
         --i;
     }
@@ -57,17 +58,19 @@ int32_t excursionStart(const int32_t* s, double gain, int32_t i, double level, d
 
 namespace {
 
-double medianOfFirstSecond(const int32_t* s, double gain, int32_t end)
+// Of samples base … base + min(1 s, end) − 1.
+double medianOfFirstSecond(const ForceTrace& f, int32_t base, int32_t end)
 {
-    const int32_t longest = std::min(kQuietWindowMs, end);
+    const int32_t longest = std::min(f.timebase.samples(kQuietWindowMs), end);
     std::vector<double> first(static_cast<size_t>(longest));
     for (int32_t i = 0; i < longest; ++i)
-        first[static_cast<size_t>(i)] = s[i] * gain;
+        first[static_cast<size_t>(i)] = f(base + i);
     std::nth_element(first.begin(), first.begin() + longest / 2, first.end());
     return first[static_cast<size_t>(longest / 2)];
 }
 
-QuietStart quietFrom(const int32_t* s, double gain, int32_t searchEnd, double floor)
+// The still stretch among samples base … base + searchEnd − 1, its indices from base.
+QuietStart quietFrom(const ForceTrace& f, int32_t base, int32_t searchEnd, double floor)
 {
     QuietStart q;
     q.firstMove = searchEnd;
@@ -76,26 +79,27 @@ QuietStart quietFrom(const int32_t* s, double gain, int32_t searchEnd, double fl
     // A coarse look first: a movement of a tenth of the median force of the first second ends
     // the window, so that neither a movement early in the recording nor a slow sway misleads the
     // spread that the limit is made from.
-    const int32_t longest = std::min(kQuietWindowMs, searchEnd);
-    const int32_t shortest = std::min(kMinWindow, longest);
+    const int32_t longest = std::min(f.timebase.samples(kQuietWindowMs), searchEnd);
+    const int32_t shortest = std::min(f.timebase.samples(kMinWindowMs), longest);
     int32_t windowEnd = longest;
-    const double median = medianOfFirstSecond(s, gain, searchEnd);
+    const double median = medianOfFirstSecond(f, base, searchEnd);
     const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
     for (int32_t i = 0; i < longest; ++i)
-        if (std::abs(s[i] * gain - median) > coarse) {
-            windowEnd = std::max(excursionStart(s, gain, i, median, coarse / 2.0), shortest);
+        if (std::abs(f(base + i) - median) > coarse) {
+            windowEnd =
+                std::max(excursionStart(f, base + i, median, coarse / 2.0, base) - base, shortest);
             break;
         }
     MeanSd weight;
     for (int pass = 0; pass < kPasses; ++pass) {
-        weight = meanSd(s, gain, windowEnd);
+        weight = meanSd(f, base, windowEnd);
         q.limit = limitOf(weight, floor);
         q.firstMove = searchEnd;
         for (int32_t i = 0; i < searchEnd; ++i)
-            if (std::abs(s[i] * gain - weight.mean) > q.limit) {
+            if (std::abs(f(base + i) - weight.mean) > q.limit) {
                 // Within half the limit counts as back at the level, so that a slow sway does
                 // not pull the start of a movement back by hundreds of milliseconds.
-                q.firstMove = excursionStart(s, gain, i, weight.mean, q.limit / 2.0);
+                q.firstMove = excursionStart(f, base + i, weight.mean, q.limit / 2.0, base) - base;
                 break;
             }
         const int32_t shorter = std::max(q.firstMove, shortest);
@@ -105,7 +109,7 @@ QuietStart quietFrom(const int32_t* s, double gain, int32_t searchEnd, double fl
     }
     // All of the quiet stretch counts: a longer window averages out more of the sway.
     if (q.firstMove > windowEnd) {
-        weight = meanSd(s, gain, q.firstMove);
+        weight = meanSd(f, base, q.firstMove);
         q.limit = limitOf(weight, floor);
     }
     q.mean = weight.mean;
@@ -115,22 +119,21 @@ QuietStart quietFrom(const int32_t* s, double gain, int32_t searchEnd, double fl
 
 } // namespace
 
-QuietStart findQuietStart(const int32_t* s, double gain, int32_t searchEnd, double floor,
-                          bool afterSettling)
+QuietStart findQuietStart(const ForceTrace& f, int32_t searchEnd, double floor, bool afterSettling)
 {
     int32_t begin = 0;
     if (afterSettling && searchEnd > 0) {
         // A recording that starts away from the level of its first second starts while the
         // person steps on: the still stretch begins once the force has reached that level.
-        const double median = medianOfFirstSecond(s, gain, searchEnd);
+        const double median = medianOfFirstSecond(f, 0, searchEnd);
         const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
-        if (std::abs(s[0] * gain - median) > coarse) {
-            while (begin < searchEnd && std::abs(s[begin] * gain - median) > coarse)
+        if (std::abs(f(0) - median) > coarse) {
+            while (begin < searchEnd && std::abs(f(begin) - median) > coarse)
                 ++begin;
-            begin = std::min(begin + kSettleMs, searchEnd);
+            begin = std::min(begin + f.timebase.samples(kSettleMs), searchEnd);
         }
     }
-    QuietStart q = quietFrom(s + begin, gain, searchEnd - begin, floor);
+    QuietStart q = quietFrom(f, begin, searchEnd - begin, floor);
     q.begin = begin;
     q.firstMove += begin;
     return q;

@@ -3,6 +3,8 @@
 // The still stretch at the start of a recording that the jump and force analyses measure their
 // baseline on, and the first movement that ends it.
 
+#include "core/model/force_trace.h"
+
 #include <cstdint>
 
 struct QuietStart
@@ -14,15 +16,15 @@ struct QuietStart
     int32_t firstMove = 0; // first sample of the first movement, or the search end
 };
 
-// Samples 0 … searchEnd − 1 of forces[i] × gain. floor: the smallest limit, in N.
+// Samples 0 … searchEnd − 1 of the trace. floor: the smallest limit, in N.
 // afterSettling: a recording that begins while someone steps on is measured once the force has
 // settled (jumps); otherwise a recording that begins on a rise has no still stretch (force
 // tests start at the start force).
-[[nodiscard]] QuietStart findQuietStart(const int32_t* samples, double gain, int32_t searchEnd,
-                                        double floor, bool afterSettling);
+[[nodiscard]] QuietStart findQuietStart(const ForceTrace& f, int32_t searchEnd, double floor,
+                                        bool afterSettling);
 
 // First sample of the excursion from the level that contains sample i: back to the last
 // crossing of the level, a sample within the tolerance of it, or where the force stopped
-// approaching it.
-[[nodiscard]] int32_t excursionStart(const int32_t* samples, double gain, int32_t i, double level,
-                                     double tolerance);
+// approaching it; never before `from`.
+[[nodiscard]] int32_t excursionStart(const ForceTrace& f, int32_t i, double level, double tolerance,
+                                     int32_t from = 0);

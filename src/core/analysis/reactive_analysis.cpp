@@ -13,6 +13,7 @@ namespace {
 constexpr double kG = kGravity;
 constexpr double kStandingBand = 0.01;        // of body weight: standing still after the landing
 constexpr int32_t kMinDoubleContactGapMs = 2; // shorter dips under the threshold are noise
+constexpr int32_t kMinRecordingMs = 20;
 
 std::string format(const char* pattern, auto... values)
 {
@@ -21,14 +22,14 @@ std::string format(const char* pattern, auto... values)
     return text;
 }
 
-bool usable(const ForceTrace& f, std::vector<QualityFlag>& flags, const TestRecord& test)
+bool usable(const ForceTrace& f, std::vector<QualityFlag>& flags)
 {
-    if (const int32_t clipped = firstClippedSample(test); clipped != kNoIndex)
+    if (f.clippedFrom != kNoIndex)
         flags.push_back({QualityFlagKind::Clipped,
                          format("readings at the plate's 12-bit maximum from sample %d on: the "
                                 "forces there are too low",
-                                clipped)});
-    if (f.n < 20 || !std::isfinite(f.gain)) {
+                                f.clippedFrom)});
+    if (f.size() < f.timebase.samples(kMinRecordingMs) || !forcesFinite(f)) {
         flags.push_back({QualityFlagKind::NoFlight, "no flight: the recording is too short or "
                                                     "its calibration gives no forces"});
         return false;
@@ -47,24 +48,26 @@ struct Standing
 Standing finalStanding(const ForceTrace& f, int32_t from)
 {
     Standing s;
-    const int32_t tail = std::min(kMinFinalStandingMs, f.n - from);
-    if (tail < kMinFinalStandingMs)
+    const int32_t n = f.size();
+    const int32_t wanted = f.timebase.samples(kMinFinalStandingMs);
+    const int32_t tail = std::min(wanted, n - from);
+    if (tail < wanted)
         return s;
     std::vector<double> last;
-    for (int32_t i = f.n - tail; i < f.n; ++i)
+    for (int32_t i = n - tail; i < n; ++i)
         last.push_back(f(i));
     std::nth_element(last.begin(), last.begin() + static_cast<long>(last.size() / 2), last.end());
     const double median = last[last.size() / 2];
-    const double band = std::max(kStandingBand * median, 5.0 * std::abs(f.gain));
-    if (!(median > 10.0 * std::abs(f.gain)))
+    const double band = std::max(kStandingBand * median, 5.0 * std::abs(f.resolutionN));
+    if (!(median > 10.0 * std::abs(f.resolutionN)))
         return s; // the plate is empty at the end
-    int32_t i = f.n;
+    int32_t i = n;
     while (i > from && std::abs(f(i - 1) - median) <= band)
         --i;
-    if (f.n - i < kMinFinalStandingMs)
+    if (n - i < wanted)
         return s;
     s.start = i;
-    s.weight = meanSd(f, i, f.n);
+    s.weight = meanSd(f, i, n);
     return s;
 }
 
@@ -79,14 +82,15 @@ struct ContactFlight
 ContactFlight flightAfter(const ForceTrace& f, int32_t contact, double threshold)
 {
     ContactFlight r;
+    const Timebase& tb = f.timebase;
     int32_t from = contact;
     for (;;) {
         r.flight = findFlight(f, from, threshold);
         if (r.flight.takeoff == kNoIndex || r.flight.landing == kNoIndex ||
-            r.flight.landing - r.flight.takeoff >= kMinFlightMs)
+            tb.ms(r.flight.landing - r.flight.takeoff) >= kMinFlightMs)
             return r;
         // Off the plate for less than a jump's flight: the same contact, touched twice.
-        if (r.flight.landing - r.flight.takeoff >= kMinDoubleContactGapMs)
+        if (tb.ms(r.flight.landing - r.flight.takeoff) >= kMinDoubleContactGapMs)
             r.doubleContact = true;
         from = r.flight.landing;
     }
@@ -96,15 +100,25 @@ ContactFlight flightAfter(const ForceTrace& f, int32_t contact, double threshold
 
 DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& options)
 {
+    return analyzeDropJump(forceTraceOf(test), options);
+}
+
+HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
+{
+    return analyzeHops(forceTraceOf(test), options);
+}
+
+DropJumpAnalysis analyzeDropJump(const ForceTrace& f, const AnalysisOptions& options)
+{
     DropJumpAnalysis r;
-    const ForceTrace f = ForceTrace::of(test);
-    if (!usable(f, r.flags, test))
+    const Timebase& tb = f.timebase;
+    if (!usable(f, r.flags))
         return r;
     // The recording starts at the contact; an empty start is skipped.
     int32_t contact = 0;
-    while (contact < f.n && f(contact) < options.takeoffThreshold)
+    while (contact < f.size() && f(contact) < options.takeoffThreshold)
         ++contact;
-    if (contact >= f.n) {
+    if (contact >= f.size()) {
         r.flags.push_back({QualityFlagKind::NoFlight, "no flight: the plate stays empty"});
         return r;
     }
@@ -121,13 +135,13 @@ DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& 
         return r;
     }
     r.takeoff = flight.takeoff;
-    r.contactTime = r.takeoff - contact;
+    r.contactTime = tb.ms(r.takeoff - contact);
     r.peakLanding = contact;
     for (int32_t i = contact; i < r.takeoff; ++i)
         if (f(i) > f(r.peakLanding))
             r.peakLanding = i;
     r.peakLandingForce = f(r.peakLanding);
-    r.timeToPeakLanding = r.peakLanding - contact;
+    r.timeToPeakLanding = tb.ms(r.peakLanding - contact);
     if (r.contactTime > options.contactLimitMs)
         r.flags.push_back({QualityFlagKind::LongContact,
                            format("contact of %.0f ms is too long for a reactive jump (over %.0f "
@@ -141,7 +155,7 @@ DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& 
         return r;
     }
     r.landing = flight.landing;
-    r.flightTime = r.landing - r.takeoff;
+    r.flightTime = tb.ms(r.landing - r.takeoff);
     r.heightFlightTime = heightFromFlightTime(r.flightTime);
     r.rsi = r.heightFlightTime / 100.0 / (r.contactTime / 1000.0);
     r.flightContactRatio = r.flightTime / r.contactTime;
@@ -166,7 +180,7 @@ DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& 
     auto velocityAt = [&](int32_t i) {
         double v = 0.0;
         for (int32_t k = i; k < standing.start; ++k)
-            v -= (f(k) - w) / m / 1000.0;
+            v -= tb.perSample((f(k) - w) / m);
         return v;
     };
     // Take-off: the velocity at the start of the flight's first sample, then on to the instant
@@ -182,11 +196,11 @@ DropJumpAnalysis analyzeDropJump(const TestRecord& test, const AnalysisOptions& 
     return r;
 }
 
-HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
+HopsAnalysis analyzeHops(const ForceTrace& f, const AnalysisOptions& options)
 {
     HopsAnalysis r;
-    const ForceTrace f = ForceTrace::of(test);
-    if (!usable(f, r.flags, test))
+    const Timebase& tb = f.timebase;
+    if (!usable(f, r.flags))
         return r;
     // Every flight in turn; a hop is the contact between two flights and the flight after it.
     // The contact before the first flight is one only when it is short (the test may start
@@ -215,14 +229,14 @@ HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
         h.contact = contact;
         h.takeoff = flight.takeoff;
         h.landing = flight.landing;
-        h.contactTime = flight.takeoff - contact;
+        h.contactTime = tb.ms(flight.takeoff - contact);
         const int number = static_cast<int>(r.hops.size()) + 1;
         if (flight.landing == kNoIndex) {
             r.flags.push_back({QualityFlagKind::HopNotFound,
                                format("hop %d: no landing after its take-off at sample %d", number,
                                       flight.takeoff)});
         } else {
-            h.flightTime = flight.landing - flight.takeoff;
+            h.flightTime = tb.ms(flight.landing - flight.takeoff);
             h.heightFlightTime = heightFromFlightTime(h.flightTime);
             h.rsi = h.heightFlightTime / 100.0 / (h.contactTime / 1000.0);
             h.valid = h.contactTime <= options.hopContactLimitMs;
@@ -234,7 +248,7 @@ HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
         }
         r.hops.push_back(h);
     };
-    if (flights[0].takeoff - firstContact <= options.hopContactLimitMs)
+    if (tb.ms(flights[0].takeoff - firstContact) <= options.hopContactLimitMs)
         addHop(firstContact, flights[0]);
     for (size_t k = 1; k < flights.size(); ++k)
         addHop(flights[k - 1].landing, flights[k]);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reactive tests recorded as timed force tests: the drop jump (from a box onto the empty plate,
-// so the recording starts at the contact) and repeated hops. Plain functions over the record:
-// any thread, as long as nothing writes the record meanwhile.
+// so the recording starts at, or shortly before, the contact) and repeated hops. Plain functions
+// over a trace: any thread.
 
 #include "core/analysis/jump_analysis.h"
 #include "core/analysis/trial_metrics.h"
@@ -67,6 +67,10 @@ struct HopsAnalysis
     [[nodiscard]] std::vector<MetricRow> rows() const;
 };
 
+[[nodiscard]] DropJumpAnalysis analyzeDropJump(const ForceTrace& trace,
+                                               const AnalysisOptions& options);
+[[nodiscard]] HopsAnalysis analyzeHops(const ForceTrace& trace, const AnalysisOptions& options);
+// The same of the program's own recordings.
 [[nodiscard]] DropJumpAnalysis analyzeDropJump(const TestRecord& test,
                                                const AnalysisOptions& options);
 [[nodiscard]] HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options);

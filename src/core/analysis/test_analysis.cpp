@@ -183,6 +183,11 @@ AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& o)
 
 AnalysisResult analyzeTest(const TestRecord& test, TestType type, const AnalysisOptions& options)
 {
+    return analyzeTest(forceTraceOf(test), type, options);
+}
+
+AnalysisResult analyzeTest(const ForceTrace& trace, TestType type, const AnalysisOptions& options)
+{
     AnalysisResult r;
     r.type = type;
     r.method = analysisMethod(type, options);
@@ -195,7 +200,7 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
     case TestType::Squat: {
         AnalysisOptions o = options;
         o.type = type == TestType::Squat ? JumpType::Squat : JumpType::Countermovement;
-        const JumpAnalysis a = analyzeJump(test, o);
+        const JumpAnalysis a = analyzeJump(trace, o);
         r.values = a.rows();
         r.flags = a.flags;
         mark(a.phases.onset, "onset");
@@ -206,7 +211,7 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         break;
     }
     case TestType::Drop: {
-        const DropJumpAnalysis a = analyzeDropJump(test, options);
+        const DropJumpAnalysis a = analyzeDropJump(trace, options);
         r.values = a.rows();
         r.flags = a.flags;
         mark(a.contact, "contact");
@@ -216,7 +221,7 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         break;
     }
     case TestType::Hops: {
-        const HopsAnalysis a = analyzeHops(test, options);
+        const HopsAnalysis a = analyzeHops(trace, options);
         r.values = a.rows();
         std::string best;
         for (int hop : a.best)
@@ -237,7 +242,7 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
         break;
     }
     case TestType::Isometric: {
-        const IsometricAnalysis a = analyzeIsometric(test, options);
+        const IsometricAnalysis a = analyzeIsometric(trace, options);
         r.values = a.rows();
         r.flags = a.flags;
         mark(a.onset, "onset");
@@ -245,14 +250,13 @@ AnalysisResult analyzeTest(const TestRecord& test, TestType type, const Analysis
                                              "150 ms", "200 ms", "250 ms"};
         static_assert(std::size(kTimes) == kIsometricForceTimesMs.size());
         for (size_t k = 0; k < kIsometricForceTimesMs.size(); ++k)
-            if (a.onset != kNoIndex && a.onset + kIsometricForceTimesMs[k] < test.sampleCount)
-                mark(a.onset + kIsometricForceTimesMs[k], kTimes[k]);
+            mark(a.forceAtIndex[k], kTimes[k]);
         mark(a.peak, "peak");
         r.alignIndex = a.onset;
         break;
     }
     case TestType::Force: {
-        const ForceAnalysis a = analyzeForceTest(test);
+        const ForceAnalysis a = analyzeForceTest(trace);
         r.values = a.whole.rows();
         r.partName = "repetition";
         for (const ForceEffort& e : a.repetitions)

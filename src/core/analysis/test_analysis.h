@@ -82,6 +82,9 @@ struct AnalysisResult
 };
 
 [[nodiscard]] AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& options);
+[[nodiscard]] AnalysisResult analyzeTest(const ForceTrace& trace, TestType type,
+                                         const AnalysisOptions& options);
+// The program's own recording, as a 1000 Hz trace.
 [[nodiscard]] AnalysisResult analyzeTest(const TestRecord& test, TestType type,
                                          const AnalysisOptions& options);
 

@@ -47,6 +47,7 @@ class FieldReader
         BadLength
     };
     Error error() const { return error_; }
+    size_t position() const { return pos_; }
 
     std::optional<int32_t> int32()
     {
@@ -150,7 +151,9 @@ FileResult readError(const FieldReader& in, const std::string& path)
 {
     if (in.error() == FieldReader::Error::BadLength)
         return failure("The file " + path + " holds a text too long to read.");
-    return failure("An attempt was made to access " + path + " past its end.");
+    FileResult result = failure("An attempt was made to access " + path + " past its end.");
+    result.truncated = true;
+    return result;
 }
 
 } // namespace
@@ -274,5 +277,7 @@ FileResult loadTestBytes(std::string_view bytes, const std::string& path, TestKi
     // A power test in memory always has its whole-record series.
     if (test.kind == TestKind::Power)
         computeKinematics(test, 0, test.sampleCount, true);
-    return {true, {}};
+    FileResult loaded{true, {}};
+    loaded.used = in.position();
+    return loaded;
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,38 +60,94 @@ bool writeFileAtomically(const std::string& path, std::initializer_list<std::str
 
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileReadResult read =
+        readRegularFile(path, std::numeric_limits<size_t>::max() - 1, bytes);
+    if (!read.ok)
+        errno = read.error;
+    return read.ok;
+}
+
+std::string fileTypeName(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a folder";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFLNK:
+        return "a symbolic link";
+    case S_IFREG:
+        return "a regular file";
+    default:
+        return "not a file";
+    }
+}
+
+FileReadResult readRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    FileReadResult result;
+    bytes.clear();
+    auto refuse = [&](int error) {
+        result.error = error;
+        result.reason = std::strerror(error);
+        return result;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return refuse(errno);
     struct stat st
     {
     };
-    const bool statted = ::fstat(fd, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-        const int error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        errno = error;
-        return false;
+        return refuse(error);
     }
-    bytes.clear();
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        result.reason = "not a regular file but " + fileTypeName(st.st_mode);
+        return result;
+    }
+    auto tooLarge = [&](unsigned long long size) {
+        ::close(fd);
+        bytes.clear();
+        result.reason = "too large: " + std::to_string(size) + " bytes, and at most " +
+                        std::to_string(maxBytes) + " are read";
+        return result;
+    };
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return tooLarge(static_cast<unsigned long long>(st.st_size));
+    // The size may change while it is read: never more than one buffer past the bound.
+    bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
-    bool ok = true;
-    for (;;) {
+    size_t have = 0;
+    while (have <= maxBytes) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            const int error = errno;
+            ::close(fd);
+            bytes.clear();
+            return refuse(error);
         }
         bytes.append(buffer, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
-    const int error = errno;
+    if (have > maxBytes)
+        return tooLarge(have);
     ::close(fd);
-    errno = error;
-    return ok;
+    result.ok = true;
+    return result;
 }
 
 void ignoreFileSizeSignal()

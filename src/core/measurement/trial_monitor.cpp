@@ -56,19 +56,36 @@ std::string ArmGate::waitingText() const
 }
 
 TrialMonitor::TrialMonitor(const Protocol& protocol, double gain, double takeoffThresholdN)
-    : protocol_(protocol), gain_(gain), threshold_(takeoffThresholdN)
+    : TrialMonitor(protocol, Timebase(kPlateRateHz), takeoffThresholdN, gain)
 {
-    const auto ms = [](double s) { return static_cast<int32_t>(std::lround(s * 1000.0)); };
-    safetyMs_ = ms(std::clamp(protocol.safetyLimitS, 0.0, kMaxSafetyLimitS));
-    afterMs_ = ms(std::clamp(protocol.afterS, 0.0, kMaxSafetyLimitS));
+    gain_ = gain;
+}
+
+TrialMonitor::TrialMonitor(const Protocol& protocol, Timebase timebase, double takeoffThresholdN,
+                           double resolutionN)
+    : protocol_(protocol), timebase_(timebase), resolution_(resolutionN),
+      threshold_(takeoffThresholdN)
+{
+    const auto samples = [&](double s) {
+        return timebase_.samples(static_cast<double>(std::lround(s * 1000.0)));
+    };
+    safety_ = samples(std::clamp(protocol.safetyLimitS, 0.0, kMaxSafetyLimitS));
+    after_ = samples(std::clamp(protocol.afterS, 0.0, kMaxSafetyLimitS));
+    weighing_ = timebase_.samples(kMonitorWeighingMs);
+    still_ = timebase_.samples(kStillMs);
+    stillGrace_ = timebase_.samples(kStillGraceMs);
+    landedRun_ = timebase_.samples(kLandedRunMs);
+    steppedOff_ = timebase_.samples(kSteppedOffMs);
+    flightRun_ = timebase_.samples(kMinFlightRunMs);
+    maxFlight_ = timebase_.samples(kMaxFlightMs);
     needStillEnd_ = protocol.test == TestType::Drop;
     // The drop jump's analysis weighs the final standing within 1 % of its level.
     stillBand_ = needStillEnd_ ? 0.01 : 0.025;
     if (protocol.end != TrialEnd::Movement) {
         stage_ = TrialStage::Recording;
-        safetyMs_ = protocol.end == TrialEnd::Duration
-                        ? ms(std::min(protocol.durationS, protocol.safetyLimitS))
-                        : safetyMs_;
+        safety_ = protocol.end == TrialEnd::Duration
+                      ? samples(std::min(protocol.durationS, protocol.safetyLimitS))
+                      : safety_;
     } else if (protocol.start == TrialStart::FromBox) {
         // The recording starts at the contact.
         stage_ = TrialStage::Moving;
@@ -105,7 +122,7 @@ void TrialMonitor::step(int32_t i)
         lowRun_ = 0;
         ++highRun_;
     }
-    const bool flightBegins = someoneSeen_ && lowRun_ == kMinFlightRunMs;
+    const bool flightBegins = someoneSeen_ && lowRun_ == flightRun_;
 
     switch (stage_) {
     case TrialStage::WaitingForAthlete: {
@@ -119,7 +136,7 @@ void TrialMonitor::step(int32_t i)
             quietSum_ += f;
         }
         const double mean = quietSum_ / (i + 1 - quietFrom_);
-        if (i + 1 - quietFrom_ >= kMonitorWeighingMs && mean >= kSomeoneOnPlateN) {
+        if (i + 1 - quietFrom_ >= weighing_ && mean >= kSomeoneOnPlateN) {
             bodyWeight_ = mean;
             stage_ = TrialStage::Ready;
         }
@@ -132,11 +149,11 @@ void TrialMonitor::step(int32_t i)
             stage_ = TrialStage::Moving;
         break;
     case TrialStage::InFlight:
-        if (highRun_ >= kLandedRunMs) {
-            landing_ = i - kLandedRunMs + 1;
+        if (highRun_ >= landedRun_) {
+            landing_ = i - landedRun_ + 1;
             ++landings_;
             stage_ = TrialStage::Landed;
-        } else if (lowRun_ > kMaxFlightMs) {
+        } else if (lowRun_ > maxFlight_) {
             // Longer than any jump's flight: the athlete has stepped off.
             finish(TrialEnding::SteppedOff, i + 1);
         }
@@ -150,7 +167,7 @@ void TrialMonitor::step(int32_t i)
     case TrialStage::LetGo:
         if (f > bodyWeight_ + std::max(kPullBand * bodyWeight_, kMinPullBandN))
             stage_ = TrialStage::Pulling;
-        else if (i + 1 - letGo_ >= afterMs_)
+        else if (i + 1 - letGo_ >= after_)
             finish(TrialEnding::MovementOver, i + 1);
         break;
     case TrialStage::Moving:
@@ -162,30 +179,30 @@ void TrialMonitor::step(int32_t i)
     if (stage_ == TrialStage::Over || stage_ == TrialStage::Recording)
         return;
     if (isometric) {
-        if (someoneSeen_ && lowRun_ >= kSteppedOffMs)
+        if (someoneSeen_ && lowRun_ >= steppedOff_)
             finish(TrialEnding::SteppedOff, i + 1);
         return;
     }
     if (flightBegins) {
-        takeoff_ = i - kMinFlightRunMs + 1;
+        takeoff_ = i - flightRun_ + 1;
         stage_ = TrialStage::InFlight;
     }
 }
 
 bool TrialMonitor::stillBefore(int32_t end) const
 {
-    const int32_t from = end - kStillMs;
-    if (from < landing_ || from < 0)
+    const int32_t from = end - still_;
+    if (from < landing_ || from < 0 || still_ < 1)
         return false;
     std::vector<double> last;
-    last.reserve(static_cast<size_t>(kStillMs));
+    last.reserve(static_cast<size_t>(still_));
     for (int32_t i = from; i < end; ++i)
         last.push_back(force(i));
-    std::nth_element(last.begin(), last.begin() + kStillMs / 2, last.end());
-    const double median = last[static_cast<size_t>(kStillMs / 2)];
+    std::nth_element(last.begin(), last.begin() + still_ / 2, last.end());
+    const double median = last[static_cast<size_t>(still_ / 2)];
     if (median < kSomeoneOnPlateN)
         return false;
-    const double band = std::max(stillBand_ * median, 5.0 * std::abs(gain_));
+    const double band = std::max(stillBand_ * median, 5.0 * std::abs(resolution_));
     for (int32_t i = from; i < end; ++i)
         if (std::abs(force(i) - median) > band)
             return false;
@@ -194,24 +211,39 @@ bool TrialMonitor::stillBefore(int32_t end) const
 
 void TrialMonitor::update(const int32_t* samples, int32_t count)
 {
-    samples_ = samples;
     if (over() || samples == nullptr)
         return;
     count = std::clamp(count, 0, kMaxSamples);
+    for (auto i = static_cast<int32_t>(forces_.size()); i < count; ++i)
+        forces_.push_back(samples[i] * gain_);
+    look(count);
+}
+
+void TrialMonitor::update(const ForceTrace& trace)
+{
+    if (over())
+        return;
+    forces_.insert(forces_.end(), trace.total.begin() + static_cast<long>(forces_.size()),
+                   trace.total.end());
+    look(trace.size());
+}
+
+void TrialMonitor::look(int32_t count)
+{
     for (; seen_ < count && !over(); ++seen_)
         step(seen_);
     if (over())
         return;
     if (stage_ == TrialStage::Landed) {
         const int32_t since = count - landing_;
-        if (since >= afterMs_ &&
-            (stillBefore(count) || (!needStillEnd_ && since >= afterMs_ + kStillGraceMs)))
+        if (since >= after_ &&
+            (stillBefore(count) || (!needStillEnd_ && since >= after_ + stillGrace_)))
             finish(TrialEnding::MovementOver, count);
     }
-    if (!over() && count >= safetyMs_ && safetyMs_ > 0 && stage_ != TrialStage::Recording)
+    if (!over() && count >= safety_ && safety_ > 0 && stage_ != TrialStage::Recording)
         finish(TrialEnding::SafetyLimit, count);
     else if (!over() && stage_ == TrialStage::Recording && protocol_.end == TrialEnd::Repetitions &&
-             count >= safetyMs_)
+             count >= safety_)
         finish(TrialEnding::SafetyLimit, count);
 }
 
@@ -259,13 +291,16 @@ TrialEnding runEnding(const Protocol& protocol)
 
 float weighedBodyMass(const TestRecord& test, int32_t count, double takeoffThresholdN)
 {
-    const ForceTrace f{test.samples.data(), test.calibration.gain,
-                       std::clamp(count, 0, kMaxSamples)};
-    if (f.n < kMinFlightRunMs || !std::isfinite(f.gain))
+    return weighedBodyMass(forceTraceOf(test, count), takeoffThresholdN);
+}
+
+float weighedBodyMass(const ForceTrace& f, double takeoffThresholdN)
+{
+    if (f.size() < f.timebase.samples(kMinFlightRunMs) || !forcesFinite(f))
         return 0.0f;
     const Flight flight = findFlight(f, 0, takeoffThresholdN);
     const QuietStart quiet =
-        findQuietStanding(f, flight.takeoff != kNoIndex ? flight.takeoff : f.n);
+        findQuietStanding(f, flight.takeoff != kNoIndex ? flight.takeoff : f.size());
     if (!(quiet.mean >= kSomeoneOnPlateN))
         return 0.0f;
     return static_cast<float>(quiet.mean / kGravity);

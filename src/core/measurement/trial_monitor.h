@@ -11,6 +11,7 @@
 // those below a count loaded with acquire order, which are final.
 
 #include "core/measurement/protocol.h"
+#include "core/model/force_trace.h"
 #include "core/model/test_record.h"
 
 #include <cstdint>
@@ -78,12 +79,18 @@ enum class TrialEnding
 class TrialMonitor
 {
   public:
-    // gain: newtons per count of the recording's calibration; takeoffThresholdN: below it the
-    // plate counts as empty (the analyses' take-off threshold).
+    // The program's plate (1000 Hz): gain, newtons per count of the recording's calibration;
+    // takeoffThresholdN: below it the plate counts as empty (the analyses' take-off threshold).
     TrialMonitor(const Protocol& protocol, double gain, double takeoffThresholdN);
+    // A trace's forces at its rate; resolutionN: one step of its readings (0 unknown).
+    TrialMonitor(const Protocol& protocol, Timebase timebase, double takeoffThresholdN,
+                 double resolutionN = 0.0);
 
-    // Looks at samples [seen, count) of the recording; count loaded with acquire order.
+    // Looks at samples [seen, count) of the recording in counts (the plate's constructor);
+    // count loaded with acquire order.
     void update(const int32_t* samples, int32_t count);
+    // Looks at the samples of the trace it has not seen yet (the trace's constructor).
+    void update(const ForceTrace& trace);
 
     [[nodiscard]] TrialStage stage() const { return stage_; }
     [[nodiscard]] TrialEnding ending() const { return ending_; }
@@ -97,19 +104,30 @@ class TrialMonitor
     [[nodiscard]] std::string statusText() const;
 
   private:
-    double force(int32_t i) const { return samples_[i] * gain_; }
+    double force(int32_t i) const { return forces_[static_cast<size_t>(i)]; }
+    void look(int32_t count);
     void step(int32_t i);
     void finish(TrialEnding ending, int32_t at);
     bool stillBefore(int32_t end) const;
     bool moved(double f) const;
 
     Protocol protocol_;
-    double gain_;
+    Timebase timebase_;
+    double gain_ = 1.0;       // counts to N, for update(samples, count)
+    double resolution_ = 0.0; // N
     double threshold_;
-    const int32_t* samples_ = nullptr;
+    std::vector<double> forces_; // N, the samples looked at so far
     int32_t seen_ = 0;
-    int32_t safetyMs_ = 0;
-    int32_t afterMs_ = 0;
+    // Durations in samples at the recording's rate.
+    int32_t safety_ = 0;
+    int32_t after_ = 0;
+    int32_t weighing_ = 0;
+    int32_t still_ = 0;
+    int32_t stillGrace_ = 0;
+    int32_t landedRun_ = 0;
+    int32_t steppedOff_ = 0;
+    int32_t flightRun_ = 0;
+    int32_t maxFlight_ = 0;
     // Standing still after a drop jump's landing is what its analysis weighs; the other
     // movements end without it once their time is up.
     bool needStillEnd_ = false;
@@ -138,3 +156,4 @@ class TrialMonitor
 // stored with it, so the analysis finds no difference between weighing and stored mass.
 [[nodiscard]] float weighedBodyMass(const TestRecord& test, int32_t count,
                                     double takeoffThresholdN);
+[[nodiscard]] float weighedBodyMass(const ForceTrace& trace, double takeoffThresholdN);

@@ -1,6 +1,5 @@
 #include "core/render/athlete_pages.h"
 
-#include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
 #include "core/render/trend_plot.h"
 
@@ -17,11 +16,6 @@ constexpr Rgb kWorse{250, 210, 210};
 constexpr Rgb kBetterArrow{0, 140, 0};
 constexpr Rgb kWorseArrow{200, 0, 0};
 constexpr Rgb kRule{150, 150, 150};
-
-std::string text(const std::string& utf8)
-{
-    return cp1252FromUtf8(utf8);
-}
 
 std::string signedNumber(double v, int decimals)
 {
@@ -131,27 +125,29 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     const int pages = athleteReportPageCount(input);
 
     int32_t y = area.top;
-    surface.drawText("Athlete report", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
-    surface.drawText("Page " + std::to_string(page + 1) + " of " + std::to_string(pages),
-                     ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
+    surface.drawUtf8Text("Athlete report", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
+    surface.drawUtf8Text("Page " + std::to_string(page + 1) + " of " + std::to_string(pages),
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
     y = ru.below(y, ru.line * 3 / 2);
-    surface.drawText(text(h.name), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text(h.name, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line);
-    surface.drawText(text(identityLine(h)), ru.box(area.left, y, area.right, ru.line),
-                     TextAlign::Left);
+    surface.drawUtf8Text(identityLine(h), ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
     surface.lineTo(area.right, y);
     y = ru.below(y, ru.line / 2);
     if (types.empty() || page < 0 || page >= static_cast<int>(types.size())) {
-        surface.drawText("No trials.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+        surface.drawUtf8Text("No trials.", ru.box(area.left, y, area.right, ru.line),
+                             TextAlign::Left);
         return;
     }
     const TestType type = types[static_cast<size_t>(page)];
     const auto& metrics = mainMetricsOf(type);
-    surface.drawText(text(testTypeLabel(type)), ru.box(area.left, y, area.right, ru.line),
-                     TextAlign::Left);
+    surface.drawUtf8Text(testTypeLabel(type), ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
 
     // The trends, two in a row.
@@ -189,9 +185,9 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         swc = swcText(input.swc, std::string(), std::string()) + swc;
     else
         swc.erase(0, 2);
-    surface.drawText(
-        text("Last sessions (best of the day; change against the baseline beyond " + swc + ")"),
-        ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text("Last sessions (best of the day; change against the baseline beyond " +
+                             swc + ")",
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     const int32_t dateWidth = width * 16 / 100, countWidth = width * 8 / 100;
     const int32_t cellWidth = (width - dateWidth - countWidth) /
@@ -199,16 +195,18 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     auto cellLeft = [&](size_t m) {
         return area.left + dateWidth + countWidth + static_cast<int32_t>(m) * cellWidth;
     };
-    surface.drawText("Date", ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
-    surface.drawText("Trials", ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
-                     TextAlign::Right);
+    surface.drawUtf8Text("Date", ru.box(area.left, y, area.left + dateWidth, ru.line),
+                         TextAlign::Left);
+    surface.drawUtf8Text("Trials",
+                         ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
+                         TextAlign::Right);
     // Label and unit on two lines: a long label fits its column.
     for (size_t m = 0; m < metrics.size(); ++m) {
-        surface.drawText(text(metrics[m].label),
-                         ru.box(cellLeft(m), y, cellLeft(m) + cellWidth - ru.line, ru.line),
-                         TextAlign::Right);
-        surface.drawText(
-            text(std::string("(") + metrics[m].unit + ")"),
+        surface.drawUtf8Text(metrics[m].label,
+                             ru.box(cellLeft(m), y, cellLeft(m) + cellWidth - ru.line, ru.line),
+                             TextAlign::Right);
+        surface.drawUtf8Text(
+            std::string("(") + metrics[m].unit + ")",
             ru.box(cellLeft(m), ru.below(y, ru.line), cellLeft(m) + cellWidth - ru.line, ru.line),
             TextAlign::Right);
     }
@@ -218,11 +216,11 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     surface.lineTo(area.right, y);
     const std::vector<SessionRow> sessions = lastSessions(h, type, input.swc, kReportSessions);
     for (const SessionRow& row : sessions) {
-        surface.drawText(historyDate(row.time),
-                         ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
-        surface.drawText(std::to_string(row.trials),
-                         ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
-                         TextAlign::Right);
+        surface.drawUtf8Text(historyDate(row.time),
+                             ru.box(area.left, y, area.left + dateWidth, ru.line), TextAlign::Left);
+        surface.drawUtf8Text(std::to_string(row.trials),
+                             ru.box(area.left + dateWidth, y, cellLeft(0) - ru.line / 2, ru.line),
+                             TextAlign::Right);
         for (size_t m = 0; m < metrics.size() && m < row.cells.size(); ++m) {
             const SessionRow::Cell& c = row.cells[m];
             if (!c.hasValue)
@@ -239,21 +237,21 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
                 drawArrow(surface, ru, right + ru.line / 3, y, c.change.change > 0.0,
                           c.change.mark == ChangeMark::Better ? kBetterArrow : kWorseArrow);
             }
-            surface.drawText(value, ru.box(cellLeft(m), y, right - ru.line / 4, ru.line),
-                             TextAlign::Right);
+            surface.drawUtf8Text(value, ru.box(cellLeft(m), y, right - ru.line / 4, ru.line),
+                                 TextAlign::Right);
         }
         y = ru.below(y, ru.line);
     }
     if (sessions.empty()) {
-        surface.drawText("No usable trials.", ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
+        surface.drawUtf8Text("No usable trials.", ru.box(area.left, y, area.right, ru.line),
+                             TextAlign::Left);
         y = ru.below(y, ru.line);
     }
 
     // Flagged and excluded trials, newest first, as many as the page holds.
     y = ru.below(y, ru.line);
-    surface.drawText("Flags and exclusions", ru.box(area.left, y, area.right, ru.line),
-                     TextAlign::Left);
+    surface.drawUtf8Text("Flags and exclusions", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     bool any = false;
     for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it) {
@@ -269,13 +267,13 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         for (const HistoryFlag& f : t.flags)
             line += (line.back() == ' ' ? "" : "; ") + f.code + ": " + f.reason;
         // Two lines for a long reason.
-        surface.drawText(text(line), ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
-                         TextLayout::MultiLine);
+        surface.drawUtf8Text(line, ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
+                             TextLayout::MultiLine);
         y = ru.below(y, ru.line * 2);
         any = true;
     }
     if (!any)
-        surface.drawText("None.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+        surface.drawUtf8Text("None.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
 }
 
 void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status)
@@ -288,16 +286,16 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
     const std::string team = status.allAthletes    ? std::string("all athletes")
                              : status.team.empty() ? std::string("(no team)")
                                                    : status.team;
-    surface.drawText(text("Team status: " + team), ru.box(area.left, y, area.right, ru.line),
-                     TextAlign::Left);
+    surface.drawUtf8Text("Team status: " + team, ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     std::string what = testTypeLabel(status.testType) + ": " +
                        (status.label.empty() ? status.metric : status.label);
     if (!status.unit.empty())
         what += " (" + status.unit + ")";
-    surface.drawText(text(what + ": the best of each athlete's latest session against the mean "
-                                 "of their previous sessions"),
-                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text(what + ": the best of each athlete's latest session against the mean "
+                                "of their previous sessions",
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
 
     const int32_t width = area.right - area.left;
@@ -310,8 +308,8 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
                          area.right};
     const char* titles[] = {"Athlete", "Latest", "Value", "Baseline", "Change", "%"};
     for (int i = 0; i < 6; ++i)
-        surface.drawText(titles[i], ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
-                         i == 0 ? TextAlign::Left : TextAlign::Right);
+        surface.drawUtf8Text(titles[i], ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
+                             i == 0 ? TextAlign::Left : TextAlign::Right);
     y = ru.below(y, ru.line);
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
@@ -338,17 +336,17 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
             }
         }
         for (int i = 0; i < 6; ++i)
-            surface.drawText(text(cells[i]), ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
-                             i == 0 ? TextAlign::Left : TextAlign::Right);
+            surface.drawUtf8Text(cells[i], ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
+                                 i == 0 ? TextAlign::Left : TextAlign::Right);
         y = ru.below(y, ru.line);
     }
     if (status.rows.empty())
-        surface.drawText("No athletes.", ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
+        surface.drawUtf8Text("No athletes.", ru.box(area.left, y, area.right, ru.line),
+                             TextAlign::Left);
     y = ru.below(y, ru.line);
-    surface.drawText(text("Green: better than the baseline by more than the smallest worthwhile "
-                          "change" +
-                          (status.swc.empty() ? std::string() : " (" + status.swc + ")") +
-                          "; red: worse."),
-                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text("Green: better than the baseline by more than the smallest worthwhile "
+                         "change" +
+                             (status.swc.empty() ? std::string() : " (" + status.swc + ")") +
+                             "; red: worse.",
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
 }

@@ -1,6 +1,5 @@
 #include "core/render/day_board_page.h"
 
-#include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
 
 #include <algorithm>
@@ -13,13 +12,6 @@ namespace {
 constexpr Rgb kRule{150, 150, 150};
 constexpr Rgb kHeader{230, 230, 230};
 
-// The surface draws Windows-1252: a name it lacks letters for is drawn in its nearest spelling,
-// never with question marks.
-std::string text(const std::string& utf8)
-{
-    return cp1252NearestFromUtf8(utf8);
-}
-
 } // namespace
 
 void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBoard& board,
@@ -30,7 +22,7 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
     int32_t y = area.top;
-    surface.drawText(text(title), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text(title, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
 
     const int32_t width = area.right - area.left;
@@ -50,20 +42,20 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
     surface.selectPen(kHeader);
     surface.selectBrush(kHeader);
     surface.rectangle({area.left, y, area.right, ru.below(y, ru.line * 3)});
-    surface.drawText("Athlete", ru.box(area.left, y, nameRight, ru.line), TextAlign::Left);
+    surface.drawUtf8Text("Athlete", ru.box(area.left, y, nameRight, ru.line), TextAlign::Left);
     for (size_t c = 0; c < board.columns.size(); ++c) {
         const BoardColumn& col = board.columns[c];
         const int32_t left = groupLeft(c);
-        surface.drawText(text(col.title), ru.box(left, y, left + groupWidth - ru.line / 3, ru.line),
-                         TextAlign::Right);
+        surface.drawUtf8Text(col.title, ru.box(left, y, left + groupWidth - ru.line / 3, ru.line),
+                             TextAlign::Right);
         const std::string what = col.label + (col.unit.empty() ? "" : " (" + col.unit + ")");
-        surface.drawText(
-            text(what),
-            ru.box(left, ru.below(y, ru.line), left + groupWidth - ru.line / 3, ru.line),
+        surface.drawUtf8Text(
+            what, ru.box(left, ru.below(y, ru.line), left + groupWidth - ru.line / 3, ru.line),
             TextAlign::Right);
         const char* parts[] = {"n", "best", "last"};
         for (int p = 0; p < 3; ++p)
-            surface.drawText(parts[p], cellBox(c, p, ru.below(y, ru.line * 2)), TextAlign::Right);
+            surface.drawUtf8Text(parts[p], cellBox(c, p, ru.below(y, ru.line * 2)),
+                                 TextAlign::Right);
     }
     y = ru.below(y, ru.line * 3);
     surface.selectPen(kRule);
@@ -72,24 +64,24 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
     for (size_t r = 0; r < board.athletes.size(); ++r) {
         if ((area.bottom - ru.below(y, ru.line)) * ru.dir < 0)
             break;
-        surface.drawText(text(board.athletes[r]), ru.box(area.left, y, nameRight, ru.line),
-                         TextAlign::Left);
+        surface.drawUtf8Text(board.athletes[r], ru.box(area.left, y, nameRight, ru.line),
+                             TextAlign::Left);
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardCell& cell = board.cells[r][c];
-            surface.drawText(cell.count > 0 ? std::to_string(cell.count) : std::string("-"),
-                             cellBox(c, 0, y), TextAlign::Right);
-            surface.drawText(text(boardNumber(board.columns[c], cell.best)), cellBox(c, 1, y),
-                             TextAlign::Right);
-            surface.drawText(text(boardNumber(board.columns[c], cell.last)), cellBox(c, 2, y),
-                             TextAlign::Right);
+            surface.drawUtf8Text(cell.count > 0 ? std::to_string(cell.count) : std::string("-"),
+                                 cellBox(c, 0, y), TextAlign::Right);
+            surface.drawUtf8Text(boardNumber(board.columns[c], cell.best), cellBox(c, 1, y),
+                                 TextAlign::Right);
+            surface.drawUtf8Text(boardNumber(board.columns[c], cell.last), cellBox(c, 2, y),
+                                 TextAlign::Right);
         }
         y = ru.below(y, ru.line);
     }
     if (board.athletes.empty())
-        surface.drawText("No trials yet.", ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
+        surface.drawUtf8Text("No trials yet.", ru.box(area.left, y, area.right, ru.line),
+                             TextAlign::Left);
     y = ru.below(y, ru.line);
-    surface.drawText(text("n: trials not excluded; best: of the trials without quality flags "
-                          "(the lowest of a time); last: the latest trial."),
-                     ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text("n: trials not excluded; best: of the trials without quality flags "
+                         "(the lowest of a time); last: the latest trial.",
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
 }

@@ -82,9 +82,14 @@ class DrawSurface
     // Outlined with the pen and filled with the brush; the right and bottom edges are excluded.
     virtual void rectangle(const SurfaceRect& r) = 0;
 
-    // Text is 8-bit Windows-1252, in the surface's default font.
+    // Text is 8-bit Windows-1252, in the surface's default font: the program's own screens and
+    // pages, whose texts and data files are Windows-1252.
     virtual void drawText(const std::string& text, const SurfaceRect& box, TextAlign align,
                           TextLayout layout = TextLayout::SingleLine) = 0;
+    // The same for UTF-8 text: what comes from the athlete database (names, teams, reasons) is
+    // drawn as stored, in any script.
+    virtual void drawUtf8Text(const std::string& text, const SurfaceRect& box, TextAlign align,
+                              TextLayout layout = TextLayout::SingleLine) = 0;
 
     virtual Rgb textColor() const = 0;
     virtual Rgb setTextColor(Rgb colour) = 0; // returns the previous colour

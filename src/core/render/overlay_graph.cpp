@@ -1,6 +1,5 @@
 #include "core/render/overlay_graph.h"
 
-#include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
 #include "core/render/round_axis.h"
 #include "core/reports/athlete_history.h"
@@ -49,8 +48,8 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
 
     const size_t count = std::min(input.curves.size(), kMaxOverlayCurves);
     const int32_t legendHeight = ru.line * static_cast<int32_t>(std::max<size_t>(count, 1));
-    surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
-                     TextAlign::Center);
+    surface.drawUtf8Text(input.title, ru.box(area.left, area.top, area.right, ru.line),
+                         TextAlign::Center);
     const int32_t legendTop = ru.below(area.top, ru.line + ru.line / 4);
     for (size_t i = 0; i < count; ++i) {
         const int32_t y = ru.below(legendTop, ru.line * static_cast<int32_t>(i));
@@ -59,9 +58,9 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
         surface.selectPen(overlayColour(i));
         surface.selectBrush(overlayColour(i));
         surface.rectangle({x, mid - ru.dir * 2, x + ru.line * 2, mid + ru.dir * 2});
-        surface.drawText(cp1252FromUtf8(input.curves[i].label),
-                         ru.box(x + ru.line * 2 + ru.line / 2, y, area.right, ru.line),
-                         TextAlign::Left);
+        surface.drawUtf8Text(input.curves[i].label,
+                             ru.box(x + ru.line * 2 + ru.line / 2, y, area.right, ru.line),
+                             TextAlign::Left);
     }
     layout.plot = {area.left + ru.line * 4, ru.below(legendTop, legendHeight + ru.line / 2),
                    area.right - ru.line, ru.below(area.bottom, -ru.line * 2)};
@@ -119,7 +118,7 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
         surface.selectPen(kGrid);
         surface.moveTo(p.left, y);
         surface.lineTo(p.right, y);
-        surface.drawText(
+        surface.drawUtf8Text(
             historyNumber(f, 0),
             {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
             TextAlign::Right);
@@ -132,15 +131,15 @@ OverlayLayout drawOverlayGraph(DrawSurface& surface, const OverlayInput& input,
         surface.selectPen(kGrid);
         surface.moveTo(x, p.top);
         surface.lineTo(x, p.bottom);
-        surface.drawText(
+        surface.drawUtf8Text(
             historyNumber(t, tDecimals),
             ru.box(x - ru.line * 2, ru.below(p.bottom, ru.line / 4), x + ru.line * 2, ru.line),
             TextAlign::Center);
     }
-    surface.drawText(
+    surface.drawUtf8Text(
         "N", ru.box(area.left, ru.below(p.top, -ru.line * 2), p.left - ru.line / 4, ru.line),
         TextAlign::Right);
-    surface.drawText(
+    surface.drawUtf8Text(
         "s",
         ru.box(p.right - ru.line * 3, ru.below(p.bottom, ru.line + ru.line / 4), p.right, ru.line),
         TextAlign::Right);

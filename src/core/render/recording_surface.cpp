@@ -37,9 +37,22 @@ void RecordingSurface::rectangle(const SurfaceRect& r)
 void RecordingSurface::drawText(const std::string& text, const SurfaceRect& box, TextAlign align,
                                 TextLayout layout)
 {
+    addText(text, false, box, align, layout);
+}
+
+void RecordingSurface::drawUtf8Text(const std::string& text, const SurfaceRect& box,
+                                    TextAlign align, TextLayout layout)
+{
+    addText(text, true, box, align, layout);
+}
+
+void RecordingSurface::addText(const std::string& text, bool utf8, const SurfaceRect& box,
+                               TextAlign align, TextLayout layout)
+{
     DrawOp op = makeOp(DrawOp::Kind::Text);
     op.rect = box;
     op.text = text;
+    op.utf8 = utf8;
     op.align = align;
     op.layout = layout;
     ops_.push_back(std::move(op));

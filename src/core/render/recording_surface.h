@@ -18,8 +18,9 @@ struct DrawOp
     };
 
     Kind kind = Kind::Line;
-    SurfaceRect rect; // Line: (x0, y0, x1, y1); Rectangle and Text: the box as given
-    std::string text; // Text only
+    SurfaceRect rect;  // Line: (x0, y0, x1, y1); Rectangle and Text: the box as given
+    std::string text;  // Text only
+    bool utf8 = false; // the text is UTF-8, not Windows-1252
     TextAlign align = TextAlign::Left;
     TextLayout layout = TextLayout::SingleLine;
     Rgb pen;       // pen in force
@@ -43,6 +44,8 @@ class RecordingSurface : public DrawSurface
     void rectangle(const SurfaceRect& r) override;
     void drawText(const std::string& text, const SurfaceRect& box, TextAlign align,
                   TextLayout layout) override;
+    void drawUtf8Text(const std::string& text, const SurfaceRect& box, TextAlign align,
+                      TextLayout layout) override;
     Rgb textColor() const override { return textColor_; }
     Rgb setTextColor(Rgb colour) override;
     Rgb backgroundColor() const override { return backgroundColor_; }
@@ -54,7 +57,8 @@ class RecordingSurface : public DrawSurface
     const std::vector<DrawOp>& ops() const { return ops_; }
     void clear() { ops_.clear(); }
 
-    // Convenience for tests: every op of one kind, and every text drawn.
+    // Convenience for tests: every op of one kind, and every text drawn (as given, either
+    // encoding: an ASCII text reads the same in both).
     std::vector<DrawOp> opsOf(DrawOp::Kind kind) const;
     std::vector<std::string> texts() const;
     // The first text op with exactly this text, or nullptr.
@@ -62,6 +66,8 @@ class RecordingSurface : public DrawSurface
 
   private:
     DrawOp makeOp(DrawOp::Kind kind) const;
+    void addText(const std::string& text, bool utf8, const SurfaceRect& box, TextAlign align,
+                 TextLayout layout);
 
     bool printing_;
     Rgb pen_ = kBlack;

@@ -1,6 +1,5 @@
 #include "core/render/trend_plot.h"
 
-#include "core/datafiles/cp1252.h"
 #include "core/render/history_layout.h"
 #include "core/render/round_axis.h"
 #include "core/reports/athlete_history.h"
@@ -200,18 +199,17 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
     TrendPlotLayout layout = layoutTrendPlot(input, area, trendPlotMetrics(surface));
     const SurfaceRect& p = layout.plot;
 
-    surface.drawText(cp1252FromUtf8(input.title), ru.box(area.left, area.top, area.right, ru.line),
-                     TextAlign::Center);
+    surface.drawUtf8Text(input.title, ru.box(area.left, area.top, area.right, ru.line),
+                         TextAlign::Center);
     // The unit on the title's line, clear of the top value label.
-    surface.drawText(cp1252FromUtf8(input.unit), ru.box(area.left, area.top, p.left, ru.line),
-                     TextAlign::Left);
+    surface.drawUtf8Text(input.unit, ru.box(area.left, area.top, p.left, ru.line), TextAlign::Left);
 
     if (layout.points.empty()) {
         surface.selectPen(kBlack);
         surface.moveTo(p.left, p.top);
         surface.lineTo(p.left, p.bottom);
         surface.lineTo(p.right, p.bottom);
-        surface.drawText("no values", p, TextAlign::Center);
+        surface.drawUtf8Text("no values", p, TextAlign::Center);
         return layout;
     }
 
@@ -226,7 +224,7 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         surface.selectPen(kGrid);
         surface.moveTo(p.left, y);
         surface.lineTo(p.right, y);
-        surface.drawText(
+        surface.drawUtf8Text(
             tick.label,
             {area.left, y - ru.dir * ru.line / 2, p.left - ru.line / 4, y + ru.dir * ru.line / 2},
             TextAlign::Right);
@@ -239,10 +237,10 @@ TrendPlotLayout drawTrendPlot(DrawSurface& surface, const TrendPlotInput& input,
         // Inside the area, so that the last date is not cut at the edge.
         const int32_t shift =
             std::max(0, x + ru.line * 3 - area.right) - std::max(0, area.left - (x - ru.line * 3));
-        surface.drawText(tick.label,
-                         ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
-                                x + ru.line * 3 - shift, ru.line),
-                         TextAlign::Center);
+        surface.drawUtf8Text(tick.label,
+                             ru.box(x - ru.line * 3 - shift, ru.below(p.bottom, ru.line / 4),
+                                    x + ru.line * 3 - shift, ru.line),
+                             TextAlign::Center);
     }
     if (layout.hasBaseline) {
         surface.selectPen(kBaseline);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kG = 9.81;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int64_t kRampSamples = 300; // placing a weight or stepping on takes about 0.3 s
+constexpr double kRampS = 0.3; // placing a weight or stepping on takes about 0.3 s
 
 double smoothstep(double s)
 {
@@ -16,10 +16,15 @@ double smoothstep(double s)
     return s * s * (3.0 - 2.0 * s);
 }
 
-// The slow sway of a person standing still: a few tenths of a percent of the body weight.
-double sway(int64_t sample, double mass, double phase)
+int64_t samplesOf(double seconds, double rate)
 {
-    const double t = static_cast<double>(sample) / 1000.0;
+    return std::max<int64_t>(1, std::llround(seconds * rate));
+}
+
+// The slow sway of a person standing still: a few tenths of a percent of the body weight.
+double sway(int64_t sample, double mass, double phase, double rate)
+{
+    const double t = static_cast<double>(sample) / rate;
     return mass * kG *
            (0.003 * std::sin(2.0 * kPi * 0.6 * t + phase) +
             0.0015 * std::sin(2.0 * kPi * 1.3 * t + 1.7 * phase));
@@ -30,19 +35,20 @@ class StaticSegment : public ForceSegment
 {
   public:
     StaticSegment(double from, double to, bool person, double mass, int64_t length,
-                  int64_t firstSample, double phase)
+                  int64_t firstSample, double phase, double rate, double swayScale)
         : from_(from), to_(to), person_(person), mass_(mass), length_(length), first_(firstSample),
-          phase_(phase)
+          phase_(phase), rate_(rate), swayScale_(swayScale), ramp_(samplesOf(kRampS, rate))
     {
     }
     double force(int64_t k) override
     {
-        const double s = std::abs(to_ - from_) < 1e-9
-                             ? 1.0
-                             : smoothstep((static_cast<double>(k) + 0.5) / kRampSamples);
+        const double s =
+            std::abs(to_ - from_) < 1e-9
+                ? 1.0
+                : smoothstep((static_cast<double>(k) + 0.5) / static_cast<double>(ramp_));
         double f = from_ + (to_ - from_) * s;
         if (person_)
-            f += s * sway(first_ + k, mass_, phase_);
+            f += s * (swayScale_ * sway(first_ + k, mass_, phase_, rate_));
         return std::max(0.0, f);
     }
     int64_t length() const override { return length_; }
@@ -54,6 +60,9 @@ class StaticSegment : public ForceSegment
     int64_t length_;
     int64_t first_;
     double phase_;
+    double rate_;
+    double swayScale_;
+    int64_t ramp_;
 };
 
 class TableSegment : public ForceSegment
@@ -70,18 +79,21 @@ class TableSegment : public ForceSegment
     std::vector<double> forces_;
 };
 
-// Builds a jump sample by sample. Accelerations are taken at the middle of each millisecond,
+// Builds a jump sample by sample. Accelerations are taken at the middle of each sample period,
 // so that summing the samples gives the velocities the shapes were solved for.
 struct JumpBuilder
 {
     double mass;
     std::vector<double> forces;
+    double rate; // samples a second
+
+    int64_t samples(double seconds) const { return samplesOf(seconds, rate); }
 
     template <class Accel> void add(int64_t samples, Accel accel)
     {
-        const double duration = static_cast<double>(samples) / 1000.0;
+        const double duration = static_cast<double>(samples) / rate;
         for (int64_t k = 0; k < samples; ++k) {
-            const double t = (static_cast<double>(k) + 0.5) / 1000.0;
+            const double t = (static_cast<double>(k) + 0.5) / rate;
             forces.push_back(std::max(0.0, mass * (kG + accel(t, t / duration))));
         }
     }
@@ -93,10 +105,10 @@ void addLanding(JumpBuilder& b, double vLand)
 {
     const double tl = 0.3;
     const double cAmp = kPi / 2.0 * (-vLand / tl + kG / 2.0);
-    b.add(300,
+    b.add(b.samples(tl),
           [&](double, double s) { return cAmp * std::sin(kPi * s) - kG * (1.0 - smoothstep(s)); });
     const double tau = 0.12, omega = 2.0 * kPi * 2.5, d = 0.05;
-    b.add(700, [&](double t, double) {
+    b.add(b.samples(0.7), [&](double t, double) {
         return d * std::exp(-t / tau) * (omega * std::cos(omega * t) - std::sin(omega * t) / tau);
     });
 }
@@ -108,16 +120,11 @@ void addContact(JumpBuilder& b, int64_t nc, double vDown, double vUp)
     double sumSin = 0.0;
     for (int64_t k = 0; k < nc; ++k)
         sumSin += std::sin(kPi * (static_cast<double>(k) + 0.5) / static_cast<double>(nc));
-    const double amp = ((vUp + vDown) * 1000.0 + kG * static_cast<double>(nc)) / sumSin;
+    const double amp = ((vUp + vDown) * b.rate + kG * static_cast<double>(nc)) / sumSin;
     for (int64_t k = 0; k < nc; ++k)
         b.forces.push_back(
             b.mass * amp *
             std::sin(kPi * (static_cast<double>(k) + 0.5) / static_cast<double>(nc)));
-}
-
-int64_t samplesOf(double seconds)
-{
-    return std::max<int64_t>(1, std::llround(seconds * 1000.0));
 }
 
 // Positive root of a x² + b x + c = 0.
@@ -138,7 +145,27 @@ JumpTruth shiftedTruth(JumpTruth t, int64_t first)
     return t;
 }
 
+namespace {
+
+std::string jumpTruthLine(const JumpTruth& t);
+
+} // namespace
+
 std::string jumpTruthJson(const JumpTruth& t)
+{
+    std::string line = jumpTruthLine(t);
+    if (t.rateHz != 1000.0) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, ",\"rate_hz\":%g}", t.rateHz);
+        line.pop_back();
+        line += rate;
+    }
+    return line;
+}
+
+namespace {
+
+std::string jumpTruthLine(const JumpTruth& t)
 {
     char line[512];
     if (t.kind == "isometric") {
@@ -186,8 +213,10 @@ std::string jumpTruthJson(const JumpTruth& t)
     return line;
 }
 
-PlateModel::PlateModel(PlateElectronics electronics, uint64_t seed)
-    : electronics_(electronics), rng_(seed)
+} // namespace
+
+PlateModel::PlateModel(PlateElectronics electronics, uint64_t seed, double rateHz)
+    : electronics_(electronics), rate_(rateHz), rng_(seed)
 {
     swayPhase_ = unit_(rng_) * 2.0 * kPi;
 }
@@ -234,13 +263,13 @@ void PlateModel::startNext()
     }
     // Nothing more to do: what stands on the plate stays.
     segment_ = std::make_unique<StaticSegment>(lastForce_, restingForce_, personOn_, personMass_,
-                                               -1, sample_, swayPhase_);
+                                               -1, sample_, swayPhase_, rate_, swayScale_);
     segmentSample_ = 0;
 }
 
 void PlateModel::begin(const Activity& a)
 {
-    const int64_t length = a.seconds > 0.0 ? samplesOf(a.seconds) : -1;
+    const int64_t length = a.seconds > 0.0 ? samples(a.seconds) : -1;
     if (a.kind == ActivityKind::Unplug) {
         unplugged_ = true;
         queue_.clear();
@@ -254,33 +283,37 @@ void PlateModel::begin(const Activity& a)
         restingForce_ = 0.0;
         segment_ = std::make_unique<StaticSegment>(
             lastForce_, 0.0, false, 0.0,
-            a.kind == ActivityKind::StepOff && length < 0 ? 1000 : length, sample_, swayPhase_);
+            a.kind == ActivityKind::StepOff && length < 0 ? samples(1.0) : length, sample_,
+            swayPhase_, rate_, swayScale_);
         return;
     case ActivityKind::Weight:
         personOn_ = false;
         restingForce_ = a.kg * kG;
         segment_ = std::make_unique<StaticSegment>(lastForce_, restingForce_, false, a.kg, length,
-                                                   sample_, swayPhase_);
+                                                   sample_, swayPhase_, rate_, swayScale_);
         return;
     case ActivityKind::Stand:
         personOn_ = true;
         personMass_ = a.kg > 0.0 ? a.kg : personMass_;
         restingForce_ = personMass_ * kG;
+        swayScale_ = a.sway;
         segment_ = std::make_unique<StaticSegment>(lastForce_, restingForce_, true, personMass_,
-                                                   length, sample_, swayPhase_);
+                                                   length, sample_, swayPhase_, rate_, swayScale_);
         return;
     case ActivityKind::Repetitions: {
         // Each press lasts 1.2 s and is followed by 0.8 s of rest. It leaves and reaches the
         // resting force steeply, as a real press does: on a slow foot the noise would cross the
         // program's repetition threshold back and forth and split one press into several.
         const double base = lastForce_;
+        const int64_t press = samples(1.2);
         std::vector<double> forces;
         for (double peak : a.peaks) {
-            for (int k = 0; k < 1200; ++k) {
-                const double s = std::sqrt(std::sin(kPi * (k + 0.5) / 1200.0));
+            for (int64_t k = 0; k < press; ++k) {
+                const double s = std::sqrt(
+                    std::sin(kPi * (static_cast<double>(k) + 0.5) / static_cast<double>(press)));
                 forces.push_back(std::max(0.0, base + (peak - base) * s));
             }
-            forces.insert(forces.end(), 800, base);
+            forces.insert(forces.end(), static_cast<size_t>(samples(0.8)), base);
         }
         restingForce_ = base;
         segment_ = std::make_unique<TableSegment>(std::move(forces));
@@ -306,13 +339,7 @@ void PlateModel::begin(const Activity& a)
     const double m = personMass_;
     const double h = std::max(0.01, a.height);
     const double v0 = std::sqrt(2.0 * kG * h);
-    JumpBuilder b{m, {}};
-
-    if (!personOn_ || std::abs(lastForce_ - m * kG) > 0.05 * m * kG) {
-        StaticSegment stepOn(lastForce_, m * kG, true, m, -1, sample_, swayPhase_);
-        for (int64_t k = 0; k < 1000; ++k)
-            b.forces.push_back(stepOn.force(k));
-    }
+    JumpBuilder b{m, stepOnIfNeeded(m), rate_};
     const int64_t start = sample_ + static_cast<int64_t>(b.forces.size());
 
     double vLow = 0.0;     // velocity when the push starts
@@ -325,20 +352,23 @@ void PlateModel::begin(const Activity& a)
         // with no slope. The standing's sway fades over its first 150 ms.
         const double tu = 0.45, au = 0.5 * kG;
         const size_t from = b.forces.size();
-        b.add(samplesOf(tu), [&](double t, double) {
+        b.add(b.samples(tu), [&](double t, double) {
             const double s = std::sin(kPi * t / tu);
             return -au * s * s;
         });
-        for (size_t k = from; k < b.forces.size() && k - from < 150; ++k)
-            b.forces[k] += (1.0 - smoothstep((static_cast<double>(k - from) + 0.5) / 150.0)) *
-                           sway(sample_ + static_cast<int64_t>(k), m, swayPhase_);
+        const auto fade = static_cast<size_t>(b.samples(0.15));
+        for (size_t k = from; k < b.forces.size() && k - from < fade; ++k)
+            b.forces[k] +=
+                (1.0 -
+                 smoothstep((static_cast<double>(k - from) + 0.5) / static_cast<double>(fade))) *
+                (swayScale_ * sway(sample_ + static_cast<int64_t>(k), m, swayPhase_, rate_));
         vLow = -au * tu / 2.0;
         xLow = -au * tu * tu / 4.0;
         xTarget = 0.05 - xLow;
     } else if (countermovement) {
         // Unweighting and fall: force down to half the body weight and back in 0.45 s.
         const double tu = 0.45, au = 0.5 * kG;
-        b.add(samplesOf(tu), [&](double t, double) { return -au * std::sin(kPi * t / tu); });
+        b.add(b.samples(tu), [&](double t, double) { return -au * std::sin(kPi * t / tu); });
         vLow = -2.0 * au * tu / kPi;
         xLow = -au * tu * tu / kPi;
         xTarget = 0.05 - xLow; // take-off 5 cm above standing height (on the toes)
@@ -346,8 +376,8 @@ void PlateModel::begin(const Activity& a)
         // Slowly into the squat (0.35 m in 1.2 s), held still for 0.5 s.
         const double td = 1.2, depth = 0.35;
         const double ad = depth * 2.0 * kPi / (td * td);
-        b.add(samplesOf(td), [&](double t, double) { return -ad * std::sin(2.0 * kPi * t / td); });
-        b.add(500, [](double, double) { return 0.0; });
+        b.add(b.samples(td), [&](double t, double) { return -ad * std::sin(2.0 * kPi * t / td); });
+        b.add(b.samples(0.5), [](double, double) { return 0.0; });
         onset = sample_ + static_cast<int64_t>(b.forces.size());
         xTarget = depth + 0.05;
         if (a.dipM > 0.0) {
@@ -355,7 +385,7 @@ void PlateModel::begin(const Activity& a)
             // 0.25 s, right before the push.
             const double tc = 0.25;
             const double ac = a.dipM * 2.0 * kPi / (tc * tc);
-            b.add(samplesOf(tc),
+            b.add(b.samples(tc),
                   [&](double t, double) { return -ac * std::sin(2.0 * kPi * t / tc); });
             xTarget += a.dipM;
         }
@@ -364,8 +394,8 @@ void PlateModel::begin(const Activity& a)
     // The push: a = B sin(πs) − g·smoothstep(s) rises from 0 and ends at −g (no force at
     // take-off). Its length tp puts the take-off at xTarget; B makes the take-off velocity v0.
     const double tpSolved = positiveRoot(0.1 * kG, 0.5 * (v0 + vLow), -xTarget);
-    const int64_t np = std::clamp<int64_t>(samplesOf(tpSolved), 150, 1500);
-    const double tp = static_cast<double>(np) / 1000.0;
+    const int64_t np = std::clamp<int64_t>(b.samples(tpSolved), b.samples(0.15), b.samples(1.5));
+    const double tp = static_cast<double>(np) / rate_;
     if (!smooth) {
         const double bAmp = kPi / 2.0 * ((v0 - vLow) / tp + kG / 2.0);
         b.add(np, [&](double, double s) { return bAmp * std::sin(kPi * s) - kG * smoothstep(s); });
@@ -373,7 +403,7 @@ void PlateModel::begin(const Activity& a)
         // The same push, but its last unloadMs fall to no force along a smoothstep, as real
         // take-offs do. Force = P + B·Q; B is solved from the samples so that they give v0 exactly
         // from the onset on.
-        const int64_t nu = std::clamp<int64_t>(samplesOf(a.unloadMs / 1000.0), 1, np / 2);
+        const int64_t nu = std::clamp<int64_t>(b.samples(a.unloadMs / 1000.0), 1, np / 2);
         const double cut = 1.0 - static_cast<double>(nu) / static_cast<double>(np);
         std::vector<double> p, q;
         for (int64_t k = 0; k < np; ++k) {
@@ -391,13 +421,13 @@ void PlateModel::begin(const Activity& a)
         }
         double vNow = 0.0;
         for (size_t k = static_cast<size_t>(onset - sample_); k < b.forces.size(); ++k)
-            vNow += (b.forces[k] / m - kG) / 1000.0;
+            vNow += (b.forces[k] / m - kG) / rate_;
         double sumP = 0.0, sumQ = 0.0;
         for (size_t k = 0; k < p.size(); ++k) {
             sumP += p[k] / m - kG;
             sumQ += q[k] / m;
         }
-        const double bAmp = ((v0 - vNow) * 1000.0 - sumP) / sumQ;
+        const double bAmp = ((v0 - vNow) * rate_ - sumP) / sumQ;
         for (size_t k = 0; k < p.size(); ++k)
             b.forces.push_back(std::max(0.0, p[k] + bAmp * q[k]));
     }
@@ -411,8 +441,8 @@ void PlateModel::begin(const Activity& a)
         double v = 0.0, x = 0.0, vMin = 0.0;
         for (int64_t k = onset; k < takeoff; ++k) {
             const double before = v;
-            v += (b.forces[static_cast<size_t>(k - sample_)] / m - kG) / 1000.0;
-            x += (before + v) / 2000.0;
+            v += (b.forces[static_cast<size_t>(k - sample_)] / m - kG) / rate_;
+            x += (before + v) / (2.0 * rate_);
             vMin = std::min(vMin, v);
             if (vMin < 0.0 && v >= 0.0) {
                 lowest = k + 1;
@@ -423,17 +453,17 @@ void PlateModel::begin(const Activity& a)
     }
 
     // Flight: nothing on the plate.
-    const int64_t nf = samplesOf(2.0 * v0 / kG);
+    const int64_t nf = b.samples(2.0 * v0 / kG);
     b.forces.insert(b.forces.end(), static_cast<size_t>(nf), 0.0);
     const int64_t landing = takeoff + nf;
 
-    addLanding(b, v0 - kG * static_cast<double>(nf) / 1000.0);
+    addLanding(b, v0 - kG * static_cast<double>(nf) / rate_);
 
     personOn_ = true;
     restingForce_ = m * kG;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
 
-    if (jumpListener_) {
+    {
         JumpTruth truth;
         truth.kind = countermovement ? "countermovement" : "squat";
         truth.startSample = start;
@@ -444,10 +474,10 @@ void PlateModel::begin(const Activity& a)
         truth.landingSample = landing;
         truth.bodyMass = m;
         truth.takeoffVelocity = v0;
-        truth.flightTime = static_cast<double>(nf) / 1000.0;
+        truth.flightTime = static_cast<double>(nf) / rate_;
         truth.height = v0 * v0 / (2.0 * kG);
         truth.dip = countermovement ? 0.0 : a.dipM;
-        jumpListener_(truth);
+        tellTruth(truth);
     }
 }
 
@@ -455,17 +485,47 @@ std::vector<double> PlateModel::stepOnIfNeeded(double m)
 {
     std::vector<double> forces;
     if (!personOn_ || std::abs(lastForce_ - m * kG) > 0.05 * m * kG) {
-        StaticSegment stepOn(lastForce_, m * kG, true, m, -1, sample_, swayPhase_);
-        for (int64_t k = 0; k < 1000; ++k)
+        StaticSegment stepOn(lastForce_, m * kG, true, m, -1, sample_, swayPhase_, rate_,
+                             swayScale_);
+        for (int64_t k = 0; k < samples(1.0); ++k)
             forces.push_back(stepOn.force(k));
     }
     return forces;
 }
 
+int64_t PlateModel::samples(double seconds) const
+{
+    return samplesOf(seconds, rate_);
+}
+
 void PlateModel::tellTruth(JumpTruth truth)
 {
+    truth.rateHz = rate_;
+    if (electronics_.ringingN > 0.0) {
+        if (truth.contactSample >= 0 && truth.kind == "drop")
+            rings_.push_back(truth.contactSample);
+        rings_.push_back(truth.takeoffSample);
+        rings_.push_back(truth.landingSample);
+    }
     if (jumpListener_)
         jumpListener_(truth);
+}
+
+double PlateModel::ringing(int64_t sample)
+{
+    // Rings older than ten decay times have died out.
+    const double decay = std::max(electronics_.ringingMs, 0.1) / 1000.0;
+    double f = 0.0;
+    for (int64_t start : rings_) {
+        const double t = static_cast<double>(sample - start) / rate_;
+        if (t < 0.0 || t > 10.0 * decay)
+            continue;
+        f += electronics_.ringingN * std::exp(-t / decay) *
+             std::sin(2.0 * kPi * electronics_.ringingHz * t);
+    }
+    while (!rings_.empty() && static_cast<double>(sample - rings_.front()) / rate_ > 10.0 * decay)
+        rings_.erase(rings_.begin());
+    return f;
 }
 
 void PlateModel::beginDropJump(const Activity& a)
@@ -474,22 +534,23 @@ void PlateModel::beginDropJump(const Activity& a)
         personMass_ = a.kg;
     // From a box onto the empty plate: the plate is emptied first if something stands on it.
     const double m = personMass_;
-    JumpBuilder b{m, {}};
+    JumpBuilder b{m, {}, rate_};
     if (lastForce_ > 0.0) {
-        StaticSegment off(lastForce_, 0.0, false, 0.0, -1, sample_, swayPhase_);
-        for (int64_t k = 0; k < 1000; ++k)
+        StaticSegment off(lastForce_, 0.0, false, 0.0, -1, sample_, swayPhase_, rate_, 1.0);
+        for (int64_t k = 0; k < samples(1.0); ++k)
             b.forces.push_back(off.force(k));
     }
-    b.forces.insert(b.forces.end(), 200, 0.0);
+    b.forces.insert(b.forces.end(), static_cast<size_t>(samples(0.2)), 0.0);
     const double vDown = std::sqrt(2.0 * kG * std::max(0.01, a.height));
     const double v0 = std::sqrt(2.0 * kG * std::max(0.01, a.reboundHeight));
-    const int64_t nc = std::clamp<int64_t>(samplesOf(a.contactMs / 1000.0), 60, 2000);
+    const int64_t nc =
+        std::clamp<int64_t>(samples(a.contactMs / 1000.0), samples(0.06), samples(2.0));
     const int64_t contact = sample_ + static_cast<int64_t>(b.forces.size());
     addContact(b, nc, vDown, v0);
     const int64_t takeoff = contact + nc;
-    const int64_t nf = samplesOf(2.0 * v0 / kG);
+    const int64_t nf = samples(2.0 * v0 / kG);
     b.forces.insert(b.forces.end(), static_cast<size_t>(nf), 0.0);
-    addLanding(b, v0 - kG * static_cast<double>(nf) / 1000.0);
+    addLanding(b, v0 - kG * static_cast<double>(nf) / rate_);
     personOn_ = true;
     restingForce_ = m * kG;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
@@ -502,9 +563,9 @@ void PlateModel::beginDropJump(const Activity& a)
     t.landingSample = takeoff + nf;
     t.bodyMass = m;
     t.takeoffVelocity = v0;
-    t.flightTime = static_cast<double>(nf) / 1000.0;
+    t.flightTime = static_cast<double>(nf) / rate_;
     t.height = v0 * v0 / (2.0 * kG);
-    t.contactTime = static_cast<double>(nc) / 1000.0;
+    t.contactTime = static_cast<double>(nc) / rate_;
     t.touchdownVelocity = vDown;
     tellTruth(t);
 }
@@ -516,19 +577,21 @@ void PlateModel::beginHops(const Activity& a)
     // From standing: a short push into the first flight, then count contacts each followed by a
     // flight, and a landing to standing.
     const double m = personMass_;
-    JumpBuilder b{m, stepOnIfNeeded(m)};
-    const int64_t nf = std::clamp<int64_t>(samplesOf(a.flightMs / 1000.0), 20, 2000);
-    const int64_t nc = std::clamp<int64_t>(samplesOf(a.contactMs / 1000.0), 40, 2000);
-    const double v0 = kG * static_cast<double>(nf) / 2000.0;
+    JumpBuilder b{m, stepOnIfNeeded(m), rate_};
+    const int64_t nf =
+        std::clamp<int64_t>(samples(a.flightMs / 1000.0), samples(0.02), samples(2.0));
+    const int64_t nc =
+        std::clamp<int64_t>(samples(a.contactMs / 1000.0), samples(0.04), samples(2.0));
+    const double v0 = kG * static_cast<double>(nf) / (2.0 * rate_);
     {
-        const int64_t np = 250;
+        const int64_t np = samples(0.25);
         double sumSin = 0.0, sumStep = 0.0;
         for (int64_t k = 0; k < np; ++k) {
             const double sk = (static_cast<double>(k) + 0.5) / static_cast<double>(np);
             sumSin += std::sin(kPi * sk);
             sumStep += smoothstep(sk);
         }
-        const double amp = (v0 * 1000.0 + kG * sumStep) / sumSin;
+        const double amp = (v0 * rate_ + kG * sumStep) / sumSin;
         b.add(np, [&](double, double s) { return amp * std::sin(kPi * s) - kG * smoothstep(s); });
     }
     std::vector<JumpTruth> truths;
@@ -539,19 +602,19 @@ void PlateModel::beginHops(const Activity& a)
         t.hop = hop;
         t.startSample = t.onsetSample = t.lowestSample = t.contactSample =
             sample_ + static_cast<int64_t>(b.forces.size());
-        addContact(b, nc, kG * static_cast<double>(nf) / 1000.0 - v0, v0);
+        addContact(b, nc, kG * static_cast<double>(nf) / rate_ - v0, v0);
         t.takeoffSample = t.contactSample + nc;
         t.landingSample = t.takeoffSample + nf;
         t.bodyMass = m;
         t.takeoffVelocity = v0;
-        t.touchdownVelocity = kG * static_cast<double>(nf) / 1000.0 - v0;
-        t.flightTime = static_cast<double>(nf) / 1000.0;
-        t.contactTime = static_cast<double>(nc) / 1000.0;
+        t.touchdownVelocity = kG * static_cast<double>(nf) / rate_ - v0;
+        t.flightTime = static_cast<double>(nf) / rate_;
+        t.contactTime = static_cast<double>(nc) / rate_;
         t.height = v0 * v0 / (2.0 * kG);
         truths.push_back(t);
     }
     b.forces.insert(b.forces.end(), static_cast<size_t>(nf), 0.0);
-    addLanding(b, v0 - kG * static_cast<double>(nf) / 1000.0);
+    addLanding(b, v0 - kG * static_cast<double>(nf) / rate_);
     personOn_ = true;
     restingForce_ = m * kG;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
@@ -567,22 +630,27 @@ void PlateModel::beginPull(const Activity& a)
     // initial rate, for holdSeconds, then falls back to the body weight in 0.3 s. The sway fades
     // over the first 150 ms.
     const double m = personMass_;
-    JumpBuilder b{m, stepOnIfNeeded(m)};
+    JumpBuilder b{m, stepOnIfNeeded(m), rate_};
     const double w = m * kG;
     const double peak = std::max(a.peakN, w + 1.0);
     const double tau = (peak - w) / std::max(1.0, a.riseNPerS);
     const int64_t onset = sample_ + static_cast<int64_t>(b.forces.size());
-    const int64_t nh = std::clamp<int64_t>(samplesOf(a.holdSeconds), 300, 20000);
+    const int64_t nh = std::clamp<int64_t>(samples(a.holdSeconds), samples(0.3), samples(20.0));
+    const int64_t fadeLength = samples(0.15);
     for (int64_t k = 0; k < nh; ++k) {
-        const double t = (static_cast<double>(k) + 0.5) / 1000.0;
+        const double t = (static_cast<double>(k) + 0.5) / rate_;
         const double fade =
-            k < 150 ? 1.0 - smoothstep((static_cast<double>(k) + 0.5) / 150.0) : 0.0;
+            k < fadeLength
+                ? 1.0 - smoothstep((static_cast<double>(k) + 0.5) / static_cast<double>(fadeLength))
+                : 0.0;
         b.forces.push_back(w + (peak - w) * (1.0 - std::exp(-t / tau)) +
-                           fade * sway(onset + k, m, swayPhase_));
+                           fade * (swayScale_ * sway(onset + k, m, swayPhase_, rate_)));
     }
     const double top = b.forces.back();
-    for (int64_t k = 0; k < 300; ++k)
-        b.forces.push_back(top + (w - top) * smoothstep((static_cast<double>(k) + 0.5) / 300.0));
+    const int64_t release = samples(0.3);
+    for (int64_t k = 0; k < release; ++k)
+        b.forces.push_back(top + (w - top) * smoothstep((static_cast<double>(k) + 0.5) /
+                                                        static_cast<double>(release)));
 
     JumpTruth t;
     t.kind = "isometric";
@@ -593,7 +661,8 @@ void PlateModel::beginPull(const Activity& a)
     t.peakForce =
         *std::max_element(b.forces.begin() + static_cast<std::ptrdiff_t>(first), b.forces.end());
     for (int ms : {50, 90, 100, 150, 200, 250})
-        t.forceAt.push_back(b.forces[first + static_cast<size_t>(ms)]);
+        t.forceAt.push_back(
+            b.forces[first + static_cast<size_t>(std::llround(ms * rate_ / 1000.0))]);
     personOn_ = true;
     restingForce_ = w;
     segment_ = std::make_unique<TableSegment>(std::move(b.forces));
@@ -612,9 +681,11 @@ double PlateModel::nextForce()
     advance();
     const double f = segment_ ? segment_->force(segmentSample_) : lastForce_;
     ++segmentSample_;
-    ++sample_;
     lastForce_ = f;
-    return f;
+    // The frame's ringing is in the reading, not in what stands on the plate.
+    const double ring = electronics_.ringingN > 0.0 ? ringing(sample_) : 0.0;
+    ++sample_;
+    return electronics_.ringingN > 0.0 ? f + ring : f;
 }
 
 int PlateModel::nextReading()

@@ -1,7 +1,8 @@
 #pragma once
 
-// A model of the plate: its electronics (offset, newtons per count, 12-bit range, noise) and
-// of what stands on it, producing the plate's byte stream one reading (1 ms) at a time.
+// A model of the plate: its electronics (offset, newtons per count, 12-bit range, noise, the
+// ringing of its frame) and of what stands on it, producing the plate's byte stream one reading
+// (1 ms) at a time, or the force at any sample rate for the traces of other plates.
 // Deterministic for a given seed. Not thread-safe: PlateSimulator guards it.
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct PlateElectronics
     double offset = 103.0;         // counts with the plate empty
     double newtonsPerCount = 1.25; // N per count
     double noise = 0.8;            // counts, standard deviation
+    // The frame rings after each take-off and landing: a damped oscillation of this amplitude
+    // (0: none), frequency and decay time.
+    double ringingN = 0.0;
+    double ringingHz = 60.0;
+    double ringingMs = 12.0;
 };
 
 enum class ActivityKind
@@ -53,6 +59,7 @@ struct Activity
     double peakN = 0.0;         // isometric pull: plateau force (gross)
     double riseNPerS = 0.0;     // isometric pull: initial rate of rise
     double holdSeconds = 0.0;   // isometric pull: how long the pull lasts
+    double sway = 1.0;          // stand: the person's sway, times the usual few tenths of a %
 
     static Activity empty(double seconds = 0.0) { return make(ActivityKind::Empty, seconds); }
     static Activity weight(double kg, double seconds = 0.0)
@@ -123,9 +130,10 @@ struct Activity
 };
 
 // The truth of a jump, for holding the program's results against it. Sample indices count
-// readings from the start of the stream.
+// readings from the start of the stream, at its rate.
 struct JumpTruth
 {
+    double rateHz = 1000.0;    // of the sample indices
     std::string kind;          // "countermovement", "squat", "drop", "hop" or "isometric"
     int64_t startSample = 0;   // first sample of the movement (into the squat for a squat jump)
     int64_t onsetSample = 0;   // first sample of the jump: the countermovement or the push
@@ -150,7 +158,7 @@ struct JumpTruth
     std::vector<double> forceAt; // at 50, 90, 100, 150, 200 and 250 ms after the onset
 };
 
-// One JSON line, without the newline.
+// One JSON line, without the newline; the rate is named when it is not the plate's 1000 Hz.
 std::string jumpTruthJson(const JumpTruth& truth);
 // The truth with its sample indices counted from the stream's sample `first` (a recording's
 // index 0).
@@ -170,7 +178,9 @@ class ForceSegment
 class PlateModel
 {
   public:
-    explicit PlateModel(PlateElectronics electronics = {}, uint64_t seed = 1);
+    // rateHz: samples a second (the program's plate reads 1000).
+    explicit PlateModel(PlateElectronics electronics = {}, uint64_t seed = 1,
+                        double rateHz = 1000.0);
     ~PlateModel();
 
     // Runs after everything queued.
@@ -192,7 +202,7 @@ class PlateModel
         jumpListener_ = std::move(listener);
     }
 
-    // The force of the next millisecond in N (advances the model).
+    // The force of the next sample in N (advances the model).
     double nextForce();
     // The next reading in counts, as the electronics make it (advances the model).
     int nextReading();
@@ -200,6 +210,7 @@ class PlateModel
     int nextBytes(uint8_t out[2]);
 
     int64_t sampleIndex() const { return sample_; }
+    double rateHz() const { return rate_; }
     const PlateElectronics& electronics() const { return electronics_; }
 
   private:
@@ -212,8 +223,11 @@ class PlateModel
     // The forces of stepping on, when the person does not stand on the plate yet.
     std::vector<double> stepOnIfNeeded(double mass);
     void tellTruth(JumpTruth truth);
+    int64_t samples(double seconds) const;
+    double ringing(int64_t sample);
 
     PlateElectronics electronics_;
+    double rate_ = 1000.0;
     std::mt19937_64 rng_;
     std::normal_distribution<double> noise_{0.0, 1.0};
     std::uniform_real_distribution<double> unit_{0.0, 1.0};
@@ -231,6 +245,8 @@ class PlateModel
     double personMass_ = 75.0;  // kg, who jumps when a jump is chosen
     bool personOn_ = false;
     double swayPhase_ = 0.0;
+    double swayScale_ = 1.0;
+    std::vector<int64_t> rings_; // samples where the frame starts ringing, in order
 };
 
 // The plate's encoding of a reading 0..4095: first byte tag 00, second byte tag 01.

@@ -11,7 +11,9 @@ const char* const kSimScriptHelp =
     "\n"
     "  empty DURATION                  nothing on the plate\n"
     "  weight MASS DURATION            a calibration weight\n"
-    "  stand [MASS] DURATION           a person standing (the last mass given, 75 kg at first)\n"
+    "  stand [MASS] DURATION [sway K]  a person standing (the last mass given, 75 kg at first);\n"
+    "                                  sway K: swaying K times as much as usual (a few tenths\n"
+    "                                  of a percent of the body weight)\n"
     "  countermovement jump HEIGHT     a jump with a countermovement (alias: cmj)\n"
     "  squat jump HEIGHT               a jump from a held squat (alias: sj)\n"
     "    ... smooth DURATION           (either jump) a smooth final unloading of that length\n"
@@ -158,6 +160,9 @@ bool readOptions(const std::vector<std::string>& w, size_t& i, Activity& a, std:
         } else if (key == "hold" && a.kind == ActivityKind::IsometricPull) {
             ok = ok && seconds(q, value) && value >= 0.3 && value <= 20.0;
             a.holdSeconds = value;
+        } else if (key == "sway" && a.kind == ActivityKind::Stand) {
+            ok = ok && q.unit.empty() && q.value <= 50.0;
+            a.sway = q.value;
         } else {
             why = "unexpected '" + key + "'";
             return false;
@@ -167,6 +172,7 @@ bool readOptions(const std::vector<std::string>& w, size_t& i, Activity& a, std:
                   (key == "rise"                      ? std::string("'8000 N/s'")
                    : key == "dip" || key == "rebound" ? std::string("'1 cm'")
                    : key == "hold"                    ? std::string("'3 s'")
+                   : key == "sway"                    ? std::string("'3' (0 to 50)")
                                                       : std::string("'200 ms'"));
             return false;
         }
@@ -211,7 +217,7 @@ bool parseStep(const std::vector<std::string>& w, Activity& a, std::string& why)
             }
         }
         a = Activity::stand(value);
-        if (!needDuration(a.seconds))
+        if (!needDuration(a.seconds) || !readOptions(w, i, a, why))
             return false;
     } else if (verb == "countermovement" || verb == "cmj" || verb == "squat" || verb == "sj") {
         const bool cmj = verb == "countermovement" || verb == "cmj";

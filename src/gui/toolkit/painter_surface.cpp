@@ -172,8 +172,19 @@ void PainterSurface::rectangle(const SurfaceRect& r)
 void PainterSurface::drawText(const std::string& text, const SurfaceRect& box, TextAlign align,
                               TextLayout layout)
 {
+    drawString(fromCp1252(text), box, align, layout);
+}
+
+void PainterSurface::drawUtf8Text(const std::string& text, const SurfaceRect& box, TextAlign align,
+                                  TextLayout layout)
+{
+    drawString(QString::fromStdString(text), box, align, layout);
+}
+
+void PainterSurface::drawString(const QString& s, const SurfaceRect& box, TextAlign align,
+                                TextLayout layout)
+{
     flush();
-    const QString s = fromCp1252(text);
     const int flags = alignFlags(align, layout);
     QRectF target(QPointF(box.left, box.top), QPointF(box.right, box.bottom));
     painter_->save();

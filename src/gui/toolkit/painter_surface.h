@@ -50,6 +50,8 @@ class PainterSurface : public DrawSurface
     void rectangle(const SurfaceRect& r) override;
     void drawText(const std::string& text, const SurfaceRect& box, TextAlign align,
                   TextLayout layout) override;
+    void drawUtf8Text(const std::string& text, const SurfaceRect& box, TextAlign align,
+                      TextLayout layout) override;
     Rgb textColor() const override { return textColor_; }
     Rgb setTextColor(Rgb colour) override;
     Rgb backgroundColor() const override { return backgroundColor_; }
@@ -67,6 +69,8 @@ class PainterSurface : public DrawSurface
   private:
     PainterSurface(QPainter& painter, const QFont& font, bool printing, const QTransform& world);
     void applyPen();
+    void drawString(const QString& text, const SurfaceRect& box, TextAlign align,
+                    TextLayout layout);
 
     QPainter* painter_;
     QFont font_;

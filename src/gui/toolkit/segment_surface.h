@@ -27,6 +27,11 @@ class SegmentSurface : public DrawSurface
     {
         inner_.drawText(text, box, align, layout);
     }
+    void drawUtf8Text(const std::string& text, const SurfaceRect& box, TextAlign align,
+                      TextLayout layout) override
+    {
+        inner_.drawUtf8Text(text, box, align, layout);
+    }
     Rgb textColor() const override { return inner_.textColor(); }
     Rgb setTextColor(Rgb colour) override { return inner_.setTextColor(colour); }
     Rgb backgroundColor() const override { return inner_.backgroundColor(); }

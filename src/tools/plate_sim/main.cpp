@@ -3,6 +3,7 @@
 #include "core/datafiles/safe_file.h"
 #include "core/sim/plate_simulator.h"
 #include "core/sim/sim_script.h"
+#include "core/sim/simulated_trace.h"
 #include "core/version.h"
 
 #include <atomic>
@@ -29,13 +30,15 @@ const char kUsage[] =
     "bytes each) goes, paced in real time, into a new pseudo-terminal whose path is printed as\n"
     "the first line; point the program's COM1 at it (--port-map COM1=PATH or\n"
     "TENSA42_PORT_MAP=COM1=PATH). With --output the stream is written as fast as possible into\n"
-    "a file or standard output instead, for 'tensa42-cli acquire'.\n"
+    "a file or standard output instead, for 'tensa42-cli acquire'. With --trace the force is\n"
+    "written as plain text at any sample rate instead, as other plates' software exports it.\n"
     "\n"
     "For every jump one JSON line gives the truth: onset, lowest point, take-off and landing\n"
     "samples, countermovement depth, take-off velocity, flight time, height; for every drop\n"
     "jump and hop the contact sample and time and the touch-down velocity; for every isometric\n"
     "pull the onset, body weight, peak and the forces 50, 90, 100 ... 250 ms after the onset\n"
-    "(on standard error when the stream goes to standard output).\n"
+    "(on standard error when the stream goes to standard output). Samples count from the\n"
+    "first one of the stream or trace; a trace at another rate than 1000 Hz adds rate_hz.\n"
     "\n"
     "Options:\n"
     "  -f, --script-file FILE   read the script from FILE ('-' for standard input)\n"
@@ -48,6 +51,21 @@ const char kUsage[] =
     "      --noise COUNTS       standard deviation of the noise (default 0.8)\n"
     "      --corrupt RATE       fraction of readings with a corrupted byte (default 0)\n"
     "      --unplug-after SECONDS  the plate is disconnected after this time\n"
+    "\n"
+    "Plain-text traces (unpaced, from an empty plate; the truth on standard output, or on\n"
+    "standard error when the trace goes there):\n"
+    "      --trace FILE         one force in N a line ('-' for standard output)\n"
+    "      --rate HZ            samples a second, 100 to 10000 (default 1000)\n"
+    "      --time               a header line and a time column in s before the force\n"
+    "      --plates 1|2         two plates: a left and a right column (default 1)\n"
+    "      --left-share F       two plates: the share of the left one (default 0.5)\n"
+    "      --noise-n N          standard deviation of the noise in N (default 1)\n"
+    "      --zero N             what the empty plate reads, in N (default 0)\n"
+    "      --resolution N       readings in steps of N newtons (default: none)\n"
+    "      --ringing N          the frame rings after each take-off and landing, N newtons\n"
+    "      --ringing-hz HZ      ... at this frequency (default 60)\n"
+    "      --ringing-ms MS      ... dying out with this time constant (default 12)\n"
+    "      --end-in-flight MS   the trace ends MS after the last take-off, in the flight\n"
     "  -h, --help               this text\n"
     "      --version            the version of this build\n"
     "\n";
@@ -83,10 +101,12 @@ void printTruth(std::FILE* out, const JumpTruth& truth)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string scriptText, scriptFile, output, link;
+    std::string scriptText, scriptFile, output, link, trace;
     bool hold = false;
-    double seed = 1, unplugAfter = -1;
+    double seed = 1, unplugAfter = -1, plates = 1;
     SimulatorOptions options;
+    TraceSimOptions traceOptions;
+    bool timeColumn = false, traceOnly = false;
     std::vector<std::string> positional;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -137,6 +157,52 @@ int main(int argc, char** argv)
         } else if (a == "--unplug-after") {
             if (!numeric(unplugAfter, 0, 1e6))
                 return usageError("--unplug-after needs a number of seconds");
+        } else if (a == "--trace") {
+            if (!value(trace))
+                return usageError(a + " needs a file");
+        } else if (a == "--rate") {
+            traceOnly = true;
+            if (!numeric(traceOptions.rateHz, kMinRateHz, kMaxRateHz))
+                return usageError("--rate needs a rate from 100 to 10000 Hz");
+        } else if (a == "--time") {
+            traceOnly = true;
+            timeColumn = true;
+        } else if (a == "--plates") {
+            traceOnly = true;
+            if (!numeric(plates, 1, 2) || (plates != 1 && plates != 2))
+                return usageError("--plates needs 1 or 2");
+        } else if (a == "--left-share") {
+            traceOnly = true;
+            if (!numeric(traceOptions.leftShare, 0, 1))
+                return usageError("--left-share needs a fraction between 0 and 1");
+        } else if (a == "--noise-n") {
+            traceOnly = true;
+            if (!numeric(traceOptions.noiseN, 0, 1000))
+                return usageError("--noise-n needs a number of newtons");
+        } else if (a == "--zero") {
+            traceOnly = true;
+            if (!numeric(traceOptions.zeroN, -10000, 10000))
+                return usageError("--zero needs a number of newtons");
+        } else if (a == "--resolution") {
+            traceOnly = true;
+            if (!numeric(traceOptions.resolutionN, 0, 1000))
+                return usageError("--resolution needs a number of newtons");
+        } else if (a == "--ringing") {
+            traceOnly = true;
+            if (!numeric(traceOptions.ringingN, 0, 10000))
+                return usageError("--ringing needs a number of newtons");
+        } else if (a == "--ringing-hz") {
+            traceOnly = true;
+            if (!numeric(traceOptions.ringingHz, 1, 5000))
+                return usageError("--ringing-hz needs a frequency from 1 to 5000 Hz");
+        } else if (a == "--ringing-ms") {
+            traceOnly = true;
+            if (!numeric(traceOptions.ringingMs, 0.1, 10000))
+                return usageError("--ringing-ms needs a number of milliseconds");
+        } else if (a == "--end-in-flight") {
+            traceOnly = true;
+            if (!numeric(traceOptions.endAfterTakeoffMs, 0, 10000))
+                return usageError("--end-in-flight needs a number of milliseconds");
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
@@ -145,6 +211,11 @@ int main(int argc, char** argv)
     }
     options.seed = static_cast<uint64_t>(seed);
     options.linkPath = link;
+    if (traceOnly && trace.empty())
+        return usageError("--rate, --time, --plates and the other trace options need --trace");
+    if (!trace.empty() && (!output.empty() || !link.empty() || hold || unplugAfter >= 0))
+        return usageError("--trace writes a trace: not with --output, --link, --hold or "
+                          "--unplug-after");
 
     if (!scriptFile.empty()) {
         if (!positional.empty())
@@ -173,6 +244,29 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
     ignoreFileSizeSignal();
+
+    if (!trace.empty()) {
+        traceOptions.seed = options.seed;
+        traceOptions.twoPlates = plates == 2;
+        const SimulatedTrace sim = simulateTrace(script.steps, traceOptions);
+        std::FILE* truthOut = trace == "-" ? stderr : stdout;
+        for (const JumpTruth& t : sim.jumps)
+            printTruth(truthOut, t);
+        const std::string text = traceText(sim.trace, timeColumn);
+        if (trace == "-") {
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+                std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "tensa42-plate-sim: error writing the trace: %s\n",
+                             std::strerror(errno));
+                return 1;
+            }
+        } else if (!writeFileAtomically(trace, text)) {
+            std::fprintf(stderr, "tensa42-plate-sim: cannot write %s: %s\n", trace.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
 
     if (!output.empty()) {
         // Unpaced, into a file or standard output.

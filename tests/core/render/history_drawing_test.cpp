@@ -2,6 +2,7 @@
 // surface: where points, band and curves land, and what the pages say.
 
 #include "core/render/athlete_pages.h"
+#include "core/render/day_board_page.h"
 #include "core/render/overlay_graph.h"
 #include "core/render/recording_surface.h"
 #include "core/render/trend_plot.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -320,6 +322,88 @@ TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
     ASSERT_EQ(rects.size(), 2u);
     EXPECT_EQ(rects[0].brush, changeColour(ChangeMark::Better));
     EXPECT_EQ(rects[1].brush, changeColour(ChangeMark::Worse));
+}
+
+} // namespace
+
+namespace {
+
+// Names from the database reach the surface as stored, in any script, never as "?" or a
+// Windows-1252 spelling.
+TEST(DatabasePages, NamesAreDrawnAsStored)
+{
+    UtcZone zone;
+    for (const std::string name : {"Łucja Żak", "李小龍", "Rita 🏃", "Zoë Ædel"}) {
+        AthleteHistory h = smallHistory();
+        h.name = name;
+        h.team = name + " team";
+        h.trials.back().excluded = true;
+        h.trials.back().excludeReason = "Łzy: " + name;
+        AthleteReportInput report;
+        report.history = &h;
+        TeamStatus team;
+        team.team = h.team;
+        team.metric = "height_takeoff_velocity_cm";
+        team.rows.push_back(teamRowOf(h, TestType::Countermovement, team.metric, SwcSettings{}));
+        DayBoard board = dayBoard({{1,
+                                    name,
+                                    1,
+                                    kStart,
+                                    TestType::Countermovement,
+                                    false,
+                                    {{"height_takeoff_velocity_cm", 31.0, "cm", 1}},
+                                    {}}});
+        struct Page
+        {
+            const char* what;
+            std::function<void(DrawSurface&)> draw;
+            std::vector<std::string> texts;
+        };
+        const Page pages[] = {
+            {"trend",
+             [&](DrawSurface& s) {
+                 drawTrendPlot(s,
+                               athleteTrendInput(h, TestType::Countermovement,
+                                                 "height_takeoff_velocity_cm", SwcSettings{}),
+                               kArea);
+             },
+             {name + ": Jump height"}},
+            {"report",
+             [&](DrawSurface& s) {
+                 drawAthleteReportPage(s, {0, 0, 1900, -2770}, report, 0);
+             },
+             {name, "Team: " + name + " team"}},
+            {"team",
+             [&](DrawSurface& s) {
+                 drawTeamPage(s, {0, 0, 1900, -2770}, team);
+             },
+             {"Team status: " + name + " team", name}},
+            {"board",
+             [&](DrawSurface& s) {
+                 drawDayBoardPage(s, {0, 0, 1900, -2770}, board, name);
+             },
+             {name}},
+        };
+        for (const Page& page : pages) {
+            RecordingSurface surface(true);
+            page.draw(surface);
+            for (const std::string& text : page.texts) {
+                const auto& ops = surface.ops();
+                const auto op = std::find_if(ops.begin(), ops.end(), [&](const DrawOp& o) {
+                    return o.kind == DrawOp::Kind::Text && o.text.find(text) != std::string::npos;
+                });
+                ASSERT_NE(op, ops.end()) << page.what << ": " << text;
+                EXPECT_TRUE(op->utf8) << page.what << ": " << text;
+            }
+        }
+        // The reason of an exclusion too, in the report's list.
+        RecordingSurface surface(true);
+        drawAthleteReportPage(surface, {0, 0, 1900, -2770}, report, 0);
+        const auto texts = surface.texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find("excluded: Łzy: " + name) != std::string::npos;
+        })) << name;
+    }
 }
 
 } // namespace

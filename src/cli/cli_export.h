@@ -1,0 +1,27 @@
+#pragma once
+
+// What every command that reads other plates' force-time exports shares: which files are
+// exports, the options that settle how one is read, and their help.
+
+#include "cli/cli_util.h"
+#include "core/datafiles/force_export.h"
+
+#include <set>
+#include <string>
+
+// --rate, --column, --plates, --unit and --trial added to a command's value options.
+[[nodiscard]] std::set<std::string> withExportOptions(std::set<std::string> options);
+
+// The options as given; false (with message, a usage error) when one is malformed.
+[[nodiscard]] bool exportOptionsFrom(CliArgs& args, ExportOptions& options, std::string& message);
+
+// Any file but the program's own (.t42, .v42) is read as an export when it is named (a folder
+// is not a file).
+[[nodiscard]] bool isExportFile(const std::string& path);
+// True when one of the export options is given (the program's own files take none).
+[[nodiscard]] bool exportOptionsGiven(const CliArgs& args);
+// A folder's files that are read as exports: .txt, .csv and .tsv.
+[[nodiscard]] bool hasExportExtension(const std::string& path);
+
+// The options' lines for a command's help.
+extern const char kExportOptionsHelp[];

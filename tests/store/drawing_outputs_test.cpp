@@ -1,0 +1,163 @@
+// Every command that draws writes each kind of file it offers, whether or not the session names
+// a display platform: the board, the team page, the trend, the athlete report and the render of a
+// recording, as PDF, PNG and SVG where they offer them.
+
+#include "cli/run_cli.h"
+#include "store_fixtures.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Two athletes' jumps on two days, imported by the command line into the home's database.
+class DrawingCommands : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(home.path() / "DATA");
+        int seed = 70;
+        for (const char* name : {"Anna Berg", "Ben Ott"}) {
+            for (int day = 0; day < 2; ++day) {
+                SimulatedTest sim = simulatedJump(0.30 + 0.01 * day, 70.0, ++seed);
+                saveSimulated(home.file("DATA/" + std::to_string(seed) + ".v42"),
+                              subjectNamed(name, Sex::Female), sim,
+                              SquadFolder::kFirstDay + 86400 * day);
+            }
+        }
+        ASSERT_EQ(run("db import " + shellQuoted(home.file("DATA"))).status, 0);
+    }
+
+    // The squad's names in scripts Windows-1252 lacks, as the database keeps them.
+    void renameToUnicode()
+    {
+        for (const auto& [from, to] :
+             {std::pair{"Anna Berg", kPolish}, std::pair{"Ben Ott", kHan}}) {
+            ASSERT_EQ(run("db rename-athlete " + shellQuoted(from) + " " + shellQuoted(to)).status,
+                      0);
+        }
+    }
+
+    static constexpr const char* kPolish = "Łucja Żak";
+    static constexpr const char* kHan = "李小龍";
+
+    CliOutput run(const std::string& arguments, const std::string& environment = "")
+    {
+        return runShell("TZ=UTC " + environment + " " + shellQuoted(cliPath()) + " " + arguments +
+                        " --home " + shellQuoted(home.path().string()));
+    }
+
+    static std::string head(const std::string& path, size_t n)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(n, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(n));
+        return bytes.substr(0, static_cast<size_t>(in.gcount()));
+    }
+
+    TempDir home{"tensa42-drawing"};
+};
+
+TEST_F(DrawingCommands, EveryOutputOfEveryCommandThatDrawsIsWritten)
+{
+    const std::string recording = home.file("DATA/71.v42");
+    struct Case
+    {
+        std::string arguments; // "-o OUT" follows
+        std::vector<const char*> extensions;
+    };
+    const Case cases[] = {
+        {"board --date 2026-09-01", {".pdf", ".png"}},
+        {"db team --metric height_takeoff_velocity_cm", {".pdf", ".png"}},
+        {"db trend --athlete 'Anna Berg' --metric height_takeoff_velocity_cm",
+         {".pdf", ".png", ".svg"}},
+        {"db report --athlete 'Anna Berg'", {".pdf", ".png"}},
+        {"render " + shellQuoted(recording) + " --view curve", {".pdf", ".png", ".svg"}},
+    };
+    // No display at all, and the offscreen platform named.
+    const std::string environments[] = {"env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY",
+                                        "QT_QPA_PLATFORM=offscreen"};
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const std::string& environment : environments) {
+            for (const char* extension : c.extensions) {
+                const std::string out = home.file("out" + std::to_string(++n) + extension);
+                const CliOutput r = run(c.arguments + " -o " + shellQuoted(out), environment);
+                const std::string what = environment + " " + c.arguments + " " + extension;
+                ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
+                const std::string magic = head(out, 8);
+                if (std::string(extension) == ".pdf") {
+                    EXPECT_EQ(magic.substr(0, 5), "%PDF-") << what;
+                    EXPECT_FALSE(
+                        runShell("pdftotext " + shellQuoted(out) + " -", false).out.empty())
+                        << what;
+                } else if (std::string(extension) == ".png") {
+                    EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n") << what;
+                } else {
+                    EXPECT_NE(head(out, 400).find("<svg"), std::string::npos) << what;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The text of an SVG's text elements in order, each run as drawn: a name set in two fonts (a
+// letter and an emoji) comes in two runs, side by side.
+std::string svgText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), {});
+    std::string out;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at), close = svg.find("</text>", at);
+        if (open != std::string::npos && close != std::string::npos && open < close)
+            out += svg.substr(open + 1, close - open - 1);
+    }
+    return out;
+}
+
+TEST_F(DrawingCommands, NamesOutsideWindows1252ArePrintedAsStored)
+{
+    renameToUnicode();
+    // An emoji in a name as well.
+    ASSERT_EQ(run("db rename-athlete " + shellQuoted(kPolish) + " 'Łucja Żak 🏃'").status, 0);
+    const std::string polish = "Łucja Żak 🏃";
+    struct Case
+    {
+        std::string arguments;
+        const char* extension;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"board --date 2026-09-01", ".pdf", {"Łucja Żak", kHan}},
+        {"db team --metric height_takeoff_velocity_cm", ".pdf", {"Łucja Żak", kHan}},
+        {"db report --athlete " + shellQuoted(kHan), ".pdf", {kHan}},
+        {"db report --athlete " + shellQuoted(polish), ".pdf", {"Łucja Żak"}},
+        {"db trend --athlete " + shellQuoted(kHan) + " --metric height_takeoff_velocity_cm",
+         ".pdf",
+         {std::string(kHan) + ": Jump height"}},
+        {"db trend --athlete " + shellQuoted(polish) + " --metric height_takeoff_velocity_cm",
+         ".svg",
+         {polish + ": Jump height"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = home.file("names" + std::to_string(++n) + c.extension);
+        const CliOutput r = run(c.arguments + " -o " + shellQuoted(out));
+        ASSERT_EQ(r.status, 0) << c.arguments << "\n" << r.out;
+        const std::string text = std::string(c.extension) == ".pdf"
+                                     ? runShell("pdftotext " + shellQuoted(out) + " -", false).out
+                                     : svgText(out);
+        for (const std::string& name : c.names)
+            EXPECT_NE(text.find(name), std::string::npos) << c.arguments << ": " << name << "\n"
+                                                          << text;
+        EXPECT_EQ(text.find('?'), std::string::npos) << c.arguments << "\n" << text;
+    }
+}
+
+} // namespace
