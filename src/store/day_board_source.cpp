@@ -17,7 +17,9 @@ std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
         b.athleteId = t.athleteId.value_or(0);
         b.time = t.recordedAt;
         b.testType = t.testType;
+        b.boxHeightM = t.boxHeightM;
         b.excluded = t.excluded;
+        b.excludeReason = t.excludeReason.toStdString();
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 b.metrics.push_back(

@@ -16,6 +16,7 @@
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 #include "store/athlete_names.h"
+#include "store/day_board_source.h"
 #include "store/program_home.h"
 #include "store/protocol_library.h"
 #include "store/shared_protocols.h"
@@ -211,6 +212,12 @@ void TestingDay::ensureUi()
     QObject::connect(panel_, &TestingPanel::boardRequested, panel_, [this] { (void)showBoard(); });
     QObject::connect(panel_, &TestingPanel::protocolsRequested, panel_,
                      [this] { editProtocols(); });
+    // A save, an exclusion or a new test type anywhere: the count, the progress and the board
+    // follow.
+    QObject::connect(&ctx_.store, &ProgramStore::changed, panel_, [this] {
+        if (shown())
+            refreshDay();
+    });
     // Closing the dock leaves the testing day as hiding it does.
     QObject::connect(dock_, &QDockWidget::visibilityChanged, panel_, [this](bool visible) {
         if (!visible && (phase_ == Phase::Arming || phase_ == Phase::Recording) && dock_ &&
@@ -228,6 +235,7 @@ void TestingDay::show()
     dock_->show();
     dock_->raise();
     reloadRoster();
+    refreshDay();
     showNext();
     panel_->rosterList()->setFocus();
 }
@@ -340,8 +348,8 @@ void TestingDay::batteryChosen()
 {
     if (phase_ == Phase::Result)
         accept();
-    // Another battery starts every athlete afresh.
-    progress_.clear();
+    // Another battery takes the day's trials as they are; only what was skipped starts afresh.
+    skipped_.clear();
     showNext();
 }
 
@@ -350,13 +358,59 @@ const Battery* TestingDay::battery() const
     return panel_ ? library_.battery(panel_->currentBattery()) : nullptr;
 }
 
-BatteryProgress& TestingDay::progressOf(int64_t athleteId)
+BatteryProgress TestingDay::progressOf(int64_t athleteId) const
 {
-    const size_t items = battery() ? battery()->items.size() : 0;
-    auto [it, fresh] = progress_.try_emplace(athleteId, items);
-    if (it->second.kept.size() != items)
-        it->second = BatteryProgress(items);
-    return it->second;
+    const Battery* b = battery();
+    if (b == nullptr)
+        return BatteryProgress();
+    std::vector<BoardTrial> hers;
+    for (const BoardTrial& t : knownDayTrials())
+        if (t.athleteId == athleteId)
+            hers.push_back(t);
+    const auto skipped = skipped_.find(athleteId);
+    return batteryProgressOf(*b, library_, hers,
+                             skipped != skipped_.end() ? skipped->second : std::vector<bool>{});
+}
+
+std::vector<BoardTrial> TestingDay::knownDayTrials() const
+{
+    // The database's trials of the day, and what this panel knows better: its own trials not
+    // there yet, and the ones redone or not weighed whose exclusion is on its way.
+    std::vector<BoardTrial> out = dayTrials_;
+    const int64_t today = localDay(currentStartTime());
+    for (const DayTrial& t : trials_) {
+        if (t.path.isEmpty() || localDay(t.startTime) != today)
+            continue;
+        const auto there = std::find_if(out.begin(), out.end(), [&](const BoardTrial& b) {
+            return t.trialId > 0 && b.trialId == t.trialId;
+        });
+        if (there != out.end()) {
+            if (t.excluded() && !there->excluded) {
+                there->excluded = true;
+                there->excludeReason = t.excludeReason().toStdString();
+            }
+            continue;
+        }
+        BoardTrial b;
+        b.trialId = t.trialId;
+        b.athlete = t.athlete.toStdString();
+        b.athleteId = t.athleteId;
+        b.time = t.startTime;
+        b.testType = t.test;
+        if (t.boxHeightM > 0.0)
+            b.boxHeightM = t.boxHeightM;
+        b.excluded = t.excluded();
+        b.excludeReason = t.excludeReason().toStdString();
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+void TestingDay::showDayCount()
+{
+    if (panel_)
+        panel_->setDayCount(QStringLiteral("Today: %1")
+                                .arg(QString::fromStdString(dayCountText(knownDayTrials()))));
 }
 
 std::optional<size_t> TestingDay::nextItem() const
@@ -364,9 +418,7 @@ std::optional<size_t> TestingDay::nextItem() const
     const Battery* b = battery();
     if (!b || athleteId_ <= 0)
         return std::nullopt;
-    const auto found = progress_.find(athleteId_);
-    return nextBatteryItem(*b, found != progress_.end() ? found->second
-                                                        : BatteryProgress(b->items.size()));
+    return nextBatteryItem(*b, progressOf(athleteId_));
 }
 
 const Protocol* TestingDay::currentProtocol() const
@@ -387,10 +439,7 @@ void TestingDay::showNext()
 {
     if (!panel_)
         return;
-    int today = 0;
-    for (const DayTrial& t : trials_)
-        today += t.redone ? 0 : 1;
-    panel_->setDayCount(today);
+    showDayCount();
     if (phase_ != Phase::Idle)
         return;
     const Battery* b = battery();
@@ -427,6 +476,11 @@ void TestingDay::arm()
     case Phase::Recording:
         return;
     case Phase::Result:
+        // A trial that was not weighed is not accepted by the key that accepts.
+        if (!trials_.empty() && !trials_.back().weighingFailed.isEmpty()) {
+            panel_->setStatus(trials_.back().weighingFailed);
+            return;
+        }
         accept();
         if (nextItem())
             armCurrent();
@@ -508,7 +562,8 @@ void TestingDay::openGate()
     }
     gateOpen_ = true;
     gateClock_.start();
-    panel_->setStatus(QString::fromStdString(gate_->waitingText()));
+    panel_->setStatus((gateNote_.isEmpty() ? QString() : gateNote_ + QStringLiteral(". ")) +
+                      QString::fromStdString(gate_->waitingText()));
     gateTimer_->start();
 }
 
@@ -542,10 +597,13 @@ void TestingDay::gateTick()
     const double force = counts * static_cast<double>(ctx_.state.calibration.gain);
     gate_->reading(force, now);
     if (!gate_->open()) {
-        panel_->setStatus(QStringLiteral("%1 (plate: %2 kg)")
-                              .arg(QString::fromStdString(gate_->waitingText()), kgText(force)));
+        panel_->setStatus(
+            QStringLiteral("%1%2 (plate: %3 kg)")
+                .arg(gateNote_.isEmpty() ? QString() : gateNote_ + QStringLiteral(". "),
+                     QString::fromStdString(gate_->waitingText()), kgText(force)));
         return;
     }
+    gateNote_.clear();
     closeGate();
     startRecording();
 }
@@ -605,11 +663,24 @@ void TestingDay::monitorTick()
     ctx_.recording.end();
 }
 
+bool TestingDay::weighingFailed() const
+{
+    // The protocols that weigh the athlete standing before the movement; a drop jump is weighed
+    // after its landing, by its analysis.
+    return protocol_ && monitor_ && protocol_->start != TrialStart::FromBox &&
+           protocol_->end == TrialEnd::Movement && !(monitor_->bodyWeightN() > 0.0);
+}
+
 void TestingDay::weighPowerTrial(int32_t count)
 {
     TestRecord& test = ctx_.state.test;
     if (test.kind != TestKind::Power)
         return;
+    if (weighingFailed()) {
+        // No stretch of the recording is the athlete standing still: no body weight is stored.
+        test.bodyMass = 0.0f;
+        return;
+    }
     const float mass = weighedBodyMass(test, count, settings_.analysis.takeoffThreshold);
     if (mass > 0.0f)
         test.bodyMass = mass;
@@ -651,20 +722,46 @@ void TestingDay::recordingFinished(RecordingEnd how)
     showNext();
 }
 
+void TestingDay::steppedOffWhileWeighing()
+{
+    // Nothing a trial could hold happened: the recording goes and the same trial is armed
+    // again, waiting for the athlete on the plate.
+    TestRecord& test = ctx_.state.test;
+    test.dataPresent = false;
+    test.saved = true;
+    ctx_.host.resetView();
+    phase_ = Phase::Idle;
+    panel_->setBusy(false);
+    gateNote_ = QStringLiteral("stepped off: step on again");
+    panel_->setStatus(gateNote_);
+    armCurrent();
+}
+
 void TestingDay::completeTrial(TrialEnding ending)
 {
     QElapsedTimer clock;
     clock.start();
     const Protocol p = *protocol_;
     TestRecord& test = ctx_.state.test;
+    const bool notWeighed = weighingFailed();
+    if (notWeighed && ending == TrialEnding::SteppedOff) {
+        steppedOffWhileWeighing();
+        return;
+    }
     phase_ = Phase::Result;
 
-    // The result at once: the analysis of the protocol's test type and the card.
+    // The result at once: the analysis of the protocol's test type and the card; none of its
+    // numbers when the athlete was never weighed.
     const AnalysisResult result = analyzeTest(test, p.test, settings_.analysis);
     const auto history = histories_.find(athleteId_);
-    const TrialCard card =
-        trialCard(result, history != histories_.end() ? &history->second : nullptr, settings_.swc,
-                  localDay(test.startTime));
+    const QString failed = !notWeighed ? QString()
+                           : ending == TrialEnding::None
+                               ? QStringLiteral("stopped before the weighing ended: press R")
+                               : QStringLiteral("jumped before the weighing ended: press R");
+    TrialCard card = trialCard(result, history != histories_.end() ? &history->second : nullptr,
+                               settings_.swc, localDay(test.startTime));
+    if (!failed.isEmpty())
+        card = untrustedCard(card, failed.toStdString());
     const QString time =
         QDateTime::fromSecsSinceEpoch(test.startTime).toString(QStringLiteral("HH:mm:ss"));
     panel_->card()->showCard(card, QStringLiteral("%1 \u00b7 %2 \u00b7 %3%4")
@@ -691,12 +788,11 @@ void TestingDay::completeTrial(TrialEnding ending)
     trial.ending = ending;
     trial.card = card;
     trial.boxHeightM = p.boxHeightM;
+    trial.weighingFailed = failed;
     trial.path = keepTrial(p, athleteLabel_);
     trials_.push_back(trial);
-    if (!trial.path.isEmpty()) {
-        ++progressOf(athleteId_).kept[item_];
+    if (!trial.path.isEmpty())
         fileTrial(trials_.size() - 1);
-    }
     panel_->setBusy(false);
     panel_->setStatus(trial.path.isEmpty()
                           ? QStringLiteral("The trial is not saved: File > Save keeps it.")
@@ -706,18 +802,19 @@ void TestingDay::completeTrial(TrialEnding ending)
                                     QFileInfo(trial.path).fileName())));
     const Battery* b = battery();
     const auto following = nextItem();
-    panel_->setHint(
-        following && b
-            ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
-                             "next protocol  \u00b7  Esc: stop")
-                  .arg(QString::fromStdString(
-                      batteryStepText(*b, library_, progressOf(athleteId_), *following)))
-            : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
-                             "\u00b7  R: redo"));
-    int today = 0;
-    for (const DayTrial& t : trials_)
-        today += t.redone ? 0 : 1;
-    panel_->setDayCount(today);
+    if (!failed.isEmpty())
+        panel_->setHint(QStringLiteral("R: redo  \u00b7  N: next protocol, without this trial  "
+                                       "\u00b7  Esc: stop"));
+    else
+        panel_->setHint(
+            following && b
+                ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
+                                 "next protocol  \u00b7  Esc: stop")
+                      .arg(QString::fromStdString(
+                          batteryStepText(*b, library_, progressOf(athleteId_), *following)))
+                : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
+                                 "\u00b7  R: redo"));
+    showDayCount();
 }
 
 QString TestingDay::keepTrial(const Protocol& p, const QString& athlete)
@@ -749,22 +846,23 @@ void TestingDay::fileTrial(size_t index)
                                 [this, index](const SavedRecording& saved) {
                                     if (index < trials_.size()) {
                                         trials_[index].trialId = saved.trialId;
-                                        if (trials_[index].redone)
-                                            excludeRedone(index);
+                                        if (trials_[index].excluded())
+                                            excludeTrial(index);
                                     }
                                     refreshDay();
                                 });
 }
 
-void TestingDay::excludeRedone(size_t index)
+void TestingDay::excludeTrial(size_t index)
 {
     const int64_t id = trials_[index].trialId;
     if (id <= 0)
         return; // excluded once the database has it
+    const QString reason = trials_[index].excludeReason();
     worker().request(
         panel_,
-        [id](StoreService& service) {
-            return openForWriting(service) && service.excludeTrial(id, QStringLiteral("redone"));
+        [id, reason](StoreService& service) {
+            return openForWriting(service) && service.excludeTrial(id, reason);
         },
         [this](bool) { refreshDay(); });
 }
@@ -775,11 +873,7 @@ void TestingDay::redo()
         return;
     DayTrial& t = trials_.back();
     t.redone = true;
-    if (!t.path.isEmpty()) {
-        int& kept = progressOf(t.athleteId).kept[t.item];
-        kept = std::max(0, kept - 1);
-    }
-    excludeRedone(trials_.size() - 1);
+    excludeTrial(trials_.size() - 1);
     panel_->card()->markRedone();
     phase_ = Phase::Idle;
     panel_->setStatus(QStringLiteral("The last trial is kept and excluded as redone."));
@@ -791,8 +885,11 @@ void TestingDay::next()
     if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
         return;
     accept();
-    if (const auto item = nextItem())
-        progressOf(athleteId_).skipped[*item] = true;
+    if (const auto item = nextItem()) {
+        std::vector<bool>& skipped = skipped_[athleteId_];
+        skipped.resize(std::max(skipped.size(), *item + 1), false);
+        skipped[*item] = true;
+    }
     if (nextItem())
         showNext();
     else
@@ -983,14 +1080,8 @@ DayBoardWindow* TestingDay::showBoard()
         board_ = new DayBoardWindow(
             worker(),
             [this] {
-                std::vector<TestType> columns;
-                if (const Battery* b = battery())
-                    for (const BatteryItem& item : b->items)
-                        if (const Protocol* p = library_.protocol(item.protocol);
-                            p &&
-                            std::find(columns.begin(), columns.end(), p->test) == columns.end())
-                            columns.push_back(p->test);
-                return columns;
+                const Battery* b = battery();
+                return b != nullptr ? boardTestsOf(*b, library_) : std::vector<BoardTest>{};
             },
             ctx_.paths.dataDirectory, ctx_.host.widget()->window());
         board_->setAttribute(Qt::WA_DeleteOnClose);
@@ -1000,7 +1091,8 @@ DayBoardWindow* TestingDay::showBoard()
         board_->move(frame.x() + std::max(0, frame.width() - board_->width()) / 2,
                      frame.y() + std::max(0, frame.height() - board_->height()) / 3);
     }
-    board_->refresh();
+    // The panel reads the day again with the board: both give one count.
+    refreshDay();
     board_->show();
     board_->raise();
     return board_;
@@ -1010,7 +1102,18 @@ void TestingDay::refreshDay()
 {
     if (board_)
         board_->refresh();
-    // Today's trials count in the board; the baselines stay those of the days before.
+    // The day's trials from the database: the count and where each athlete stands (after a
+    // restart too). The baselines stay those of the days before.
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    worker().request(
+        panel_, StoreService::Access::Read,
+        [now](StoreService& service) { return dayBoardTrials(service, now); },
+        [this](const std::optional<std::vector<BoardTrial>>& trials) {
+            if (!trials)
+                return;
+            dayTrials_ = *trials;
+            showNext();
+        });
 }
 
 void TestingDay::editProtocols()

@@ -86,7 +86,8 @@ class TestingPanel : public QWidget
     void setNext(const QString& text);
     void setStatus(const QString& text);
     void setHint(const QString& text);
-    void setDayCount(int trials);
+    // "Today: 15 trials (and 2 redone)".
+    void setDayCount(const QString& text);
     // While a trial is armed or recording the roster and battery are locked.
     void setBusy(bool busy);
 
@@ -97,6 +98,7 @@ class TestingPanel : public QWidget
     QLabel* nextLabel() const { return next_; }
     QLabel* statusLabel() const { return status_; }
     QLabel* hintLabel() const { return hint_; }
+    QLabel* dayLabel() const { return day_; }
     // The athletes the search shows.
     int shownAthletes() const;
 

@@ -352,7 +352,9 @@ TEST(DatabasePages, NamesAreDrawnAsStored)
                                     TestType::Countermovement,
                                     false,
                                     {{"height_takeoff_velocity_cm", 31.0, "cm", 1}},
-                                    {}}});
+                                    {},
+                                    {},
+                                    std::nullopt}});
         struct Page
         {
             const char* what;

@@ -246,6 +246,8 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
                 EXPECT_NEAR(metricOf(t, "height_takeoff_velocity_cm"), 30.0, 1.5);
                 break;
             case TestType::Drop:
+                // The protocol's box, kept apart from other boxes where metrics are compared.
+                EXPECT_EQ(t.boxHeightM, std::optional(0.40)) << t.filePath.toStdString();
                 EXPECT_NEAR(metricOf(t, "contact_time_ms"), 200.0, 8.0);
                 EXPECT_NEAR(metricOf(t, "rsi_m_s"), 1.5, 0.15);
                 break;
@@ -267,6 +269,7 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
     {
         StoreService service(home);
         ASSERT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+        SCOPED_TRACE("as filed");
         check(service);
     }
     ASSERT_TRUE(std::filesystem::remove(home.database.sqlitePath.toStdString()));
@@ -449,4 +452,137 @@ TEST(TestingDay, CtrlNWithANameInTheDatabaseOffersThatAthleteAndHerTrialsGoToHer
         shown << d.roster()->item(row)->text();
     EXPECT_EQ(shown.join('|').toStdString(),
               QStringLiteral("Mia Roth (no. %1)|Mia Roth (U18)|Tom Ek").arg(mia).toStdString());
+}
+
+// A jump before the weighing ends gives no number to trust: the card says so in words, Space
+// does not accept the trial, no body weight is stored, the database keeps it excluded and R
+// redoes it. Stepping off during the weighing makes no trial: the same trial is armed again.
+TEST(TestingDay, AWeighingThatFailsShowsNoNumberAndIsNotAcceptedOrMakesNoTrial)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Ana Berg"));
+    auto startWeighing = [&] {
+        d.plate.sim.stand(62.0);
+        settle(250);
+        d.key(Qt::Key_Space);
+        ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+        ASSERT_TRUE(waitFor([&] {
+            return d.panel->statusLabel()->text().startsWith(
+                QStringLiteral("Stand still on the plate: weighing"));
+        })) << d.panel->statusLabel()->text().toStdString();
+    };
+
+    // Off the plate while being weighed: no trial, no file, the trial waits for her again.
+    ASSERT_NO_FATAL_FAILURE(startWeighing());
+    d.plate.sim.stepOff();
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Arming));
+    EXPECT_TRUE(d.panel->statusLabel()->text().startsWith(
+        QStringLiteral("stepped off: step on again")))
+        << d.panel->statusLabel()->text().toStdString();
+    EXPECT_TRUE(d.day->trials().empty());
+    EXPECT_FALSE(std::filesystem::exists(d.home().dataDirectory.toStdString() + "/Ana Berg"));
+    EXPECT_TRUE(d.state->test.saved); // nothing for the unsaved-data question
+    d.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Idle));
+
+    // A jump before the weighing has ended.
+    ASSERT_NO_FATAL_FAILURE(startWeighing());
+    d.plate.sim.countermovementJump(0.30);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+        << d.panel->statusLabel()->text().toStdString();
+    for (const QString& v : d.panel->card()->valueTexts())
+        EXPECT_EQ(v, QStringLiteral("\u2013"));
+    EXPECT_EQ(d.panel->card()->flagText(),
+              QStringLiteral("\u26a0 jumped before the weighing ended: press R"));
+    ASSERT_EQ(d.day->trials().size(), 1u);
+    const DayTrial first = d.day->trials().front();
+    SubjectInfo subject;
+    auto file = std::make_unique<TestRecord>();
+    ASSERT_TRUE(loadTestFile(first.path.toStdString(), TestKind::Power, subject, *file).ok);
+    EXPECT_EQ(file->bodyMass, 0.0f);
+    d.key(Qt::Key_Space);
+    EXPECT_EQ(d.day->phase(), TestingDay::Phase::Result);
+    EXPECT_EQ(d.panel->statusLabel()->text(),
+              QStringLiteral("jumped before the weighing ended: press R"));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().front().trialId > 0; }));
+    StoreService service(d.home());
+    ASSERT_TRUE(waitFor([&] {
+        if (!service.isOpen() && !service.open(StoreService::Access::Read))
+            return false;
+        const auto t = service.trial(first.trialId);
+        return t && t->excluded;
+    }));
+    EXPECT_EQ(service.trial(first.trialId)->excludeReason,
+              QStringLiteral("jumped before the weighing ended: press R"));
+    // One count, in the panel and on the board: the trial is not among the day's.
+    ASSERT_TRUE(waitFor([&] {
+        return d.panel->dayLabel()->text() == QStringLiteral("Today: 0 trials (and 1 excluded)");
+    })) << d.panel->dayLabel()->text().toStdString();
+    // R redoes it: the same trial, armed again.
+    d.key(Qt::Key_R);
+    EXPECT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    d.key(Qt::Key_Escape);
+}
+
+// Where each athlete stands comes from the day's trials in the database: a new start of the
+// program, or another battery, goes on where she is; the panel and the board give one count; a
+// trial typed again afterwards stays on the board, in its own test's column.
+TEST(TestingDay, TheDaysProgressSurvivesARestartAndAnotherBatteryAndTheBoardKeepsEveryTrial)
+{
+    auto day = std::make_unique<Day>();
+    Day& d = *day;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Ana Berg"));
+    d.plate.sim.stand(62.0);
+    settle(250);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    perform(d, *d.day->currentProtocol(), 62.0);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
+    const int64_t trialId = d.day->trials().back().trialId;
+    d.frame.hide();
+
+    // The program again, on the same home.
+    MainWindow again{*d.state, d.paths, d.link, *d.store};
+    again.resize(1366, 768);
+    again.show();
+    QApplication::setActiveWindow(&again);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    QTest::keyClick(&again, Qt::Key_F6);
+    auto* testing = again.view()->feature<TestingDay>();
+    TestingPanel* panel = testing->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->nextLabel()->text() ==
+               QStringLiteral("Ana Berg: Countermovement jump, trial 2 of 2");
+    })) << panel->nextLabel()->text().toStdString();
+    EXPECT_EQ(panel->dayLabel()->text(), QStringLiteral("Today: 1 trial"));
+    panel->batteryBox()->setCurrentIndex(
+        panel->batteryBox()->findData(QStringLiteral("jumps-pull-long")));
+    EXPECT_EQ(panel->nextLabel()->text(),
+              QStringLiteral("Ana Berg: Countermovement jump, trial 2 of 3"));
+
+    // Typed again as a squat jump: off the battery's tests, still on the board.
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Write));
+        ASSERT_TRUE(service.setTrialTestType(trialId, TestType::Squat));
+    }
+    QTest::keyClick(panel->rosterList(), Qt::Key_B, Qt::ControlModifier);
+    DayBoardWindow* board = testing->showBoard();
+    ASSERT_TRUE(waitFor([&] {
+        return !board->board().columns.empty() &&
+               board->board().columns.back().type == TestType::Squat;
+    }));
+    ASSERT_EQ(board->board().athletes.size(), 1u);
+    EXPECT_EQ(board->board().cells[0].back().count, 1);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->nextLabel()->text() ==
+               QStringLiteral("Ana Berg: Countermovement jump, trial 1 of 3");
+    })) << panel->nextLabel()->text().toStdString();
+    auto* message = board->findChild<QLabel*>(QStringLiteral("boardCount"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), panel->dayLabel()->text());
 }
