@@ -10,7 +10,8 @@
 
 // Sets test.kind, then loads path as "Open Force" / "Open Power" does (a power file gets its
 // whole-record series). False with message when the file is refused.
-bool loadForAnalysis(const std::string& path, TestKind kind, TestRecord& test, std::string& message);
+bool loadForAnalysis(const std::string& path, TestKind kind, TestRecord& test,
+                     std::string& message);
 
 // The G interval as the "Results" button reads its edit box: not a whole number gives 0, then
 // clamped to 2 … 100.

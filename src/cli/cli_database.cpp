@@ -22,7 +22,9 @@ const char kRecordingFactsHelp[] =
     "  --box-height M a drop jump's box height in metres (with --test drop)\n"
     "  --athlete A    the athlete: an id, or a name (kept as given; an unknown name makes the\n"
     "                 athlete in the database, which is then made if it is the home's and\n"
-    "                 missing)\n";
+    "                 missing)\n"
+    "                 When FILE.json cannot be written (a full disk), the recording is saved all\n"
+    "                 the same, the message says so and the exit status is 1.\n";
 
 std::set<std::string> databaseOptions()
 {
@@ -162,9 +164,10 @@ bool isWholeNumber(const std::string& text)
 
 } // namespace
 
-void addSavedRecording(const char* command, const CliArgs& args, const std::string& path,
+bool addSavedRecording(const char* command, const CliArgs& args, const std::string& path,
                        const CommandLineFacts& facts)
 {
+    bool sidecarKept = true;
     const auto app = coreApplicationIfNone();
     const QString directory = commandHome(args);
     const QString given = QString::fromLocal8Bit(args.value("--database").value_or("").c_str());
@@ -177,9 +180,11 @@ void addSavedRecording(const char* command, const CliArgs& args, const std::stri
     // Without a database the file keeps what is known beside it, for the next import.
     auto keepBeside = [&] {
         QString why;
-        if (!sidecar.empty() && !writeRecordingSidecar(file, sidecar, why))
+        if (!sidecar.empty() && !writeRecordingSidecar(file, sidecar, why)) {
             std::fprintf(stderr, "tensa42-cli %s: %s\n", command,
                          terminalText(why.toStdString()).c_str());
+            sidecarKept = false;
+        }
     };
     auto waits = [&](const QString& why) {
         keepBeside();
@@ -193,19 +198,19 @@ void addSavedRecording(const char* command, const CliArgs& args, const std::stri
     QString error;
     if (!resolveProgramHome(directory, given, home, error)) {
         waits(error);
-        return;
+        return sidecarKept;
     }
     const bool there = home.database.backend == DatabaseLocation::Backend::Postgres ||
                        QFileInfo::exists(home.database.sqlitePath);
     // An athlete needs the database; otherwise the home's default is used only when there.
     if (!home.databaseConfigured && !there && !facts.athlete) {
         keepBeside();
-        return;
+        return sidecarKept;
     }
     StoreService service(home);
     if (!service.open(StoreService::Access::Create)) {
         waits(service.error());
-        return;
+        return sidecarKept;
     }
     if (service.created())
         std::printf("database: made %s\n", home.database.text.toStdString().c_str());
@@ -234,6 +239,7 @@ void addSavedRecording(const char* command, const CliArgs& args, const std::stri
         }
     }
     const SavedRecording r = service.addRecording(file, recording);
+    sidecarKept = sidecarKept && !service.sidecarsFailed();
     if (!service.warning().isEmpty())
         std::fprintf(stderr, "tensa42-cli %s: %s\n", command,
                      terminalText(service.warning().toStdString()).c_str());
@@ -257,4 +263,5 @@ void addSavedRecording(const char* command, const CliArgs& args, const std::stri
         break;
     }
     std::fflush(stdout);
+    return sidecarKept;
 }

@@ -37,9 +37,9 @@ bool parseRecordingFacts(const CliArgs& args, TestKind kind, CommandLineFacts& f
 
 // Adds the saved file and says so on standard output; when the database cannot take it, says on
 // standard error where the file is and that "db sync" adds it later. The file is saved either
-// way, so this never changes the exit status.
-void addSavedRecording(const char* command, const CliArgs& args, const std::string& path,
-                       const CommandLineFacts& facts = {});
+// way; false when its sidecar file could not be written (a full disk), which was said.
+[[nodiscard]] bool addSavedRecording(const char* command, const CliArgs& args,
+                                     const std::string& path, const CommandLineFacts& facts = {});
 
 // A QCoreApplication for the command when the process has none yet (Qt SQL, QSettings and the
 // program's folder want one); null when there is one.

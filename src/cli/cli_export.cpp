@@ -1,8 +1,13 @@
 #include "cli/cli_export.h"
 
+#include "core/datafiles/data_file.h"
+
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,7 +97,20 @@ bool isExportFile(const std::string& path)
 {
     const std::string ext = extensionOf(path);
     std::error_code ec;
-    return ext != ".t42" && ext != ".v42" && !std::filesystem::is_directory(path, ec);
+    if (ext == ".t42" || ext == ".v42" || !std::filesystem::is_regular_file(path, ec))
+        return false;
+    // A data file of the program under another name stays one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    char head[32];
+    struct stat st
+    {
+    };
+    const ssize_t n =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, head, sizeof head) : -1;
+    ::close(fd);
+    return n <= 0 || !startsAsDataFile(std::string_view(head, static_cast<size_t>(n)));
 }
 
 bool exportOptionsGiven(const CliArgs& args)

@@ -3,12 +3,12 @@
 // What the acquire and record commands share: the options that prepare a recording as a test
 // start does, and the summary of the finished run.
 
+#include "cli/cli_util.h"
+#include "core/measurement/recording.h"
 #include "core/model/acq_run.h"
 #include "core/model/calibration.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
-#include "cli/cli_util.h"
-#include "core/measurement/recording.h"
 
 #include <set>
 #include <string>

@@ -100,8 +100,7 @@ int run(const std::vector<std::string>& args)
     if (!saved.ok)
         return cliFailure("acquire", fileMessage(saved.message, setup.output, saved.error));
     printRunSummary(acqRun, *test, setup.start.mode);
-    addSavedRecording("acquire", a, setup.output, facts);
-    return 0;
+    return addSavedRecording("acquire", a, setup.output, facts) ? 0 : 1;
 }
 
 const CliRegistrar registrar({"acquire", "record a raw byte stream of the plate into a data file",

@@ -230,9 +230,9 @@ int run(const std::vector<std::string>& args)
             std::string why;
             const std::string title = "Testing day " + date;
             if (!pagePictureSupport().write(
-                    *path, 1,
-                    [&](DrawSurface& s, const SurfaceRect& area, int) {
-                        drawDayBoardPage(s, area, board, title);
+                    *path, [&](const SurfaceRect& area) { return dayBoardPageCount(board, area); },
+                    [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                        drawDayBoardPage(s, area, board, title, page);
                     },
                     why))
                 return cliFailure(kName, why);

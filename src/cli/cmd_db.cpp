@@ -689,12 +689,20 @@ int runReanalyse(Context& c)
     return s.refused.empty() ? 0 : kExitRefused;
 }
 
-// A warning of a decision that was kept, e.g. a sidecar file that could not be written.
-void printWarning(const Context& c)
+// A warning of a decision that was kept, e.g. a sidecar file that could not be written; the
+// status of a decision taken: 1 when a sidecar is not as the database (a full disk).
+int printWarning(const Context& c)
 {
     if (!c.store.warning().isEmpty())
         std::fprintf(stderr, "tensa42-cli %s: %s\n", c.name,
                      terminalText(utf8(c.store.warning())).c_str());
+    if (!c.store.sidecarsFailed())
+        return 0;
+    std::fprintf(stderr,
+                 "tensa42-cli %s: the database keeps the decision; the next 'tensa42-cli db sync' "
+                 "writes the sidecar file\n",
+                 c.name);
+    return kExitRefused;
 }
 
 int runMerge(Context& c)
@@ -710,10 +718,10 @@ int runMerge(Context& c)
         return status;
     if (!c.store.mergeAthletes(kept, gone))
         return storeFailure(c);
-    printWarning(c);
     std::printf("merged athlete %lld into %lld\n", static_cast<long long>(gone),
                 static_cast<long long>(kept));
-    return 0;
+    std::fflush(stdout);
+    return printWarning(c);
 }
 
 int runRename(Context& c)
@@ -728,8 +736,7 @@ int runRename(Context& c)
         return status;
     if (!c.store.renameAthlete(id, QString::fromStdString(c.args.positional()[1])))
         return storeFailure(c);
-    printWarning(c);
-    return 0;
+    return printWarning(c);
 }
 
 int runSetTeam(Context& c)
@@ -758,8 +765,7 @@ int runAssign(Context& c)
         return status;
     if (!c.store.assignTrial(trial, athlete))
         return storeFailure(c);
-    printWarning(c);
-    return 0;
+    return printWarning(c);
 }
 
 int runExclude(Context& c)
@@ -779,7 +785,16 @@ int runExclude(Context& c)
         return status;
     const bool ok = include ? c.store.includeTrial(trial)
                             : c.store.excludeTrial(trial, QString::fromStdString(*reason));
-    return ok ? 0 : storeFailure(c);
+    return ok ? printWarning(c) : storeFailure(c);
+}
+
+// A station as the user knows it: its machine and home.
+QString stationName(Context& c, const QString& station)
+{
+    for (const StationRecord& s : c.store.stations())
+        if (s.id == station)
+            return QStringLiteral("%1 (%2)").arg(s.host, s.home);
+    return station;
 }
 
 int runSetTest(Context& c)
@@ -806,9 +821,18 @@ int runSetTest(Context& c)
         return status;
     if (!c.store.setTrialTestType(trial, *type, box))
         return storeFailure(c);
-    printWarning(c);
-    std::printf("trial %lld: %s\n", static_cast<long long>(trial), testTypeName(*type));
-    return 0;
+    // Before the next call of the service forgets them.
+    const int decided = printWarning(c);
+    const std::optional<TrialRecord> t = c.store.trial(trial);
+    if (t && !c.store.isThisStations(*t))
+        std::printf("trial %lld: %s (decided; station %s, whose file it is, computes its metrics "
+                    "again at its next sync)\n",
+                    static_cast<long long>(trial), testTypeName(*type),
+                    terminalText(utf8(stationName(c, t->station))).c_str());
+    else
+        std::printf("trial %lld: %s\n", static_cast<long long>(trial), testTypeName(*type));
+    std::fflush(stdout);
+    return decided;
 }
 
 int runReport(Context& c)
@@ -833,7 +857,7 @@ int runReport(Context& c)
     input.swc = swcOf(c);
     std::string error;
     if (!pagePictureSupport().write(
-            *out, athleteReportPageCount(input),
+            *out, [&](const SurfaceRect& area) { return athleteReportPageCount(input, area); },
             [&](DrawSurface& s, const SurfaceRect& area, int page) {
                 drawAthleteReportPage(s, area, input, page);
             },
@@ -887,9 +911,9 @@ int runTeam(Context& c)
     if (const auto out = c.args.value("-o")) {
         std::string error;
         if (!pagePictureSupport().write(
-                *out, 1,
-                [&](DrawSurface& s, const SurfaceRect& area, int) {
-                    drawTeamPage(s, area, *teamStatus);
+                *out, [&](const SurfaceRect& area) { return teamPageCount(*teamStatus, area); },
+                [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                    drawTeamPage(s, area, *teamStatus, page);
                 },
                 error))
             return cliFailure(c.name, error);

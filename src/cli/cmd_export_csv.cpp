@@ -1,6 +1,7 @@
 // tensa42-cli export-csv: a list report as CSV for spreadsheets and scripts.
 
 #include "cli/cli_command.h"
+#include "cli/cli_export.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
 #include "core/analysis/test_analysis.h"
@@ -46,6 +47,11 @@ int run(const std::vector<std::string>& args)
     if (!out)
         return cliUsageError("export-csv", "-o is required");
 
+    if (isExportFile(a.positional()[0]))
+        return cliFailure("export-csv",
+                          "writes the reports of the program's own recordings (.t42, "
+                          ".v42); for an export of another plate use 'report jump|force' "
+                          "or 'metrics --format csv'");
     LoadedReport loaded;
     if (const int status =
             loadListReport("export-csv", a, a.positional()[0], *report, NumberStyle{"."}, loaded))

@@ -1,6 +1,7 @@
 // tensa42-cli export-xml: the spreadsheet file of "Export xml".
 
 #include "cli/cli_command.h"
+#include "cli/cli_export.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
 #include "core/reports/spreadsheet_writer.h"
@@ -46,6 +47,11 @@ int run(const std::vector<std::string>& args)
 
     // The list texts carry the user's separator and the export turns commas into points,
     // exactly as in the program.
+    if (isExportFile(a.positional()[0]))
+        return cliFailure("export-xml",
+                          "writes the reports of the program's own recordings (.t42, "
+                          ".v42); for an export of another plate use 'report jump|force' "
+                          "or 'metrics --format csv'");
     LoadedReport loaded;
     if (const int status = loadListReport("export-xml", a, a.positional()[0], *report,
                                           NumberStyle::fromLocale(), loaded))

@@ -214,9 +214,8 @@ int run(const std::vector<std::string>& args)
     }
 
     printRunSummary(acqRun, *test, setup.start.mode);
-    if (keptIn.empty())
-        addSavedRecording("record", a, setup.output, facts);
-    const int savedStatus = keptIn.empty() ? 0 : 1;
+    const bool factsKept = !keptIn.empty() || addSavedRecording("record", a, setup.output, facts);
+    const int savedStatus = keptIn.empty() && factsKept ? 0 : 1;
     switch (end) {
     case End::Done:
         std::printf("end: done\n");

@@ -1,6 +1,7 @@
 // tensa42-cli report: one of the list reports as text.
 
 #include "cli/cli_command.h"
+#include "cli/cli_export.h"
 #include "cli/cli_util.h"
 #include "cli/report_source.h"
 #include "core/reports/clipboard_text.h"
@@ -12,6 +13,8 @@ namespace {
 const char kHelp[] =
     "usage: tensa42-cli report digital|repetition|summary|hcalcul|jump|force FILE\n"
     "                          [--kind force|power]\n"
+    "                          [--rate HZ] [--column NAME|N] [--plates A,B]\n"
+    "                          [--unit N|kN|kgf|lbf] [--trial N]\n"
     "                          [--interval K] [--format clipboard|tsv]\n"
     "                          [--test cmj|sj|drop|hops] [--home DIR]\n\n"
     "Builds a report of a data file as the program's report list shows it and prints it.\n\n"
@@ -34,13 +37,19 @@ const char kHelp[] =
     "              (default), sj, drop or hops\n"
     "  --home      the program's home whose analysis settings the jump and force reports\n"
     "              use (default: the program's, as Setup > Analysis settings keeps them)\n\n"
-    "Numbers carry the decimal separator of your locale (LC_NUMERIC), as in the program.\n";
+    "Numbers carry the decimal separator of your locale (LC_NUMERIC), as in the program.\n\n"
+    "An export of another plate (any file but .t42 and .v42) has the jump and force reports,\n"
+    "analysed at its own rate, with its file, rate, plates and the mapping it was read with as\n"
+    "the last rows; a file of trials side by side needs --trial N.\n\n";
+
+const std::string kFullHelp = std::string(kHelp) + kExportOptionsHelp;
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs a({"--kind", "--interval", "--test", "--home", "--format"}, {});
-    if (const auto status = startCommand(
-            a, args, {"report", helpText(kHelp), 2, 2, "expects a report name and one data file"}))
+    CliArgs a(withExportOptions({"--kind", "--interval", "--test", "--home", "--format"}), {});
+    if (const auto status = startCommand(a, args,
+                                         {"report", helpText(kFullHelp.c_str()), 2, 2,
+                                          "expects a report name and one data file"}))
         return *status;
     const std::string format = a.value("--format").value_or("clipboard");
     if (format != "clipboard" && format != "tsv")
@@ -48,9 +57,18 @@ int run(const std::vector<std::string>& args)
                              "--format must be 'clipboard' or 'tsv', not '" + format + "'");
 
     LoadedReport loaded;
-    if (const int status = loadListReport("report", a, a.positional()[1], a.positional()[0],
-                                          NumberStyle::fromLocale(), loaded))
+    const std::string& path = a.positional()[1];
+    if (isExportFile(path)) {
+        if (const int status = loadExportReport("report", a, path, a.positional()[0],
+                                                NumberStyle::fromLocale(), loaded))
+            return status;
+    } else if (exportOptionsGiven(a)) {
+        return cliUsageError("report", "--rate, --column, --plates, --unit and --trial are for "
+                                       "exports of other plates, not for .t42 and .v42 files");
+    } else if (const int status = loadListReport("report", a, path, a.positional()[0],
+                                                 NumberStyle::fromLocale(), loaded)) {
         return status;
+    }
 
     std::string text;
     if (format == "clipboard") {

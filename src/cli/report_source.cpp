@@ -1,14 +1,17 @@
 #include "cli/report_source.h"
 
 #include "cli/cli_database.h"
+#include "cli/cli_export.h"
 #include "core/datafiles/data_file.h"
 #include "core/reports/analysis_report.h"
+#include "core/reports/export_report.h"
 #include "core/reports/report_lists.h"
 #include "store/analysis_settings.h"
 
 #include <QStringList>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 AnalysisOptions homeAnalysisOptions(const CliArgs& args)
@@ -120,5 +123,62 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
             style);
         break;
     }
+    return 0;
+}
+
+int readOneExportTrial(const char* command, CliArgs& args, const std::string& path,
+                       ExportTrial& trial)
+{
+    ExportOptions options;
+    std::string message;
+    if (!exportOptionsFrom(args, options, message))
+        return cliUsageError(command, message);
+    ExportReading reading = readForceExportFile(path, options);
+    if (!reading.ok)
+        return cliFailure(command, path + ": " + reading.message);
+    if (reading.trials.size() > 1)
+        return cliFailure(command, path + ": the file holds " +
+                                       std::to_string(reading.trials.size()) +
+                                       " trials side by side; give --trial N");
+    trial = std::move(reading.trials.front());
+    return 0;
+}
+
+int loadExportReport(const char* command, CliArgs& args, const std::string& path,
+                     const std::string& reportName, const NumberStyle& style, LoadedReport& out)
+{
+    ListReport report{};
+    if (!parseListReport(reportName, report))
+        return cliUsageError(command, "unknown report '" + reportName +
+                                          "' (digital, repetition, summary, hcalcul, jump or "
+                                          "force)");
+    if (report != ListReport::Jump && report != ListReport::Force)
+        return cliFailure(command, "the " + reportName +
+                                       " report is of the program's own recordings (.t42, "
+                                       ".v42); an export of another plate has the jump and "
+                                       "force reports");
+    if (const auto bad = badHome(args))
+        return cliUsageError(command, *bad);
+    if (args.has("--interval"))
+        return cliUsageError(command, "--interval applies to the digital and repetition reports");
+    const std::optional<std::string> testName = args.value("--test");
+    if (testName && report != ListReport::Jump)
+        return cliUsageError(command, "--test applies to the jump report");
+    TestType type = exportReportTestType(ForceTrace{}, report == ListReport::Jump);
+    if (testName) {
+        const auto chosen = testTypeFromName(*testName);
+        if (!chosen || (*chosen != TestType::Countermovement && *chosen != TestType::Squat &&
+                        *chosen != TestType::Drop && *chosen != TestType::Hops))
+            return cliUsageError(command,
+                                 "--test must be cmj, sj, drop or hops, not '" + *testName + "'");
+        type = *chosen;
+    }
+    ExportTrial trial;
+    if (const int status = readOneExportTrial(command, args, path, trial))
+        return status;
+    if (report == ListReport::Force)
+        type = exportReportTestType(trial.trace, false);
+    fillExportAnalysisReport(out.table, analyzeTest(trial.trace, type, homeAnalysisOptions(args)),
+                             std::filesystem::path(path).filename().string(), trial, style);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "cli/cli_util.h"
 #include "core/analysis/jump_analysis.h"
+#include "core/datafiles/force_export.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
 #include "core/reports/number_text.h"
@@ -37,6 +38,18 @@ struct LoadedReport
 // the repetition report a file with repetitions, as the program's enabling rules ask.
 int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out);
+
+// The same for another plate's export (the export options of cli_export.h): the jump and force
+// reports only, of one trial, with the file, rate, plates and mapping as their last rows. The
+// classic reports are of the program's own recordings and are refused with a message that says
+// so.
+int loadExportReport(const char* command, CliArgs& args, const std::string& path,
+                     const std::string& reportName, const NumberStyle& style, LoadedReport& out);
+
+// One trial of an export as the report and render commands take it: the one asked for with
+// --trial, or the file's only one. Returns 0, otherwise the exit status after printing why.
+int readOneExportTrial(const char* command, CliArgs& args, const std::string& path,
+                       ExportTrial& trial);
 
 // The analysis settings of --home, or of the program's home, as the program's reports use them
 // (a value that cannot be used is said on standard error).

@@ -302,8 +302,18 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, RebuildRange ran
     return summary;
 }
 
-bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVariantList& values)
+bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVariantList& values,
+                                       bool decidedTypesOnly)
 {
+    const QString decided =
+        QStringLiteral("(d.test_type IS NOT NULL AND d.test_type <> t.test_type AND (t.kind = "
+                       "'power') = (d.test_type IN ('cmj', 'sj')))");
+    const QVariantList stations = {station_, stationHost_.isEmpty() ? station_ : stationHost_};
+    if (decidedTypesOnly) {
+        where = QStringLiteral("t.station IN (?, ?) AND ") + decided;
+        values = stations;
+        return true;
+    }
     where = QStringLiteral("t.analysis_version < ?");
     values = {analysisVersion};
     // Few distinct settings texts: each is compared with what the store's options give its type.
@@ -323,16 +333,20 @@ bool AthleteStore::reanalysisCondition(int analysisVersion, QString& where, QVar
                                 "t.analysis_settings = ?)");
         values << analysisVersion << type << settings;
     }
-    where = QLatin1Char('(') + where + QLatin1Char(')');
+    // A type another station decided, which this one analyses from its file; and only the
+    // files of this station are here to read.
+    where = QStringLiteral("t.station IN (?, ?) AND (") + where + QStringLiteral(" OR ") + decided +
+            QLatin1Char(')');
+    values = stations + values;
     return true;
 }
 
-std::vector<TrialRecord> AthleteStore::trialsToReanalyse(int analysisVersion)
+std::vector<TrialRecord> AthleteStore::trialsToReanalyse(int analysisVersion, bool decidedTypesOnly)
 {
     QString where;
     QVariantList values;
     clearError();
-    if (!isOpen() || !reanalysisCondition(analysisVersion, where, values))
+    if (!isOpen() || !reanalysisCondition(analysisVersion, where, values, decidedTypesOnly))
         return {};
     return readTrials(where, values, false);
 }
@@ -345,7 +359,10 @@ int AthleteStore::reanalysisCount(int analysisVersion)
     if (!isOpen() || !reanalysisCondition(analysisVersion, where, values))
         return 0;
     Query q =
-        connection_.run(QStringLiteral("SELECT COUNT(*) FROM trials t WHERE ") + where, values);
+        connection_.run(QStringLiteral("SELECT COUNT(*) FROM trials t LEFT JOIN trial_decisions d "
+                                       "ON d.content_hash = t.content_hash WHERE ") +
+                            where,
+                        values);
     if (q == nullptr) {
         fail(QString());
         return 0;
@@ -354,7 +371,8 @@ int AthleteStore::reanalysisCount(int analysisVersion)
     return count;
 }
 
-ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress& progress)
+ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress& progress,
+                                      bool decidedTypesOnly)
 {
     ImportSummary summary;
     clearError();
@@ -363,7 +381,7 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
         summary.failure = error_;
         return summary;
     }
-    const std::vector<TrialRecord> old = trialsToReanalyse(analysisVersion);
+    const std::vector<TrialRecord> old = trialsToReanalyse(analysisVersion, decidedTypesOnly);
     if (!error_.isEmpty()) {
         summary.failure = error_;
         return summary;
@@ -659,6 +677,12 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         return out;
     }
     const QString from = QLatin1String(kTrialsFrom) + QStringLiteral("WHERE ") + where;
+    // The trials, their metrics and their flags as one moment of the database.
+    const ReadSnapshot snapshot(connection_);
+    if (!snapshot.ok()) {
+        fail(QString());
+        return out;
+    }
     Query q = connection_.run(
         QStringLiteral("SELECT t.id, t.uid, t.athlete_id, a.name, t.subject_name, t.subject_sex, "
                        "t.kind, t.test_type, t.recorded_at, t.file_path, t.content_hash, "
@@ -765,6 +789,137 @@ std::vector<TrialRecord> AthleteStore::trials(const TrialFilter& filter)
     if (!filter.includeExcluded)
         where += QStringLiteral(" AND COALESCE(d.excluded, 0) = 0");
     return readTrials(where, values, filter.withMetrics);
+}
+
+bool AthleteStore::isThisStations(const TrialRecord& trial) const
+{
+    // Older versions recorded the machine's name as the station.
+    return trial.station == station_ || (!stationHost_.isEmpty() && trial.station == stationHost_);
+}
+
+std::vector<TrialFileFacts> AthleteStore::fileFactsOfThisStation(std::optional<int64_t> athleteId,
+                                                                 std::optional<int64_t> trialId)
+{
+    std::vector<TrialFileFacts> out;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        return out;
+    }
+    QString where = QStringLiteral("t.station IN (?, ?)");
+    QVariantList values = {station_, stationHost_.isEmpty() ? station_ : stationHost_};
+    if (athleteId) {
+        where += QStringLiteral(" AND t.athlete_id = ?");
+        values << id(*athleteId);
+    }
+    if (trialId) {
+        where += QStringLiteral(" AND t.id = ?");
+        values << id(*trialId);
+    }
+    const ReadSnapshot snapshot(connection_);
+    if (!snapshot.ok()) {
+        fail(QString());
+        return out;
+    }
+    const std::vector<TrialRecord> trials = readTrials(where, values, false);
+    if (!error_.isEmpty() || trials.empty())
+        return out;
+    struct Decided
+    {
+        std::optional<QString> athleteUid;
+        bool any = false;
+    };
+    QHash<QString, Decided> decided;
+    struct Who
+    {
+        AthleteRecord athlete;
+        QStringList formerNames;
+        QStringList mergedUids;
+    };
+    std::map<int64_t, Who> athletes;
+    QHash<QString, int64_t> byUid;
+    {
+        Query q = connection_.run(
+            QStringLiteral("SELECT d.content_hash, d.athlete_uid, d.test_type IS NOT NULL OR "
+                           "d.box_height_m IS NOT NULL OR d.excluded <> 0 OR d.notes <> '' FROM "
+                           "trial_decisions d JOIN trials t ON t.content_hash = d.content_hash "
+                           "WHERE ") +
+                where,
+            values);
+        if (q == nullptr) {
+            fail(QString());
+            return {};
+        }
+        while (q->next()) {
+            Decided d;
+            if (!q->value(1).isNull())
+                d.athleteUid = q->value(1).toString();
+            d.any = q->value(2).toBool() || d.athleteUid.has_value();
+            decided.insert(q->value(0).toString(), d);
+        }
+    }
+    for (const TrialRecord& t : trials)
+        if (t.athleteId)
+            athletes[*t.athleteId];
+    for (auto& [athleteId, who] : athletes) {
+        const auto found = readAthletes(QStringLiteral("a.id = ?"), {id(athleteId)});
+        if (!error_.isEmpty())
+            return {};
+        if (!found.empty())
+            who.athlete = found.front();
+        byUid.insert(who.athlete.uid, athleteId);
+        Query q = connection_.run(QStringLiteral("SELECT name FROM athlete_aliases WHERE "
+                                                 "athlete_id = ? ORDER BY name_key"),
+                                  {id(athleteId)});
+        if (q == nullptr) {
+            fail(QString());
+            return {};
+        }
+        while (q->next())
+            who.formerNames << q->value(0).toString();
+    }
+    {
+        Query q = connection_.run(QStringLiteral("SELECT gone_uid, kept_uid FROM athlete_merges "
+                                                 "ORDER BY gone_uid"));
+        if (q == nullptr) {
+            fail(QString());
+            return {};
+        }
+        while (q->next())
+            if (const auto it = byUid.constFind(q->value(1).toString()); it != byUid.constEnd())
+                athletes[*it].mergedUids << q->value(0).toString();
+    }
+    for (const TrialRecord& t : trials) {
+        TrialFileFacts f;
+        f.trial = t;
+        RecordingSidecar& s = f.facts;
+        s.contentHash = t.contentHash;
+        const auto d = decided.constFind(t.contentHash);
+        if (d != decided.constEnd()) {
+            if (t.testTypeChosen)
+                s.testType = t.testType;
+            s.boxHeightM = t.boxHeightM;
+            s.excluded = t.excluded;
+            s.excludeReason = t.excluded ? t.excludeReason : QString();
+            s.notes = t.notes;
+            f.needed = d->any;
+        }
+        if (t.athleteId) {
+            const Who& who = athletes[*t.athleteId];
+            s.athleteUid = who.athlete.uid;
+            s.athleteName = who.athlete.name;
+            s.athleteSex = who.athlete.sex;
+            s.formerNames = who.formerNames;
+            s.mergedUids = who.mergedUids;
+            // The file alone gives back an athlete of its subject's name and sex, with the uid
+            // of that name.
+            f.needed = f.needed || who.athlete.name != t.subjectName ||
+                       who.athlete.sex != t.subjectSex ||
+                       who.athlete.uid != athleteUidOfName(t.subjectName, t.subjectSex);
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 std::vector<TrialRecord> AthleteStore::unassignedTrials()
@@ -923,6 +1078,23 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
                 .arg(trialId)
                 .arg(t->kind, QLatin1String(testTypeName(type)),
                      kind == TestKind::Power ? QStringLiteral("force") : QStringLiteral("power")));
+    // A drop jump keeps the box height it had unless a new one is given.
+    auto decideType = [&] {
+        return decide(t->contentHash, QStringLiteral("test_type"),
+                      QString::fromLatin1(testTypeName(type))) &&
+               (!boxHeightM && type == TestType::Drop
+                    ? true
+                    : decide(t->contentHash, QStringLiteral("box_height_m"),
+                             optionalDouble(boxHeightM)));
+    };
+    if (!isThisStations(*t)) {
+        // Its file is on the station that added it, which analyses it as this type at its next
+        // sync; a path here may name another file.
+        WriteTransaction transaction(connection_);
+        if (!transaction.ok() || !decideType() || !transaction.commit())
+            return fail(QStringLiteral("cannot change the test type of trial %1").arg(trialId));
+        return true;
+    }
     const QString path = absoluteFilePath(*t);
     auto scratch = std::make_unique<TestRecord>();
     const PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, type);
@@ -941,18 +1113,8 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
     if (!transaction.ok())
         return fail(QString());
     TrialWriter writer(connection_, writeSetup());
-    // A drop jump keeps the box height it had unless a new one is given.
-    const bool ok = decide(t->contentHash, QStringLiteral("test_type"),
-                           QString::fromLatin1(testTypeName(type))) &&
-                    (!boxHeightM && type == TestType::Drop
-                         ? true
-                         : decide(t->contentHash, QStringLiteral("box_height_m"),
-                                  optionalDouble(boxHeightM))) &&
-                    writer.refresh(trialId, t->athleteId, p, false) && transaction.commit();
-    if (!ok) {
-        transaction.rollback();
+    if (!decideType() || !writer.refresh(trialId, t->athleteId, p, false) || !transaction.commit())
         return fail(QStringLiteral("cannot change the test type of trial %1").arg(trialId));
-    }
     return true;
 }
 
@@ -964,6 +1126,9 @@ bool AthleteStore::removeTrial(int64_t trialId)
 
 QString AthleteStore::absoluteFilePath(const TrialRecord& trial) const
 {
+    // Another station's path names a file on its machine, maybe another one here.
+    if (!isThisStations(trial))
+        return {};
     if (QDir::isAbsolutePath(trial.filePath) || dataDirectory_.isEmpty())
         return trial.filePath;
     return QDir::cleanPath(QDir(dataDirectory_).filePath(trial.filePath));

@@ -16,6 +16,7 @@
 // threads, but only this one talks to the database.
 
 #include "store/database_location.h"
+#include "store/recording_sidecar.h"
 #include "store/store_connection.h"
 #include "store/store_schema.h"
 #include "store/trial_facts.h"
@@ -182,6 +183,16 @@ struct TrialChoice
     std::optional<int64_t> athleteId;
 };
 
+// A trial with what its sidecar file is to say, as the database knows it.
+struct TrialFileFacts
+{
+    TrialRecord trial; // without metrics
+    RecordingSidecar facts;
+    // The file alone would not give it all back: a decision, or an athlete other than the one
+    // of the file's name and sex.
+    bool needed = false;
+};
+
 // Which trials a rebuild replaces.
 struct RebuildRange
 {
@@ -251,13 +262,15 @@ class AthleteStore
     // the old or the new trials, never a mix. Decisions stay.
     ImportSummary rebuild(const QStringList& folders, RebuildRange range = {},
                           const ImportProgress& progress = {});
-    // Trials analysed by an older analysis version than this, or with other settings than the
-    // store's analysis options (without metrics).
-    std::vector<TrialRecord> trialsToReanalyse(int analysisVersion);
+    // This station's trials analysed by an older analysis version than this, with other
+    // settings than the store's analysis options, or as another type than a user decided
+    // meanwhile (on any station); decidedTypesOnly: the last ones alone (without metrics).
+    std::vector<TrialRecord> trialsToReanalyse(int analysisVersion, bool decidedTypesOnly = false);
     int reanalysisCount(int analysisVersion);
     // Recomputes metrics and flags of those trials with the store's analysis options, each as
     // its decided test type. Files that cannot be read are listed in refused.
-    ImportSummary reanalyse(int analysisVersion, const ImportProgress& progress = {});
+    ImportSummary reanalyse(int analysisVersion, const ImportProgress& progress = {},
+                            bool decidedTypesOnly = false);
 
     // --- athletes
     std::vector<AthleteRecord> athletes(const AthleteFilter& filter = {});
@@ -288,11 +301,20 @@ class AthleteStore
     bool setTrialExcluded(int64_t trialId, bool excluded, const QString& reason);
     bool setTrialNotes(int64_t trialId, const QString& notes);
     // A decision: the trial is analysed as type from now on; its metrics are computed again
-    // from its file (which must be there, unchanged).
+    // from its file (which must be there, unchanged), or for another station's trial by that
+    // station at its next sync.
     bool setTrialTestType(int64_t trialId, TestType type, std::optional<double> boxHeightM = {});
+    // The station this store adds trials as (or, for a trial of an older version, its machine)
+    // added the trial: its path is a path of this home's.
+    [[nodiscard]] bool isThisStations(const TrialRecord& trial) const;
+    // This station's trials (of one athlete, or one trial, when given) with what their sidecar
+    // files are to say.
+    std::vector<TrialFileFacts> fileFactsOfThisStation(std::optional<int64_t> athleteId = {},
+                                                       std::optional<int64_t> trialId = {});
     // Removes the trial from the database; its file and the decisions about it stay.
     bool removeTrial(int64_t trialId);
-    // The absolute path of a trial's file (relative paths are under the data folder).
+    // The absolute path of a trial's file (relative paths are under the data folder); empty for
+    // another station's trial, whose file is on that station's machine.
     QString absoluteFilePath(const TrialRecord& trial) const;
 
     // One athlete's values of one metric over time (whole trials, excluded ones left out), of
@@ -340,7 +362,8 @@ class AthleteStore
     bool decide(const QString& contentHash, const QString& column, const QVariant& value);
     std::optional<QString> contentHashOf(int64_t trialId);
     // The trials reanalyse takes, as a condition on trials t with its bound values.
-    bool reanalysisCondition(int analysisVersion, QString& where, QVariantList& values);
+    bool reanalysisCondition(int analysisVersion, QString& where, QVariantList& values,
+                             bool decidedTypesOnly = false);
     std::vector<AthleteRecord> readAthletes(const QString& where, const QVariantList& values);
     WriteSetup writeSetup() const;
 

@@ -1,7 +1,10 @@
 #include "store/store_service.h"
 
+#include "core/datafiles/data_file.h"
+#include "core/datafiles/safe_file.h"
 #include "core/version.h"
 #include "store/athlete_history_source.h"
+#include "store/file_names.h"
 #include "store/store_home.h"
 #include "store/store_text.h"
 
@@ -39,6 +42,7 @@ void StoreService::clearFailure()
     failure_ = StoreFailure::None;
     error_.clear();
     warning_.clear();
+    sidecarsFailed_ = false;
 }
 
 void StoreService::useStation()
@@ -136,8 +140,18 @@ ImportSummary StoreService::sync(const ImportProgress& progress)
     ImportSummary s;
     if (QFileInfo(home_.dataDirectory).isDir())
         s = store_.importFolders({home_.dataDirectory}, withCancel(progress));
-    if (!s.failure.isEmpty())
+    if (!s.failure.isEmpty()) {
         fail(StoreFailure::Database, s.failure);
+    } else {
+        // What other stations decided about this station's trials: a test type analysed from
+        // the file here, every decision into the sidecars here.
+        const ImportSummary types = store_.reanalyse(kAnalysisVersion, {}, true);
+        if (!types.failure.isEmpty())
+            fail(StoreFailure::Database, types.failure);
+        s.refused.insert(s.refused.end(), types.refused.begin(), types.refused.end());
+        if (types.failure.isEmpty())
+            updateSidecars(std::nullopt, std::nullopt);
+    }
     s.added += pending.added;
     s.alreadyThere += pending.alreadyThere;
     s.unassigned += pending.unassigned;
@@ -187,8 +201,10 @@ SavedRecording StoreService::addRecording(const QString& path, const RecordingFa
     sidecar.athleteName = facts.athleteName;
     auto keepSidecar = [&] {
         QString why;
-        if (!sidecar.empty() && !writeRecordingSidecar(path, sidecar, why))
-            warning_ = why;
+        if (!sidecar.empty() && !writeRecordingSidecar(path, sidecar, why)) {
+            addWarning(why);
+            sidecarsFailed_ = true;
+        }
     };
     auto pending = [&](const QString& why) {
         // The file is the record: its facts go beside it, and it waits for the next sync.
@@ -219,8 +235,8 @@ SavedRecording StoreService::addRecording(const QString& path, const RecordingFa
             sidecar.athleteUid = who->uid;
             sidecar.athleteName = who->name;
         } else {
-            warning_ = QStringLiteral("the athlete of the recording is no longer in the "
-                                      "database; the subject's name decides");
+            addWarning(QStringLiteral("the athlete of the recording is no longer in the "
+                                      "database; the subject's name decides"));
         }
     }
     keepSidecar();
@@ -231,13 +247,14 @@ SavedRecording StoreService::addRecording(const QString& path, const RecordingFa
     switch (added.outcome) {
     case AddOutcome::Added:
         saved.state = SavedRecording::State::Added;
+        updateSidecars(std::nullopt, added.trialId);
         if (facts.testType) {
             const auto t = store_.trial(added.trialId);
             if (t && t->testType != *facts.testType)
-                warning_ = QStringLiteral("the recording is a %1 test, which '%2' does not fit; "
+                addWarning(QStringLiteral("the recording is a %1 test, which '%2' does not fit; "
                                           "it is analysed as '%3'")
                                .arg(t->kind, QLatin1String(testTypeName(*facts.testType)),
-                                    QLatin1String(testTypeName(t->testType)));
+                                    QLatin1String(testTypeName(t->testType))));
         }
         break;
     case AddOutcome::AlreadyThere:
@@ -445,38 +462,64 @@ QStringList StoreService::metricNames(std::optional<int64_t> athleteId)
 
 // --- decisions
 
-void StoreService::refreshSidecar(const TrialRecord& trial, bool create)
+bool StoreService::updateSidecars(std::optional<int64_t> athleteId, std::optional<int64_t> trialId)
 {
-    const QString path = absoluteFilePath(trial);
-    if (!QFileInfo(path).isFile())
-        return; // another station's file, or gone: its own station keeps it
-    std::optional<RecordingSidecar> kept = readRecordingSidecar(path, trial.contentHash);
-    if (!kept && !create)
-        return;
-    RecordingSidecar facts = kept.value_or(RecordingSidecar());
-    facts.contentHash = trial.contentHash;
-    if (trial.testTypeChosen) {
-        facts.testType = trial.testType;
-        facts.boxHeightM = trial.boxHeightM;
+    const std::vector<TrialFileFacts> all = store_.fileFactsOfThisStation(athleteId, trialId);
+    if (!store_.error().isEmpty()) {
+        addWarning(QStringLiteral("the sidecar files were not brought up to date: ") +
+                   store_.error());
+        return false;
     }
-    if (trial.athleteId) {
-        if (const auto who = store_.athlete(*trial.athleteId)) {
-            facts.athleteUid = who->uid;
-            facts.athleteName = who->name;
+    bool ok = true;
+    for (const TrialFileFacts& f : all) {
+        const QString path = absoluteFilePath(f.trial);
+        QString problem;
+        const std::optional<RecordingSidecar> kept =
+            readRecordingSidecar(path, f.trial.contentHash, &problem);
+        if (!kept && !f.needed && problem.isEmpty())
+            continue;
+        // What the database knows; what it does not know stays as the file has it.
+        RecordingSidecar facts = kept.value_or(RecordingSidecar());
+        facts.contentHash = f.trial.contentHash;
+        const RecordingSidecar& known = f.facts;
+        if (known.testType)
+            facts.testType = known.testType;
+        if (known.boxHeightM)
+            facts.boxHeightM = known.boxHeightM;
+        if (known.excluded) {
+            facts.excluded = known.excluded;
+            facts.excludeReason = known.excludeReason;
+        }
+        if (known.notes)
+            facts.notes = known.notes;
+        if (!known.athleteUid.isEmpty()) {
+            facts.athleteUid = known.athleteUid;
+            facts.athleteName = known.athleteName;
+            facts.athleteSex = known.athleteSex;
+            facts.formerNames = known.formerNames;
+            facts.mergedUids = known.mergedUids;
+        }
+        if (kept && *kept == facts)
+            continue;
+        // Only beside the very content of the trial: a file changed or gone gets no sidecar.
+        std::string bytes;
+        if (!readRegularFile(nativePath(path).toStdString(), kMaxDataFileBytes, bytes).ok ||
+            contentHashOf(QByteArray::fromStdString(bytes)) != f.trial.contentHash)
+            continue;
+        QString why;
+        if (!writeRecordingSidecar(path, facts, why)) {
+            addWarning(why);
+            ok = false;
         }
     }
-    QString why;
-    if (!writeRecordingSidecar(path, facts, why))
-        warning_ = why;
+    if (!ok)
+        sidecarsFailed_ = true;
+    return ok;
 }
 
-void StoreService::refreshSidecarsOf(int64_t athleteId)
+void StoreService::addWarning(const QString& text)
 {
-    TrialFilter filter;
-    filter.athleteId = athleteId;
-    filter.withMetrics = false;
-    for (const TrialRecord& t : store_.trials(filter))
-        refreshSidecar(t, false);
+    warning_ = warning_.isEmpty() ? text : warning_ + QLatin1Char('\n') + text;
 }
 
 std::optional<int64_t> StoreService::createAthlete(const AthleteRecord& athlete)
@@ -493,7 +536,7 @@ bool StoreService::renameAthlete(int64_t id, const QString& name)
     clearFailure();
     if (!store_.renameAthlete(id, name))
         return failFromStore();
-    refreshSidecarsOf(id);
+    updateSidecars(id, std::nullopt);
     return true;
 }
 
@@ -508,7 +551,7 @@ bool StoreService::mergeAthletes(int64_t kept, int64_t gone)
     clearFailure();
     if (!store_.mergeAthletes(kept, gone))
         return failFromStore();
-    refreshSidecarsOf(kept);
+    updateSidecars(kept, std::nullopt);
     return true;
 }
 
@@ -517,8 +560,7 @@ bool StoreService::assignTrial(int64_t trialId, int64_t athleteId)
     clearFailure();
     if (!store_.assignTrial(trialId, athleteId))
         return failFromStore();
-    if (const auto t = store_.trial(trialId))
-        refreshSidecar(*t, true);
+    updateSidecars(std::nullopt, trialId);
     return true;
 }
 
@@ -527,19 +569,28 @@ bool StoreService::excludeTrial(int64_t trialId, const QString& reason)
     clearFailure();
     if (cleanText(reason).trimmed().isEmpty())
         return fail(StoreFailure::Invalid, QStringLiteral("a trial is excluded with a reason"));
-    return store_.setTrialExcluded(trialId, true, reason) || failFromStore();
+    if (!store_.setTrialExcluded(trialId, true, reason))
+        return failFromStore();
+    updateSidecars(std::nullopt, trialId);
+    return true;
 }
 
 bool StoreService::includeTrial(int64_t trialId)
 {
     clearFailure();
-    return store_.setTrialExcluded(trialId, false, QString()) || failFromStore();
+    if (!store_.setTrialExcluded(trialId, false, QString()))
+        return failFromStore();
+    updateSidecars(std::nullopt, trialId);
+    return true;
 }
 
 bool StoreService::setTrialNotes(int64_t trialId, const QString& notes)
 {
     clearFailure();
-    return store_.setTrialNotes(trialId, notes) || failFromStore();
+    if (!store_.setTrialNotes(trialId, notes))
+        return failFromStore();
+    updateSidecars(std::nullopt, trialId);
+    return true;
 }
 
 bool StoreService::setTrialTestType(int64_t trialId, TestType type,
@@ -550,8 +601,7 @@ bool StoreService::setTrialTestType(int64_t trialId, TestType type,
         return fail(StoreFailure::Invalid, QStringLiteral("a box height belongs to a drop jump"));
     if (!store_.setTrialTestType(trialId, type, boxHeightM))
         return failFromStore();
-    if (const auto t = store_.trial(trialId))
-        refreshSidecar(*t, true);
+    updateSidecars(std::nullopt, trialId);
     return true;
 }
 

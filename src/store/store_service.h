@@ -104,6 +104,14 @@ class StoreService
     // What went wrong beside the last call's success, e.g. a sidecar that could not be written;
     // empty when nothing did.
     [[nodiscard]] const QString& warning() const { return warning_; }
+    // The last call's decision is in the database, but a sidecar file beside a recording could
+    // not be written (a full disk): the next sync writes it.
+    [[nodiscard]] bool sidecarsFailed() const { return sidecarsFailed_; }
+    // The trial was added by this home's station: its file is here.
+    [[nodiscard]] bool isThisStations(const TrialRecord& trial) const
+    {
+        return store_.isThisStations(trial);
+    }
     // The schema version of the open database.
     [[nodiscard]] int schemaVersion() const { return store_.schemaVersion(); }
 
@@ -194,10 +202,12 @@ class StoreService
     ImportProgress withCancel(const ImportProgress& progress);
     // The station id of the home, made on the first write.
     void useStation();
-    // Writes the sidecar of the trial's file from what the database knows (create: also where
-    // there is none yet); a failure becomes the warning.
-    void refreshSidecar(const TrialRecord& trial, bool create);
-    void refreshSidecarsOf(int64_t athleteId);
+    // Brings the sidecar files of this station's trials (one athlete's, or one trial, when
+    // given) up to date with the database: written where one is there, or where the file alone
+    // would not give back what the database knows. Another station's trials get theirs from
+    // that station's next sync. A failure becomes the warning; false then.
+    bool updateSidecars(std::optional<int64_t> athleteId, std::optional<int64_t> trialId);
+    void addWarning(const QString& text);
 
     ProgramHome home_;
     AthleteStore store_;
@@ -205,5 +215,6 @@ class StoreService
     StoreFailure failure_ = StoreFailure::None;
     QString error_;
     QString warning_;
+    bool sidecarsFailed_ = false;
     std::atomic<bool> cancelled_{false};
 };

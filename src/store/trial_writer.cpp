@@ -9,11 +9,14 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
 // The namespace of trial uids: a content's uid is the same wherever it is computed.
 const QUuid kTrialNamespace(QStringLiteral("4b1d42a0-7e5c-5a16-9c2e-7f0e2d4a4242"));
+// That of athletes made from a file's name alone.
+const QUuid kAthleteNamespace(QStringLiteral("4b1d42a0-7e5c-5a16-9c2e-7f0e2d4a4243"));
 
 qint64 now()
 {
@@ -101,21 +104,153 @@ std::optional<int64_t> TrialWriter::athleteIdByUid(const QString& uid)
     return std::nullopt;
 }
 
-std::optional<int64_t> TrialWriter::makeAthlete(const QString& uid, const QString& name,
-                                                const QString& sex, const TrialFacts& facts)
+QString athleteUidOfName(const QString& name, const QString& sex)
 {
+    return QUuid::createUuidV5(kAthleteNamespace, nameKey(name) + QLatin1Char('\n') + sex)
+        .toString(QUuid::WithoutBraces);
+}
+
+std::optional<int64_t> TrialWriter::makeAthlete(const AthleteFacts& who, const TrialFacts& facts)
+{
+    QString uid = who.uid;
+    if (uid.isEmpty()) {
+        // The file's name alone: the uid any database gives the same file, unless taken.
+        uid = athleteUidOfName(who.name, who.sex);
+        const bool taken = athleteIdByUid(uid).has_value();
+        if (c_.failed())
+            return std::nullopt;
+        if (taken)
+            uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
     std::optional<double> height;
     if (facts.subject.height > 0 && facts.subject.height < 300)
         height = facts.subject.height;
-    Query insert =
-        c_.run(QStringLiteral("INSERT INTO athletes (uid, name, name_key, search_key, sex, "
-                              "height_cm) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
-               {uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid, name,
-                nameKey(name), searchKey(name), sex, optionalDouble(height)});
-    if (insert == nullptr || !insert->next())
+    int64_t id = 0;
+    {
+        Query insert =
+            c_.run(QStringLiteral("INSERT INTO athletes (uid, name, name_key, search_key, sex, "
+                                  "height_cm) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
+                   {uid, who.name, nameKey(who.name), searchKey(who.name), who.sex,
+                    optionalDouble(height)});
+        if (insert == nullptr || !insert->next())
+            return std::nullopt;
+        id = insert->value(0).toLongLong();
+    }
+    if (!keepFormerIdentities(id, uid, who))
         return std::nullopt;
-    const int64_t id = insert->value(0).toLongLong();
     return id;
+}
+
+bool TrialWriter::keepFormerIdentities(int64_t athleteId, const QString& uid,
+                                       const AthleteFacts& who)
+{
+    const QString own = nameKey(who.name);
+    for (const QString& former : who.formerNames) {
+        if (nameKey(former) == own)
+            continue;
+        if (!c_.run(QStringLiteral("INSERT INTO athlete_aliases (athlete_id, name, name_key) "
+                                   "VALUES (?, ?, ?) ON CONFLICT (name_key, athlete_id) DO "
+                                   "NOTHING"),
+                    {qlonglong(athleteId), former, nameKey(former)}))
+            return false;
+    }
+    for (const QString& gone : who.mergedUids)
+        if (gone != uid &&
+            !c_.run(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid) VALUES (?, ?) "
+                                   "ON CONFLICT (gone_uid) DO NOTHING"),
+                    {gone, uid}))
+            return false;
+    return true;
+}
+
+bool TrialWriter::madeFromAName(int64_t athleteId, const QString& uid)
+{
+    QStringList keys;
+    {
+        Query q = c_.run(QStringLiteral("SELECT name_key FROM athletes WHERE id = ? UNION SELECT "
+                                        "name_key FROM athlete_aliases WHERE athlete_id = ?"),
+                         {qlonglong(athleteId), qlonglong(athleteId)});
+        if (q == nullptr)
+            return false;
+        while (q->next())
+            keys << q->value(0).toString();
+    }
+    for (const QString& key : keys)
+        for (const char* sex : {"", "female", "male"})
+            if (athleteUidOfName(key, QLatin1String(sex)) == uid)
+                return true;
+    return false;
+}
+
+std::optional<int64_t> TrialWriter::sameAthleteUnderAnotherUid(const AthleteFacts& who)
+{
+    // A ghost of a merge: an athlete that the sidecar's athlete took in.
+    for (const QString& gone : who.mergedUids) {
+        const auto id = athleteIdByUid(gone);
+        if (id || c_.failed())
+            return id;
+    }
+    // An athlete made from a file's name alone, before the sidecar that knows its uid was read.
+    std::set<int64_t> found;
+    QStringList names = who.formerNames;
+    names.prepend(who.name);
+    for (const QString& name : names) {
+        Query q = c_.run(
+            QStringLiteral("SELECT id, uid FROM athletes WHERE name_key = ? AND (sex = ? OR sex = "
+                           "'' OR ? = '') UNION SELECT a.id, a.uid FROM athlete_aliases al JOIN "
+                           "athletes a ON a.id = al.athlete_id WHERE al.name_key = ? AND "
+                           "(a.sex = ? OR a.sex = '' OR ? = '')"),
+            {nameKey(name), who.sex, who.sex, nameKey(name), who.sex, who.sex});
+        if (q == nullptr)
+            return std::nullopt;
+        std::vector<std::pair<int64_t, QString>> rows;
+        while (q->next())
+            rows.emplace_back(q->value(0).toLongLong(), q->value(1).toString());
+        q.finish();
+        for (const auto& [id, uid] : rows) {
+            const bool named = madeFromAName(id, uid);
+            if (c_.failed())
+                return std::nullopt;
+            if (named)
+                found.insert(id);
+        }
+    }
+    if (found.size() == 1)
+        return *found.begin();
+    return std::nullopt;
+}
+
+bool TrialWriter::takeIdentity(int64_t athleteId, const AthleteFacts& who)
+{
+    QString oldUid, oldName;
+    {
+        Query q = c_.run(QStringLiteral("SELECT uid, name FROM athletes WHERE id = ?"),
+                         {qlonglong(athleteId)});
+        if (q == nullptr || !q->next())
+            return false;
+        oldUid = q->value(0).toString();
+        oldName = q->value(1).toString();
+    }
+    AthleteFacts kept = who;
+    if (nameKey(oldName) != nameKey(who.name))
+        kept.formerNames << oldName;
+    kept.mergedUids << oldUid;
+    const auto step = [this](const QString& sql, const QVariantList& values) {
+        return static_cast<bool>(c_.run(sql, values));
+    };
+    return step(QStringLiteral("UPDATE athletes SET uid = ?, name = ?, name_key = ?, search_key = "
+                               "?, sex = ? WHERE id = ?"),
+                {who.uid, who.name, nameKey(who.name), searchKey(who.name), who.sex,
+                 qlonglong(athleteId)}) &&
+           step(QStringLiteral("DELETE FROM athlete_aliases WHERE athlete_id = ? AND name_key = "
+                               "?"),
+                {qlonglong(athleteId), nameKey(who.name)}) &&
+           step(QStringLiteral("UPDATE athlete_merges SET kept_uid = ? WHERE kept_uid = ?"),
+                {who.uid, oldUid}) &&
+           step(QStringLiteral("UPDATE trial_decisions SET athlete_uid = ? WHERE athlete_uid = "
+                               "?"),
+                {who.uid, oldUid}) &&
+           keepFormerIdentities(athleteId, who.uid, kept);
 }
 
 std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& unassigned, bool& made)
@@ -141,39 +276,61 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
         if (c_.failed())
             return std::nullopt;
     }
-    // Then the sidecar's athlete, made again with its uid and exact name when missing.
-    QString name = p.subjectName;
+    // Then the sidecar's athlete: by its uid, or the same athlete that came in first under
+    // another uid, else made again with its uid, exact name, sex and former names.
+    AthleteFacts who{QString(), p.subjectName, p.subjectSex, {}, {}};
     if (p.sidecar) {
-        const QString sidecarName = cleanName(p.sidecar->athleteName).left(kMaxNameLength * 4);
-        if (!p.sidecar->athleteUid.isEmpty()) {
-            if (const auto id = athleteIdByUid(p.sidecar->athleteUid))
-                return id;
+        const RecordingSidecar& s = *p.sidecar;
+        if (!s.athleteName.isEmpty())
+            who.name = s.athleteName;
+        who.sex = s.athleteSex.value_or(p.subjectSex);
+        who.formerNames = s.formerNames;
+        who.mergedUids = s.mergedUids;
+        if (!s.athleteUid.isEmpty()) {
+            who.uid = s.athleteUid;
+            if (const auto id = athleteIdByUid(s.athleteUid)) {
+                // Its former names and merged uids, which a database made again may lack.
+                if (who.formerNames.isEmpty() && who.mergedUids.isEmpty())
+                    return id;
+                Query q = c_.run(QStringLiteral("SELECT uid FROM athletes WHERE id = ?"),
+                                 {qlonglong(*id)});
+                if (q == nullptr || !q->next())
+                    return std::nullopt;
+                const QString uid = q->value(0).toString();
+                q.finish();
+                return keepFormerIdentities(*id, uid, who) ? id : std::nullopt;
+            }
             if (c_.failed())
                 return std::nullopt;
-            if (!sidecarName.isEmpty()) {
+            if (const auto id = sameAthleteUnderAnotherUid(who))
+                return takeIdentity(*id, who) ? id : std::nullopt;
+            if (c_.failed())
+                return std::nullopt;
+            if (!s.athleteName.isEmpty()) {
                 made = true;
-                return makeAthlete(p.sidecar->athleteUid, sidecarName, p.subjectSex, p.facts);
+                return makeAthlete(who, p.facts);
             }
+            who.uid.clear();
         }
-        if (!sidecarName.isEmpty())
-            name = sidecarName;
     }
-    if (name.isEmpty()) {
+    if (who.name.isEmpty()) {
         unassigned = true;
         return std::nullopt;
     }
     // By name and sex (an athlete without a sex matches either), former names too.
-    const QString key = nameKey(name);
-    Query q = c_.run(
-        QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND (sex = ? OR sex = '') "
-                       "UNION SELECT a.id FROM athlete_aliases al JOIN athletes a ON "
-                       "a.id = al.athlete_id WHERE al.name_key = ? AND (a.sex = ? OR a.sex = '')"),
-        {key, p.subjectSex, key, p.subjectSex});
-    if (q == nullptr)
-        return std::nullopt;
+    const QString key = nameKey(who.name);
     std::vector<int64_t> found;
-    while (q->next())
-        found.push_back(q->value(0).toLongLong());
+    {
+        Query q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND (sex = ? "
+                                        "OR sex = '') UNION SELECT a.id FROM athlete_aliases al "
+                                        "JOIN athletes a ON a.id = al.athlete_id WHERE "
+                                        "al.name_key = ? AND (a.sex = ? OR a.sex = '')"),
+                         {key, who.sex, key, who.sex});
+        if (q == nullptr)
+            return std::nullopt;
+        while (q->next())
+            found.push_back(q->value(0).toLongLong());
+    }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     if (found.size() == 1)
@@ -183,7 +340,7 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
         return std::nullopt;
     }
     made = true;
-    return makeAthlete(QString(), name, p.subjectSex, p.facts);
+    return makeAthlete(who, p.facts);
 }
 
 AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
@@ -256,7 +413,7 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
         return result;
     }
     const int64_t trialId = insert->value(0).toLongLong();
-    if (!writeAnalysis(trialId, athleteId, facts.recordedAt, facts))
+    if (!writeAnalysis(trialId, athleteId, facts.recordedAt, facts) || !restoreDecisions(p))
         return failed();
     // What the caller knows for sure stays a decision, whatever a rebuild finds later.
     if (choice.testType && p.chosenType &&
@@ -316,9 +473,37 @@ bool TrialWriter::refresh(int64_t trialId, std::optional<int64_t> athleteId, con
         if (d == nullptr)
             return false;
     }
-    if (moveHere && !noteStation())
+    if (moveHere && (!noteStation() || !restoreDecisions(p)))
         return false;
     return writeAnalysis(trialId, athleteId, facts.recordedAt, facts);
+}
+
+bool TrialWriter::restoreDecisions(const PreparedTrial& p)
+{
+    if (!p.sidecar)
+        return true;
+    const RecordingSidecar& s = *p.sidecar;
+    const bool type = s.testType && p.chosenType == s.testType;
+    if (!type && !s.boxHeightM && !s.excluded && !s.notes)
+        return true;
+    // The database's decisions reach the sidecars, not the other way round: a sidecar speaks
+    // only for a content the database has decided nothing about (a database made again).
+    {
+        Query q = c_.run(QStringLiteral("SELECT 1 FROM trial_decisions WHERE content_hash = ?"),
+                         {p.hash});
+        if (q == nullptr)
+            return false;
+        if (q->next())
+            return true;
+    }
+    return (!type || writeDecision(c_, p.hash, QStringLiteral("test_type"),
+                                   QString::fromLatin1(testTypeName(*s.testType)))) &&
+           (!s.boxHeightM ||
+            writeDecision(c_, p.hash, QStringLiteral("box_height_m"), *s.boxHeightM)) &&
+           (!s.excluded ||
+            (writeDecision(c_, p.hash, QStringLiteral("excluded"), *s.excluded ? 1 : 0) &&
+             writeDecision(c_, p.hash, QStringLiteral("exclude_reason"), s.excludeReason))) &&
+           (!s.notes || writeDecision(c_, p.hash, QStringLiteral("notes"), *s.notes));
 }
 
 bool TrialWriter::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteId,
@@ -401,6 +586,9 @@ bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecor
                                "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
                                "EXCLUDED.kept_uid"),
                 {gone.uid, kept.uid}) &&
+           // An athlete's web login follows the athlete.
+           step(QStringLiteral("UPDATE web_users SET athlete_id = ? WHERE athlete_id = ?"),
+                {keptId, goneId}) &&
            step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId});
 }
 

@@ -48,9 +48,26 @@ class TrialWriter
     QString storedPath(const QString& absolutePath) const;
 
   private:
+    // An athlete as a file and its sidecar describe it.
+    struct AthleteFacts
+    {
+        QString uid; // empty: not known
+        QString name;
+        QString sex;
+        QStringList formerNames;
+        QStringList mergedUids;
+    };
     std::optional<int64_t> athleteFor(const PreparedTrial& prepared, bool& unassigned, bool& made);
-    std::optional<int64_t> makeAthlete(const QString& uid, const QString& name, const QString& sex,
-                                       const TrialFacts& facts);
+    std::optional<int64_t> makeAthlete(const AthleteFacts& who, const TrialFacts& facts);
+    bool keepFormerIdentities(int64_t athleteId, const QString& uid, const AthleteFacts& who);
+    // The one athlete that a sidecar's athlete, not known by its uid, already is: one it took in
+    // by a merge, or one made from the same name alone.
+    std::optional<int64_t> sameAthleteUnderAnotherUid(const AthleteFacts& who);
+    bool madeFromAName(int64_t athleteId, const QString& uid);
+    // The athlete becomes who: its uid, name and sex; what it was stays a former identity.
+    bool takeIdentity(int64_t athleteId, const AthleteFacts& who);
+    // The decisions of the trial's sidecar, where the database holds none for its content.
+    bool restoreDecisions(const PreparedTrial& prepared);
     bool writeAnalysis(int64_t trialId, std::optional<int64_t> athleteId, int64_t recordedAt,
                        const TrialFacts& facts);
     bool noteStation();
@@ -73,6 +90,10 @@ class TrialWriter
 
 // The stable uid of a trial of this content: the same in every database.
 [[nodiscard]] QString trialUidOf(const QString& contentHash);
+
+// The uid of an athlete made from a file's name and sex alone: the same in every database that
+// adds the file, so that a database made again from the folders gives the athlete back.
+[[nodiscard]] QString athleteUidOfName(const QString& name, const QString& sex);
 
 // NULL-able values as Qt SQL binds them.
 QVariant optionalId(const std::optional<int64_t>& v);

@@ -360,7 +360,8 @@ Html boardMain(const BoardPage& in)
     s += fill("<form class=\"filters\" method=\"get\" action=\"/board\"><label>Day "
               "<input type=\"date\" name=\"day\" value=\"%1\" class=\"autosubmit\"></label>",
               {in.live ? Html() : text(day)});
-    s += teamSelect(in.teams, in.team) + searchField(in.search);
+    s += teamSelect(in.teams, in.team) + searchField(in.search) +
+         (in.television ? Html("<input type=\"hidden\" name=\"tv\" value=\"1\">") : Html());
     const QString query =
         queryOf({{QStringLiteral("day"), day},
                  {QStringLiteral("team"), in.team ? teamValue(in.team) : QString()},
@@ -448,6 +449,7 @@ QByteArray htmlOf(const PageModel& model, const Viewer* viewer, const WebPicture
                     athleteMain(*a, pictures));
     if (const auto* b = std::get_if<BoardPage>(&model))
         return page(QStringLiteral("Board"), viewer, QStringLiteral("board"), boardMain(*b),
-                    {QStringLiteral("/static/board.js")}, 0, QStringLiteral("board"));
+                    {QStringLiteral("/static/board.js")}, 0,
+                    b->television ? QStringLiteral("board tv") : QStringLiteral("board"));
     return {};
 }

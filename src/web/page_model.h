@@ -100,6 +100,7 @@ struct BoardPage
     std::shared_ptr<const std::vector<BoardTrial>> trials; // of view
     std::shared_ptr<const QByteArray> json;                // of view, when made already
     bool live = false;                                     // today, followed as the days go by
+    bool television = false;                               // the board alone on the screen
     QStringList teams;
     TeamChoice team;
     QString search;

@@ -45,7 +45,7 @@ QByteArray reportPdf(const AthletePage& page, const WebPictures& pictures)
     AthleteReportInput in;
     in.history = &page.history;
     in.swc = page.swc;
-    return pictures.pdf(athleteReportPageCount(in),
+    return pictures.pdf([&](const SurfaceRect& area) { return athleteReportPageCount(in, area); },
                         [&](DrawSurface& s, const SurfaceRect& area, int n) {
                             drawAthleteReportPage(s, area, in, n);
                         });
@@ -56,7 +56,7 @@ QByteArray teamSvg(const TeamPage& page, const WebPictures& pictures)
     if (!pictures.available())
         return {};
     const TeamStatus status = page.view ? page.view->status : TeamStatus();
-    const int height = 18 * (static_cast<int>(status.rows.size()) + 7) + 20;
+    const int height = teamPageHeight(status, false) + 20;
     return pictures.svg(900, height, [&](DrawSurface& s, const SurfaceRect&) {
         drawTeamPage(s, {10, 10, 890, height - 10}, status);
     });
@@ -67,6 +67,8 @@ QByteArray teamPdf(const TeamPage& page, const WebPictures& pictures)
     if (!pictures.available())
         return {};
     const TeamStatus status = page.view ? page.view->status : TeamStatus();
-    return pictures.pdf(
-        1, [&](DrawSurface& s, const SurfaceRect& area, int) { drawTeamPage(s, area, status); });
+    return pictures.pdf([&](const SurfaceRect& area) { return teamPageCount(status, area); },
+                        [&](DrawSurface& s, const SurfaceRect& area, int page) {
+                            drawTeamPage(s, area, status, page);
+                        });
 }

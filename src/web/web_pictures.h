@@ -16,13 +16,15 @@
 using PictureDrawer = std::function<void(DrawSurface& surface, const SurfaceRect& area)>;
 using PagesDrawer =
     std::function<void(DrawSurface& surface, const SurfaceRect& printable, int page)>;
+// How many pages a drawing needs in a printable area (a long list goes on over more).
+using PagesCounter = std::function<int(const SurfaceRect& printable)>;
 
 struct WebPictures
 {
     // An SVG of width × height pixels on white; empty when it cannot be made.
     std::function<QByteArray(int width, int height, const PictureDrawer& draw)> svg;
     // A PDF of A4 pages as the program prints them; empty when it cannot be made.
-    std::function<QByteArray(int pages, const PagesDrawer& draw)> pdf;
+    std::function<QByteArray(const PagesCounter& pages, const PagesDrawer& draw)> pdf;
 
     bool available() const { return svg && pdf; }
 };

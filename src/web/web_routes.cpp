@@ -285,8 +285,10 @@ PageModel board(const Ask& ask)
     const auto dayText = parameter(ask.request.query, "day", bad);
     const auto teamText = parameter(ask.request.query, "team", bad);
     const auto searchText = parameter(ask.request.query, "q", bad);
+    const auto tv = parameter(ask.request.query, "tv", bad);
     BoardPage page;
     page.live = !dayText || dayText->isEmpty();
+    page.television = tv && *tv == QLatin1String("1");
     // A board left on overnight follows the server's day; a day asked for stays.
     const QString day = page.live ? today() : *dayText;
     const std::optional<int64_t> noon = bad ? std::nullopt : noonOf(day);

@@ -214,4 +214,62 @@ TEST(ExportMetrics, AFolderOfExportsGivesARowForEachTrialAtItsRate)
         << json.out;
 }
 
+// The jump and force reports of an export, as the program's analysis list shows them, with the
+// export's facts last; the classic reports are refused for it.
+TEST(ExportReport, TheAnalysisListEndsWithTheExportAndItsMapping)
+{
+    TempDir dir;
+    const SimulatedTrace sim = jumpAt(1200, 0.28, false, 9);
+    writeFileBytes(dir.file("jump.txt"), traceText(sim.trace, true));
+    const CliOutput r =
+        runCli("report jump " + shellQuoted(dir.file("jump.txt")) + " --format tsv", false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> labels;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::string label = line.substr(0, line.find('\t'));
+        labels.push_back(label);
+        const size_t tab = line.find('\t');
+        values[label] = tab == std::string::npos
+                            ? ""
+                            : line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    }
+    EXPECT_NEAR(std::stod(values.at("Jump height (flight time)")), sim.jumps[0].height * 100, 0.5);
+    EXPECT_EQ(values.at("Export"), "jump.txt");
+    EXPECT_EQ(values.at("Sample rate"), "1200");
+    EXPECT_EQ(values.at("Plates"), "1");
+    ASSERT_GE(labels.size(), 4u);
+    EXPECT_EQ(labels[labels.size() - 8], "Read as: time=1 s \"time (s)\"");
+    EXPECT_EQ(labels.back(), "Read as: decimal=point");
+
+    struct Refused
+    {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    writeFileBytes(dir.file("runs.csv"), "Run #1,,Run #2,\nTime (s),Fz,Time (s),Fz\n"
+                                         "0.000,700,0.000,710\n0.001,701,0.001,711\n");
+    for (const Refused& c :
+         {Refused{"report digital " + shellQuoted(dir.file("jump.txt")), 1,
+                  "the digital report is of the program's own recordings (.t42, .v42)"},
+          Refused{"report jump " + shellQuoted(dir.file("runs.csv")), 1,
+                  "the file holds 2 trials side by side; give --trial N"},
+          Refused{"report jump " + shellQuoted(dir.file("jump.txt")) + " --unit stone", 2,
+                  "--unit must be N, kN, kgf or lbf"},
+          Refused{"export-csv --report jump -o " + shellQuoted(dir.file("x.csv")) + " " +
+                      shellQuoted(dir.file("jump.txt")),
+                  1, "for an export of another plate use 'report jump|force'"}}) {
+        const CliOutput refused = runCli(c.arguments);
+        EXPECT_EQ(refused.status, c.status) << c.arguments << "\n" << refused.out;
+        EXPECT_NE(refused.out.find(c.says), std::string::npos) << c.arguments << "\n"
+                                                               << refused.out;
+    }
+    const CliOutput second =
+        runCli("report force " + shellQuoted(dir.file("runs.csv")) + " --trial 2 --rate 1000");
+    EXPECT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(second.out.find("Read as: trial=2/2"), std::string::npos) << second.out;
+}
+
 } // namespace

@@ -161,3 +161,90 @@ TEST_F(DrawingCommands, NamesOutsideWindows1252ArePrintedAsStored)
 }
 
 } // namespace
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The team page of a squad of 1,000, a day board of 60 athletes and a report with 40 excluded
+// trials: every row printed once, over as many numbered pages as it needs.
+TEST_F(DrawingCommands, LongListsGoOnOverNumberedPages)
+{
+    const std::string data = home.file("DATA/day");
+    std::filesystem::create_directories(data);
+    SimulatedTest sim = simulatedJump(0.31, 70.0, 90);
+    for (int i = 0; i < 60; ++i)
+        saveSimulated(data + "/day" + std::to_string(i) + ".v42",
+                      subjectNamed("Day " + std::to_string(100 + i), Sex::Male), sim,
+                      SquadFolder::kFirstDay + 3 * 86400 + 60 * i);
+    for (int i = 0; i < 40; ++i)
+        saveSimulated(data + "/anna" + std::to_string(i) + ".v42",
+                      subjectNamed("Anna Berg", Sex::Female), sim,
+                      SquadFolder::kFirstDay + 4 * 86400 + 60 * i);
+    ASSERT_EQ(run("db import " + shellQuoted(data)).status, 0);
+    {
+        ProgramHome where;
+        QString error;
+        ASSERT_TRUE(resolveProgramHome(QString::fromStdString(home.path().string()), QString(),
+                                       where, error));
+        StoreService store(where);
+        ASSERT_TRUE(store.open(StoreService::Access::Write)) << store.error().toStdString();
+        for (int i = 0; i < 938; ++i) {
+            AthleteRecord a;
+            a.name = QStringLiteral("Squad %1").arg(1000 + i);
+            ASSERT_TRUE(store.createAthlete(a));
+        }
+        TrialFilter annas;
+        annas.athleteId = store.findAthlete(QStringLiteral("Anna Berg")).id;
+        int n = 0;
+        for (const TrialRecord& t : store.trials(annas)) {
+            if (t.recordedAt >= SquadFolder::kFirstDay + 4 * 86400) {
+                ASSERT_TRUE(store.excludeTrial(t.id, QStringLiteral("redone %1.").arg(++n)));
+            }
+        }
+        ASSERT_EQ(n, 40);
+        ASSERT_EQ(store.athletes().size(), 1000u);
+    }
+    struct Case
+    {
+        std::string arguments;
+        std::vector<std::string> rows;
+        int pages;
+    };
+    std::vector<Case> cases = {
+        {"db team --metric height_takeoff_velocity_cm", {"Anna Berg", "Ben Ott"}, 19},
+        {"board --date 2026-09-04", {}, 2},
+        {"db report --athlete 'Anna Berg'", {}, 3},
+    };
+    for (int i = 0; i < 60; ++i) {
+        cases[0].rows.push_back("Day " + std::to_string(100 + i));
+        cases[1].rows.push_back("Day " + std::to_string(100 + i));
+    }
+    for (int i = 0; i < 938; ++i)
+        cases[0].rows.push_back("Squad " + std::to_string(1000 + i));
+    for (int i = 1; i <= 40; ++i)
+        cases[2].rows.push_back("excluded: redone " + std::to_string(i) + ".");
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = home.file("long" + std::to_string(++n) + ".pdf");
+        const CliOutput r = run(c.arguments + " -o " + shellQuoted(out));
+        ASSERT_EQ(r.status, 0) << c.arguments << "\n" << r.out;
+        const std::string text = runShell("pdftotext " + shellQuoted(out) + " -", false).out;
+        for (const std::string& row : c.rows)
+            EXPECT_EQ(occurrences(text, row + "\n"), 1) << c.arguments << ": " << row;
+        for (int page = 1; page <= c.pages; ++page)
+            EXPECT_EQ(occurrences(text, "Page " + std::to_string(page) + " of " +
+                                            std::to_string(c.pages)),
+                      1)
+                << c.arguments << ": page " << page << "\n"
+                << text.substr(0, 2000);
+    }
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // Two homes on one database, as two laptops on a club's server: each rebuild replaces only what
 // its own station added, whatever the paths look like, unless everything is asked for.
 
+#include "cli/run_cli.h"
+#include "store/recording_sidecar.h"
 #include "store_fixtures.h"
 
 #include <algorithm>
@@ -90,6 +92,59 @@ TEST_P(Stations, ARebuildOfOneLaptopsFolderLeavesTheOtherLaptopsTrials)
     ASSERT_EQ(bBack.size(), 3u);
     EXPECT_TRUE(bBack[1].excluded);
     EXPECT_EQ(bBack[1].excludeReason, QStringLiteral("wrong shoes"));
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> filesBelow(const QString& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString()))
+        if (e.is_regular_file())
+            out[e.path().string()] = readFileBytes(e.path().string());
+    return out;
+}
+
+TEST_P(Stations, ADecisionOnAnotherStationsTrialTouchesNoFileHereAndReachesThatStationsSidecar)
+{
+    Laptop a(db.url(), work.file("a"), "Ada Berg", 300);
+    Laptop b(db.url(), work.file("b"), "Bea Lund", 400);
+    ASSERT_EQ(a.service->sync().added, 3);
+    ASSERT_EQ(b.service->sync().added, 3);
+    const auto bTrials = b.trialsOf("Bea Lund");
+    ASSERT_EQ(bTrials.size(), 3u);
+    const auto aFiles = filesBelow(a.home.dataDirectory);
+    auto onA = [&](const std::string& arguments) {
+        return runCli("db " + arguments + " --home " + shellQuoted(a.home.directory.toStdString()) +
+                      " --database " + shellQuoted(db.url().toStdString()));
+    };
+    // B's second jump, at A's path week1/jump1.v42 too, decided about on A.
+    const std::string trial = std::to_string(bTrials[1].id);
+    const CliOutput assigned = onA("assign " + trial + " 'Ada Berg'");
+    EXPECT_EQ(assigned.status, 0) << assigned.out;
+    const CliOutput excluded = onA("exclude " + trial + " --reason 'wrong shoes'");
+    EXPECT_EQ(excluded.status, 0) << excluded.out;
+    const CliOutput typed = onA("set-test " + trial + " sj");
+    EXPECT_EQ(typed.status, 0) << typed.out;
+    EXPECT_NE(typed.out.find("at its next sync"), std::string::npos) << typed.out;
+    const CliOutput reanalysed = onA("reanalyse");
+    EXPECT_EQ(reanalysed.status, 0) << reanalysed.out;
+    EXPECT_EQ(filesBelow(a.home.dataDirectory), aFiles) << "no file of A was written";
+
+    // B's next sync analyses its file as the type decided and writes every decision beside it.
+    const ImportSummary synced = b.service->sync();
+    ASSERT_TRUE(synced.failure.isEmpty()) << synced.failure.toStdString();
+    const auto moved = b.service->trial(bTrials[1].id);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->testType, TestType::Squat);
+    EXPECT_EQ(moved->athleteName, QStringLiteral("Ada Berg"));
+    const auto sidecar = readRecordingSidecar(
+        b.home.dataDirectory + QStringLiteral("/week1/jump1.v42"), moved->contentHash);
+    ASSERT_TRUE(sidecar);
+    EXPECT_EQ(sidecar->testType, TestType::Squat);
+    EXPECT_EQ(sidecar->athleteName, QStringLiteral("Ada Berg"));
+    EXPECT_EQ(sidecar->excluded, true);
+    EXPECT_EQ(sidecar->excludeReason, QStringLiteral("wrong shoes"));
+    EXPECT_EQ(filesBelow(a.home.dataDirectory), aFiles);
 }
 
 } // namespace

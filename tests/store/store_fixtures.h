@@ -24,6 +24,12 @@
 #include <string>
 #include <unistd.h>
 
+// Texts in failures as text.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 enum class Backend
 {
     Sqlite,

@@ -51,4 +51,37 @@ TEST_P(Browser, LogInSeeTheTeamAndAnAthleteWatchTheBoardAndLogOut)
     EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
 }
 
+// At a phone's size the columns that matter are in view and the rest behind a tap; at a
+// television's the board of 40 athletes shows them all (side by side, or pages that turn); the
+// login leads back to the page first asked for, and works over IPv6. TENSA42_WEB_SCREENSHOTS
+// leaves the pictures of each.
+TEST(BrowserLayout, APhoneATelevisionAndIpv6)
+{
+    for (const char* tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
+        ASSERT_EQ(::access(tool, X_OK), 0)
+            << tool << " is missing: bash scripts/setup.sh installs it";
+    constexpr int kAthletes = 40;
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(HasFatalFailure());
+    fillBigSquad(squad, kAthletes);
+    ASSERT_FALSE(HasFatalFailure());
+    ServerProcess server;
+    ASSERT_TRUE(server.start(squad.where()));
+    ServerProcess ipv6;
+    ASSERT_TRUE(ipv6.start(squad.where(), "[::1]:0")) << "no IPv6 loopback here";
+    std::string command =
+        "/usr/bin/python3 " +
+        shellQuoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_layout.py") +
+        " http://127.0.0.1:" + std::to_string(server.port()) +
+        " 'http://[::1]:" + std::to_string(ipv6.port()) + "' coach " + shellQuoted(kCoachPassword) +
+        " --athletes " + std::to_string(kAthletes);
+    if (const char* folder = std::getenv("TENSA42_WEB_SCREENSHOTS"); folder && *folder)
+        command += " --screenshots " + shellQuoted(folder);
+    const CliOutput r = runShell(command);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(server.stop(), 0) << "the server did not stop cleanly";
+    EXPECT_EQ(ipv6.stop(), 0) << "the server did not stop cleanly";
+}
+
 } // namespace

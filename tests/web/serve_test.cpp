@@ -5,6 +5,7 @@
 
 #include "web_fixtures.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,7 +210,18 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
             get("/athletes/" + std::to_string(squad_.anna) + "/report.pdf", coach);
         EXPECT_EQ(pdf.status, 200);
         EXPECT_EQ(pdf.body.rfind("%PDF-", 0), 0u);
-        EXPECT_EQ(get("/team.pdf", coach).body.rfind("%PDF-", 0), 0u);
+        const HttpResponse team = get("/team.pdf", coach);
+        EXPECT_EQ(team.body.rfind("%PDF-", 0), 0u);
+        // Saved under whom they show and the day, the name as typed for browsers that take it.
+        const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        EXPECT_NE(
+            pdf.header("content-disposition")
+                .find("filename*=UTF-8''%3Cscript%3Ealert%281%29%3C_script%3E%20" + today + ".pdf"),
+            std::string::npos)
+            << pdf.header("content-disposition");
+        EXPECT_NE(team.header("content-disposition").find("filename=\"Team " + today + ".pdf\""),
+                  std::string::npos)
+            << team.header("content-disposition");
     }
 
     // Downloads: the rows the pages show; a name that looks like a formula stays text.
@@ -381,6 +393,10 @@ TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
     }
     ASSERT_EQ(r.status, 503);
     EXPECT_NE(r.body.find("cannot be reached"), std::string::npos);
+    // Where the database is and why it failed is for the server's console only.
+    const std::string where = squad_.location().text.toStdString();
+    EXPECT_EQ(r.body.find(where), std::string::npos) << r.body;
+    EXPECT_EQ(get("/api/board", coach).body.find(where), std::string::npos);
     EXPECT_EQ(get("/api/board", coach).status, 503);
     EXPECT_EQ(get("/?metric=height_takeoff_velocity_cm", coach).status, 503);
     EXPECT_TRUE(server_.running());
@@ -438,29 +454,43 @@ TEST_P(Serve, AFrozenDatabaseNeverFreezesTheServer)
     for (pid_t p : frozen)
         ASSERT_EQ(::kill(p, SIGSTOP), 0);
 
+    // Everything asked at once, so the database's server (shared with the other tests) is
+    // stopped for a moment only.
     using Clock = std::chrono::steady_clock;
-    const auto timed = [&](const std::string& path, HttpResponse& r, bool withSession = true) {
-        const auto start = Clock::now();
-        r = get(path, withSession ? coach : std::string());
-        return std::chrono::duration<double>(Clock::now() - start).count();
+    struct Ask
+    {
+        std::function<HttpResponse()> ask;
+        double withinS;
+        int status;
+        HttpResponse answer;
+        double tookS = 0;
     };
-    HttpResponse r;
-    // The page asked first waits for the frozen read; those after it are told at once.
-    EXPECT_LT(timed(page, r), 3.0);
-    EXPECT_EQ(r.status, 503);
-    EXPECT_NE(r.body.find("does not answer"), std::string::npos) << r.body;
-    EXPECT_EQ(r.body.find(name), std::string::npos) << "the database's name is not shown";
-    EXPECT_LT(timed("/static/app.css", r), 1.0);
-    EXPECT_EQ(r.status, 200);
-    EXPECT_LT(timed("/login", r, false), 1.0);
-    EXPECT_EQ(r.status, 200);
-    EXPECT_LT(timed("/api/board", r), 3.0);
-    EXPECT_EQ(r.status, 503);
-    EXPECT_NE(jsonOf(r)["error"].toString().indexOf(QLatin1String("does not answer")), -1);
-    const auto start = Clock::now();
-    r = logIn(port_, "coach", kCoachPassword);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.0);
-    EXPECT_EQ(r.status, 503) << "no session can be started meanwhile";
+    std::vector<Ask> asks = {
+        {[&] { return get(page, coach); }, 3.0, 503},
+        {[&] { return get("/api/board", coach); }, 3.0, 503},
+        {[&] { return logIn(port_, "coach", kCoachPassword); }, 3.0, 503},
+        {[&] { return get("/static/app.css"); }, 1.0, 200},
+        {[&] { return get("/login"); }, 1.0, 200},
+    };
+    std::vector<std::thread> askers;
+    for (Ask& a : asks)
+        askers.emplace_back([&a] {
+            const auto start = Clock::now();
+            a.answer = a.ask();
+            a.tookS = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    for (std::thread& t : askers)
+        t.join();
+    for (const Ask& a : asks) {
+        EXPECT_EQ(a.answer.status, a.status) << a.answer.body;
+        EXPECT_LT(a.tookS, a.withinS) << a.answer.body;
+    }
+    EXPECT_NE(asks[0].answer.body.find("does not answer"), std::string::npos);
+    EXPECT_EQ(asks[0].answer.body.find(name), std::string::npos) << "the database is not named";
+    EXPECT_NE(jsonOf(asks[1].answer)["error"].toString().indexOf(QLatin1String("does not answer")),
+              -1);
+    EXPECT_TRUE(asks[2].answer.header("set-cookie").empty()) << "no session meanwhile";
+    HttpResponse r = asks[0].answer;
 
     thaw();
     for (int i = 0; i < 300 && r.status != 200; ++i) {
@@ -470,6 +500,147 @@ TEST_P(Serve, AFrozenDatabaseNeverFreezesTheServer)
     EXPECT_EQ(r.status, 200) << "back with the database";
     EXPECT_EQ(get("/api/board", coach).status, 200);
     EXPECT_FALSE(sessionCookie(logIn(port_, "coach", kCoachPassword)).empty());
+}
+
+// A search and a team narrow the team page, the board and their API to the athletes asked for.
+TEST_P(Serve, SearchAndTeamNarrowTheTeamAndTheBoard)
+{
+    const std::string coach = coachCookie();
+    const auto names = [&](const std::string& path, const char* list, const char* key) {
+        const HttpResponse r = get(path, coach);
+        EXPECT_EQ(r.status, 200) << path;
+        std::vector<std::string> out;
+        for (const QJsonValue& v : jsonOf(r).object()[QLatin1String(list)].toArray())
+            out.push_back(v[QLatin1String(key)].toString().toStdString());
+        return out;
+    };
+    const std::string ben = "Ben Ott";
+    const std::string metric = "metric=height_takeoff_velocity_cm";
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("/api/team?q=BEN&" + metric, "rows", "athlete"), Names{ben});
+    EXPECT_EQ(names("/api/team?q=nobody&" + metric, "rows", "athlete"), Names{});
+    EXPECT_EQ(names("/api/team?team=-&" + metric, "rows", "athlete"), Names{kHostileName});
+    const std::string day = "/api/board?day=2026-09-01";
+    EXPECT_EQ(names(day, "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&q=script", "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&q=ben", "athletes", "athlete"), Names{});
+    EXPECT_EQ(names(day + "&team=-", "athletes", "athlete"), Names{kHostileName});
+    EXPECT_EQ(names(day + "&team=U21%20%22A%22%20%26%20%3CB%3E%20%252", "athletes", "athlete"),
+              Names{});
+    const HttpResponse page = get("/?q=ben&" + metric, coach);
+    EXPECT_NE(page.body.find(">Ben Ott</a>"), std::string::npos);
+    EXPECT_EQ(page.body.find("&lt;script&gt;alert"), std::string::npos);
+    EXPECT_NE(page.body.find("name=\"q\" value=\"ben\""), std::string::npos) << "the search stays";
+}
+
+// Ben is merged into a new athlete: his login now shows the athlete his trials went to.
+TEST_P(Serve, AnAthletesLoginFollowsAMerge)
+{
+    const std::string ben = sessionCookie(logIn(port_, "ben", kAthletePassword));
+    ASSERT_FALSE(ben.empty());
+    int64_t kept = 0;
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        AthleteRecord a;
+        a.name = QStringLiteral("Benjamin Ott");
+        kept = store.createAthlete(a).value_or(0);
+        ASSERT_GT(kept, 0) << store.error().toStdString();
+    }
+    const CliOutput merged = runCli("db merge-athletes " + std::to_string(kept) + " " +
+                                    std::to_string(squad_.ben) + squad_.whereText());
+    ASSERT_EQ(merged.status, 0) << merged.out;
+    const std::string own = "/athletes/" + std::to_string(kept);
+    for (const std::string& cookie : {ben, sessionCookie(logIn(port_, "ben", kAthletePassword))}) {
+        HttpResponse r = get("/", cookie);
+        EXPECT_EQ(r.status, 303);
+        EXPECT_EQ(r.header("location"), own);
+        r = get(own, cookie);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("Benjamin Ott"), std::string::npos);
+        EXPECT_EQ(get("/athletes/" + std::to_string(squad_.ben), cookie).status, 404);
+    }
+}
+
+// Only the names the server is reached by are answered: a page of another site whose name was
+// pointed at this computer (DNS rebinding) gets nothing, a login from it neither.
+TEST(ServeHosts, OnlyTheNamesTheServerIsReachedByAreAnswered)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--host-name", "results.club.example,Lab.Local."});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string port = std::to_string(server.port());
+    struct Case
+    {
+        std::string host; // empty: no Host header
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{{"127.0.0.1:" + port, 200},
+                                           {"localhost:" + port, 200},
+                                           {"[::1]:" + port, 200},
+                                           {"results.club.example:" + port, 200},
+                                           {"LAB.local:" + port, 200},
+                                           {"evil.example:" + port, 421},
+                                           {"results.club.example.evil.example:" + port, 421},
+                                           {"127.0.0.1:1", 421},
+                                           {"127.0.0.1", 421},
+                                           {"127.0.0.1:" + port + "@evil.example", 421},
+                                           {"", 400}}) {
+        std::string request = "GET /login HTTP/1.1\r\n";
+        if (!c.host.empty())
+            request += "Host: " + c.host + "\r\n";
+        request += "Connection: close\r\n\r\n";
+        EXPECT_EQ(parseResponse(rawExchange(server.port(), request)).status, c.status) << c.host;
+    }
+    const std::string form = "user=coach&password=" + std::string(kCoachPassword);
+    const std::string post = "POST /login HTTP/1.1\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                             "Content-Length: " +
+                             std::to_string(form.size()) + "\r\n";
+    HttpResponse r = parseResponse(rawExchange(
+        server.port(), post + "Host: evil.example:" + port +
+                           "\r\nOrigin: http://evil.example:" + port + "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 421);
+    EXPECT_TRUE(r.header("set-cookie").empty());
+    r = parseResponse(rawExchange(server.port(), post + "Host: 127.0.0.1:" + port +
+                                                     "\r\nOrigin: http://evil.example:" + port +
+                                                     "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 403) << "a form of another site";
+    r = parseResponse(rawExchange(
+        server.port(), post + "Host: results.club.example:" + port +
+                           "\r\nOrigin: http://results.club.example:" + port + "\r\n\r\n" + form));
+    EXPECT_EQ(r.status, 303) << "a name given";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// --idle-minutes 1: a session asked every ten seconds holds past the minute, for as long as it
+// is used.
+TEST(ServeSessions, ASessionInUseOutlivesItsIdleMinutes)
+{
+    WebSquad squad(Backend::Sqlite);
+    squad.fill();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    std::vector<std::string> args = squad.where();
+    args.insert(args.end(), {"--idle-minutes", "1"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(args));
+    const std::string coach = sessionCookie(logIn(server.port(), "coach", kCoachPassword));
+    ASSERT_FALSE(coach.empty());
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(75)) {
+        ASSERT_EQ(http(server.port(), "GET", "/api/athletes", {coach}).status, 200)
+            << "after "
+            << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                start)
+                   .count()
+            << " s";
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }
+    EXPECT_EQ(server.stop(), 0);
 }
 
 // With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay

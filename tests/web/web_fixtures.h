@@ -13,7 +13,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
@@ -43,14 +45,14 @@ class ServerProcess
             ::close(out_);
     }
 
-    // Starts "tensa42-cli serve ARGS --listen 127.0.0.1:0" and waits for its port.
-    bool start(const std::vector<std::string>& args)
+    // Starts "tensa42-cli serve ARGS --listen LISTEN" and waits for its port.
+    bool start(const std::vector<std::string>& args, const std::string& listen = "127.0.0.1:0")
     {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
             return false;
         const std::string cli = cliPath();
-        std::vector<std::string> argv = {cli, "serve", "--listen", "127.0.0.1:0"};
+        std::vector<std::string> argv = {cli, "serve", "--listen", listen};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -184,3 +186,44 @@ struct WebSquad
         ASSERT_EQ(r.out.find(password), std::string::npos) << "the password was printed";
     }
 };
+
+// A squad of `count` athletes for the board on a television: each with countermovement jumps
+// on the two days before today and one today, the first names outside Windows-1252, in two
+// teams. Added to the home's database.
+inline void fillBigSquad(WebSquad& squad, int count)
+{
+    const std::filesystem::path folder = squad.home.path() / "big";
+    std::filesystem::create_directories(folder);
+    const int64_t today = std::time(nullptr) - 60;
+    const std::vector<std::string> names = {"Łucja Żak", "李小龍", "Zoë O'Brien"};
+    for (int a = 0; a < count; ++a) {
+        char fallback[32];
+        std::snprintf(fallback, sizeof fallback, "Athlete %02d", a);
+        const std::string name = a < static_cast<int>(names.size()) ? names[a] : fallback;
+        for (int day = 2; day >= 0; --day) {
+            SimulatedTest sim = simulatedJump(0.28 + 0.002 * a + 0.01 * day, 60.0 + a % 20,
+                                              static_cast<uint64_t>(100 + a * 3 + day));
+            ASSERT_TRUE(sim.recorded);
+            // The data file keeps a Windows-1252 name; the database has the name as typed.
+            saveSimulated(
+                (folder / ("a" + std::to_string(a) + "-" + std::to_string(day) + ".v42")).string(),
+                subjectNamed(fallback, Sex::Female), sim,
+                static_cast<int32_t>(today - day * 86400 - a));
+        }
+    }
+    AthleteStore store;
+    ASSERT_TRUE(store.open(squad.location())) << store.error().toStdString();
+    const ImportSummary s = store.importFolders({QString::fromStdString(folder.string())});
+    ASSERT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+    for (int a = 0; a < count; ++a) {
+        char fallback[32];
+        std::snprintf(fallback, sizeof fallback, "Athlete %02d", a);
+        const auto found = store.athletesNamed(QString::fromLatin1(fallback));
+        ASSERT_EQ(found.size(), 1u) << fallback;
+        if (a < static_cast<int>(names.size())) {
+            ASSERT_TRUE(store.renameAthlete(found.front().id, QString::fromStdString(names[a])));
+        }
+        ASSERT_TRUE(
+            store.setTeam(found.front().id, a % 2 ? QStringLiteral("U19") : QStringLiteral("U17")));
+    }
+}

@@ -4,7 +4,9 @@
 #include "cli/cli_analysis.h"
 #include "cli/cli_command.h"
 #include "cli/cli_database.h"
+#include "cli/cli_export.h"
 #include "cli/cli_util.h"
+#include "cli/qt/export_render.h"
 #include "cli/qt/gui_session.h"
 #include "cli/qt/page_render.h"
 #include "cli/report_source.h"
@@ -36,6 +38,8 @@ void printHelp()
     std::printf(
         "usage: tensa42-cli render FILE --view VIEW -o OUT.png|OUT.svg|OUT.pdf [--page]\n"
         "                          [--kind force|power] [--config FILE] [--interval K]\n"
+        "                          [--rate HZ] [--column NAME|N] [--plates A,B]\n"
+        "                          [--unit N|kN|kgf|lbf] [--trial N]\n"
         "                          [--y1 Q] [--y2 Q] [--recalc XL XR [--no-correct]]\n"
         "                          [--results XL XR G] [--cursors XL XR] [--visible A B]\n"
         "                          [--fit] [--phases TYPE] [--select J]\n"
@@ -75,7 +79,13 @@ void printHelp()
         "  --kind force|power   kind of the file; default by extension (.v42 power, else force)\n"
         "  --config FILE        take the settings (axes, Y1/Y2, force-gradient line) from a\n"
         "                       configuration file instead of the defaults\n"
-        "  -o OUT               the picture; its type from the extension\n",
+        "  -o OUT               the picture; its type from the extension\n\n"
+        "An export of another plate (any file but .t42 and .v42; --rate, --column, --plates,\n"
+        "--unit and --trial as for metrics) has three views: curve, its force at its own rate\n"
+        "(and each plate's where there are two) with the phases of the analysis --phases names\n"
+        "(default cmj), under a title with its rate, plates and the mapping it was read with;\n"
+        "jump and force, the printed page of its analysis with the file, rate, plates and\n"
+        "mapping as the last rows.\n",
         kImageWidth, kImageHeight);
 }
 
@@ -173,8 +183,8 @@ int run(const std::vector<std::string>& arguments)
         !takeGroup(args, "--visible", 2, curve.visible, message))
         return cliUsageError(kName, message);
 
-    CliArgs cli({"--view", "--kind", "--y1", "--y2", "--select", "--config", "--interval", "--test",
-                 "--phases", "--home", "-o"},
+    CliArgs cli(withExportOptions({"--view", "--kind", "--y1", "--y2", "--select", "--config",
+                                   "--interval", "--test", "--phases", "--home", "-o"}),
                 {"--no-correct", "--page", "--fit"});
     if (const auto status =
             startCommand(cli, args, {kName, printHelp, 1, 1, "give exactly one data file"}))
@@ -255,6 +265,17 @@ int run(const std::vector<std::string>& arguments)
         return cliUsageError(kName, cli.error());
 
     const std::string& path = cli.positional()[0];
+    if (isExportFile(path)) {
+        if (curve.recalc || curve.results || curve.cursors || curve.visible || y1 || y2 ||
+            cli.has("--fit") || cli.has("--config") || cli.has("--kind"))
+            return cliUsageError(kName, "--y1, --y2, --recalc, --results, --cursors, --visible, "
+                                        "--fit, --config and --kind are for the program's own "
+                                        "recordings; an export's curve takes --phases");
+        return renderExport(cli, path, *viewKind, phases, jumpTest, *out, page);
+    }
+    if (exportOptionsGiven(cli))
+        return cliUsageError(kName, "--rate, --column, --plates, --unit and --trial are for "
+                                    "exports of other plates, not for .t42 and .v42 files");
     TestKind kind = TestKind::Force;
     if (!kindFromOption(cli.value("--kind"), path, kind, message))
         return cliUsageError(kName, message);

@@ -14,7 +14,8 @@ std::unique_ptr<QCoreApplication> makeGuiApplication()
     return QuietGuiApplication::make();
 }
 
-bool write(const std::string& path, int pages, const PagePictureDrawer& draw, std::string& error)
+bool write(const std::string& path, const PagePictureCounter& pages, const PagePictureDrawer& draw,
+           std::string& error)
 {
     return writePageFile(path, pages, draw, error);
 }

@@ -41,7 +41,7 @@ QByteArray svg(int width, int height, const PictureDrawer& draw)
         .toUtf8();
 }
 
-QByteArray pdf(int pages, const PagesDrawer& draw)
+QByteArray pdf(const PagesCounter& pages, const PagesDrawer& draw)
 {
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -281,3 +281,10 @@ FileResult loadTestBytes(std::string_view bytes, const std::string& path, TestKi
     loaded.used = in.position();
     return loaded;
 }
+
+bool startsAsDataFile(std::string_view bytes)
+{
+    constexpr std::string_view magic = kMagic;
+    return bytes.size() > magic.size() && static_cast<unsigned char>(bytes[0]) == magic.size() &&
+           bytes.substr(1, magic.size()) == magic;
+}

@@ -38,3 +38,7 @@ struct FileResult
 // loadTestFile on the bytes of a file already read; path only names the file in messages.
 [[nodiscard]] FileResult loadTestBytes(std::string_view bytes, const std::string& path,
                                        TestKind kind, SubjectInfo& subject, TestRecord& test);
+
+// True when bytes begin as the program's data files do (their format's name), whatever the
+// file is called.
+[[nodiscard]] bool startsAsDataFile(std::string_view bytes);

@@ -939,10 +939,10 @@ std::optional<std::vector<ColumnChoice>> platesFromText(std::string_view text, s
                                      std::string(text.substr(comma + 1))};
 }
 
-std::string mappingText(const ExportMapping& m)
+std::vector<std::string> mappingItems(const ExportMapping& m)
 {
-    std::string s;
-    auto item = [&](const std::string& text) { s += (s.empty() ? "" : "; ") + text; };
+    std::vector<std::string> items;
+    auto item = [&](std::string text) { items.push_back(std::move(text)); };
     if (m.timeColumn > 0)
         item("time=" + std::to_string(m.timeColumn) + (m.timeInMs ? " ms" : " s") +
              (m.timeName.empty() ? "" : " " + quotedName(m.timeName)));
@@ -958,6 +958,14 @@ std::string mappingText(const ExportMapping& m)
     item("rows=" + std::to_string(m.firstRow));
     item(std::string("sep=") + separatorWord(m.separator));
     item(std::string("decimal=") + (m.decimal == ',' ? "comma" : "point"));
+    return items;
+}
+
+std::string mappingText(const ExportMapping& m)
+{
+    std::string s;
+    for (const std::string& item : mappingItems(m))
+        s += (s.empty() ? "" : "; ") + item;
     return s;
 }
 

@@ -102,6 +102,8 @@ struct ExportMapping
 //   trial=1/1; rows=2; sep=comma; decimal=point
 // the text that is printed, kept in the sidecar and shown with the results.
 [[nodiscard]] std::string mappingText(const ExportMapping& mapping);
+// Its items, as mappingText joins them with "; ".
+[[nodiscard]] std::vector<std::string> mappingItems(const ExportMapping& mapping);
 // The mapping of mappingText; nullopt (with message) for any other text.
 [[nodiscard]] std::optional<ExportMapping> mappingFromText(std::string_view text,
                                                            std::string& message);

@@ -1,6 +1,8 @@
 #include "core/render/athlete_pages.h"
 
 #include "core/render/history_layout.h"
+#include "core/render/paged_list.h"
+#include "core/render/printed_page.h"
 #include "core/render/trend_plot.h"
 
 #include <algorithm>
@@ -69,13 +71,6 @@ Rgb changeColour(ChangeMark mark)
     return mark == ChangeMark::Better ? kBetter : (mark == ChangeMark::Worse ? kWorse : kWhite);
 }
 
-int athleteReportPageCount(const AthleteReportInput& input)
-{
-    if (input.history == nullptr)
-        return 1;
-    return std::max<int>(1, static_cast<int>(testTypesOf(*input.history).size()));
-}
-
 std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType testType,
                                      const SwcSettings& swc, size_t count)
 {
@@ -111,65 +106,17 @@ std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType tes
     return out;
 }
 
-void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
-                           const AthleteReportInput& input, int page)
+namespace {
+
+// The last sessions of a test type from y down (best of the day and its change, one row each);
+// returns the y below them.
+int32_t drawSessions(DrawSurface& surface, const SurfaceRect& area, const AthleteReportInput& input,
+                     TestType type, int32_t y)
 {
-    SurfaceStateSaver saver(surface);
     const Ruler ru(surface);
-    surface.setBackgroundMode(BackgroundMode::Transparent);
-    surface.setTextColor(kBlack);
-    if (input.history == nullptr)
-        return;
     const AthleteHistory& h = *input.history;
-    const std::vector<TestType> types = testTypesOf(h);
-    const int pages = athleteReportPageCount(input);
-
-    int32_t y = area.top;
-    surface.drawUtf8Text("Athlete report", ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
-    surface.drawUtf8Text("Page " + std::to_string(page + 1) + " of " + std::to_string(pages),
-                         ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
-    y = ru.below(y, ru.line * 3 / 2);
-    surface.drawUtf8Text(h.name, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
-    y = ru.below(y, ru.line);
-    surface.drawUtf8Text(identityLine(h), ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
-    y = ru.below(y, ru.line * 3 / 2);
-    surface.selectPen(kRule);
-    surface.moveTo(area.left, y);
-    surface.lineTo(area.right, y);
-    y = ru.below(y, ru.line / 2);
-    if (types.empty() || page < 0 || page >= static_cast<int>(types.size())) {
-        surface.drawUtf8Text("No trials.", ru.box(area.left, y, area.right, ru.line),
-                             TextAlign::Left);
-        return;
-    }
-    const TestType type = types[static_cast<size_t>(page)];
     const auto& metrics = mainMetricsOf(type);
-    surface.drawUtf8Text(testTypeLabel(type), ru.box(area.left, y, area.right, ru.line),
-                         TextAlign::Left);
-    y = ru.below(y, ru.line * 3 / 2);
-
-    // The trends, two in a row.
     const int32_t width = area.right - area.left;
-    const int32_t plotHeight = ru.line * 11;
-    for (size_t m = 0; m < metrics.size(); ++m) {
-        const int32_t col = static_cast<int32_t>(m % 2), row = static_cast<int32_t>(m / 2);
-        const int32_t left = area.left + col * width / 2;
-        const int32_t top = ru.below(y, row * (plotHeight + ru.line / 2));
-        TrendPlotInput plot;
-        plot.title = metrics[m].label;
-        plot.unit = metrics[m].unit;
-        plot.decimals = metrics[m].decimals;
-        plot.values = metricValues(h, type, metrics[m].key);
-        plot.options = baselineOptionsFor(metrics[m].key, input.swc);
-        drawTrendPlot(surface, plot,
-                      {left, top, left + width / 2 - ru.line / 2, ru.below(top, plotHeight)});
-    }
-    const int32_t plotRows = static_cast<int32_t>((metrics.size() + 1) / 2);
-    y = ru.below(y, plotRows * (plotHeight + ru.line / 2) + ru.line / 2);
-
-    // The last sessions.
     // Which smallest worthwhile change marks a change: the share of the SD, or the bands.
     std::string swc;
     bool shareUsed = false;
@@ -189,7 +136,10 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
                              swc + ")",
                          ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
-    const int32_t dateWidth = width * 16 / 100, countWidth = width * 8 / 100;
+    // Five metrics (a pull's) need the room of a narrower date and count.
+    const bool many = metrics.size() > 4;
+    const int32_t dateWidth = width * (many ? 12 : 16) / 100;
+    const int32_t countWidth = width * (many ? 6 : 8) / 100;
     const int32_t cellWidth = (width - dateWidth - countWidth) /
                               std::max<int32_t>(1, static_cast<int32_t>(metrics.size()));
     auto cellLeft = [&](size_t m) {
@@ -247,20 +197,172 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
                              TextAlign::Left);
         y = ru.below(y, ru.line);
     }
+    return y;
+}
 
-    // Flagged and excluded trials, newest first, as many as the page holds.
+// A page of the report: a test type's first page (trends, sessions and the start of its list
+// of flags and exclusions), or one that goes on with that list.
+struct ReportPage
+{
+    size_t type = 0; // index into the athlete's test types
+    bool continued = false;
+    size_t firstFlag = 0;
+    size_t flags = 0;
+};
+
+// The flagged and excluded trials of a test type, newest first.
+std::vector<const HistoryTrial*> flaggedTrials(const AthleteHistory& h, TestType type)
+{
+    std::vector<const HistoryTrial*> out;
+    for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it)
+        if (it->testType == type && (!it->flags.empty() || it->excluded))
+            out.push_back(&*it);
+    return out;
+}
+
+// Trends three in a row where a test has more than four main metrics, else two.
+size_t plotColumns(size_t metrics)
+{
+    return metrics > 4 ? 3 : 2;
+}
+
+int32_t plotHeight(const Ruler& ru)
+{
+    return ru.line * 11;
+}
+
+// Heights in the surface's units, as the drawing below steps down the page: the head every page
+// has (title, name, identity, rule), a type's first page down to the title of its list of flags,
+// and a page that goes on with that list.
+int32_t pageHead(const Ruler& ru)
+{
+    return ru.line * 3 / 2 + ru.line + ru.line * 3 / 2 + ru.line / 2;
+}
+
+int32_t firstPageHead(const AthleteReportInput& input, TestType type, const Ruler& ru)
+{
+    const size_t metrics = mainMetricsOf(type).size();
+    const auto rows =
+        static_cast<int32_t>((metrics + plotColumns(metrics) - 1) / plotColumns(metrics));
+    const auto sessions = static_cast<int32_t>(
+        std::max<size_t>(1, lastSessions(*input.history, type, input.swc, kReportSessions).size()));
+    return pageHead(ru) + ru.line * 3 / 2 + rows * (plotHeight(ru) + ru.line / 2) + ru.line / 2 +
+           ru.line * 3 / 2 + ru.line * 2 + sessions * ru.line + ru.line + ru.line * 3 / 2;
+}
+
+int32_t continuedPageHead(const Ruler& ru)
+{
+    return pageHead(ru) + ru.line * 3 / 2 + ru.line * 3 / 2;
+}
+
+// Two lines for each flagged or excluded trial (a long reason wraps), and a line to spare at the
+// bottom of the page.
+std::vector<ReportPage> reportPages(const AthleteReportInput& input, const SurfaceRect& area,
+                                    const Ruler& ru)
+{
+    std::vector<ReportPage> pages;
+    if (input.history == nullptr)
+        return {ReportPage{}};
+    const std::vector<TestType> types = testTypesOf(*input.history);
+    const int32_t height = std::abs(area.bottom - area.top);
+    const int32_t item = ru.line * 2;
+    for (size_t t = 0; t < types.size(); ++t) {
+        const size_t flags = flaggedTrials(*input.history, types[t]).size();
+        const int32_t firstRoom = height - firstPageHead(input, types[t], ru) - ru.line;
+        ReportPage first{t, false, 0,
+                         std::min(flags, static_cast<size_t>(std::max(firstRoom, 0) / item))};
+        pages.push_back(first);
+        const auto perPage = static_cast<size_t>(
+            std::max<int32_t>(1, (height - continuedPageHead(ru) - ru.line) / item));
+        for (size_t at = first.flags; at < flags; at += perPage)
+            pages.push_back({t, true, at, std::min(perPage, flags - at)});
+    }
+    if (pages.empty())
+        pages.push_back({});
+    return pages;
+}
+
+} // namespace
+
+int athleteReportPageCount(const AthleteReportInput& input, const SurfaceRect& printable)
+{
+    return static_cast<int>(reportPages(input, printable, Ruler(true)).size());
+}
+
+void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
+                           const AthleteReportInput& input, int page)
+{
+    SurfaceStateSaver saver(surface);
+    const Ruler ru(surface);
+    surface.setBackgroundMode(BackgroundMode::Transparent);
+    surface.setTextColor(kBlack);
+    if (input.history == nullptr)
+        return;
+    const AthleteHistory& h = *input.history;
+    const std::vector<TestType> types = testTypesOf(h);
+    const std::vector<ReportPage> pages = reportPages(input, area, ru);
+
+    int32_t y = area.top;
+    surface.drawUtf8Text("Athlete report", ru.box(area.left, y, area.right, ru.line),
+                         TextAlign::Left);
+    surface.drawUtf8Text(pageNumberText(page + 1, static_cast<int32_t>(pages.size())),
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
+    y = ru.below(y, ru.line * 3 / 2);
+    surface.drawUtf8Text(h.name, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line);
-    surface.drawUtf8Text("Flags and exclusions", ru.box(area.left, y, area.right, ru.line),
+    surface.drawUtf8Text(identityLine(h), ru.box(area.left, y, area.right, ru.line),
                          TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
-    bool any = false;
-    for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it) {
-        const HistoryTrial& t = *it;
-        if (t.testType != type || (t.flags.empty() && !t.excluded))
-            continue;
-        // Stop a line above the bottom edge.
-        if ((area.bottom - ru.below(y, ru.line * 3)) * ru.dir < 0)
-            break;
+    surface.selectPen(kRule);
+    surface.moveTo(area.left, y);
+    surface.lineTo(area.right, y);
+    y = ru.below(y, ru.line / 2);
+    if (types.empty() || page < 0 || page >= static_cast<int>(pages.size())) {
+        surface.drawUtf8Text("No trials.", ru.box(area.left, y, area.right, ru.line),
+                             TextAlign::Left);
+        return;
+    }
+    const ReportPage& here = pages[static_cast<size_t>(page)];
+    const TestType type = types[here.type];
+    const auto& metrics = mainMetricsOf(type);
+    surface.drawUtf8Text(testTypeLabel(type) + (here.continued ? " (continued)" : ""),
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+
+    if (!here.continued) {
+        // The trends, two or three in a row.
+        const int32_t width = area.right - area.left;
+        const auto columns = static_cast<int32_t>(plotColumns(metrics.size()));
+        for (size_t m = 0; m < metrics.size(); ++m) {
+            const int32_t col = static_cast<int32_t>(m) % columns;
+            const int32_t row = static_cast<int32_t>(m) / columns;
+            const int32_t left = area.left + col * width / columns;
+            const int32_t top = ru.below(y, row * (plotHeight(ru) + ru.line / 2));
+            TrendPlotInput plot;
+            plot.title = metrics[m].label;
+            plot.unit = metrics[m].unit;
+            plot.decimals = metrics[m].decimals;
+            plot.values = metricValues(h, type, metrics[m].key);
+            plot.options = baselineOptionsFor(metrics[m].key, input.swc);
+            drawTrendPlot(
+                surface, plot,
+                {left, top, left + width / columns - ru.line / 2, ru.below(top, plotHeight(ru))});
+        }
+        const auto plotRows =
+            static_cast<int32_t>((static_cast<int32_t>(metrics.size()) + columns - 1) / columns);
+        y = ru.below(y, plotRows * (plotHeight(ru) + ru.line / 2) + ru.line / 2);
+        y = drawSessions(surface, area, input, type, y);
+        y = ru.below(y, ru.line);
+    }
+
+    // Flagged and excluded trials, newest first, those of this page.
+    surface.drawUtf8Text(here.continued ? "Flags and exclusions (continued)"
+                                        : "Flags and exclusions",
+                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line * 3 / 2);
+    const std::vector<const HistoryTrial*> flagged = flaggedTrials(h, type);
+    for (size_t i = here.firstFlag; i < here.firstFlag + here.flags && i < flagged.size(); ++i) {
+        const HistoryTrial& t = *flagged[i];
         std::string line = historyDateTime(t.time) + "  ";
         if (t.excluded)
             line += "excluded: " + (t.excludeReason.empty() ? std::string("-") : t.excludeReason);
@@ -270,31 +372,67 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         surface.drawUtf8Text(line, ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
                              TextLayout::MultiLine);
         y = ru.below(y, ru.line * 2);
-        any = true;
     }
-    if (!any)
+    if (flagged.empty())
         surface.drawUtf8Text("None.", ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    else if (here.firstFlag + here.flags < flagged.size())
+        surface.drawUtf8Text("Continued on the next page.",
+                             ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
 }
 
-void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status)
+namespace {
+
+// The team page in lines of text: title, metric and its explanation, column titles above the
+// rows; a blank line and the two lines of the legend below.
+constexpr int32_t kTeamHeadHalfLines = 10;
+constexpr int32_t kTeamFootLines = 3;
+
+PagedList teamRows(const TeamStatus& status, const SurfaceRect& area, const Ruler& ru)
+{
+    return pagedList(area, ru.line * kTeamHeadHalfLines / 2, ru.line * kTeamFootLines, ru.line,
+                     status.rows.size());
+}
+
+} // namespace
+
+int teamPageCount(const TeamStatus& status, const SurfaceRect& printable)
+{
+    return teamRows(status, printable, Ruler(true)).pages();
+}
+
+int32_t teamPageHeight(const TeamStatus& status, bool printing)
+{
+    const Ruler ru(printing);
+    return ru.line * kTeamHeadHalfLines / 2 + ru.line * kTeamFootLines +
+           ru.line * static_cast<int32_t>(std::max<size_t>(status.rows.size(), 1));
+}
+
+void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status, int page)
 {
     SurfaceStateSaver saver(surface);
     const Ruler ru(surface);
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
+    const PagedList list = teamRows(status, area, ru);
     int32_t y = area.top;
     const std::string team = status.allAthletes    ? std::string("all athletes")
                              : status.team.empty() ? std::string("(no team)")
                                                    : status.team;
     surface.drawUtf8Text("Team status: " + team, ru.box(area.left, y, area.right, ru.line),
                          TextAlign::Left);
+    // Pages number themselves; the screen shows every row on one.
+    if (surface.isPrinting())
+        surface.drawUtf8Text(pageNumberText(page + 1, list.pages()),
+                             ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
     y = ru.below(y, ru.line * 3 / 2);
     std::string what = testTypeLabel(status.testType) + ": " +
                        (status.label.empty() ? status.metric : status.label);
     if (!status.unit.empty())
         what += " (" + status.unit + ")";
-    surface.drawUtf8Text(what + ": the best of each athlete's latest session against the mean "
-                                "of their previous sessions",
+    surface.drawUtf8Text(what, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    y = ru.below(y, ru.line);
+    surface.drawUtf8Text("The best of each athlete's latest session against the mean of their "
+                         "previous sessions.",
                          ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
 
@@ -314,9 +452,8 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
     surface.lineTo(area.right, y);
-    for (const TeamRow& r : status.rows) {
-        if ((area.bottom - ru.below(y, ru.line)) * ru.dir < 0)
-            break;
+    for (size_t i = list.first(page); i < list.end(page); ++i) {
+        const TeamRow& r = status.rows[i];
         if (r.change.mark != ChangeMark::None) {
             surface.selectPen(changeColour(r.change.mark));
             surface.selectBrush(changeColour(r.change.mark));
@@ -335,18 +472,20 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
                 cells[5] = signedNumber(r.change.percent, 1) + " %";
             }
         }
-        for (int i = 0; i < 6; ++i)
-            surface.drawUtf8Text(cells[i], ru.box(x[i], y, x[i + 1] - ru.line / 2, ru.line),
-                                 i == 0 ? TextAlign::Left : TextAlign::Right);
+        for (int c = 0; c < 6; ++c)
+            surface.drawUtf8Text(cells[c], ru.box(x[c], y, x[c + 1] - ru.line / 2, ru.line),
+                                 c == 0 ? TextAlign::Left : TextAlign::Right);
         y = ru.below(y, ru.line);
     }
-    if (status.rows.empty())
+    if (status.rows.empty()) {
         surface.drawUtf8Text("No athletes.", ru.box(area.left, y, area.right, ru.line),
                              TextAlign::Left);
+        y = ru.below(y, ru.line);
+    }
     y = ru.below(y, ru.line);
-    surface.drawUtf8Text("Green: better than the baseline by more than the smallest worthwhile "
-                         "change" +
-                             (status.swc.empty() ? std::string() : " (" + status.swc + ")") +
-                             "; red: worse.",
-                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text(
+        "Green: better than the baseline by more than the smallest worthwhile "
+        "change" +
+            (status.swc.empty() ? std::string() : " (" + status.swc + ")") + "; red: worse.",
+        ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left, TextLayout::MultiLine);
 }

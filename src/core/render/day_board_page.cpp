@@ -1,6 +1,8 @@
 #include "core/render/day_board_page.h"
 
 #include "core/render/history_layout.h"
+#include "core/render/paged_list.h"
+#include "core/render/printed_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +14,45 @@ namespace {
 constexpr Rgb kRule{150, 150, 150};
 constexpr Rgb kHeader{230, 230, 230};
 
+// In half lines of text: the title and the three header lines above the rows; a blank line and
+// the two lines of the legend below.
+constexpr int32_t kHeadHalfLines = 9;
+constexpr int32_t kFootLines = 3;
+
+PagedList boardRows(const DayBoard& board, const SurfaceRect& area, const Ruler& ru)
+{
+    return pagedList(area, ru.line * kHeadHalfLines / 2, ru.line * kFootLines, ru.line,
+                     board.athletes.size());
+}
+
 } // namespace
 
+int dayBoardPageCount(const DayBoard& board, const SurfaceRect& printable)
+{
+    return boardRows(board, printable, Ruler(true)).pages();
+}
+
+int32_t dayBoardPageHeight(const DayBoard& board, bool printing)
+{
+    const Ruler ru(printing);
+    return ru.line * kHeadHalfLines / 2 + ru.line * kFootLines +
+           ru.line * static_cast<int32_t>(std::max<size_t>(board.athletes.size(), 1));
+}
+
 void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBoard& board,
-                      const std::string& title)
+                      const std::string& title, int page)
 {
     SurfaceStateSaver saver(surface);
     const Ruler ru(surface);
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
+    const PagedList list = boardRows(board, area, ru);
     int32_t y = area.top;
     surface.drawUtf8Text(title, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    // Pages number themselves; the screen shows every row on one.
+    if (surface.isPrinting())
+        surface.drawUtf8Text(pageNumberText(page + 1, list.pages()),
+                             ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
     y = ru.below(y, ru.line * 3 / 2);
 
     const int32_t width = area.right - area.left;
@@ -61,9 +91,7 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
     surface.selectPen(kRule);
     surface.moveTo(area.left, y);
     surface.lineTo(area.right, y);
-    for (size_t r = 0; r < board.athletes.size(); ++r) {
-        if ((area.bottom - ru.below(y, ru.line)) * ru.dir < 0)
-            break;
+    for (size_t r = list.first(page); r < list.end(page); ++r) {
         surface.drawUtf8Text(board.athletes[r], ru.box(area.left, y, nameRight, ru.line),
                              TextAlign::Left);
         for (size_t c = 0; c < board.columns.size(); ++c) {
@@ -77,11 +105,14 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
         }
         y = ru.below(y, ru.line);
     }
-    if (board.athletes.empty())
+    if (board.athletes.empty()) {
         surface.drawUtf8Text("No trials yet.", ru.box(area.left, y, area.right, ru.line),
                              TextAlign::Left);
+        y = ru.below(y, ru.line);
+    }
     y = ru.below(y, ru.line);
     surface.drawUtf8Text("n: trials not excluded; best: of the trials without quality flags "
                          "(the lowest of a time); last: the latest trial.",
-                         ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+                         ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
+                         TextLayout::MultiLine);
 }

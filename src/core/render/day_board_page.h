@@ -9,6 +9,11 @@
 
 #include <string>
 
+// Every athlete, over as many pages of the printable area as the rows need (at least one), each
+// page numbered when printed. On screen page 0 in an area dayBoardPageHeight() high shows every
+// row.
+int dayBoardPageCount(const DayBoard& board, const SurfaceRect& printable);
+int32_t dayBoardPageHeight(const DayBoard& board, bool printing);
 // title: UTF-8, e.g. "Testing day 2026-03-14".
 void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBoard& board,
-                      const std::string& title);
+                      const std::string& title, int page = 0);

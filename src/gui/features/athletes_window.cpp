@@ -768,22 +768,16 @@ void AthletesWindow::askOverlay()
         messageBox(this, error, MessageIcon::Warning);
 }
 
-int AthletesWindow::reportPageCount() const
-{
-    AthleteReportInput in;
-    in.history = &state_->history();
-    return athleteReportPageCount(in);
-}
-
 void AthletesWindow::printReport(QPrinter& printer) const
 {
     AthleteReportInput in;
     in.history = &state_->history();
     in.swc = store_.home().settings.swc;
-    printPages(printer, athleteReportPageCount(in),
-               [&in](DrawSurface& s, const SurfaceRect& area, int page) {
-                   drawAthleteReportPage(s, area, in, page);
-               });
+    printPages(
+        printer, [&in](const SurfaceRect& area) { return athleteReportPageCount(in, area); },
+        [&in](DrawSurface& s, const SurfaceRect& area, int page) {
+            drawAthleteReportPage(s, area, in, page);
+        });
 }
 
 bool AthletesWindow::writeReport(const QString& path, QString& error) const
@@ -793,7 +787,8 @@ bool AthletesWindow::writeReport(const QString& path, QString& error) const
     in.swc = store_.home().settings.swc;
     std::string why;
     const bool ok = writePageFile(
-        path.toLocal8Bit().toStdString(), athleteReportPageCount(in),
+        path.toLocal8Bit().toStdString(),
+        [&in](const SurfaceRect& area) { return athleteReportPageCount(in, area); },
         [&in](DrawSurface& s, const SurfaceRect& area, int page) {
             drawAthleteReportPage(s, area, in, page);
         },

@@ -90,7 +90,6 @@ class AthletesWindow : public QWidget
     // The overlay of the selected trials; nullptr, with the reason, when they cannot be shown.
     OverlayWindow* showOverlay(QString& error);
 
-    int reportPageCount() const;
     void printReport(QPrinter& printer) const;
     [[nodiscard]] bool writeReport(const QString& path, QString& error) const;
     // Shows the team tab on the team (none: everyone) and the metric of the test type; the

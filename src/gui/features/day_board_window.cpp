@@ -20,8 +20,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,7 +66,11 @@ DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<Bo
     message_->setWordWrap(true);
     layout->addWidget(message_);
     canvas_ = new BoardCanvas(*this, this);
-    layout->addWidget(canvas_, 1);
+    // Every athlete on one page that scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(canvas_);
+    layout->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     auto* refresh = new QPushButton(QStringLiteral("&Refresh"), this);
     auto* print = new QPushButton(QStringLiteral("&Print..."), this);
@@ -113,6 +119,8 @@ void DayBoardWindow::refresh()
                     QStringLiteral("Today: %1").arg(QString::fromStdString(dayCountText(trials_))));
             }
             board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
+            // The canvas draws 10 pixels in from each edge.
+            canvas_->setMinimumHeight(std::max(300, dayBoardPageHeight(board_, false) + 20));
             canvas_->update();
             emit refreshed();
         });
@@ -121,9 +129,11 @@ void DayBoardWindow::refresh()
 void DayBoardWindow::print(QPrinter& printer) const
 {
     const std::string text = title().toStdString();
-    printPages(printer, 1, [this, &text](DrawSurface& s, const SurfaceRect& area, int) {
-        drawDayBoardPage(s, area, board_, text);
-    });
+    printPages(
+        printer, [this](const SurfaceRect& area) { return dayBoardPageCount(board_, area); },
+        [this, &text](DrawSurface& s, const SurfaceRect& area, int page) {
+            drawDayBoardPage(s, area, board_, text, page);
+        });
 }
 
 void DayBoardWindow::askPrint()

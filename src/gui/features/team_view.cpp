@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,7 +52,12 @@ TeamView::TeamView(QWidget* parent)
     page_->setObjectName(QStringLiteral("teamPage"));
     page_->setDraw(
         [this](DrawSurface& s, const SurfaceRect& area) { drawTeamPage(s, area, status_); });
-    layout->addWidget(page_, 1);
+    // Every athlete on one page that scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("teamScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page_);
+    layout->addWidget(scroll, 1);
 
     connect(team_, &QComboBox::currentIndexChanged, this, &TeamView::choiceChanged);
     connect(metric_, &QComboBox::currentIndexChanged, this, &TeamView::choiceChanged);
@@ -81,6 +87,8 @@ void TeamView::setTeams(const std::set<QString>& teams)
 void TeamView::setStatus(const TeamStatus& status)
 {
     status_ = status;
+    // The surface widget draws 10 pixels in from each edge.
+    page_->setMinimumHeight(teamPageHeight(status_, false) + 20);
     page_->update();
 }
 
@@ -116,7 +124,9 @@ QString TeamView::metric() const
 
 void TeamView::printPage(QPrinter& printer) const
 {
-    printPages(printer, 1, [this](DrawSurface& s, const SurfaceRect& area, int) {
-        drawTeamPage(s, area, status_);
-    });
+    printPages(
+        printer, [this](const SurfaceRect& area) { return teamPageCount(status_, area); },
+        [this](DrawSurface& s, const SurfaceRect& area, int page) {
+            drawTeamPage(s, area, status_, page);
+        });
 }

@@ -9,17 +9,45 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
-// The metric columns: the main metrics of jumps, then of force tests.
-std::vector<const MainMetric*> tableMetrics()
+// A metric column: the main metrics of the trials' test types that share its name and unit
+// ("Jump height (cm)"), each row showing its own test's.
+struct MetricColumn
 {
-    std::vector<const MainMetric*> out;
-    for (const TestType type : {TestType::Countermovement, TestType::Force})
-        for (const MainMetric& m : mainMetricsOf(type))
-            out.push_back(&m);
+    QString title;
+    std::map<TestType, const MainMetric*> metrics;
+};
+
+// The main metrics of the test types among the trials, in the order of the types.
+std::vector<MetricColumn> metricColumns(const std::vector<TrialRecord>& trials)
+{
+    std::vector<MetricColumn> out;
+    for (const TestType type : allTestTypes()) {
+        if (std::none_of(trials.begin(), trials.end(),
+                         [type](const TrialRecord& t) { return t.testType == type; }))
+            continue;
+        for (const MainMetric& m : mainMetricsOf(type)) {
+            const QString title = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m.label),
+                                                                QString::fromUtf8(m.unit));
+            auto column = std::find_if(out.begin(), out.end(),
+                                       [&](const MetricColumn& c) { return c.title == title; });
+            if (column == out.end())
+                column = out.insert(out.end(), MetricColumn{title, {}});
+            column->metrics[type] = &m;
+        }
+    }
     return out;
+}
+
+QStringList headerLabels(const std::vector<MetricColumn>& columns)
+{
+    QStringList headers{QStringLiteral("Flags"), QStringLiteral("Date"), QStringLiteral("Test")};
+    for (const MetricColumn& c : columns)
+        headers << c.title;
+    return headers;
 }
 
 constexpr int kNumberRole = Qt::UserRole + 1;
@@ -78,10 +106,7 @@ class SelectOnKeyboardFocus : public QObject
 TrialTable::TrialTable(QWidget* parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("trials"));
-    QStringList headers{QStringLiteral("Flags"), QStringLiteral("Date"), QStringLiteral("Test")};
-    for (const MainMetric* m : tableMetrics())
-        headers << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(m->label),
-                                                 QString::fromLatin1(m->unit));
+    const QStringList headers = headerLabels({});
     setColumnCount(static_cast<int>(headers.size()));
     setHorizontalHeaderLabels(headers);
     horizontalHeaderItem(FlagsColumn)
@@ -118,11 +143,14 @@ TrialTable::TrialTable(QWidget* parent) : QTableWidget(parent)
 void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassigned,
                            const std::vector<int64_t>& selected)
 {
-    const auto metrics = tableMetrics();
+    const std::vector<MetricColumn> metrics = metricColumns(trials);
     setUpdatesEnabled(false);
     blockSignals(true);
     setSortingEnabled(false);
     clearContents();
+    const QStringList headers = headerLabels(metrics);
+    setColumnCount(static_cast<int>(headers.size()));
+    setHorizontalHeaderLabels(headers);
     setRowCount(static_cast<int>(trials.size()));
     for (int row = 0; row < static_cast<int>(trials.size()); ++row) {
         const TrialRecord& t = trials[static_cast<size_t>(row)];
@@ -149,10 +177,13 @@ void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassign
         setItem(row, TestColumn,
                 new QTableWidgetItem(QString::fromStdString(testTypeLabel(t.testType))));
         for (size_t m = 0; m < metrics.size(); ++m) {
+            const auto own = metrics[m].metrics.find(t.testType);
+            if (own == metrics[m].metrics.end())
+                continue;
             for (const TrialMetric& tm : t.metrics) {
-                if (tm.repetition == 0 && tm.name == QLatin1String(metrics[m]->key)) {
+                if (tm.repetition == 0 && tm.name == QLatin1String(own->second->key)) {
                     setItem(row, static_cast<int>(m) + FirstMetricColumn,
-                            sortableNumber(tm.value, metrics[m]->decimals));
+                            sortableNumber(tm.value, own->second->decimals));
                     break;
                 }
             }

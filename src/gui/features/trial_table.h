@@ -2,9 +2,11 @@
 
 // The trials of the athlete shown in the athletes window: flags first (⚠ with the quality
 // flags' codes, the reasons as tooltip; an excluded trial greyed and struck through, with its
-// reason), then date, the stored test type and the main metrics; sortable, several rows may be
-// selected. A double-click or Return asks to open a trial; the context menu holds the window's
-// trial actions. Shows what it is given. UI thread only.
+// reason), then date, the stored test type and the main metrics of the test types among the
+// trials (the result card's: a drop jump's RSI and contact time, a pull's RFD 0-200 ms; a name
+// and unit that several tests share is one column, each row showing its own test's); sortable,
+// several rows may be selected. A double-click or Return asks to open a trial; the context menu
+// holds the window's trial actions. Shows what it is given. UI thread only.
 
 #include "store/athlete_store.h"
 

@@ -122,7 +122,14 @@ void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const Page
 
 bool writePageFile(const std::string& path, int pages, const PageDrawer& draw, std::string& error)
 {
-    pages = std::max(pages, 1);
+    return writePageFile(
+        path, [pages](const SurfaceRect&) { return pages; }, draw, error);
+}
+
+bool writePageFile(const std::string& path, const PageCounter& count, const PageDrawer& draw,
+                   std::string& error)
+{
+    const int pages = std::max(count(printableArea(filePageLayout())), 1);
     if (hasExtension(path, "pdf"))
         return writePdf(path, pages, draw, error);
     if (!hasExtension(path, "png")) {
@@ -142,11 +149,17 @@ bool writePageFile(const std::string& path, int pages, const PageDrawer& draw, s
 
 bool printPages(QPrinter& printer, int pages, const PageDrawer& draw)
 {
+    return printPages(
+        printer, [pages](const SurfaceRect&) { return pages; }, draw);
+}
+
+bool printPages(QPrinter& printer, const PageCounter& count, const PageDrawer& draw)
+{
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     const QPageLayout layout = printer.pageLayout();
-    pages = std::max(pages, 1);
+    const int pages = std::max(count(printableArea(layout)), 1);
     int first = 0;
     int last = pages - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

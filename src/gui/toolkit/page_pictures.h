@@ -20,6 +20,9 @@ class QPrinter;
 
 using PageDrawer =
     std::function<void(DrawSurface& surface, const SurfaceRect& printable, int page)>;
+// How many pages a drawing needs in a printable area: a list goes on over as many as its rows
+// need, so the count depends on the paper.
+using PageCounter = std::function<int(const SurfaceRect& printable)>;
 
 inline constexpr int kPagePngDpi = 150;
 
@@ -37,9 +40,12 @@ void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const Page
 // ".pdf": one PDF with every page. ".png": a sheet at kPagePngDpi a page, the first as path,
 // page n (from 2) as "NAME-n.png" beside it. Each file is written completely or not at all.
 // False, with the reason, for another extension or a write error.
+[[nodiscard]] bool writePageFile(const std::string& path, const PageCounter& pages,
+                                 const PageDrawer& draw, std::string& error);
 [[nodiscard]] bool writePageFile(const std::string& path, int pages, const PageDrawer& draw,
                                  std::string& error);
 
 // The pages onto a printer (or the preview's printer) in the printer's own page layout: those
 // of its page range when one was chosen, else all. False when the printer cannot be painted.
+bool printPages(QPrinter& printer, const PageCounter& pages, const PageDrawer& draw);
 bool printPages(QPrinter& printer, int pages, const PageDrawer& draw);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -277,7 +279,7 @@ TEST(AthletePages, TheReportNamesTheAthleteTheSessionsAndTheFlags)
     const AthleteHistory h = smallHistory();
     AthleteReportInput in;
     in.history = &h;
-    EXPECT_EQ(athleteReportPageCount(in), 1);
+    EXPECT_EQ(athleteReportPageCount(in, {0, 0, 1900, -2770}), 1);
     RecordingSurface surface(true);
     drawAthleteReportPage(surface, {0, 0, 1900, -2770}, in, 0);
     EXPECT_NE(surface.findText("Anna Berg"), nullptr);
@@ -405,6 +407,128 @@ TEST(DatabasePages, NamesAreDrawnAsStored)
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
             return t.find("excluded: Łzy: " + name) != std::string::npos;
         })) << name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A printed list goes on over as many pages as it needs: each row on exactly one page, every
+// page numbered, nothing drawn off the page.
+TEST(PrintedLists, EveryRowIsOnExactlyOnePage)
+{
+    UtcZone zone;
+    constexpr SurfaceRect kPage{0, 0, 1900, -2770};
+    struct Document
+    {
+        std::string what;
+        std::function<int()> count;
+        std::function<void(DrawSurface&, int)> draw;
+        std::vector<std::string> rows; // a text each row draws once
+    };
+    auto teamOf = [](size_t athletes) {
+        auto status = std::make_shared<TeamStatus>();
+        status->metric = "height_takeoff_velocity_cm";
+        for (size_t i = 0; i < athletes; ++i) {
+            TeamRow r;
+            r.athlete = "Athlete " + std::to_string(i + 1);
+            status->rows.push_back(r);
+        }
+        return status;
+    };
+    auto boardOf = [](size_t athletes) {
+        std::vector<BoardTrial> trials;
+        for (size_t i = 0; i < athletes; ++i)
+            trials.push_back({static_cast<int64_t>(i + 1),
+                              "Athlete " + std::to_string(i + 1),
+                              static_cast<int64_t>(i + 1),
+                              kStart + static_cast<int64_t>(i),
+                              TestType::Countermovement,
+                              false,
+                              {{"height_takeoff_velocity_cm", 30.0, "cm", 1}},
+                              {}});
+        return std::make_shared<DayBoard>(dayBoard(trials));
+    };
+    // An athlete with many flagged trials of two tests, a pull among them (five trends).
+    auto flagged = [](TestType type, size_t count) {
+        auto h = std::make_shared<AthleteHistory>(smallHistory());
+        for (size_t i = 0; i < count; ++i) {
+            HistoryTrial t;
+            t.id = static_cast<int64_t>(100 + i);
+            t.time = kStart + static_cast<int64_t>(i) * kDay / 24;
+            t.testType = type;
+            t.excluded = true;
+            t.excludeReason = "reason " + std::to_string(i + 1) + ".";
+            h->trials.push_back(t);
+        }
+        return h;
+    };
+    std::vector<Document> documents;
+    for (const size_t athletes : {size_t{0}, size_t{1}, size_t{54}, size_t{55}, size_t{1000}}) {
+        auto team = teamOf(athletes);
+        Document d{"team of " + std::to_string(athletes),
+                   [team, kPage] { return teamPageCount(*team, kPage); },
+                   [team, kPage](DrawSurface& s, int page) { drawTeamPage(s, kPage, *team, page); },
+                   {}};
+        for (const TeamRow& r : team->rows)
+            d.rows.push_back(r.athlete);
+        documents.push_back(d);
+        auto board = boardOf(athletes);
+        Document b{"board of " + std::to_string(athletes),
+                   [board, kPage] { return dayBoardPageCount(*board, kPage); },
+                   [board, kPage](DrawSurface& s, int page) {
+                       drawDayBoardPage(s, kPage, *board, "Testing day", page);
+                   },
+                   board->athletes};
+        documents.push_back(b);
+    }
+    for (const auto& [type, count] : {std::pair{TestType::Isometric, size_t{3}},
+                                      std::pair{TestType::Countermovement, size_t{120}},
+                                      std::pair{TestType::Drop, size_t{7}}}) {
+        auto h = flagged(type, count);
+        auto in = std::make_shared<AthleteReportInput>();
+        in->history = h.get();
+        Document d{"report with " + std::to_string(count) + " flagged " + testTypeName(type),
+                   [in, h, kPage] { return athleteReportPageCount(*in, kPage); },
+                   [in, h, kPage](DrawSurface& s, int page) {
+                       drawAthleteReportPage(s, kPage, *in, page);
+                   },
+                   {}};
+        for (size_t i = 0; i < count; ++i)
+            d.rows.push_back(" reason " + std::to_string(i + 1) + ".");
+        documents.push_back(d);
+    }
+
+    for (const Document& d : documents) {
+        const int pages = d.count();
+        ASSERT_GE(pages, 1) << d.what;
+        std::map<std::string, int> seen;
+        for (int page = 0; page < pages; ++page) {
+            RecordingSurface surface(true);
+            d.draw(surface, page);
+            const std::string number =
+                "Page " + std::to_string(page + 1) + " of " + std::to_string(pages);
+            EXPECT_NE(surface.findText(number), nullptr) << d.what << ": " << number;
+            for (const DrawOp& op : surface.ops()) {
+                EXPECT_GE(std::min(op.rect.left, op.rect.right), 0) << d.what;
+                EXPECT_LE(std::max(op.rect.top, op.rect.bottom), 0) << d.what << " " << op.text;
+                EXPECT_GE(std::min(op.rect.top, op.rect.bottom), -2770)
+                    << d.what << " page " << page + 1 << ": " << op.text;
+                if (op.kind != DrawOp::Kind::Text)
+                    continue;
+                for (const std::string& row : d.rows)
+                    if (op.text == row ||
+                        (op.text.size() > row.size() &&
+                         op.text.compare(op.text.size() - row.size(), row.size(), row) == 0))
+                        ++seen[row];
+            }
+        }
+        for (const std::string& row : d.rows)
+            EXPECT_EQ(seen[row], 1) << d.what << ": " << row;
+        // Full pages: fewer pages would not hold the rows.
+        if (d.rows.size() > 60)
+            EXPECT_GT(pages, 1) << d.what;
     }
 }
 
