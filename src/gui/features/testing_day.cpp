@@ -758,8 +758,12 @@ void TestingDay::completeTrial(TrialEnding ending)
                            : ending == TrialEnding::None
                                ? QStringLiteral("stopped before the weighing ended: press R")
                                : QStringLiteral("jumped before the weighing ended: press R");
-    TrialCard card = trialCard(result, history != histories_.end() ? &history->second : nullptr,
-                               settings_.swc, localDay(test.startTime));
+    const AthleteHistory* earlier = history != histories_.end() ? &history->second : nullptr;
+    // A drop jump is compared with the drop jumps from its box alone.
+    std::optional<AthleteHistory> sameBox;
+    if (earlier != nullptr && p.test == TestType::Drop && p.boxHeightM > 0.0)
+        earlier = &sameBox.emplace(sameBoxHistory(*earlier, p.test, {}, p.boxHeightM));
+    TrialCard card = trialCard(result, earlier, settings_.swc, localDay(test.startTime));
     if (!failed.isEmpty())
         card = untrustedCard(card, failed.toStdString());
     const QString time =

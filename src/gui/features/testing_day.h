@@ -54,7 +54,7 @@ struct DayTrial
     int64_t trialId = 0;     // once the database has it
     double boxHeightM = 0.0; // a drop jump's, from its protocol
     bool redone = false;
-    QString weighingFailed; // why the trial has no body weight: it is not accepted
+    QString weighingFailed;                 // why the trial has no body weight: it is not accepted
     TrialEnding ending = TrialEnding::None; // None: stopped with Esc or STOP
     TrialCard card;
 
@@ -172,7 +172,7 @@ class TestingDay : public ViewFeature
     QString athleteUid_;
     int32_t trialStart_ = 0;
     std::map<int64_t, std::vector<bool>> skipped_; // per athlete: the items the coach went past
-    std::vector<BoardTrial> dayTrials_;             // of the database, read by refreshDay
+    std::vector<BoardTrial> dayTrials_;            // of the database, read by refreshDay
     std::map<int64_t, AthleteHistory> histories_;
     std::vector<DayTrial> trials_;
     double lastResultMs_ = 0.0;

@@ -477,8 +477,8 @@ TEST(TestingDay, AWeighingThatFailsShowsNoNumberAndIsNotAcceptedOrMakesNoTrial)
     ASSERT_NO_FATAL_FAILURE(startWeighing());
     d.plate.sim.stepOff();
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Arming));
-    EXPECT_TRUE(d.panel->statusLabel()->text().startsWith(
-        QStringLiteral("stepped off: step on again")))
+    EXPECT_TRUE(
+        d.panel->statusLabel()->text().startsWith(QStringLiteral("stepped off: step on again")))
         << d.panel->statusLabel()->text().toStdString();
     EXPECT_TRUE(d.day->trials().empty());
     EXPECT_FALSE(std::filesystem::exists(d.home().dataDirectory.toStdString() + "/Ana Berg"));
@@ -506,14 +506,15 @@ TEST(TestingDay, AWeighingThatFailsShowsNoNumberAndIsNotAcceptedOrMakesNoTrial)
     EXPECT_EQ(d.panel->statusLabel()->text(),
               QStringLiteral("jumped before the weighing ended: press R"));
     ASSERT_TRUE(waitFor([&] { return d.day->trials().front().trialId > 0; }));
+    const int64_t firstId = d.day->trials().front().trialId;
     StoreService service(d.home());
     ASSERT_TRUE(waitFor([&] {
         if (!service.isOpen() && !service.open(StoreService::Access::Read))
             return false;
-        const auto t = service.trial(first.trialId);
+        const auto t = service.trial(firstId);
         return t && t->excluded;
     }));
-    EXPECT_EQ(service.trial(first.trialId)->excludeReason,
+    EXPECT_EQ(service.trial(firstId)->excludeReason,
               QStringLiteral("jumped before the weighing ended: press R"));
     // One count, in the panel and on the board: the trial is not among the day's.
     ASSERT_TRUE(waitFor([&] {
