@@ -163,6 +163,19 @@ void perform(Day& d, const Protocol& p, double kg)
         d.plate.sim.countermovementJump(0.30);
 }
 
+// The athlete of kg steps on, Space arms the next trial (a jump or a pull), she does it and its
+// result is shown.
+void recordTrial(Day& d, double kg)
+{
+    d.plate.sim.stand(kg);
+    settle(250);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    perform(d, *d.day->currentProtocol(), kg);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+        << d.panel->statusLabel()->text().toStdString();
+}
+
 } // namespace
 
 TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithItsTypeAndAthlete)
@@ -329,12 +342,7 @@ TEST(TestingDay, RedoKeepsTheFileExcludesTheTrialAndArmsTheSameTrialAgain)
     Day d;
     ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Ana Berg"));
-    d.plate.sim.stand(62.0);
-    settle(250);
-    d.key(Qt::Key_Space);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
-    perform(d, *d.day->currentProtocol(), 62.0);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 62.0));
     const QString step = d.panel->nextLabel()->text();
     d.key(Qt::Key_R);
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
@@ -415,12 +423,7 @@ TEST(TestingDay, CtrlNWithANameInTheDatabaseOffersThatAthleteAndHerTrialsGoToHer
         << d.panel->nextLabel()->text().toStdString();
 
     // Her trial of the day is filed under her.
-    d.plate.sim.stand(58.0);
-    settle(250);
-    d.key(Qt::Key_Space);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
-    perform(d, *d.day->currentProtocol(), 58.0);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 58.0));
     ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
     {
         StoreService service(d.home());
@@ -535,12 +538,7 @@ TEST(TestingDay, TheDaysProgressSurvivesARestartAndAnotherBatteryAndTheBoardKeep
     Day& d = *day;
     ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Ana Berg"));
-    d.plate.sim.stand(62.0);
-    settle(250);
-    d.key(Qt::Key_Space);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
-    perform(d, *d.day->currentProtocol(), 62.0);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 62.0));
     ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
     const int64_t trialId = d.day->trials().back().trialId;
     d.frame.hide();
