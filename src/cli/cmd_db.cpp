@@ -420,20 +420,65 @@ int runImport(Context& c)
     return printSummary(c, c.store.importFolders(folderArguments(c), progressLine("importing")));
 }
 
+// A station as the user knows it: its machine and home.
+QString stationName(Context& c, const QString& station)
+{
+    for (const StationRecord& s : c.store.stations())
+        if (s.id == station)
+            return QStringLiteral("%1 (%2)").arg(s.host, s.home);
+    return station;
+}
+
+// The other stations' trials a rebuild of everything may remove, as "host (home): N trials".
+QStringList otherStationsTrials(Context& c)
+{
+    QStringList out;
+    for (const StationRecord& s : c.store.stations())
+        if (s.id != c.store.home().stationId && s.trialCount > 0)
+            out << QStringLiteral("%1 (%2): %3 trials").arg(s.host, s.home).arg(s.trialCount);
+    return out;
+}
+
 int runRebuild(Context& c)
 {
     if (const int status = openDatabase(c))
         return status;
     const bool everything = c.args.has("--everything");
-    if (everything)
+    if (everything) {
+        // Another laptop's history goes only when the user says so, knowing whose it is.
+        const QStringList others = otherStationsTrials(c);
+        if (c.store.failure() != StoreFailure::None)
+            return storeFailure(c);
+        if (!others.isEmpty() && !c.args.has("--yes")) {
+            const std::string listed = terminalText(utf8(others.join(QStringLiteral("; "))));
+            if (::isatty(STDIN_FILENO) == 0)
+                return cliUsageError(c.name, "--everything removes the trials of other stations "
+                                             "whose files are not below the folders: " +
+                                                 listed + "; give --yes to go on");
+            std::printf("--everything removes the trials of other stations whose files are not "
+                        "below the folders: %s.\nGo on? [y/N] ",
+                        listed.c_str());
+            std::fflush(stdout);
+            char answer[16] = {};
+            if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+                (answer[0] != 'y' && answer[0] != 'Y')) {
+                std::printf("nothing was changed\n");
+                return kExitUsage;
+            }
+        }
         std::printf("scope: every trial of the database\n");
-    else
+    } else {
         std::printf("scope: the trials this station (%s) added below the folders\n",
                     terminalText(utf8(c.home.station)).c_str());
+    }
     const ImportSummary s = c.store.rebuild(
         folderArguments(c), everything ? RebuildScope::Everything : RebuildScope::Folders,
         progressLine("rebuilding"));
-    return printSummary(c, s, true);
+    const int status = printSummary(c, s, true);
+    for (const auto& [station, count] : s.removedByStation)
+        std::printf("removed of station %s: %d\n",
+                    terminalText(utf8(stationName(c, station))).c_str(), count);
+    return status;
 }
 
 int runSync(Context& c)
@@ -788,15 +833,6 @@ int runExclude(Context& c)
     return ok ? printWarning(c) : storeFailure(c);
 }
 
-// A station as the user knows it: its machine and home.
-QString stationName(Context& c, const QString& station)
-{
-    for (const StationRecord& s : c.store.stations())
-        if (s.id == station)
-            return QStringLiteral("%1 (%2)").arg(s.host, s.home);
-    return station;
-}
-
 int runSetTest(Context& c)
 {
     const std::string& typeText = c.args.positional()[1];
@@ -1042,7 +1078,8 @@ const std::vector<SubCommand>& subcommands()
           Access::Create},
          &runSync},
         {{"rebuild",
-          "usage: tensa42-cli db rebuild FOLDER... [--everything] [--database DB] [--home DIR]\n\n"
+          "usage: tensa42-cli db rebuild FOLDER... [--everything [--yes]] [--database DB]\n"
+          "                              [--home DIR]\n\n"
           "Makes trials again from their files, in one transaction: killed or failing at any\n"
           "moment, the database stays as it was, and others reading it see the old trials or\n"
           "the new ones, never a mix. Without --everything it replaces only the trials that\n"
@@ -1052,10 +1089,13 @@ const std::vector<SubCommand>& subcommands()
           "again keep their ids and athletes; new files are added; trials of the scope whose\n"
           "files were not found are removed. Exclusions, notes, assignments, merges, renames,\n"
           "teams and test types are kept apart and stay. No file is changed.\n"
+          "When --everything would remove other stations' trials, it names those stations and\n"
+          "asks first (--yes: without asking; needed when standard input is no terminal). On a\n"
+          "club's server only the tables' owner may remove other stations' trials.\n"
           "Prints how many trials were rebuilt, added, already there (another station's),\n"
-          "refused and removed.\n",
+          "refused and removed, and how many of the removed were other stations'.\n",
           {},
-          {"--everything"},
+          {"--everything", "--yes"},
           1,
           SIZE_MAX,
           "give at least one folder",

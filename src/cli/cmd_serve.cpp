@@ -213,7 +213,7 @@ int run(const std::vector<std::string>& args)
                      db.text.toStdString().c_str());
     } else {
         WebAccounts accounts;
-        if (!accounts.open(db, AccountsUse::List))
+        if (!accounts.open(db, AccountsUse::Serve))
             std::fprintf(stderr, "tensa42-cli serve: %s; the pages say so until it can be read\n",
                          terminalText(accounts.error().toStdString()).c_str());
         else if (accounts.users().empty() && accounts.error().isEmpty())

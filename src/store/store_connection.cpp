@@ -345,6 +345,9 @@ bool StoreConnection::openPostgres()
     };
     if (mode_ == Mode::Read)
         setup << QStringLiteral("SET default_transaction_read_only = on");
+    // The web view's logins have a schema of their own, usable by the web view's role only.
+    setup << QStringLiteral("SELECT set_config('search_path', current_setting('search_path') || "
+                            "', tensa42_web', false)");
     for (const QString& sql : setup)
         if (!exec(sql))
             return failOpen(problem_, reason_);

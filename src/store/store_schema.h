@@ -10,7 +10,11 @@
 // shared_settings holds what every station of one database shares.
 //
 // Version 3 adds web_users and web_sessions, the web view's logins (store/web_accounts.h);
-// version 4 an index from which a team's status reads one metric of every athlete.
+// version 4 an index from which a team's status reads one metric of every athlete. Version 5
+// notes the login of each station; on PostgreSQL it moves the web view's tables into a schema
+// of their own (tensa42_web, which only the web view's role may use) and lets a station's login
+// remove only the trials its own stations added (row-level security; the tables' owner may do
+// everything).
 //
 // Threads: the connection's.
 
@@ -19,7 +23,7 @@
 #include <QString>
 
 // The schema this program writes; a database with a higher one is refused untouched.
-inline constexpr int kStoreSchemaVersion = 4;
+inline constexpr int kStoreSchemaVersion = 5;
 
 // The version of an open database: 0 for one without the store's tables. False with error (a
 // sentence without the database's name) when it cannot be told, or holds another program's

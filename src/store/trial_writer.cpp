@@ -72,11 +72,13 @@ bool TrialWriter::noteStation()
 {
     if (stationNoted_ || setup_.station.isEmpty() || setup_.stationHost.isEmpty())
         return true;
+    // The login that added a station is the one that may remove its trials on a club's server.
     Query q = c_.run(
-        QStringLiteral("INSERT INTO stations (id, host, home, last_seen) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (id) DO UPDATE SET host = EXCLUDED.host, home = EXCLUDED.home, "
-                       "last_seen = EXCLUDED.last_seen"),
-        {setup_.station, setup_.stationHost, setup_.stationHome, now()});
+        QStringLiteral("INSERT INTO stations (id, host, home, last_seen, login) VALUES (?, ?, ?, "
+                       "?, ?) ON CONFLICT (id) DO UPDATE SET host = EXCLUDED.host, home = "
+                       "EXCLUDED.home, last_seen = EXCLUDED.last_seen, login = CASE WHEN "
+                       "stations.login = '' THEN EXCLUDED.login ELSE stations.login END"),
+        {setup_.station, setup_.stationHost, setup_.stationHome, now(), c_.role()});
     if (q == nullptr)
         return false;
     stationNoted_ = true;

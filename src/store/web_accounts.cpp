@@ -124,6 +124,10 @@ bool WebAccounts::open(const DatabaseLocation& location, AccountsUse use)
             ok = false;
         }
     }
+    if (ok && connection_.isPostgres()) {
+        why = missingRights(use);
+        ok = why.isEmpty() && !connection_.failed();
+    }
     // SQLite leaves the keys unchecked unless asked: a user's sessions go with the user.
     if (ok && !connection_.isPostgres() && use != AccountsUse::List)
         ok = connection_.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -133,6 +137,56 @@ bool WebAccounts::open(const DatabaseLocation& location, AccountsUse use)
         return false;
     }
     return true;
+}
+
+QString WebAccounts::missingRights(AccountsUse use)
+{
+    struct Need
+    {
+        const char* table;
+        const char* rights;
+    };
+    std::vector<Need> needs;
+    switch (use) {
+    case AccountsUse::List:
+        needs = {{"web_users", "SELECT"}};
+        break;
+    case AccountsUse::Change:
+        needs = {{"web_users", "SELECT,INSERT,UPDATE,DELETE"}, {"web_sessions", "SELECT,DELETE"}};
+        break;
+    case AccountsUse::Serve:
+        // The sessions it keeps, and what its pages read.
+        needs = {{"web_users", "SELECT"}, {"web_sessions", "SELECT,INSERT,UPDATE,DELETE"}};
+        for (const char* table :
+             {"athletes", "trials", "metrics", "flags", "trial_decisions", "athlete_aliases",
+              "athlete_merges", "stations", "shared_settings", "store_meta"})
+            needs.push_back({table, "SELECT"});
+        break;
+    }
+    QStringList missing;
+    for (const Need& n : needs) {
+        QStringList lacks;
+        for (const QString& right : QString::fromLatin1(n.rights).split(QLatin1Char(','))) {
+            Query q = connection_.run(QStringLiteral("SELECT COALESCE(has_table_privilege("
+                                                     "to_regclass(?), ?), false)"),
+                                      {QString::fromLatin1(n.table), right});
+            if (q == nullptr)
+                return connection_.reason();
+            if (q->next() && !q->value(0).toBool())
+                lacks << right;
+        }
+        if (lacks.isEmpty())
+            continue;
+        const QString listed = lacks.size() == 1 ? lacks.front()
+                                                 : lacks.mid(0, lacks.size() - 1).join(u", ") +
+                                                       QStringLiteral(" and ") + lacks.back();
+        missing << QStringLiteral("%1 on %2").arg(listed, QLatin1String(n.table));
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("permission denied: the role %1 needs %2; the web view's logins are "
+                          "kept for the web view's role (scripts/pg-club-roles.sh --web)")
+        .arg(connection_.role(), missing.join(QStringLiteral(", ")));
 }
 
 namespace {

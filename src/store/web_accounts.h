@@ -95,6 +95,9 @@ class WebAccounts
     int removeSessionsIdleSince(int64_t cutoff);
 
   private:
+    // On a server: the rights the use needs that the role lacks, as one sentence; empty when it
+    // has them all.
+    QString missingRights(AccountsUse use);
     bool fail(const QString& what);
     bool ready();
     // One statement with bound values; nullptr with error() (the caller finishes the query).

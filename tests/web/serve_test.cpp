@@ -466,11 +466,11 @@ TEST_P(Serve, AFrozenDatabaseNeverFreezesTheServer)
         double tookS = 0;
     };
     std::vector<Ask> asks = {
-        {[&] { return get(page, coach); }, 3.0, 503},
-        {[&] { return get("/api/board", coach); }, 3.0, 503},
-        {[&] { return logIn(port_, "coach", kCoachPassword); }, 3.0, 503},
-        {[&] { return get("/static/app.css"); }, 1.0, 200},
-        {[&] { return get("/login"); }, 1.0, 200},
+        {[&] { return get(page, coach); }, 3.0, 503, {}},
+        {[&] { return get("/api/board", coach); }, 3.0, 503, {}},
+        {[&] { return logIn(port_, "coach", kCoachPassword); }, 3.0, 503, {}},
+        {[&] { return get("/static/app.css"); }, 1.0, 200, {}},
+        {[&] { return get("/login"); }, 1.0, 200, {}},
     };
     std::vector<std::thread> askers;
     for (Ask& a : asks)

@@ -116,6 +116,8 @@ TEST_P(Accounts, TheTablesComeWithTheSchemaAndAnOlderDatabaseIsUpdatedOnlyByChan
         // As version 2 made it.
         for (const char* sql :
              {"DROP INDEX metrics_team", "DROP TABLE web_sessions", "DROP TABLE web_users",
+              GetParam() == Backend::Postgres ? "ALTER TABLE stations DROP COLUMN login CASCADE"
+                                              : "ALTER TABLE stations DROP COLUMN login",
               "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
               "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
               "'Anna', 'anna')"})

@@ -1,0 +1,202 @@
+// A club's server with the roles of scripts/pg-club-roles.sh, tried the way an attacker with one
+// laptop's login would: straight SQL. A station reads and adds everything but removes only its
+// own stations' trials and never a decision; the web view's logins (users, password hashes,
+// sessions) are the web role's alone; "db user" and "serve" say which right a role lacks.
+
+#include "cli/run_cli.h"
+#include "store_fixtures.h"
+
+#include <QSqlError>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClubRoles : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseLocation server;
+        QString error;
+        ASSERT_TRUE(parseDatabaseLocation(postgresAdminUrl(), server, error));
+        host = server.host;
+        const std::string script = std::string(TENSA42_SOURCE_DIR) + "/scripts/pg-club-roles.sh";
+        const CliOutput made = runShell(
+            "bash " + shellQuoted(script) + " --admin " +
+            shellQuoted(postgresAdminUrl().toStdString()) + " --reader " + club + "_reader" +
+            " --reader-login " + club + "_coach --web " + club + "_web --login " + club + "_a" +
+            " --login " + club + "_b " + club + " " + club + "_owner " + club + "_station");
+        ASSERT_EQ(made.status, 0) << made.out;
+        fs::create_directories(work.file("a"));
+        fs::create_directories(work.file("b"));
+        const CliOutput upgraded = db("upgrade", "owner");
+        ASSERT_EQ(upgraded.status, 0) << upgraded.out;
+        for (const char* laptop : {"a", "b"}) {
+            const std::string data = work.file(std::string(laptop) + "/DATA");
+            fs::create_directories(data);
+            for (int i = 0; i < 3; ++i) {
+                SimulatedTest sim = simulatedJump(0.3, 70.0, 100 + i + (laptop[0] == 'b') * 10);
+                saveSimulated(data + "/j" + std::to_string(i) + ".v42",
+                              subjectNamed(laptop[0] == 'a' ? "Ada Berg" : "Bea Lund", Sex::Female),
+                              sim, SquadFolder::kFirstDay + i + (laptop[0] == 'b') * 100);
+            }
+            const CliOutput synced = db("sync", laptop, laptop);
+            ASSERT_EQ(synced.status, 0) << synced.out;
+        }
+    }
+    void TearDown() override
+    {
+        RawConnection admin(postgresAdminUrl());
+        QSqlQuery q(admin.db());
+        q.exec(QString::fromStdString("DROP DATABASE IF EXISTS " + club + " WITH (FORCE)"));
+        for (const char* role : {"_a", "_b", "_coach", "_web", "_reader", "_station", "_owner"})
+            q.exec(QString::fromStdString("DROP ROLE IF EXISTS " + club + role));
+    }
+
+    QString urlAs(const std::string& role) const
+    {
+        return QStringLiteral("postgresql://%1_%2@/%3?host=%4")
+            .arg(QString::fromStdString(club), QString::fromStdString(role),
+                 QString::fromStdString(club), host);
+    }
+    // A db command as a role, from a laptop's home.
+    CliOutput db(const std::string& what, const std::string& role, const std::string& laptop = "a",
+                 const std::string& input = "")
+    {
+        return runShell(input + shellQuoted(cliPath()) + " db " + what + " --home " +
+                        shellQuoted(work.file(laptop)) + " --database " +
+                        shellQuoted(urlAs(role).toStdString()));
+    }
+    // The first column of the first row, or the server's refusal.
+    static QString answer(RawConnection& c, const QString& sql, bool* refused = nullptr)
+    {
+        QSqlQuery q(c.db());
+        const bool ok = q.exec(sql);
+        if (refused != nullptr)
+            *refused = !ok;
+        if (!ok)
+            return q.lastError().databaseText();
+        return q.next() ? q.value(0).toString() : QString::number(q.numRowsAffected());
+    }
+
+    const std::string club = "roles_" + std::to_string(::getpid());
+    QString host;
+    TempDir work{"tensa42-roles"};
+};
+
+TEST_F(ClubRoles, AStationRemovesOnlyItsOwnTrialsAndNobodyButTheWebRoleSeesTheLogins)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM trials");
+    const QString bsTrials = QStringLiteral("(SELECT id FROM stations WHERE login = '%1_b')")
+                                 .arg(QString::fromStdString(club));
+    {
+        RawConnection a(urlAs("a"));
+        ASSERT_EQ(answer(a, count), QStringLiteral("6"));
+        // Straight SQL of one laptop against the other's history.
+        struct Attempt
+        {
+            QString sql;
+            const char* refusal; // the server's words; none: it touches none of B's rows
+        };
+        const Attempt attempts[] = {
+            {QStringLiteral("DELETE FROM trials WHERE station IN ") + bsTrials, nullptr},
+            {QStringLiteral("DELETE FROM metrics"), nullptr},
+            {QStringLiteral("DELETE FROM flags"), nullptr},
+            {QStringLiteral("DELETE FROM trial_decisions"), nullptr},
+            {QStringLiteral("DELETE FROM athlete_merges"), nullptr},
+            {QStringLiteral("DELETE FROM stations"), nullptr},
+            {QStringLiteral("DELETE FROM store_meta"), nullptr},
+            {QStringLiteral("UPDATE trials SET station = (SELECT id FROM stations WHERE login = "
+                            "'%1_a') WHERE station IN ")
+                     .arg(QString::fromStdString(club)) +
+                 bsTrials,
+             "added by another station"},
+            {QStringLiteral("UPDATE stations SET login = '%1_a'").arg(QString::fromStdString(club)),
+             nullptr},
+            {QStringLiteral("TRUNCATE trials"), "permission denied for table trials"},
+        };
+        for (const Attempt& t : attempts) {
+            bool refused = false;
+            const QString said = answer(a, t.sql, &refused);
+            EXPECT_EQ(refused, t.refusal != nullptr)
+                << t.sql.toStdString() << ": " << said.toStdString();
+            if (t.refusal != nullptr) {
+                EXPECT_NE(said.indexOf(QLatin1String(t.refusal)), -1) << said.toStdString();
+            }
+        }
+        EXPECT_EQ(
+            answer(a, QStringLiteral("SELECT count(*) FROM trials WHERE station IN ") + bsTrials),
+            QStringLiteral("3"));
+        EXPECT_EQ(answer(a, QStringLiteral("SELECT count(*) FROM metrics m JOIN trials t ON t.id "
+                                           "= m.trial_id WHERE t.station IN ") +
+                                bsTrials)
+                      .toInt(),
+                  answer(a, QStringLiteral("SELECT count(*) FROM metrics")).toInt())
+            << "A's own metrics went, B's stayed";
+        EXPECT_NE(answer(a, QStringLiteral("SELECT count(*) FROM store_meta")),
+                  QStringLiteral("0"));
+    }
+    // Nobody but the web role reads or writes the logins.
+    for (const char* role : {"a", "coach"}) {
+        RawConnection c(urlAs(role));
+        for (const char* sql :
+             {"SELECT count(*) FROM tensa42_web.web_users", "SELECT password_hash FROM web_users",
+              "SELECT count(*) FROM tensa42_web.web_sessions",
+              "INSERT INTO tensa42_web.web_users (name, role, password_hash, "
+              "created_at) VALUES ('x', 'admin', 'h', 0)"}) {
+            bool refused = false;
+            answer(c, QString::fromLatin1(sql), &refused);
+            EXPECT_TRUE(refused) << role << ": " << sql;
+        }
+    }
+    const CliOutput asStation =
+        db("user add boss --role admin --password-stdin", "a", "a", "echo 'Zq7secret-long' | ");
+    EXPECT_EQ(asStation.status, 3) << asStation.out;
+    EXPECT_NE(asStation.out.find("permission denied: the role " + club +
+                                 "_a needs SELECT, INSERT, UPDATE and DELETE on web_users"),
+              std::string::npos)
+        << asStation.out;
+    EXPECT_NE(asStation.out.find("pg-club-roles.sh --web"), std::string::npos) << asStation.out;
+    const CliOutput asWeb =
+        db("user add boss --role admin --password-stdin", "web", "a", "echo 'Zq7secret-long' | ");
+    EXPECT_EQ(asWeb.status, 0) << asWeb.out;
+    const CliOutput listed = db("user list", "web");
+    EXPECT_NE(listed.out.find("boss"), std::string::npos) << listed.out;
+
+    // The server, started with a station's login, says at once what it lacks.
+    const CliOutput serve = runShell(
+        "timeout 5 " + shellQuoted(cliPath()) + " serve --listen 127.0.0.1:0 --home " +
+        shellQuoted(work.file("a")) + " --database " + shellQuoted(urlAs("a").toStdString()));
+    EXPECT_NE(serve.out.find("needs SELECT on web_users, SELECT, INSERT, UPDATE and DELETE on "
+                             "web_sessions"),
+              std::string::npos)
+        << serve.out;
+}
+
+TEST_F(ClubRoles, ARebuildOfEverythingNamesTheOtherStationsAndNeedsTheOwnerToRemoveTheirs)
+{
+    const CliOutput asked =
+        db("rebuild " + shellQuoted(work.file("a/DATA")) + " --everything", "a", "a", "true | ");
+    EXPECT_EQ(asked.status, 2) << asked.out;
+    EXPECT_NE(asked.out.find("removes the trials of other stations"), std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find(work.file("b") + "): 3 trials"), std::string::npos) << asked.out;
+    const CliOutput refused = db(
+        "rebuild " + shellQuoted(work.file("a/DATA")) + " --everything --yes", "a", "a", "true | ");
+    EXPECT_EQ(refused.status, 3) << refused.out;
+    EXPECT_NE(refused.out.find("may remove only the trials of its own stations"), std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find("nothing was changed"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("rebuilt:"), std::string::npos) << refused.out;
+    const CliOutput trials = db("trials --format csv", "coach");
+    EXPECT_NE(trials.out.find("Bea Lund"), std::string::npos) << trials.out;
+    // The owner may, when told to.
+    const CliOutput done = db("rebuild " + shellQuoted(work.file("a/DATA")) + " --everything --yes",
+                              "owner", "a", "true | ");
+    EXPECT_EQ(done.status, 0) << done.out;
+    EXPECT_NE(done.out.find("removed: 3\n"), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find("removed of station "), std::string::npos) << done.out;
+}
+
+} // namespace
