@@ -92,9 +92,10 @@ const char kHelp[] =
     "limit), pull_countermovement (a dip below body weight - 5 SD before the pull),\n"
     "no_plateau (the force stays within 5 % of its peak for less than 250 ms).\n\n"
     "  --kind force|power   kind of every file; default by extension (.v42 power, else force)\n"
-    "  --test TYPE          the analysis, as above\n"
+    "  --test TYPE          the analysis, as above: cmj and sj of power files (.v42 or --kind\n"
+    "                       power), the others of force files, as the database has them\n"
     "  --jump TYPE          countermovement or squat: the jump of the power files (kept from\n"
-    "                       before --test; --test cmj or sj also applies to force files)\n"
+    "                       before --test)\n"
     "  --format FORMAT      table (default), csv (header row, RFC 4180) or json\n"
     "  -o OUT               write to OUT instead of standard output; an existing file is\n"
     "                       replaced once the new one is complete\n\n"
@@ -252,11 +253,15 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
         row.error = loaded.message;
         return row;
     }
-    // Without --test a force file gets what the program's Force analysis and the database give
-    // it: the isometric figures when it starts with a weighing.
-    row.test = testType                      ? *testType
-               : row.kind == TestKind::Power ? defaultTestType(row.kind, options)
-                                             : defaultReportTestType(test);
+    if (testType && !testTypeFitsKind(*testType, row.kind)) {
+        row.error = std::string("--test ") + testTypeName(*testType) + " is the analysis of a " +
+                    (row.kind == TestKind::Power ? "force" : "power") + " test (give --kind " +
+                    (row.kind == TestKind::Power ? "force" : "power") + " to read the file so)";
+        return row;
+    }
+    // What the program and the database give it: without --test a force file that starts with
+    // a weighing gets the isometric figures.
+    row.test = trialTestType(test, options, testType);
     fillRow(row, analyzeTest(test, row.test, options));
     return row;
 }
@@ -283,7 +288,7 @@ std::vector<Row> analyzeExport(const std::string& path, const ExportOptions& exp
         row.plates = trial.trace.twoPlates() ? 2 : 1;
         row.source = mappingText(trial.mapping);
         row.trial = trial.mapping.trials > 1 ? trial.mapping.trial : 0;
-        row.test = testType ? *testType : defaultTestType(TestKind::Power, options);
+        row.test = trialTestType(trial.trace, std::nullopt, options, testType);
         fillRow(row, analyzeTest(trial.trace, row.test, options));
         rows.push_back(std::move(row));
     }

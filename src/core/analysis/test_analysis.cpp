@@ -83,18 +83,74 @@ std::optional<TestType> testTypeFromName(std::string_view name)
     return std::nullopt;
 }
 
-TestType defaultTestType(TestKind kind, const AnalysisOptions& options)
+bool testTypeFitsKind(TestType type, TestKind kind)
 {
-    if (kind != TestKind::Power)
-        return TestType::Force;
+    const bool jump = type == TestType::Countermovement || type == TestType::Squat;
+    return jump == (kind == TestKind::Power);
+}
+
+TestType trialTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                       const AnalysisOptions& options, std::optional<TestType> chosen)
+{
+    if (chosen && (!kind || testTypeFitsKind(*chosen, *kind)))
+        return *chosen;
+    if (kind == TestKind::Force)
+        return startsWithWeighing(trace) ? TestType::Isometric : TestType::Force;
     return options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement;
+}
+
+TestType trialTestType(const TestRecord& test, const AnalysisOptions& options,
+                       std::optional<TestType> chosen)
+{
+    // The weighing is looked for only where the answer depends on it.
+    if ((chosen && testTypeFitsKind(*chosen, test.kind)) || test.kind == TestKind::Power)
+        return trialTestType(ForceTrace{}, test.kind, options, chosen);
+    return trialTestType(forceTraceOf(test), test.kind, options, chosen);
+}
+
+namespace {
+
+bool forceAnalysis(TestType type)
+{
+    return type == TestType::Isometric || type == TestType::Force;
+}
+
+} // namespace
+
+TestType jumpReportTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                            const AnalysisOptions& options, std::optional<TestType> chosen)
+{
+    if (kind == TestKind::Force && !(chosen && !forceAnalysis(*chosen)))
+        return TestType::Countermovement; // no need to look for the weighing
+    const TestType type = trialTestType(trace, kind, options, chosen);
+    return forceAnalysis(type) ? TestType::Countermovement : type;
+}
+
+TestType forceReportTestType(const ForceTrace& trace, std::optional<TestType> chosen)
+{
+    if (chosen && forceAnalysis(*chosen))
+        return *chosen;
+    return startsWithWeighing(trace) ? TestType::Isometric : TestType::Force;
+}
+
+TestType jumpReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                            std::optional<TestType> chosen)
+{
+    return jumpReportTestType(forceTraceOf(test, 0), test.kind, options, chosen);
+}
+
+TestType forceReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                             std::optional<TestType> chosen)
+{
+    (void)options; // the force analyses do not depend on the jump type
+    if (chosen && forceAnalysis(*chosen))
+        return *chosen;
+    return forceReportTestType(forceTraceOf(test), chosen);
 }
 
 TestType defaultReportTestType(const TestRecord& test)
 {
-    if (test.kind == TestKind::Power)
-        return TestType::Countermovement;
-    return startsWithWeighing(test) ? TestType::Isometric : TestType::Force;
+    return trialTestType(test, AnalysisOptions{});
 }
 
 std::string AnalysisMethod::settingsText() const
