@@ -28,6 +28,9 @@ enum class TestType
 // "cmj", "sj", "drop", "hops", "isometric" or "force".
 // "sd", "force" or "percent": the onset rule as the method's settings and tensa42.ini name it.
 [[nodiscard]] const char* onsetRuleName(OnsetRule rule);
+// "fitted", "threshold" or "threshold-30ms": the jumps' onset rule, named so too.
+[[nodiscard]] const char* jumpOnsetRuleName(JumpOnsetRule rule);
+[[nodiscard]] std::optional<JumpOnsetRule> jumpOnsetRuleFromName(std::string_view name);
 [[nodiscard]] const char* testTypeName(TestType type);
 // The names above, and "countermovement" and "squat"; nothing for any other text.
 [[nodiscard]] std::optional<TestType> testTypeFromName(std::string_view name);
