@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -366,6 +367,92 @@ BENCHMARK(BM_BoardPolledBy100Clients)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A squad logging in together: 12 correct logins at the same moment, each checked in turn.
+void BM_TwelveLoginsAtOnce(benchmark::State& state)
+{
+    Served* s = served(state.range(0) != 0);
+    if (s == nullptr) {
+        state.SkipWithError("no server");
+        return;
+    }
+    constexpr int kLogins = 12;
+    int refused = 0;
+    for (auto _ : state) {
+        std::atomic<int> ready{0};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> squad;
+        for (int i = 0; i < kLogins; ++i)
+            squad.emplace_back([&] {
+                ++ready;
+                while (ready.load() < kLogins)
+                    std::this_thread::yield();
+                if (sessionCookie(logIn(s->port, "coach", kPassword)).empty())
+                    ++failed;
+            });
+        for (std::thread& t : squad)
+            t.join();
+        refused += failed.load();
+    }
+    state.counters["refused"] = refused;
+    if (refused > 0)
+        state.SkipWithError("some logins were refused");
+}
+BENCHMARK(BM_TwelveLoginsAtOnce)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The team page while made-up names are sprayed at the login from four loopback addresses, as
+// fast as they are answered.
+void BM_TeamPageDuringALoginSpray(benchmark::State& state)
+{
+    Served* s = served(state.range(0) != 0);
+    if (s == nullptr) {
+        state.SkipWithError("no server");
+        return;
+    }
+    std::atomic<bool> spraying{true};
+    std::atomic<int> sprayed{0};
+    std::vector<std::thread> sprayers;
+    for (int a = 2; a <= 5; ++a)
+        for (int k = 0; k < 2; ++k)
+            sprayers.emplace_back([&, a, k] {
+                const std::string from = "127.0.0." + std::to_string(a);
+                for (int i = 0; spraying.load(); ++i) {
+                    (void)logIn(s->port, "sprayed-" + std::to_string(k) + "-" + std::to_string(i),
+                                "guess", from.c_str());
+                    ++sprayed;
+                }
+            });
+    const auto start = std::chrono::steady_clock::now();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const HttpResponse r =
+            http(s->port, "GET", "/?metric=height_takeoff_velocity_cm", {s->cookie});
+        if (r.status != 200 || r.body.size() < 100000) {
+            state.SkipWithError(("answer " + std::to_string(r.status)).c_str());
+            break;
+        }
+        bytes = r.body.size();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    spraying = false;
+    for (std::thread& t : sprayers)
+        t.join();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["spray_per_s"] = sprayed.load() / seconds;
+}
+BENCHMARK(BM_TeamPageDuringALoginSpray)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

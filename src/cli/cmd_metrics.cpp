@@ -336,17 +336,20 @@ Columns columnsOf(const std::vector<Row>& rows)
         c.names.push_back("plates");
     }
     std::vector<bool> present(6, false);
-    bool jumps = false, repetitions = false, hops = false;
+    bool jumps = false, attempts = false, repetitions = false, hops = false;
     for (const Row& r : rows) {
         if (!r.error.empty())
             continue;
         present[static_cast<size_t>(r.test)] = true;
         jumps = jumps || !r.jump.empty();
+        attempts = attempts || (!r.parts.empty() && !r.jump.empty());
         repetitions = repetitions || (!r.parts.empty() && r.test == TestType::Force);
         hops = hops || (!r.parts.empty() && r.test == TestType::Hops);
     }
     if (jumps)
         c.names.push_back("jump");
+    if (attempts)
+        c.names.push_back("attempt");
     if (repetitions)
         c.names.push_back("repetition");
     if (hops)
@@ -555,7 +558,7 @@ std::string jsonText(const std::vector<Row>& rows)
         out += "]";
         if (!r.parts.empty()) {
             const std::string name = r.parts[0].partName;
-            out += ", " + jsonString(name == "hop" ? "hops" : "repetitions") + ": [";
+            out += ", " + jsonString(name + "s") + ": [";
             for (size_t k = 0; k < r.parts.size(); ++k) {
                 out += k ? ", " : "";
                 out += "{" + jsonString(name) + ": " + std::to_string(r.parts[k].part);

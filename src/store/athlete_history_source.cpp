@@ -19,6 +19,7 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
         ht.testType = t.testType;
         ht.excluded = t.excluded;
         ht.excludeReason = t.excludeReason.toStdString();
+        ht.notes = t.notes.toStdString();
         ht.boxHeightM = t.boxHeightM;
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)

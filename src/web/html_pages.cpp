@@ -313,6 +313,8 @@ Html athleteMain(const AthletePage& in, const WebPictures* pictures)
         if (t.testType != type)
             continue;
         std::vector<Html> notes;
+        if (!t.notes.empty())
+            notes.push_back(fill("<span class=\"note\">%1</span>", {text(t.notes)}));
         for (const HistoryFlag& f : t.flags)
             notes.push_back(Html("⚠ ") + text(f.reason.empty() ? f.code : f.reason));
         if (t.excluded)

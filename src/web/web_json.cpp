@@ -76,6 +76,7 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
         o[QStringLiteral("test_type")] = QLatin1String(testTypeName(t.testType));
         o[QStringLiteral("excluded")] = t.excluded;
         o[QStringLiteral("exclude_reason")] = text(t.excludeReason);
+        o[QStringLiteral("notes")] = text(t.notes);
         QJsonArray flags;
         for (const HistoryFlag& f : t.flags)
             flags.append(QJsonObject{{QStringLiteral("code"), text(f.code)},
@@ -266,7 +267,8 @@ QByteArray trialsCsv(const AthleteHistory& h)
                           QStringLiteral("test_type"),
                           QStringLiteral("flags"),
                           QStringLiteral("excluded"),
-                          QStringLiteral("exclude_reason")};
+                          QStringLiteral("exclude_reason"),
+                          QStringLiteral("notes")};
     for (const std::string& m : metrics)
         header << csvText(text(m));
     QString out = line(header);
@@ -282,8 +284,9 @@ QByteArray trialsCsv(const AthleteHistory& h)
         row[4] = csvText(codes.join(QLatin1Char(' ')));
         row[5] = t.excluded ? QStringLiteral("yes") : QStringLiteral("no");
         row[6] = csvText(text(t.excludeReason));
+        row[7] = csvText(text(t.notes));
         for (const HistoryMetric& m : t.metrics)
-            row[static_cast<qsizetype>(7 + column.at(m.name))] =
+            row[static_cast<qsizetype>(8 + column.at(m.name))] =
                 csvNumber(text(historyNumber(m.value, m.decimals)));
         out += line(row);
     }

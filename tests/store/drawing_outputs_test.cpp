@@ -134,13 +134,16 @@ TEST_F(DrawingCommands, NamesOutsideWindows1252ArePrintedAsStored)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"board --date 2026-09-01", ".pdf", {"Łucja Żak", kHan}},
-        {"db team --metric height_takeoff_velocity_cm", ".pdf", {"Łucja Żak", kHan}},
+        {"board --date 2026-09-01", ".pdf", {polish, kHan}},
+        {"db team --metric height_takeoff_velocity_cm", ".pdf", {polish, kHan}},
         {"db report --athlete " + shellQuoted(kHan), ".pdf", {kHan}},
-        {"db report --athlete " + shellQuoted(polish), ".pdf", {"Łucja Żak"}},
+        {"db report --athlete " + shellQuoted(polish), ".pdf", {polish}},
         {"db trend --athlete " + shellQuoted(kHan) + " --metric height_takeoff_velocity_cm",
          ".pdf",
          {std::string(kHan) + ": Jump height"}},
+        {"db trend --athlete " + shellQuoted(polish) + " --metric height_takeoff_velocity_cm",
+         ".pdf",
+         {polish + ": Jump height"}},
         {"db trend --athlete " + shellQuoted(polish) + " --metric height_takeoff_velocity_cm",
          ".svg",
          {polish + ": Jump height"}},

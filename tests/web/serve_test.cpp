@@ -533,6 +533,38 @@ TEST_P(Serve, SearchAndTeamNarrowTheTeamAndTheBoard)
     EXPECT_NE(page.body.find("name=\"q\" value=\"ben\""), std::string::npos) << "the search stays";
 }
 
+// A note on a trial shows in the athlete's trials, their API and CSV, as text.
+TEST_P(Serve, NotesShowInTheTrialListsAndTheirCsv)
+{
+    const std::string note = "=1+1 <b>sore knee</b>";
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        TrialFilter filter;
+        filter.athleteId = squad_.ben;
+        const std::vector<TrialRecord> trials = store.trials(filter);
+        const auto jump = std::find_if(trials.begin(), trials.end(), [](const TrialRecord& t) {
+            return t.testType == TestType::Countermovement;
+        });
+        ASSERT_NE(jump, trials.end());
+        ASSERT_TRUE(store.setTrialNotes(jump->id, QString::fromStdString(note)));
+    }
+    const std::string coach = coachCookie();
+    const std::string ben = "/athletes/" + std::to_string(squad_.ben);
+    HttpResponse r = get(ben + "?test=cmj", coach);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("=1+1 &lt;b&gt;sore knee&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(r.body.find("<b>sore"), std::string::npos);
+    r = get("/api" + ben + "/trials", coach);
+    bool found = false;
+    for (const QJsonValue& t : jsonOf(r).array())
+        found = found || t["notes"].toString() == QString::fromStdString(note);
+    EXPECT_TRUE(found) << r.body;
+    r = get(ben + "/trials.csv", coach);
+    EXPECT_NE(r.body.find(",exclude_reason,notes,"), std::string::npos);
+    EXPECT_NE(r.body.find(",'=1+1 <b>sore knee</b>,"), std::string::npos) << "a formula stays text";
+}
+
 // Ben is merged into a new athlete: his login now shows the athlete his trials went to.
 TEST_P(Serve, AnAthletesLoginFollowsAMerge)
 {

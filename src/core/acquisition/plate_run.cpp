@@ -3,6 +3,8 @@
 #include "core/acquisition/device_link.h"
 #include "core/model/saturate.h"
 
+#include <algorithm>
+
 void preparePlateRun(AcqRun& run, const PlateRunSetup& setup)
 {
     run.portIndex = 0;
@@ -15,6 +17,7 @@ void preparePlateRun(AcqRun& run, const PlateRunSetup& setup)
     run.bufferCells = setup.bufferCells;
     run.clampNegative = setup.clampNegative;
     run.offset = saturatingInt32(setup.offset);
+    run.preTrigger = setup.waitForStart ? std::clamp(setup.preTrigger, 0, kMaxPreTrigger) : 0;
 }
 
 PlateRunSetup liveForceRun(AppState& state)

@@ -26,6 +26,7 @@ struct PlateRunSetup
     double offset = 0.0;       // raw counts
     bool waitForStart = false; // wait until the force reaches startForce
     int32_t startForce = 0;    // N
+    int32_t preTrigger = 0;    // readings before the start force kept (a trigger's buffer)
 };
 
 void preparePlateRun(AcqRun& run, const PlateRunSetup& setup);

@@ -24,6 +24,8 @@ void SampleDecoder::attachRun(AcqRun& run)
     run.received = 0;
     run.count = 0;
     run.done = 0;
+    beforeNext_ = 0;
+    beforeCount_ = 0;
     run_ = &run;
 }
 
@@ -46,17 +48,35 @@ void SampleDecoder::processReading(int32_t value)
         // The product is truncated straight from double: no rounding to float first.
         const int32_t f =
             saturatingInt32(static_cast<double>(v) * static_cast<double>(calibration_.gain));
-        if (f < run.startThreshold)
+        const int32_t kept = std::clamp(run.preTrigger, 0, kMaxPreTrigger);
+        if (f < run.startThreshold) {
+            if (kept > 0) {
+                before_[static_cast<size_t>(beforeNext_)] = v;
+                beforeNext_ = (beforeNext_ + 1) % kept;
+                beforeCount_ = std::min(beforeCount_ + 1, kept);
+            }
             return;
+        }
         run.waitingForStart = 0;
         test_.peakCount = 0;
         runningMax_ = 0;
         inPeak_ = 0;
         repetitionSamples_ = 0;
         repetitionSum_ = 0;
-        return;
+        if (kept == 0)
+            return;
+        // The readings before the start, oldest first, and the start reading itself.
+        const int32_t oldest = beforeCount_ < kept ? 0 : beforeNext_;
+        for (int32_t k = 0; k < beforeCount_; ++k)
+            apply(run, before_[static_cast<size_t>((oldest + k) % kept)]);
     }
+    apply(run, v);
+}
 
+void SampleDecoder::apply(AcqRun& run, int32_t v)
+{
+    if (run.done != 0)
+        return;
     switch (run.mode) {
     case AcqMode::Live:
         if (run.buffer != nullptr && run.bufferCells > 0)

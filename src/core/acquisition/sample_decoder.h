@@ -9,6 +9,7 @@
 #include "core/model/calibration.h"
 #include "core/model/test_record.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,7 @@ class SampleDecoder
     void processReading(int32_t value);
 
   private:
+    void apply(AcqRun& run, int32_t v);
     void storeSample(AcqRun& run, int32_t v);
     void processTimed(AcqRun& run, int32_t v);
     void processRepetitions(AcqRun& run, int32_t v);
@@ -63,4 +65,9 @@ class SampleDecoder
     // 64 bits: 61000 samples of a hostile offset would overflow 32.
     int64_t repetitionSum_ = 0;
     int32_t repetitionSamples_ = 0;
+
+    // The readings while a run with a pre-trigger buffer waits for its start: a ring.
+    std::array<int32_t, kMaxPreTrigger> before_{};
+    int32_t beforeNext_ = 0;
+    int32_t beforeCount_ = 0;
 };

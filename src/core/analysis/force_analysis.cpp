@@ -63,6 +63,7 @@ bool stillStretch(const ForceTrace& f, int32_t begin, int32_t end, double sd, do
 ForceEffort wholeEffort(const ForceTrace& f, double floor, bool& noBaseline)
 {
     ForceEffort e;
+    e.timebase = f.timebase;
     const int32_t n = f.size();
     e.end = n;
     const QuietStart quiet = findQuietStart(f, n, floor, false);
@@ -124,6 +125,7 @@ std::vector<ForceEffort> repetitionEfforts(const ForceTrace& f, double threshold
         for (int32_t k = previousEnd; k < i; ++k)
             trough = std::min(trough, f(k));
         ForceEffort e;
+        e.timebase = f.timebase;
         e.onset = i;
         while (e.onset > previousEnd && f(e.onset - 1) > trough + floor)
             --e.onset;
@@ -182,5 +184,7 @@ std::vector<MetricRow> ForceEffort::rows() const
         {"rfd_0_200_n_s", "RFD 0-200 ms", rfd200, "N/s", 0},
         {"impulse_0_100_n_s", "Impulse 0-100 ms", impulse100, "N s", 3},
         {"impulse_0_200_n_s", "Impulse 0-200 ms", impulse200, "N s", 3},
+        {"onset_at_ms", "Onset at", eventMs(timebase, onset), "ms", 1},
+        {"peak_at_ms", "Peak at", eventMs(timebase, peak), "ms", 1},
     };
 }

@@ -12,6 +12,7 @@
 
 struct ForceEffort
 {
+    Timebase timebase; // of the trace: the phases' times
     int32_t onset = kNoIndex;
     int32_t peak = kNoIndex;
     int32_t end = kNoIndex;            // first sample after the effort

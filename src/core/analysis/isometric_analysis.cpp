@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kMinWeighingForce = 100.0; // N: below that nobody stands on the plate
 constexpr int32_t kMinRecordingMs = 20;
 
 std::string format(const char* pattern, auto... values)
@@ -33,7 +32,7 @@ bool startsWithWeighing(const ForceTrace& f)
         return false;
     const QuietStart quiet = findQuietStanding(f, f.size());
     return tb.ms(quiet.firstMove - quiet.begin) >= kMinQuietStandingMs &&
-           quiet.mean > kMinWeighingForce;
+           quiet.weight > kMinBodyWeightN;
 }
 
 IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions& options)
@@ -41,9 +40,12 @@ IsometricAnalysis analyzeIsometric(const TestRecord& test, const AnalysisOptions
     return analyzeIsometric(forceTraceOf(test), options);
 }
 
-IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& options)
+namespace {
+
+IsometricAnalysis measurePull(const ForceTrace& f, const AnalysisOptions& options)
 {
     IsometricAnalysis r;
+    r.timebase = f.timebase;
     const Timebase& tb = f.timebase;
     const int32_t n = f.size();
     if (f.clippedFrom != kNoIndex)
@@ -59,13 +61,14 @@ IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& o
     }
     const QuietStart quiet = findQuietStanding(f, n);
     r.quietStart = quiet.begin;
-    r.bodyWeight = quiet.mean;
-    r.bodyWeightSd = quiet.sd;
+    r.bodyWeight = quiet.weight;
+    r.bodyWeightSd = quiet.weightSd;
     // A force test carries no weighing of its own to compare with.
-    addWeighingFlags(r.flags, quiet, static_cast<float>(quiet.mean / kGravity), kMinQuietStandingMs,
-                     tb);
-    const double w = quiet.mean;
-    const double sdLimit = std::max(options.onsetSds * quiet.sd, 2.0 * std::abs(f.resolutionN));
+    addWeighingFlags(r.flags, quiet, static_cast<float>(quiet.weight / kGravity),
+                     kMinQuietStandingMs, tb);
+    const double w = quiet.weight;
+    const double sdLimit =
+        std::max(options.onsetSds * quiet.weightSd, 2.0 * std::abs(f.resolutionN));
     switch (options.onsetRule) {
     case OnsetRule::Sds:
         r.onsetThreshold = w + sdLimit;
@@ -147,6 +150,22 @@ IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& o
     return r;
 }
 
+} // namespace
+
+IsometricAnalysis analyzeIsometric(const ForceTrace& f, const AnalysisOptions& options)
+{
+    IsometricAnalysis r = measurePull(f, options);
+    if (!std::isnan(r.bodyWeight) && !(r.bodyWeight >= kMinBodyWeightN)) {
+        r.flags.push_back({QualityFlagKind::FailedWeighing,
+                           format("no weighing: %.0f N at the start is nobody standing on the "
+                                  "plate (under %.0f N), so nothing net of body weight is shown",
+                                  r.bodyWeight, kMinBodyWeightN)});
+        r.bodyWeight = r.bodyWeightSd = r.peakNetForce = kNotAvailable;
+        r.impulse.fill(kNotAvailable);
+    }
+    return r;
+}
+
 std::vector<MetricRow> IsometricAnalysis::rows() const
 {
     auto index = [](int32_t i) { return i == kNoIndex ? kNotAvailable : static_cast<double>(i); };
@@ -173,5 +192,7 @@ std::vector<MetricRow> IsometricAnalysis::rows() const
         {"impulse_0_100_n_s", "Impulse 0-100 ms", impulse[0], "N s", 2},
         {"impulse_0_200_n_s", "Impulse 0-200 ms", impulse[1], "N s", 2},
         {"impulse_0_300_n_s", "Impulse 0-300 ms", impulse[2], "N s", 2},
+        {"onset_at_ms", "Onset at", eventMs(timebase, onset), "ms", 1},
+        {"peak_at_ms", "Peak at", eventMs(timebase, peak), "ms", 1},
     };
 }

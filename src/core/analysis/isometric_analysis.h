@@ -20,6 +20,7 @@ inline constexpr int32_t kMinPlateauMs = 250;
 
 struct IsometricAnalysis
 {
+    Timebase timebase; // of the trace: the phases' times
     int32_t quietStart = kNoIndex;
     int32_t onset = kNoIndex;
     int32_t peak = kNoIndex;

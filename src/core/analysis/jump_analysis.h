@@ -19,13 +19,21 @@ inline constexpr int32_t kMinQuietStandingMs = 1000; // quiet standing wanted be
 inline constexpr int32_t kQuietStretchMs = 250;      // stillness that precedes a movement
 inline constexpr double kOnsetSds = 5.0;             // onset: force leaves body weight by this
 inline constexpr double kWeighingSdLimit = 0.01;     // of body weight
+inline constexpr double kMinBodyWeightN = 100.0;     // below it nobody stands on the plate
+inline constexpr int32_t kMinWeighingStandMs = 100;  // shorter still standing weighs nobody
 inline constexpr double kWeightMismatchLimit = 0.02;
 inline constexpr int32_t kMinFlightMs = 100;
 inline constexpr int32_t kMaxFlightMs = 1000;
 inline constexpr int32_t kMinFlightRunMs = 10; // shorter gaps are dropouts, not flights
+// A landing is a sustained rise: the force stays above the threshold this long. The frame
+// ringing after a take-off or a landing crosses it for less.
+inline constexpr int32_t kMinLandingMs = 20;
 inline constexpr double kEmptyPlateSds = 5.0;
 inline constexpr double kMinEmptyThreshold = 5.0; // N
 inline constexpr int32_t kLandingWindowMs = 1000;
+// Beyond these no human jump goes: a figure past them is withheld with a flag.
+inline constexpr double kMaxTakeoffVelocity = 5.0; // m/s
+inline constexpr double kMaxJumpHeightCm = 150.0;
 
 struct JumpPhases
 {
@@ -42,6 +50,7 @@ struct JumpPhases
 struct JumpAnalysis
 {
     JumpType type = JumpType::Countermovement;
+    Timebase timebase; // of the trace: the phases' times
     JumpPhases phases;
 
     double bodyWeight = kNotAvailable;       // N, quiet standing at the start of the recording
@@ -69,6 +78,9 @@ struct JumpAnalysis
     double countermovementDepth = kNotAvailable; // cm
 
     std::vector<QualityFlag> flags;
+    // Several jumps in the recording: the rows of each, in order (the figures above are the
+    // best one's); empty for one jump.
+    std::vector<std::vector<MetricRow>> jumps;
 
     // The phase indices and metrics as rows, in a fixed order.
     [[nodiscard]] std::vector<MetricRow> rows() const;

@@ -15,6 +15,7 @@ constexpr int32_t kFlightNoiseMarginMs = 10; // kept off both ends of the flight
 constexpr int32_t kTakeoffFitMs = 8;         // of the final unloading, for the take-off instant
 constexpr int32_t kMinTakeoffFitSamples = 4; // a parabola needs more than three
 constexpr int32_t kOnsetAverageMs = 4;       // either side of a sample: the walk back's average
+constexpr int32_t kTakeoffTailMs = 10;       // after the take-off sample: the force is down
 
 std::string format(const char* pattern, auto... values)
 {
@@ -40,15 +41,26 @@ MeanSd meanSd(const ForceTrace& f, int32_t from, int32_t to)
 Gap findGap(const ForceTrace& f, int32_t from, double threshold, int32_t minLength)
 {
     const int32_t n = f.size();
+    const int32_t minLoaded = std::max(f.timebase.samples(kMinLandingMs), 1);
     int32_t i = std::max(from, 1);
     while (i < n) {
         if (!(f(i) < threshold && f(i - 1) >= threshold)) {
             ++i;
             continue;
         }
+        // The stretch ends where the force rises above the threshold and stays there: a shorter
+        // rise (the frame ringing, a spike) belongs to it.
         int32_t j = i;
-        while (j < n && f(j) < threshold)
-            ++j;
+        for (;;) {
+            while (j < n && f(j) < threshold)
+                ++j;
+            int32_t k = j;
+            while (k < n && f(k) >= threshold && k - j < minLoaded)
+                ++k;
+            if (j == n || k - j >= minLoaded)
+                break;
+            j = k;
+        }
         if (j - i >= minLength || j == n)
             return {i, j};
         i = j;
@@ -65,8 +77,9 @@ Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
     if (gap.from == kNoIndex)
         return flight;
     const int32_t margin = f.timebase.samples(kFlightNoiseMarginMs);
-    if (gap.to < n && gap.to - gap.from >= 4 * margin) {
-        const MeanSd empty = meanSd(f, gap.from + margin, gap.to - margin);
+    if (gap.to - gap.from >= 4 * margin) {
+        // A recording that ends in the flight has its empty plate up to its end.
+        const MeanSd empty = meanSd(f, gap.from + margin, gap.to < n ? gap.to - margin : n);
         flight.emptyLevel = empty.mean;
         flight.emptySd = empty.sd;
         flight.threshold = std::min(
@@ -83,10 +96,83 @@ Flight findFlight(const ForceTrace& f, int32_t from, double takeoffThreshold)
     return flight;
 }
 
+namespace {
+
+// The first sample from which someone stands on the plate, when its first second is empty (a
+// recording that starts before the step-on); 0 when someone is on it from the start.
+int32_t steppedOn(const ForceTrace& f, int32_t searchEnd)
+{
+    const int32_t second = std::min(f.timebase.samples(kQuietWindowMs), searchEnd);
+    if (second < 1)
+        return 0;
+    std::vector<double> first(f.total.begin(), f.total.begin() + second);
+    std::nth_element(first.begin(), first.begin() + second / 2, first.end());
+    if (!(first[static_cast<size_t>(second / 2)] < kMinBodyWeightN))
+        return 0;
+    int32_t i = 0;
+    while (i < searchEnd && f(i) < kMinBodyWeightN)
+        ++i;
+    return i;
+}
+
+// The quietest second of samples from … to − 1: its first sample.
+int32_t quietestSecond(const ForceTrace& f, int32_t from, int32_t to, int32_t second)
+{
+    // Sums relative to the first sample keep the squares small.
+    const double base = f(from);
+    double sum = 0.0, squares = 0.0;
+    for (int32_t i = from; i < from + second; ++i) {
+        sum += f(i) - base;
+        squares += (f(i) - base) * (f(i) - base);
+    }
+    int32_t best = from;
+    double bestSpread = squares - sum * sum / second;
+    for (int32_t i = from + second; i < to; ++i) {
+        const double in = f(i) - base, out = f(i - second) - base;
+        sum += in - out;
+        squares += in * in - out * out;
+        const double spread = squares - sum * sum / second;
+        if (spread < bestSpread) {
+            bestSpread = spread;
+            best = i - second + 1;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 QuietStart findQuietStanding(const ForceTrace& f, int32_t searchEnd)
 {
     const double floor = 2.0 * std::abs(f.resolutionN);
-    return findQuietStart(f, searchEnd, floor, true);
+    // A recording that starts on the empty plate is weighed once someone has stepped on.
+    const int32_t on = steppedOn(f, searchEnd);
+    QuietStart q;
+    if (on == 0) {
+        q = findQuietStart(f, searchEnd, floor, true);
+    } else {
+        ForceTrace rest;
+        rest.timebase = f.timebase;
+        rest.resolutionN = f.resolutionN;
+        rest.total.assign(f.total.begin() + on, f.total.begin() + searchEnd);
+        q = findQuietStart(rest, searchEnd - on, floor, true);
+        for (int32_t* index : {&q.begin, &q.firstMove, &q.weighFrom, &q.weighTo})
+            *index += on;
+    }
+    // A standing that sways more than a weighing may is steady enough when its quietest second
+    // is: one quiet second before the movement is what a weighing needs. The body weight stays
+    // the whole standing's mean, where the sway averages out; a second's mean sits on its crest.
+    const int32_t second = f.timebase.samples(kQuietWindowMs);
+    if (q.sd > kWeighingSdLimit * q.mean && q.firstMove - q.begin > second && second > 1) {
+        const int32_t from = quietestSecond(f, q.begin, q.firstMove, second);
+        const MeanSd w = meanSd(f, from, from + second);
+        if (w.sd < q.weightSd) {
+            q.weightSd = w.sd;
+            q.weighFrom = from;
+            q.weighTo = from + second;
+        }
+    }
+    return q;
 }
 
 int32_t backToQuietBand(const ForceTrace& f, int32_t exit, int32_t rough, int32_t from,
@@ -233,20 +319,30 @@ double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd, do
     return lowest;
 }
 
-LandingPeak findLandingPeak(const ForceTrace& f, int32_t landing, double takeoffThreshold)
+int32_t landingPeak(const ForceTrace& f, int32_t landing, int32_t end)
 {
-    LandingPeak r;
-    const Gap again = findGap(f, landing, takeoffThreshold, f.timebase.samples(kMinFlightRunMs));
-    int32_t landingEnd = std::min(f.size(), landing + f.timebase.samples(kLandingWindowMs));
-    if (again.from != kNoIndex) {
-        r.secondTakeoff = again.from;
-        landingEnd = std::min(landingEnd, again.from);
-    }
-    r.peak = landing;
+    const int32_t landingEnd =
+        std::min({f.size(), landing + f.timebase.samples(kLandingWindowMs), end});
+    int32_t peak = landing;
     for (int32_t i = landing; i < landingEnd; ++i)
-        if (f(i) > f(r.peak))
-            r.peak = i;
-    return r;
+        if (f(i) > f(peak))
+            peak = i;
+    return peak;
+}
+
+bool standsStill(const ForceTrace& f, const QuietStart& quiet, int32_t from, int32_t to,
+                 double onsetSds)
+{
+    const double limit =
+        std::max({onsetSds * quiet.sd, 0.01 * std::abs(quiet.mean), 2.0 * std::abs(f.resolutionN)});
+    const int32_t stretch = f.timebase.samples(kQuietStretchMs);
+    int32_t run = 0;
+    for (int32_t i = std::max(from, 0); i < std::min(to, f.size()); ++i) {
+        run = std::abs(f(i) - quiet.mean) <= limit ? run + 1 : 0;
+        if (run >= stretch)
+            return true;
+    }
+    return false;
 }
 
 Descent integrateToTakeoff(const ForceTrace& f, int32_t onset, int32_t takeoff, double weight,
@@ -291,7 +387,10 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
     const double level = std::isfinite(flight.emptyLevel) ? flight.emptyLevel : 0.0;
     const double band = std::max(std::isfinite(flight.emptySd) ? 2.0 * flight.emptySd : 0.0,
                                  std::abs(f.resolutionN));
-    const int32_t end = flight.landing != kNoIndex ? flight.landing : f.size();
+    // Never into the flight: the force is down at the empty plate a few ms after the take-off,
+    // whatever the empty plate's noise reads later on.
+    const int32_t end = std::min(flight.landing != kNoIndex ? flight.landing : f.size(),
+                                 flight.takeoff + f.timebase.samples(kTakeoffTailMs));
     int32_t j = std::max(flight.takeoff - 1, from);
     while (j + 1 < end && f(j + 1) > level + band)
         ++j;
@@ -333,7 +432,9 @@ double takeoffInstant(const ForceTrace& f, const Flight& flight, int32_t from)
     }
     if (!std::isfinite(u))
         return j + 1.0;
-    return std::clamp(centre + u + 0.5, j - 0.5, j + 2.0);
+    // Within half a millisecond before the last sample above the level and two after it.
+    const double perMs = f.timebase.rateHz() / 1000.0;
+    return std::clamp(centre + u + 0.5, j - 0.5 * perMs, j + 2.0 * perMs);
 }
 
 double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onset, double velocity,
@@ -355,17 +456,17 @@ double velocityAtTakeoff(const ForceTrace& f, const Flight& flight, int32_t onse
 void addWeighingFlags(std::vector<QualityFlag>& flags, const QuietStart& quiet,
                       std::optional<float> storedMass, int32_t minQuietMs, Timebase timebase)
 {
-    if (quiet.sd > kWeighingSdLimit * quiet.mean)
+    if (quiet.weightSd > kWeighingSdLimit * quiet.weight)
         flags.push_back({QualityFlagKind::UnstableWeighing,
                          format("unstable weighing: the force at the start varies by %.1f N "
                                 "(SD), more than %.1f N (1 %% of body weight)",
-                                quiet.sd, kWeighingSdLimit * quiet.mean)});
+                                quiet.weightSd, kWeighingSdLimit * quiet.weight)});
     const double weighed = static_cast<double>(storedMass.value_or(0.0f)) * kGravity;
-    if (storedMass && !(std::abs(weighed - quiet.mean) <= kWeightMismatchLimit * quiet.mean))
+    if (storedMass && !(std::abs(weighed - quiet.weight) <= kWeightMismatchLimit * quiet.weight))
         flags.push_back({QualityFlagKind::WeightMismatch,
                          format("weight from the weighing (%.1f kg) and at the start of the "
                                 "recording (%.1f kg) differ by more than 2 %%",
-                                static_cast<double>(*storedMass), quiet.mean / kGravity)});
+                                static_cast<double>(*storedMass), quiet.weight / kGravity)});
     const double standing = timebase.ms(quiet.firstMove - quiet.begin);
     if (standing < minQuietMs)
         flags.push_back({QualityFlagKind::ShortQuietStanding,

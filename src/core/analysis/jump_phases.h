@@ -25,11 +25,12 @@ struct MeanSd
 struct Gap
 {
     int32_t from = kNoIndex; // first sample below the threshold
-    int32_t to = kNoIndex;   // first loaded sample after it, or n
+    int32_t to = kNoIndex;   // the landing after it, or n
 };
 
 // The first stretch below the threshold, of at least minLength samples unless it runs to the end,
-// that follows a loaded sample at or after `from`.
+// that follows a loaded sample at or after `from`. It ends at a landing: the first sample of at
+// least kMinLandingMs above the threshold; a shorter rise is part of it.
 [[nodiscard]] Gap findGap(const ForceTrace& f, int32_t from, double threshold, int32_t minLength);
 
 struct Flight
@@ -78,15 +79,13 @@ inline constexpr int32_t kMaxOnsetFitRiseMs = 100; // from one band to four: slo
 [[nodiscard]] double lowestForceBelow(const ForceTrace& f, int32_t from, int32_t searchEnd,
                                       double level);
 
-struct LandingPeak
-{
-    int32_t peak = kNoIndex;
-    int32_t secondTakeoff = kNoIndex; // a flight that follows the landing
-};
+// The highest force within the landing window, which ends early at `end` (a second take-off).
+[[nodiscard]] int32_t landingPeak(const ForceTrace& f, int32_t landing, int32_t end);
 
-// The highest force within the landing window, which ends early at a second take-off.
-[[nodiscard]] LandingPeak findLandingPeak(const ForceTrace& f, int32_t landing,
-                                          double takeoffThreshold);
+// Whether the force stands still at the quiet standing's level (within the onset's limit) for
+// kQuietStretchMs somewhere in from … to − 1: the athlete stood between two flights.
+[[nodiscard]] bool standsStill(const ForceTrace& f, const QuietStart& quiet, int32_t from,
+                               int32_t to, double onsetSds);
 
 // m/s: a slower sinking before the push is the noise of the force, not a movement.
 inline constexpr double kMinDescentVelocity = 0.005;

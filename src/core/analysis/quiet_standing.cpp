@@ -136,5 +136,9 @@ QuietStart findQuietStart(const ForceTrace& f, int32_t searchEnd, double floor, 
     QuietStart q = quietFrom(f, begin, searchEnd - begin, floor);
     q.begin = begin;
     q.firstMove += begin;
+    q.weight = q.mean;
+    q.weightSd = q.sd;
+    q.weighFrom = q.begin;
+    q.weighTo = q.firstMove;
     return q;
 }

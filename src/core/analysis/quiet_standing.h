@@ -9,11 +9,18 @@
 
 struct QuietStart
 {
-    double mean = 0.0;     // N
+    double mean = 0.0;     // N, of the still stretch: the level a movement leaves
     double sd = 0.0;       // N
     double limit = 0.0;    // N from the mean that counts as movement: 5 SD, at least the floor
     int32_t begin = 0;     // first sample of the still stretch
     int32_t firstMove = 0; // first sample of the first movement, or the search end
+    // The weighing: the body weight is the still stretch's mean; its steadiness the SD of the
+    // whole stretch, or of its quietest second when the whole one sways more than a weighing may
+    // (samples weighFrom … weighTo − 1).
+    double weight = 0.0;   // N
+    double weightSd = 0.0; // N
+    int32_t weighFrom = 0;
+    int32_t weighTo = 0;
 };
 
 // Samples 0 … searchEnd − 1 of the trace. floor: the smallest limit, in N.

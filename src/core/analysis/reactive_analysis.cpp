@@ -14,6 +14,8 @@ constexpr double kG = kGravity;
 constexpr double kStandingBand = 0.01;        // of body weight: standing still after the landing
 constexpr int32_t kMinDoubleContactGapMs = 2; // shorter dips under the threshold are noise
 constexpr int32_t kMinRecordingMs = 20;
+constexpr int32_t kStandingAverageMs = 10; // a lone reading out of the standing's band is noise
+constexpr int32_t kStepOffMs = 500;        // the unloading of stepping off the plate
 
 std::string format(const char* pattern, auto... values)
 {
@@ -40,34 +42,59 @@ bool usable(const ForceTrace& f, std::vector<QualityFlag>& flags)
 struct Standing
 {
     int32_t start = kNoIndex;
+    int32_t end = kNoIndex;
     MeanSd weight;
 };
 
-// The quiet standing that ends the recording after `from`: back from the end while the force
-// stays within 1 % of the level of its last second.
+// The quiet standing that ends the recording after `from` (or that comes before the step-off
+// that ends it): back from its end while the force, averaged over 10 ms, stays within 1 % of the
+// level of its last second.
 Standing finalStanding(const ForceTrace& f, int32_t from)
 {
     Standing s;
-    const int32_t n = f.size();
-    const int32_t wanted = f.timebase.samples(kMinFinalStandingMs);
-    const int32_t tail = std::min(wanted, n - from);
-    if (tail < wanted)
+    const Timebase& tb = f.timebase;
+    const int32_t wanted = tb.samples(kMinFinalStandingMs);
+    auto medianBefore = [&](int32_t end) {
+        std::vector<double> last(f.total.begin() + (end - wanted), f.total.begin() + end);
+        std::nth_element(last.begin(), last.begin() + static_cast<long>(last.size() / 2),
+                         last.end());
+        return last[last.size() / 2];
+    };
+    int32_t end = f.size();
+    if (end - from < wanted)
         return s;
-    std::vector<double> last;
-    for (int32_t i = n - tail; i < n; ++i)
-        last.push_back(f(i));
-    std::nth_element(last.begin(), last.begin() + static_cast<long>(last.size() / 2), last.end());
-    const double median = last[last.size() / 2];
+    double median = medianBefore(end);
+    if (!(median >= kMinBodyWeightN)) {
+        // Stepped off at the end: the standing ends where the unloading began.
+        while (end > from && f(end - 1) < kMinBodyWeightN)
+            --end;
+        end -= tb.samples(kStepOffMs);
+        if (end - from < wanted)
+            return s;
+        median = medianBefore(end);
+        if (!(median >= kMinBodyWeightN))
+            return s; // nobody stands on the plate after the landing
+    }
     const double band = std::max(kStandingBand * median, 5.0 * std::abs(f.resolutionN));
-    if (!(median > 10.0 * std::abs(f.resolutionN)))
-        return s; // the plate is empty at the end
-    int32_t i = n;
-    while (i > from && std::abs(f(i - 1) - median) <= band)
+    const int32_t half = tb.samples(kStandingAverageMs) / 2;
+    auto within = [&](int32_t i) {
+        if (std::abs(f(i) - median) <= band)
+            return true;
+        // A lone reading out of the band is noise, not the end of the standing.
+        const int32_t lo = std::max(i - half, from), hi = std::min(i + half + 1, end);
+        double sum = 0.0;
+        for (int32_t k = lo; k < hi; ++k)
+            sum += f(k);
+        return std::abs(sum / (hi - lo) - median) <= band;
+    };
+    int32_t i = end;
+    while (i > from && within(i - 1))
         --i;
-    if (n - i < wanted)
+    if (end - i < wanted)
         return s;
     s.start = i;
-    s.weight = meanSd(f, i, n);
+    s.end = end;
+    s.weight = meanSd(f, i, end);
     return s;
 }
 
@@ -111,6 +138,7 @@ HopsAnalysis analyzeHops(const TestRecord& test, const AnalysisOptions& options)
 DropJumpAnalysis analyzeDropJump(const ForceTrace& f, const AnalysisOptions& options)
 {
     DropJumpAnalysis r;
+    r.timebase = f.timebase;
     const Timebase& tb = f.timebase;
     if (!usable(f, r.flags))
         return r;
@@ -159,6 +187,13 @@ DropJumpAnalysis analyzeDropJump(const ForceTrace& f, const AnalysisOptions& opt
     r.heightFlightTime = heightFromFlightTime(r.flightTime);
     r.rsi = r.heightFlightTime / 100.0 / (r.contactTime / 1000.0);
     r.flightContactRatio = r.flightTime / r.contactTime;
+    if (r.heightFlightTime > kMaxJumpHeightCm) {
+        r.flags.push_back({QualityFlagKind::ImplausibleHeight,
+                           format("a flight of %.0f ms is no rebound (a height above %.0f cm): "
+                                  "its height and RSI are not shown",
+                                  r.flightTime, kMaxJumpHeightCm)});
+        r.heightFlightTime = r.rsi = r.flightContactRatio = kNotAvailable;
+    }
 
     const Standing standing = finalStanding(f, r.landing);
     if (standing.start == kNoIndex) {
@@ -193,6 +228,27 @@ DropJumpAnalysis analyzeDropJump(const ForceTrace& f, const AnalysisOptions& opt
     r.dropHeight = r.touchdownVelocity > 0.0
                        ? r.touchdownVelocity * r.touchdownVelocity / (2.0 * kG) * 100.0
                        : 0.0;
+    // Numbers no drop jump can have are the analysis failing, not a result.
+    if (!(r.takeoffVelocity >= 0.0 && r.takeoffVelocity <= kMaxTakeoffVelocity)) {
+        r.flags.push_back({QualityFlagKind::ImplausibleVelocity,
+                           format("take-off velocity of %.2f m/s is not a jump's (0 to %.0f "
+                                  "m/s): its height is not shown",
+                                  r.takeoffVelocity, kMaxTakeoffVelocity)});
+        r.takeoffVelocity = r.heightTakeoffVelocity = kNotAvailable;
+    }
+    if (!(r.touchdownVelocity >= 0.0)) {
+        r.flags.push_back({QualityFlagKind::ImplausibleVelocity,
+                           format("touch-down velocity of %.2f m/s points upwards: the drop "
+                                  "height is not shown",
+                                  r.touchdownVelocity)});
+        r.touchdownVelocity = r.dropHeight = kNotAvailable;
+    } else if (r.dropHeight > kMaxJumpHeightCm) {
+        r.flags.push_back({QualityFlagKind::ImplausibleHeight,
+                           format("drop height of %.0f cm from the touch-down velocity is above "
+                                  "%.0f cm: not shown",
+                                  r.dropHeight, kMaxJumpHeightCm)});
+        r.touchdownVelocity = r.dropHeight = kNotAvailable;
+    }
     return r;
 }
 
@@ -226,6 +282,7 @@ HopsAnalysis analyzeHops(const ForceTrace& f, const AnalysisOptions& options)
         ++firstContact;
     auto addHop = [&](int32_t contact, const Flight& flight) {
         Hop h;
+        h.timebase = tb;
         h.contact = contact;
         h.takeoff = flight.takeoff;
         h.landing = flight.landing;
@@ -240,7 +297,14 @@ HopsAnalysis analyzeHops(const ForceTrace& f, const AnalysisOptions& options)
             h.heightFlightTime = heightFromFlightTime(h.flightTime);
             h.rsi = h.heightFlightTime / 100.0 / (h.contactTime / 1000.0);
             h.valid = h.contactTime <= options.hopContactLimitMs;
-            if (!h.valid)
+            if (h.heightFlightTime > kMaxJumpHeightCm) {
+                r.flags.push_back({QualityFlagKind::ImplausibleHeight,
+                                   format("hop %d: a flight of %.0f ms is no hop (a height above "
+                                          "%.0f cm): not counted",
+                                          number, h.flightTime, kMaxJumpHeightCm)});
+                h.heightFlightTime = h.rsi = kNotAvailable;
+                h.valid = false;
+            } else if (!h.valid)
                 r.flags.push_back({QualityFlagKind::NotAHop,
                                    format("hop %d: a contact of %.0f ms is not a hop (over %.0f "
                                           "ms)",
@@ -302,6 +366,9 @@ std::vector<MetricRow> DropJumpAnalysis::rows() const
         {"peak_landing_force_n", "Peak landing force", peakLandingForce, "N", 1},
         {"time_to_peak_landing_ms", "Time to peak landing force", timeToPeakLanding, "ms", 0},
         {"body_weight_n", "Body weight", bodyWeight, "N", 1},
+        {"contact_at_ms", "Contact at", eventMs(timebase, contact), "ms", 1},
+        {"takeoff_at_ms", "Take-off at", eventMs(timebase, takeoff), "ms", 1},
+        {"landing_at_ms", "Landing at", eventMs(timebase, landing), "ms", 1},
     };
 }
 
@@ -312,6 +379,8 @@ std::vector<MetricRow> Hop::rows() const
         {"flight_time_ms", "Flight time", flightTime, "ms", 0},
         {"height_flight_time_cm", "Jump height (flight time)", heightFlightTime, "cm", 2},
         {"rsi_m_s", "RSI", rsi, "m/s", 3},
+        {"contact_at_ms", "Contact at", eventMs(timebase, contact), "ms", 1},
+        {"takeoff_at_ms", "Take-off at", eventMs(timebase, takeoff), "ms", 1},
     };
 }
 

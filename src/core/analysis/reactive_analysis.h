@@ -15,6 +15,7 @@ inline constexpr int32_t kBestHops = 5;
 
 struct DropJumpAnalysis
 {
+    Timebase timebase;                // of the trace: the phases' times
     int32_t contact = kNoIndex;       // first loaded sample
     int32_t takeoff = kNoIndex;       // first sample of the flight
     int32_t landing = kNoIndex;       // first loaded sample after it
@@ -42,6 +43,7 @@ struct DropJumpAnalysis
 
 struct Hop
 {
+    Timebase timebase;          // of the trace: the phases' times
     int32_t contact = kNoIndex; // first loaded sample of the contact
     int32_t takeoff = kNoIndex;
     int32_t landing = kNoIndex;

@@ -203,6 +203,10 @@ AnalysisResult analyzeTest(const ForceTrace& trace, TestType type, const Analysi
         const JumpAnalysis a = analyzeJump(trace, o);
         r.values = a.rows();
         r.flags = a.flags;
+        if (!a.jumps.empty()) {
+            r.partName = "attempt";
+            r.parts = a.jumps;
+        }
         mark(a.phases.onset, "onset");
         mark(a.phases.lowest, "lowest");
         mark(a.phases.takeoff, "take-off");
@@ -295,6 +299,8 @@ std::vector<MetricRow> trialColumns(TestType type)
 
 std::vector<MetricRow> partColumns(TestType type)
 {
+    if (type == TestType::Countermovement || type == TestType::Squat)
+        return trialColumns(type);
     if (type == TestType::Hops)
         return Hop{}.rows();
     if (type == TestType::Force)

@@ -65,9 +65,9 @@ struct TextValue
 struct AnalysisResult
 {
     TestType type = TestType::Countermovement;
-    std::vector<MetricRow> values;             // the trial's
-    std::vector<TextValue> texts;              // e.g. which hops the best five RSI came from
-    const char* partName = nullptr;            // "hop" or "repetition" when there are parts
+    std::vector<MetricRow> values;  // the trial's
+    std::vector<TextValue> texts;   // e.g. which hops the best five RSI came from
+    const char* partName = nullptr; // "hop", "repetition" or "attempt" (jumps) when there are parts
     std::vector<std::vector<MetricRow>> parts; // one list per hop or repetition, from 1
     std::vector<QualityFlag> flags;
     AnalysisMethod method;

@@ -39,6 +39,12 @@ const char* QualityFlagName(QualityFlagKind kind)
         return "no_plateau";
     case QualityFlagKind::NoBaseline:
         return "no_baseline";
+    case QualityFlagKind::FailedWeighing:
+        return "failed_weighing";
+    case QualityFlagKind::ImplausibleVelocity:
+        return "implausible_velocity";
+    case QualityFlagKind::ImplausibleHeight:
+        return "implausible_height";
     }
     return "unknown";
 }

@@ -3,6 +3,8 @@
 // What the phase analyses of a recorded test give back: named metric rows for report tables
 // and exports, and quality flags, each with a one-line reason for the operator.
 
+#include "core/model/timebase.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +15,12 @@
 inline constexpr int32_t kNoIndex = -1;
 
 inline constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
+
+// The time of a sample in ms from the trace's first one, or not available.
+inline double eventMs(Timebase timebase, int32_t index)
+{
+    return index == kNoIndex ? kNotAvailable : timebase.ms(index);
+}
 
 struct MetricRow
 {
@@ -43,6 +51,9 @@ enum class QualityFlagKind
     PullCountermovement, // a dip below body weight before the pull
     NoPlateau,           // the force of a pull never levels off
     NoBaseline,          // a force test that starts at the start force
+    FailedWeighing,      // nobody stood on the plate to be weighed: no figure from body weight
+    ImplausibleVelocity, // a velocity no human jump has: withheld
+    ImplausibleHeight,   // a height above what a human jumps: withheld
 };
 
 struct QualityFlag

@@ -188,6 +188,11 @@ TestKind testKindOf(TestType test)
                                                                         : TestKind::Force;
 }
 
+int32_t protocolPreTrigger(const Protocol& p)
+{
+    return p.start == TrialStart::OnPlate ? 0 : Timebase(kPlateRateHz).samples(kPreTriggerMs);
+}
+
 TestStart protocolTestStart(const Protocol& p, int32_t startTime)
 {
     TestStart s;
@@ -195,6 +200,8 @@ TestStart protocolTestStart(const Protocol& p, int32_t startTime)
     s.startTime = startTime;
     s.waitForStart = p.start != TrialStart::OnPlate;
     s.startForce = p.startForceN;
+    s.preTrigger = protocolPreTrigger(p);
+    // The pre-trigger buffer is the first part of the recording's duration.
     const auto ms = [](double seconds) {
         return static_cast<int32_t>(std::lround(std::clamp(seconds, 0.0, kMaxSafetyLimitS) * 1000));
     };

@@ -101,8 +101,16 @@ inline constexpr int32_t kMaxBatteryTrials = 20;
 // the others.
 [[nodiscard]] TestKind testKindOf(TestType test);
 
+// The contact of a drop jump and the rise of a force test begin before the start force is
+// reached: a recording that starts at the start force keeps this much from before it.
+inline constexpr int32_t kPreTriggerMs = 100;
+
+// Samples of the plate kept from before the start force: kPreTriggerMs for the protocols that
+// start at it, 0 for those that start on the plate.
+[[nodiscard]] int32_t protocolPreTrigger(const Protocol& protocol);
+
 // How the protocol's recording is started: the run's mode and limit (the safety limit, or the
-// duration or repetitions), the start force.
+// duration or repetitions; a pre-trigger buffer is their first part), the start force.
 [[nodiscard]] TestStart protocolTestStart(const Protocol& protocol, int32_t startTime);
 
 // "on the plate", "from a box", "start force"; and "movement", "duration", "repetitions".

@@ -19,6 +19,7 @@ void prepareTestRun(AcqRun& run, TestRecord& test, const Calibration& current,
     setup.offset = current.offset;
     setup.waitForStart = start.waitForStart;
     setup.startForce = start.startForce;
+    setup.preTrigger = start.preTrigger;
     preparePlateRun(run, setup);
 
     test.idle = false;

@@ -25,6 +25,7 @@ struct TestStart
     bool waitForStart = true; // wait until the force reaches startForce
     int32_t startForce = 20;  // N
     int32_t startTime = 0;    // seconds since 1970, low 32 bits
+    int32_t preTrigger = 0;   // readings before the start force kept (the testing day's)
 };
 
 // The start of a force test (time or repetition mode) or of a power test from the settings:

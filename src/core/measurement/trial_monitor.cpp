@@ -87,9 +87,9 @@ TrialMonitor::TrialMonitor(const Protocol& protocol, Timebase timebase, double t
                       ? samples(std::min(protocol.durationS, protocol.safetyLimitS))
                       : safety_;
     } else if (protocol.start == TrialStart::FromBox) {
-        // The recording starts at the contact.
+        // The recording starts at the contact (its pre-trigger buffer just before): the plate
+        // is empty until it, which is no flight.
         stage_ = TrialStage::Moving;
-        someoneSeen_ = true;
     }
 }
 
@@ -301,7 +301,7 @@ float weighedBodyMass(const ForceTrace& f, double takeoffThresholdN)
     const Flight flight = findFlight(f, 0, takeoffThresholdN);
     const QuietStart quiet =
         findQuietStanding(f, flight.takeoff != kNoIndex ? flight.takeoff : f.size());
-    if (!(quiet.mean >= kSomeoneOnPlateN))
+    if (!(quiet.weight >= kSomeoneOnPlateN))
         return 0.0f;
-    return static_cast<float>(quiet.mean / kGravity);
+    return static_cast<float>(quiet.weight / kGravity);
 }

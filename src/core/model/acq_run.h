@@ -19,7 +19,7 @@ enum class AcqMode : int32_t
 
 struct AcqRun
 {
-    int32_t portIndex = 0;  // 0..4 for "COM1".."COM5"
+    int32_t portIndex = 0;   // 0..4 for "COM1".."COM5"
     bool serialOnly = false; // false: try USB first
     SharedInt done;
     SharedInt received;
@@ -33,4 +33,10 @@ struct AcqRun
     bool clampNegative = true;
     int32_t offset = 0;
     int32_t startThreshold = 0; // N
+    // Readings from before the start kept at the head of the recording, the start reading after
+    // them (a trigger's pre-trigger buffer); 0: storing begins with the reading after the start.
+    int32_t preTrigger = 0;
 };
+
+// The longest pre-trigger buffer: one second of the plate.
+inline constexpr int32_t kMaxPreTrigger = 1000;

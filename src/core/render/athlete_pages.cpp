@@ -382,29 +382,20 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
 
 namespace {
 
-// The team page in lines of text: title, metric and its explanation, column titles above the
-// rows; a blank line and the two lines of the legend below.
-constexpr int32_t kTeamHeadHalfLines = 10;
-constexpr int32_t kTeamFootLines = 3;
-
-PagedList teamRows(const TeamStatus& status, const SurfaceRect& area, const Ruler& ru)
-{
-    return pagedList(area, ru.line * kTeamHeadHalfLines / 2, ru.line * kTeamFootLines, ru.line,
-                     status.rows.size());
-}
+// The team page: title, metric and its explanation, column titles above the rows; a blank line
+// and the two lines of the legend below.
+constexpr ListPage kTeamPage{10, 6};
 
 } // namespace
 
 int teamPageCount(const TeamStatus& status, const SurfaceRect& printable)
 {
-    return teamRows(status, printable, Ruler(true)).pages();
+    return kTeamPage.rows(printable, Ruler(true).line, status.rows.size()).pages();
 }
 
 int32_t teamPageHeight(const TeamStatus& status, bool printing)
 {
-    const Ruler ru(printing);
-    return ru.line * kTeamHeadHalfLines / 2 + ru.line * kTeamFootLines +
-           ru.line * static_cast<int32_t>(std::max<size_t>(status.rows.size(), 1));
+    return kTeamPage.height(Ruler(printing).line, status.rows.size());
 }
 
 void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatus& status, int page)
@@ -413,7 +404,7 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
     const Ruler ru(surface);
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
-    const PagedList list = teamRows(status, area, ru);
+    const PagedList list = kTeamPage.rows(area, ru.line, status.rows.size());
     int32_t y = area.top;
     const std::string team = status.allAthletes    ? std::string("all athletes")
                              : status.team.empty() ? std::string("(no team)")

@@ -14,29 +14,20 @@ namespace {
 constexpr Rgb kRule{150, 150, 150};
 constexpr Rgb kHeader{230, 230, 230};
 
-// In half lines of text: the title and the three header lines above the rows; a blank line and
-// the two lines of the legend below.
-constexpr int32_t kHeadHalfLines = 9;
-constexpr int32_t kFootLines = 3;
-
-PagedList boardRows(const DayBoard& board, const SurfaceRect& area, const Ruler& ru)
-{
-    return pagedList(area, ru.line * kHeadHalfLines / 2, ru.line * kFootLines, ru.line,
-                     board.athletes.size());
-}
+// The title and the three header lines above the rows; a blank line and the two lines of the
+// legend below.
+constexpr ListPage kBoardPage{9, 6};
 
 } // namespace
 
 int dayBoardPageCount(const DayBoard& board, const SurfaceRect& printable)
 {
-    return boardRows(board, printable, Ruler(true)).pages();
+    return kBoardPage.rows(printable, Ruler(true).line, board.athletes.size()).pages();
 }
 
 int32_t dayBoardPageHeight(const DayBoard& board, bool printing)
 {
-    const Ruler ru(printing);
-    return ru.line * kHeadHalfLines / 2 + ru.line * kFootLines +
-           ru.line * static_cast<int32_t>(std::max<size_t>(board.athletes.size(), 1));
+    return kBoardPage.height(Ruler(printing).line, board.athletes.size());
 }
 
 void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBoard& board,
@@ -46,7 +37,7 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
     const Ruler ru(surface);
     surface.setBackgroundMode(BackgroundMode::Transparent);
     surface.setTextColor(kBlack);
-    const PagedList list = boardRows(board, area, ru);
+    const PagedList list = kBoardPage.rows(area, ru.line, board.athletes.size());
     int32_t y = area.top;
     surface.drawUtf8Text(title, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     // Pages number themselves; the screen shows every row on one.

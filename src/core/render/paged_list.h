@@ -22,15 +22,27 @@ struct PagedList
     size_t end(int page) const { return std::min(rows, first(page) + perPage); }
 };
 
-// rows rows of height line on pages as high as area, under a head and above a foot of these
-// heights (all in the surface's units).
-inline PagedList pagedList(const SurfaceRect& area, int32_t head, int32_t foot, int32_t line,
-                           size_t rows)
+// The shape of a list's page, in half lines of text: a head above the rows and a foot below.
+struct ListPage
 {
-    const int32_t room = std::abs(area.bottom - area.top) - head - foot;
-    PagedList list;
-    list.rows = rows;
-    list.perPage =
-        std::max<size_t>(1, line > 0 ? static_cast<size_t>(std::max(room, 0) / line) : 1);
-    return list;
-}
+    int32_t headHalfLines = 0;
+    int32_t footHalfLines = 0;
+
+    // count rows of height line on pages as high as area.
+    PagedList rows(const SurfaceRect& area, int32_t line, size_t count) const
+    {
+        const int32_t room =
+            std::abs(area.bottom - area.top) - (headHalfLines + footHalfLines) * line / 2;
+        PagedList list;
+        list.rows = count;
+        list.perPage =
+            std::max<size_t>(1, line > 0 ? static_cast<size_t>(std::max(room, 0) / line) : 1);
+        return list;
+    }
+    // The height that holds every row on one page (the screen's), a row's room at least.
+    int32_t height(int32_t line, size_t count) const
+    {
+        return (headHalfLines + footHalfLines) * line / 2 +
+               line * static_cast<int32_t>(std::max<size_t>(count, 1));
+    }
+};

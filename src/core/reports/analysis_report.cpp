@@ -75,8 +75,8 @@ void fillTestAnalysisReport(ReportTable& report, const AnalysisResult& result,
             std::string(text.key) == "rsi_best5_hops" ? "Best five RSI from hops" : text.key);
         report.setCell(r, 1, text.value);
     }
-    const std::string part =
-        result.partName && std::string(result.partName) == "hop" ? "Hop " : "Repetition ";
+    const std::string name = result.partName ? result.partName : "";
+    const std::string part = name == "hop" ? "Hop " : name == "attempt" ? "Jump " : "Repetition ";
     for (size_t k = 0; k < result.parts.size(); ++k)
         appendRows(report, result.parts[k], style, part + std::to_string(k + 1) + ": ");
     appendQuality(report, result.flags);

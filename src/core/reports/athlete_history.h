@@ -34,6 +34,7 @@ struct HistoryTrial
     TestType testType = TestType::Force;
     bool excluded = false;
     std::string excludeReason;
+    std::string notes;                  // the user's, as typed
     std::vector<HistoryMetric> metrics; // whole-trial values
     std::vector<HistoryFlag> flags;
     std::optional<double> boxHeightM; // a drop jump's, when known

@@ -55,7 +55,7 @@ SimulatedTrial simulateTrial(const Protocol& protocol, const std::vector<Activit
             const bool waiting = run.waitingForStart != 0;
             decoder.processReading(model.nextReading());
             if (waiting && run.waitingForStart == 0)
-                first = model.sampleIndex();
+                first = model.sampleIndex() - run.count; // the pre-trigger readings before it
         }
         monitor.update(test.samples.data(), run.count);
         if (monitor.over())

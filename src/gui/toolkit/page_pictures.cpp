@@ -1,8 +1,10 @@
 #include "gui/toolkit/page_pictures.h"
 
 #include "gui/toolkit/painter_surface.h"
+#include "gui/toolkit/pdf_text_map.h"
 #include "gui/toolkit/safe_save.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -30,7 +32,11 @@ bool writePdf(const std::string& path, int pages, const PageDrawer& draw, std::s
     return saveFileSafely(
         path,
         [&](QIODevice& device, std::string& why) {
-            QPdfWriter writer(&device);
+            // Written whole first: the text of emoji and the like is added to Qt's PDF after.
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QStringList beyondBmp;
+            QPdfWriter writer(&buffer);
             writer.setResolution(kPdfDpi);
             writer.setPageLayout(filePageLayout());
             writer.setCreator(QStringLiteral("tensa42"));
@@ -42,10 +48,15 @@ bool writePdf(const std::string& path, int pages, const PageDrawer& draw, std::s
             for (int page = 0; page < pages; ++page) {
                 if (page > 0)
                     writer.newPage();
-                paintPage(painter, writer.pageLayout(), kPdfDpi, draw, page);
+                paintPage(painter, writer.pageLayout(), kPdfDpi, draw, page, &beyondBmp);
             }
             if (!painter.end()) {
                 why = "the PDF could not be finished";
+                return false;
+            }
+            const QByteArray pdf = withTextBeyondBmp(buffer.data(), beyondBmp, defaultPrintFont());
+            if (device.write(pdf) != pdf.size()) {
+                why = "the PDF could not be written";
                 return false;
             }
             return true;
@@ -105,7 +116,7 @@ SurfaceRect printableArea(const QPageLayout& layout)
 }
 
 void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const PageDrawer& draw,
-               int page)
+               int page, QStringList* beyondBmp)
 {
     // A pen is centred on its line: clipped at the area's edge, half of it went, and at a
     // preview's scale all of it.
@@ -115,6 +126,7 @@ void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const Page
     painter.setClipRect(QRect(-margin, -margin, size.width() + 2 * margin, size.height() + margin));
     {
         PainterSurface surface = PainterSurface::forPrint(painter, defaultPrintFont(), dpi, dpi);
+        surface.keepTextsBeyondBmp(beyondBmp);
         draw(surface, printableArea(layout), page);
     }
     painter.restore();

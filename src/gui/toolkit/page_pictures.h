@@ -15,6 +15,7 @@
 #include <string>
 
 class QPageLayout;
+#include <QStringList>
 class QPainter;
 class QPrinter;
 
@@ -34,8 +35,9 @@ inline constexpr int kPagePngDpi = 150;
 
 // One page onto a painter whose origin is the printable area's top-left corner at dpi, clipped
 // as above.
+// beyondBmp: where to keep the texts drawn with characters beyond U+FFFF (a PDF's text maps).
 void paintPage(QPainter& painter, const QPageLayout& layout, int dpi, const PageDrawer& draw,
-               int page);
+               int page, QStringList* beyondBmp = nullptr);
 
 // ".pdf": one PDF with every page. ".png": a sheet at kPagePngDpi a page, the first as path,
 // page n (from 2) as "NAME-n.png" beside it. Each file is written completely or not at all.

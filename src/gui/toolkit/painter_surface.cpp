@@ -3,6 +3,8 @@
 #include "gui/toolkit/text_codec.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -81,7 +83,7 @@ PainterSurface::PainterSurface(PainterSurface&& other) noexcept
       textColor_(other.textColor_), backgroundColor_(other.backgroundColor_),
       backgroundMode_(other.backgroundMode_), current_(other.current_),
       pending_(std::move(other.pending_)), reduceColumns_(other.reduceColumns_),
-      column_(other.column_)
+      column_(other.column_), beyondBmp_(other.beyondBmp_)
 {
 }
 
@@ -185,6 +187,9 @@ void PainterSurface::drawString(const QString& s, const SurfaceRect& box, TextAl
                                 TextLayout layout)
 {
     flush();
+    if (beyondBmp_ != nullptr &&
+        std::any_of(s.begin(), s.end(), [](QChar c) { return c.isHighSurrogate(); }))
+        beyondBmp_->append(s);
     const int flags = alignFlags(align, layout);
     QRectF target(QPointF(box.left, box.top), QPointF(box.right, box.bottom));
     painter_->save();

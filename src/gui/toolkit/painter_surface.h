@@ -16,6 +16,7 @@
 
 #include <QFont>
 #include <QPolygon>
+#include <QStringList>
 #include <QTransform>
 
 class QPainter;
@@ -66,6 +67,10 @@ class PainterSurface : public DrawSurface
     // The column reduction of screen polylines; on by default, off to compare pictures.
     void setColumnReduction(bool on);
 
+    // Keeps each text drawn from now on that holds a character beyond U+FFFF in log, in order
+    // (none: stops); for the PDF writer's text maps (pdf_text_map.h).
+    void keepTextsBeyondBmp(QStringList* log) { beyondBmp_ = log; }
+
   private:
     PainterSurface(QPainter& painter, const QFont& font, bool printing, const QTransform& world);
     void applyPen();
@@ -86,4 +91,5 @@ class PainterSurface : public DrawSurface
 
     bool reduceColumns_ = true;
     ColumnPolyline column_; // the pending polyline's last pixel column, on screen
+    QStringList* beyondBmp_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "gui/toolkit/picture_writer.h"
 
 #include "gui/toolkit/painter_surface.h"
+#include "gui/toolkit/pdf_text_map.h"
 #include "gui/toolkit/safe_save.h"
 
 #include <QBuffer>
@@ -18,10 +19,12 @@ namespace {
 // Screen pixels on a PDF page: 96 of them an inch.
 constexpr int kPdfPictureDpi = 96;
 
-void paint(QPainter& painter, int width, int height, const PictureDrawer& draw)
+void paint(QPainter& painter, int width, int height, const PictureDrawer& draw,
+           QStringList* beyondBmp = nullptr)
 {
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     PainterSurface surface(painter, defaultViewFont());
+    surface.keepTextsBeyondBmp(beyondBmp);
     draw(surface, {0, 0, width, height});
 }
 
@@ -64,7 +67,11 @@ bool writeSvg(QIODevice& device, int width, int height, const PictureDrawer& dra
 bool writePdf(QIODevice& device, int width, int height, const PictureDrawer& draw,
               std::string& error)
 {
-    QPdfWriter pdf(&device);
+    // Written whole first: the text of emoji and the like is added to Qt's PDF after.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QStringList beyondBmp;
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(kPdfPictureDpi);
     const double pointsPerPixel = 72.0 / kPdfPictureDpi;
     pdf.setPageLayout(QPageLayout(
@@ -76,9 +83,14 @@ bool writePdf(QIODevice& device, int width, int height, const PictureDrawer& dra
         error = "the PDF could not be started";
         return false;
     }
-    paint(painter, width, height, draw);
+    paint(painter, width, height, draw, &beyondBmp);
     if (!painter.end()) {
         error = "the PDF could not be finished";
+        return false;
+    }
+    const QByteArray bytes = withTextBeyondBmp(buffer.data(), beyondBmp, defaultViewFont());
+    if (device.write(bytes) != bytes.size()) {
+        error = "the PDF could not be written";
         return false;
     }
     return true;

@@ -108,6 +108,46 @@ TEST(AcquisitionRun, StartThresholdStartsWithTheNextReading)
     EXPECT_EQ(b.run.received.load(), 5);
 }
 
+// A run with a pre-trigger buffer keeps the readings just before the start and the start
+// reading itself at the head of the recording, oldest first; peaks count from the first kept.
+TEST(AcquisitionRun, APreTriggerBufferKeepsTheReadingsBeforeTheStart)
+{
+    const struct
+    {
+        const char* what;
+        int32_t preTrigger;
+        std::vector<int32_t> readings; // offset 100, start at 20 N
+        std::vector<int32_t> stored;
+    } cases[] = {
+        {"more readings before the start than kept",
+         3,
+         {101, 102, 103, 104, 105, 125, 140},
+         {3, 4, 5, 25, 40}},
+        {"fewer readings before the start than kept", 3, {104, 125, 140}, {4, 25, 40}},
+        {"the start at the first reading", 3, {125, 140}, {25, 40}},
+        {"the ring wrapping more than once",
+         2,
+         {101, 102, 103, 104, 105, 106, 107, 130},
+         {6, 7, 30}},
+        {"no buffer: storing begins after the start", 0, {101, 102, 125, 140}, {40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        b.run.preTrigger = c.preTrigger;
+        b.attach(AcqMode::Timed, 100, 100, 2, 20);
+        b.feed(c.readings);
+        EXPECT_EQ(b.stored(), c.stored);
+    }
+    // The limit counts the kept readings too.
+    Bench b;
+    b.run.preTrigger = 2;
+    b.attach(AcqMode::Timed, 3, 100, 2, 20);
+    b.feed({101, 102, 103, 130, 131, 132});
+    EXPECT_EQ(b.stored(), (std::vector<int32_t>{2, 3, 30}));
+    EXPECT_EQ(b.run.done.load(), 1);
+}
+
 TEST(AcquisitionRun, StartThresholdTruncatesTheUnroundedProduct)
 {
     // 41 counts × 0.4878 N = 19.99 N: below a 20 N threshold although float rounding of

@@ -163,6 +163,38 @@ TEST(TrialMonitor, AnAthleteWhoStepsOffAfterTheLandingEndsTheRecordingEarly)
     EXPECT_LT(t.endedAt, 8000);
 }
 
+// A drop jump starts at the contact's start force: the readings of the contact before it, and
+// 100 ms of the empty plate, are in the recording, so its contact time holds to the truth. The
+// classic tests store from the reading after the start force, as ever.
+TEST(TrialMonitor, TheTriggeredProtocolsKeepTheirPreTriggerReadings)
+{
+    for (double box : {0.3, 0.4}) {
+        SCOPED_TRACE(box);
+        const SimulatedTrial t = simulateTrial(builtIn("drop-40"), {Activity::empty(1.0)},
+                                               {Activity::dropJump(box, 200.0, 0.30)});
+        ASSERT_TRUE(t.recorded);
+        ASSERT_EQ(t.jumps.size(), 1u);
+        const JumpTruth& truth = t.jumps[0];
+        EXPECT_NEAR(truth.contactSample, 100, 1); // 100 ms of the empty plate first
+        EXPECT_LT(t.test->samples[0] * t.test->calibration.gain, 20.0);
+        const AnalysisResult r = analyzeTest(*t.test, TestType::Drop, AnalysisOptions{});
+        EXPECT_TRUE(r.flags.empty()) << flagsOf(r);
+        EXPECT_NEAR(value(r, "contact_index"), truth.contactSample, 2.0);
+        EXPECT_NEAR(value(r, "contact_time_ms"), truth.contactTime * 1000.0, 2.0);
+        EXPECT_NEAR(value(r, "takeoff_index"), truth.takeoffSample, 2.0);
+    }
+    // A force test from the start force has the still baseline before the rise.
+    const SimulatedTrial press = simulateTrial(builtIn("force-5s"), {Activity::empty(1.0)},
+                                               {Activity::empty(0.5), Activity::weight(60.0)});
+    const AnalysisResult r = analyzeTest(*press.test, TestType::Force, AnalysisOptions{});
+    EXPECT_FALSE(hasFlag(r.flags, QualityFlagKind::NoBaseline)) << flagsOf(r);
+    EXPECT_FALSE(std::isnan(value(r, "rfd_0_50_n_s")));
+
+    EXPECT_EQ(testStartFromSettings(AppSettings{}, TestKind::Force, 0).preTrigger, 0);
+    EXPECT_EQ(testStartFromSettings(AppSettings{}, TestKind::Power, 0).preTrigger, 0);
+    EXPECT_EQ(protocolTestStart(builtIn("cmj"), 0).preTrigger, 0);
+}
+
 TEST(TrialMonitor, ATimedForceTestAndARepetitionTestEndByThemselves)
 {
     const SimulatedTrial timed = simulateTrial(builtIn("force-5s"), {}, {Activity::weight(30.0)});

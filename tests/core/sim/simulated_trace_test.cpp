@@ -37,7 +37,7 @@ TEST(SimulatedTrace, EveryJumpHoldsToItsTruthAtEveryRate)
             Activity jump =
                 countermovement ? Activity::countermovementJump(0.3) : Activity::squatJump(0.3);
             const SimulatedTrace sim = simulateTrace(
-                {Activity::empty(0.5), Activity::stand(70.0, 2.0), jump, Activity::stand(1.0)},
+                {Activity::empty(0.5), Activity::stand(70.0, 2.0), jump, Activity::stand(0.0, 1.0)},
                 noiseless(rate));
             ASSERT_EQ(sim.jumps.size(), 1u);
             const JumpTruth& truth = sim.jumps[0];
@@ -71,7 +71,7 @@ TEST(SimulatedTrace, ReactiveAndIsometricTruthsAtEveryRate)
         EXPECT_GT(d.trace(static_cast<int32_t>(d.jumps[0].contactSample)), 0.0);
 
         const SimulatedTrace h = simulateTrace(
-            {Activity::stand(70.0, 1.5), Activity::hops(3, 180, 350), Activity::stand(1.0)},
+            {Activity::stand(70.0, 1.5), Activity::hops(3, 180, 350), Activity::stand(0.0, 1.0)},
             noiseless(rate));
         ASSERT_EQ(h.jumps.size(), 3u);
         for (const JumpTruth& hop : h.jumps)
@@ -90,7 +90,7 @@ TEST(SimulatedTrace, ReactiveAndIsometricTruthsAtEveryRate)
 TEST(SimulatedTrace, TheShapesOfRealRecordings)
 {
     const std::vector<Activity> cmj{Activity::stand(75.0, 2.0), Activity::countermovementJump(0.3),
-                                    Activity::stand(1.0)};
+                                    Activity::stand(0.0, 1.0)};
     TraceSimOptions o = noiseless(1200.0);
     // Trimmed in the flight.
     o.endAfterTakeoffMs = 150.0;
