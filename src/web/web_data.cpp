@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -126,6 +127,31 @@ DataResult<QStringList> WebData::metricNames()
     r.value = service_.metricNames();
     if (service_.failure() != StoreFailure::None)
         return failed<QStringList>();
+    r.status = DataStatus::Ok;
+    return r;
+}
+
+DataResult<std::vector<TestType>> WebData::testTypesWithValues(const std::optional<QString>& team)
+{
+    DataResult<std::vector<TestType>> r;
+    if (!ready(r.message))
+        return r;
+    // One question for each headline metric: types share some (a squat jump's height).
+    std::set<std::string> asked;
+    std::set<TestType> found;
+    for (const TestType t : allTestTypes()) {
+        const std::vector<MainMetric>& metrics = mainMetricsOf(t);
+        if (metrics.empty() || !asked.insert(metrics.front().key).second)
+            continue;
+        for (const TestType with :
+             service_.testTypesWithMetric(team, QLatin1String(metrics.front().key)))
+            found.insert(with);
+        if (service_.failure() != StoreFailure::None)
+            return failed<std::vector<TestType>>();
+    }
+    for (const TestType t : allTestTypes())
+        if (found.contains(t))
+            r.value.push_back(t);
     r.status = DataStatus::Ok;
     return r;
 }

@@ -63,6 +63,9 @@ class WebData
     // Each athlete's latest session of the metric of one test type against their own baseline
     // of that test, as the program's team view and "tensa42-cli db team" give it; without a
     // test type the first (jumps first) with values of the metric.
+    // The test types with values of their headline metric among the team (none: everyone),
+    // jumps first: those worth choosing on the team page.
+    DataResult<std::vector<TestType>> testTypesWithValues(const std::optional<QString>& team);
     DataResult<TeamView> teamStatus(const std::optional<QString>& team,
                                     std::optional<TestType> testType, const QString& metric);
     // The trials of the local day that holds `time`, as the program's day board reads them.

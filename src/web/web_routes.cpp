@@ -146,9 +146,12 @@ PageModel team(const Ask& ask)
     } else {
         page.metric = defaultMetric(metrics.value);
     }
-    for (const TestType t : allTestTypes())
-        if (!metricsOfTest(t, metrics.value).isEmpty())
-            page.testTypes.push_back(t);
+    if (ask.format == Format::Html) {
+        auto types = data.testTypesWithValues(page.team);
+        if (!types.ok())
+            return failed(ask.store, types);
+        page.testTypes = std::move(types.value);
+    }
     if (!page.metric.isEmpty()) {
         auto view = data.teamStatus(page.team, page.testType, page.metric);
         if (!view.ok())
@@ -169,6 +172,11 @@ PageModel team(const Ask& ask)
         }
         page.view = std::move(view.value);
     }
+    // The test shown is among those to choose from, with or without values.
+    if (page.testType && std::find(page.testTypes.begin(), page.testTypes.end(),
+                                   *page.testType) == page.testTypes.end() &&
+        ask.format == Format::Html)
+        page.testTypes.push_back(*page.testType);
     if (page.testType) {
         page.metrics = metricsOfTest(*page.testType, metrics.value);
         if (!page.metric.isEmpty() && !page.metrics.contains(page.metric))
