@@ -57,7 +57,7 @@ std::string boardText(const DayBoard& b)
     std::vector<std::string> head = {"athlete"};
     for (const BoardColumn& c : b.columns)
         for (const char* part : {"n", "best", "last"})
-            head.push_back(std::string(testTypeName(c.type)) + " " + part);
+            head.push_back(boardColumnKey(c) + " " + part);
     rows.push_back(head);
     for (size_t r = 0; r < b.athletes.size(); ++r) {
         std::vector<std::string> row = {b.athletes[r]};
@@ -92,7 +92,7 @@ std::string boardText(const DayBoard& b)
     if (b.columns.size() > 0) {
         out += "\n";
         for (const BoardColumn& c : b.columns)
-            out += std::string(testTypeName(c.type)) + ": " + c.label +
+            out += boardColumnKey(c) + ": " + c.label +
                    (c.unit.empty() ? "" : " (" + c.unit + ")") + "\n";
     }
     return out;
@@ -102,15 +102,12 @@ std::string boardJson(const DayBoard& b, const std::string& date)
 {
     JsonWriter json(2);
     json.beginObject().key("date").string(date).key("columns").beginArray();
-    for (const BoardColumn& c : b.columns)
-        json.beginObject()
-            .key("test")
-            .string(testTypeName(c.type))
-            .key("metric")
-            .string(c.metric)
-            .key("unit")
-            .string(c.unit)
-            .end();
+    for (const BoardColumn& c : b.columns) {
+        json.beginObject().key("test").string(testTypeName(c.type));
+        if (c.boxHeightM)
+            json.key("box_height_m").number(historyNumber(*c.boxHeightM, 2));
+        json.key("metric").string(c.metric).key("unit").string(c.unit).end();
+    }
     json.end().key("athletes").beginArray();
     for (size_t r = 0; r < b.athletes.size(); ++r) {
         json.beginObject().key("athlete").string(b.athletes[r]).key("cells").beginArray();
@@ -190,7 +187,7 @@ int run(const std::vector<std::string>& args)
     const int64_t noon = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
 
     const QString homeDirectory = commandHome(cli);
-    std::vector<TestType> columns;
+    std::vector<BoardTest> columns;
     if (const auto key = cli.value("--battery")) {
         ProtocolLibrary library;
         QStringList problems;
@@ -200,10 +197,7 @@ int run(const std::vector<std::string>& args)
         const Battery* battery = library.battery(*key);
         if (!battery)
             return cliUsageError(kName, "there is no battery '" + *key + "'");
-        for (const BatteryItem& item : battery->items)
-            if (const Protocol* p = library.protocol(item.protocol);
-                p && std::find(columns.begin(), columns.end(), p->test) == columns.end())
-                columns.push_back(p->test);
+        columns = boardTestsOf(*battery, library);
     }
 
     ProgramHome home;

@@ -1,6 +1,10 @@
 #include "store/day_board_source.h"
 
+#include "store/athlete_names.h"
+
 #include <QDateTime>
+
+#include <map>
 
 std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
 {
@@ -13,7 +17,9 @@ std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
         b.athleteId = t.athleteId.value_or(0);
         b.time = t.recordedAt;
         b.testType = t.testType;
+        b.boxHeightM = t.boxHeightM;
         b.excluded = t.excluded;
+        b.excludeReason = t.excludeReason.toStdString();
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 b.metrics.push_back(
@@ -51,5 +57,16 @@ std::optional<std::vector<BoardTrial>> dayBoardTrials(StoreService& service, int
     const std::vector<TrialRecord> trials = service.trials(filter);
     if (service.failure() == StoreFailure::Database)
         return std::nullopt;
-    return boardTrialsOf(trials);
+    std::vector<BoardTrial> board = boardTrialsOf(trials);
+    // Namesakes are named with what tells them apart: the board keeps each in a row of their own.
+    const std::vector<AthleteRecord> athletes = service.athletes();
+    if (service.failure() == StoreFailure::Database)
+        return std::nullopt;
+    std::map<int64_t, std::string> labels;
+    for (const AthleteRecord& a : athletes)
+        labels[a.id] = athleteLabel(a, athletes).toStdString();
+    for (BoardTrial& b : board)
+        if (const auto found = labels.find(b.athleteId); b.athleteId > 0 && found != labels.end())
+            b.athlete = found->second;
+    return board;
 }

@@ -1,6 +1,7 @@
 // Texts from data files on their way into the database: what is cleaned away, which names are
 // one athlete, and what a search finds.
 
+#include "store/athlete_names.h"
 #include "store/recording_sidecar.h"
 #include "store/store_text.h"
 #include "temp_dir.h"
@@ -96,3 +97,44 @@ TEST(RecordingSidecar, IsUsedOnlyWhileItsContentMatches)
 }
 
 } // namespace
+
+TEST(AthleteNames, NamesSortAsPeopleSortThemAndNamesakesAreToldApart)
+{
+    QStringList names = {QString::fromUtf8("Zoë O'Brien"), QString::fromUtf8("Łucja Żak"),
+                         QStringLiteral("anna Berg"),      QStringLiteral("de Vries"),
+                         QString::fromUtf8("Émile Roux"),  QStringLiteral("Athlete 10"),
+                         QStringLiteral("Athlete 9")};
+    std::sort(names.begin(), names.end(), nameLess);
+    EXPECT_EQ(names.join('|'), QString::fromUtf8("anna Berg|Athlete 9|Athlete 10|de Vries|Émile "
+                                                 "Roux|Łucja Żak|Zoë O'Brien"));
+
+    auto athlete = [](int64_t id, const char* name, std::optional<int> born, const char* team) {
+        AthleteRecord a;
+        a.id = id;
+        a.name = QString::fromUtf8(name);
+        a.birthYear = born;
+        a.team = QString::fromUtf8(team);
+        return a;
+    };
+    const std::vector<AthleteRecord> all = {
+        athlete(1, "Mia Roth", std::nullopt, ""), athlete(2, "mia  röth", 2004, "U21"),
+        athlete(3, "Mia Roth", 2006, ""),         athlete(4, "Tom Ek", std::nullopt, "U21"),
+        athlete(5, "Ana Berg", 2001, ""),         athlete(6, "Ana Berg", 2001, ""),
+    };
+    struct Case
+    {
+        size_t index;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, "Mia Roth (no. 1)"},       // nothing sets her apart but her number
+        {1, "mia  röth (2004, U21)"},  // a namesake by the folding key
+        {2, "Mia Roth (2006)"},        //
+        {3, "Tom Ek"},                 // no namesake: the name alone
+        {4, "Ana Berg (2001, no. 5)"}, // the same details as her namesake
+        {5, "Ana Berg (2001, no. 6)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(athleteLabel(all[c.index], all).toStdString(), c.label);
+    EXPECT_EQ(namesakesOf(QStringLiteral("MIA ROTH"), all).size(), 3u);
+}

@@ -89,7 +89,9 @@ std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType tes
     for (size_t m = 0; m < metrics.size(); ++m) {
         const BaselineOptions options = baselineOptionsFor(metrics[m].key, swc);
         const HistorySummary s =
-            summariseHistory(metricValues(history, testType, metrics[m].key), options);
+            summariseHistory(metricValues(sameBoxHistory(history, testType, metrics[m].key),
+                                          testType, metrics[m].key),
+                             options);
         for (const SessionSummary& session : s.sessions) {
             auto it = rows.find(session.day);
             if (it == rows.end())
@@ -342,7 +344,8 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
             plot.title = metrics[m].label;
             plot.unit = metrics[m].unit;
             plot.decimals = metrics[m].decimals;
-            plot.values = metricValues(h, type, metrics[m].key);
+            plot.values =
+                metricValues(sameBoxHistory(h, type, metrics[m].key), type, metrics[m].key);
             plot.options = baselineOptionsFor(metrics[m].key, input.swc);
             drawTrendPlot(
                 surface, plot,

@@ -51,7 +51,12 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<Te
             }
         }
     }
-    in.values = metricValues(history, testType, metric);
+    // A drop jump's trend keeps to one box, and says which.
+    std::optional<double> box;
+    in.values = metricValues(sameBoxHistory(history, testType, metric, std::nullopt, &box),
+                             testType, metric);
+    if (box)
+        in.title += " (" + boxHeightText(*box) + " box)";
     in.options = baselineOptionsFor(metric, swc);
     return in;
 }

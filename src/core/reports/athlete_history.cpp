@@ -180,6 +180,47 @@ std::string swcText(const SwcSettings& swc, const std::string& metric, const std
     return shortest(swc.factor) + " \u00d7 SD";
 }
 
+namespace {
+
+// Box heights to the centimetre: 0.4 and 0.40000001 are one box.
+std::optional<long> boxCm(const std::optional<double>& box)
+{
+    if (!box || !std::isfinite(*box))
+        return std::nullopt;
+    return std::lround(*box * 100.0);
+}
+
+} // namespace
+
+AthleteHistory sameBoxHistory(const AthleteHistory& history, std::optional<TestType> testType,
+                              const std::string& metric, std::optional<double> box,
+                              std::optional<double>* boxUsed)
+{
+    if (boxUsed != nullptr)
+        *boxUsed = std::nullopt;
+    if (testType != TestType::Drop)
+        return history;
+    if (!box) {
+        const HistoryTrial* latest = nullptr;
+        for (const HistoryTrial& t : history.trials) {
+            const HistoryMetric* m = t.testType == TestType::Drop ? t.metric(metric) : nullptr;
+            if (m != nullptr && std::isfinite(m->value) && !t.excluded && t.flags.empty() &&
+                (latest == nullptr || t.time >= latest->time))
+                latest = &t;
+        }
+        if (latest == nullptr)
+            return history;
+        box = latest->boxHeightM;
+    }
+    AthleteHistory same = history;
+    std::erase_if(same.trials, [&](const HistoryTrial& t) {
+        return t.testType == TestType::Drop && boxCm(t.boxHeightM) != boxCm(box);
+    });
+    if (boxUsed != nullptr)
+        *boxUsed = box;
+    return same;
+}
+
 std::vector<HistoryValue> metricValues(const AthleteHistory& history,
                                        std::optional<TestType> testType, const std::string& metric)
 {
@@ -238,24 +279,8 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
 {
     TeamRow row;
     row.athlete = history.name;
-    // Box heights to the centimetre: 0.4 and 0.40000001 are one box.
-    auto box = [](const HistoryTrial& t) -> std::optional<long> {
-        if (!t.boxHeightM)
-            return std::nullopt;
-        return std::lround(*t.boxHeightM * 100.0);
-    };
-    const HistoryTrial* latest = nullptr;
-    for (const HistoryTrial& t : history.trials) {
-        const HistoryMetric* m = t.testType == testType ? t.metric(metric) : nullptr;
-        if (m != nullptr && std::isfinite(m->value) && !t.excluded && t.flags.empty() &&
-            (latest == nullptr || t.time >= latest->time))
-            latest = &t;
-    }
-    AthleteHistory same;
-    for (const HistoryTrial& t : history.trials)
-        if (t.testType == testType &&
-            (testType != TestType::Drop || latest == nullptr || box(t) == box(*latest)))
-            same.trials.push_back(t);
+    std::optional<double> box;
+    const AthleteHistory same = sameBoxHistory(history, testType, metric, std::nullopt, &box);
     const BaselineOptions options = baselineOptionsFor(metric, swc);
     const HistorySummary s = summariseHistory(metricValues(same, testType, metric), options);
     if (s.sessions.empty())
@@ -266,8 +291,7 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
     row.latest = last.best;
     row.baseline = last.baseline;
     row.change = changeAgainst(last.best, last.baseline, options);
-    if (testType == TestType::Drop && latest != nullptr)
-        row.boxHeightM = latest->boxHeightM;
+    row.boxHeightM = box;
     return row;
 }
 

@@ -104,6 +104,13 @@ BaselineOptions baselineOptionsFor(const std::string& metric, const SwcSettings&
 // "0.2 × SD" or "1.5 cm".
 std::string swcText(const SwcSettings& swc, const std::string& metric, const std::string& unit);
 
+// Drop jumps from different boxes are never compared: of the athlete's drop jumps only those from
+// box (none: the box of the latest drop jump with a value of metric) stay; other trials stay as
+// they are, and so does the history of another test type. boxUsed: the box kept, if any.
+AthleteHistory sameBoxHistory(const AthleteHistory& history, std::optional<TestType> testType,
+                              const std::string& metric, std::optional<double> box = std::nullopt,
+                              std::optional<double>* boxUsed = nullptr);
+
 // The values of one metric of one test type (none: any), flagged and excluded trials marked.
 std::vector<HistoryValue> metricValues(const AthleteHistory& history,
                                        std::optional<TestType> testType, const std::string& metric);

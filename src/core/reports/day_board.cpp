@@ -10,11 +10,22 @@
 
 namespace {
 
-BoardColumn columnOf(TestType type)
+// A box height to the centimetre: 0.4 and 0.40000001 are one box.
+long boxCm(const std::optional<double>& box)
 {
+    return box && std::isfinite(*box) ? std::lround(*box * 100.0) : -1;
+}
+
+BoardColumn columnOf(const BoardTest& test)
+{
+    const TestType type = test.type;
     BoardColumn c;
     c.type = type;
     c.title = testTypeLabel(type);
+    if (type == TestType::Drop && boxCm(test.boxHeightM) >= 0) {
+        c.boxHeightM = test.boxHeightM;
+        c.title += " " + std::to_string(boxCm(test.boxHeightM)) + " cm";
+    }
     const HeadlineMetric& h = headlineMetricsOf(type).front();
     c.metric = h.key;
     c.label = h.label;
@@ -59,18 +70,87 @@ const HistoryMetric* metricOf(const BoardTrial& t, const std::string& key)
 
 } // namespace
 
-DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<TestType>& columns)
+bool BoardTest::holds(const BoardTrial& trial) const
+{
+    return trial.testType == type &&
+           (type != TestType::Drop || boxCm(trial.boxHeightM) == boxCm(boxHeightM));
+}
+
+namespace {
+
+// A protocol's test on the board: a drop jump with its box.
+BoardTest testOf(const Protocol& p)
+{
+    return BoardTest(p.test, p.test == TestType::Drop && p.boxHeightM > 0.0
+                                 ? std::optional(p.boxHeightM)
+                                 : std::nullopt);
+}
+
+} // namespace
+
+std::vector<BoardTest> boardTestsOf(const Battery& battery, const ProtocolLibrary& library)
+{
+    std::vector<BoardTest> tests;
+    for (const BatteryItem& item : battery.items) {
+        const Protocol* p = library.protocol(item.protocol);
+        if (p == nullptr)
+            continue;
+        const BoardTest test = testOf(*p);
+        if (std::none_of(tests.begin(), tests.end(), [&](const BoardTest& t) {
+                return t.type == test.type && boxCm(t.boxHeightM) == boxCm(test.boxHeightM);
+            }))
+            tests.push_back(test);
+    }
+    return tests;
+}
+
+BatteryProgress batteryProgressOf(const Battery& battery, const ProtocolLibrary& library,
+                                  const std::vector<BoardTrial>& athleteTrials,
+                                  const std::vector<bool>& skipped)
+{
+    BatteryProgress progress(battery.items.size());
+    for (size_t i = 0; i < skipped.size() && i < progress.skipped.size(); ++i)
+        progress.skipped[i] = skipped[i];
+    for (const BoardTrial& t : athleteTrials) {
+        if (t.excluded)
+            continue;
+        std::optional<size_t> last;
+        bool placed = false;
+        for (size_t i = 0; i < battery.items.size() && !placed; ++i) {
+            const Protocol* p = library.protocol(battery.items[i].protocol);
+            if (p == nullptr || !testOf(*p).holds(t))
+                continue;
+            last = i;
+            if (progress.kept[i] < battery.items[i].trials) {
+                ++progress.kept[i];
+                placed = true;
+            }
+        }
+        // More trials than the battery asks for count with the last item of their test.
+        if (!placed && last)
+            ++progress.kept[*last];
+    }
+    return progress;
+}
+
+DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<BoardTest>& columns)
 {
     DayBoard board;
-    std::vector<TestType> types = columns;
-    if (types.empty()) {
-        for (const BoardTrial& t : trials)
-            if (std::find(types.begin(), types.end(), t.testType) == types.end())
-                types.push_back(t.testType);
-        std::sort(types.begin(), types.end());
+    std::vector<BoardTest> tests = columns;
+    std::vector<BoardTest> others;
+    for (const BoardTrial& t : trials) {
+        const BoardTest own(t.testType, t.testType == TestType::Drop ? t.boxHeightM : std::nullopt);
+        const auto holds = [&](const BoardTest& test) { return test.holds(t); };
+        if (std::none_of(tests.begin(), tests.end(), holds) &&
+            std::none_of(others.begin(), others.end(), holds))
+            others.push_back(own);
     }
-    for (TestType type : types)
-        board.columns.push_back(columnOf(type));
+    std::sort(others.begin(), others.end(), [](const BoardTest& a, const BoardTest& b) {
+        return a.type != b.type ? a.type < b.type : boxCm(a.boxHeightM) < boxCm(b.boxHeightM);
+    });
+    tests.insert(tests.end(), others.begin(), others.end());
+    for (const BoardTest& test : tests)
+        board.columns.push_back(columnOf(test));
     const std::vector<const BoardTrial*> sorted = byTime(trials);
     for (const BoardTrial* t : sorted)
         if (std::find(board.athletes.begin(), board.athletes.end(), t->athlete) ==
@@ -85,7 +165,7 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<TestT
             board.athletes.begin());
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardColumn& column = board.columns[c];
-            if (column.type != t->testType)
+            if (!BoardTest(column.type, column.boxHeightM).holds(*t))
                 continue;
             BoardCell& cell = board.cells[row][c];
             ++cell.count;
@@ -104,6 +184,42 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<TestT
 std::string boardNumber(const BoardColumn& column, double value)
 {
     return historyNumber(value, column.decimals);
+}
+
+std::string boardColumnKey(const BoardColumn& column)
+{
+    std::string key = testTypeName(column.type);
+    if (column.type == TestType::Drop && boxCm(column.boxHeightM) >= 0)
+        key += "_" + std::to_string(boxCm(column.boxHeightM)) + "cm";
+    return key;
+}
+
+std::string dayCountText(const std::vector<BoardTrial>& trials)
+{
+    int counted = 0;
+    int redone = 0;
+    int excluded = 0;
+    for (const BoardTrial& t : trials) {
+        if (!t.excluded)
+            ++counted;
+        else if (t.excludeReason == "redone")
+            ++redone;
+        else
+            ++excluded;
+    }
+    std::string text = std::to_string(counted) + (counted == 1 ? " trial" : " trials");
+    std::vector<std::string> more;
+    if (redone > 0)
+        more.push_back(std::to_string(redone) + " redone");
+    if (excluded > 0)
+        more.push_back(std::to_string(excluded) + " excluded");
+    if (!more.empty()) {
+        text += " (and ";
+        for (size_t i = 0; i < more.size(); ++i)
+            text += (i == 0 ? "" : ", ") + more[i];
+        text += ")";
+    }
+    return text;
 }
 
 std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
@@ -134,6 +250,8 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
         header.push_back(c.key);
     header.push_back("flags");
     header.push_back("excluded");
+    header.push_back("exclude_reason");
+    header.push_back("box_height_m");
     std::string out = csvLine(header);
     for (const BoardTrial* t : byTime(trials)) {
         // Names come from files anyone can write: csvLine keeps a formula as text.
@@ -150,6 +268,10 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
             flags += (flags.empty() ? "" : " ") + f.code;
         cells.push_back(flags);
         cells.push_back(t->excluded ? "yes" : "no");
+        cells.push_back(t->excluded ? t->excludeReason : std::string());
+        cells.push_back(t->boxHeightM && std::isfinite(*t->boxHeightM)
+                            ? historyNumber(*t->boxHeightM, 2)
+                            : std::string());
         out += csvLine(cells);
     }
     return out;
@@ -159,7 +281,7 @@ std::string dayBoardCsv(const DayBoard& board)
 {
     std::vector<std::string> header = {"athlete"};
     for (const BoardColumn& c : board.columns) {
-        const std::string test = testTypeName(c.type);
+        const std::string test = boardColumnKey(c);
         header.push_back(test + "_count");
         header.push_back(test + "_best_" + c.metric);
         header.push_back(test + "_last_" + c.metric);

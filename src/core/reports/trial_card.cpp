@@ -70,6 +70,17 @@ TrialCard trialCard(const AnalysisResult& result, const AthleteHistory* history,
     return card;
 }
 
+TrialCard untrustedCard(TrialCard card, const std::string& instruction)
+{
+    for (CardValue& v : card.values) {
+        v.value = kNotAvailable;
+        v.change = {};
+    }
+    card.flags.clear();
+    card.instruction = instruction;
+    return card;
+}
+
 std::string cardValueText(const CardValue& v)
 {
     if (!std::isfinite(v.value))

@@ -43,7 +43,14 @@ struct TrialCard
     TestType type = TestType::Countermovement;
     std::vector<CardValue> values;  // the headline metrics, in their order
     std::vector<std::string> flags; // the quality flags' reasons, one sentence each
+    // Set when no number of the trial can be trusted (its weighing failed): what to do instead,
+    // shown in place of the values and flags.
+    std::string instruction;
 };
+
+// The card of a trial whose numbers cannot be trusted: its metrics without values and the
+// instruction alone ("jumped before the weighing ended: press R").
+[[nodiscard]] TrialCard untrustedCard(TrialCard card, const std::string& instruction);
 
 // history: the athlete's trials (none: no baseline); today: the local day of the trial
 // (localDay), whose own session never counts in its baseline.

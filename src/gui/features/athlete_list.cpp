@@ -2,6 +2,7 @@
 
 #include "gui/features/athletes_state.h"
 #include "gui/features/counted_text.h"
+#include "store/athlete_names.h"
 #include "store/store_text.h"
 
 #include <QComboBox>
@@ -33,6 +34,10 @@ class AthleteItem : public QTreeWidgetItem
                 treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
             return pinned_ == ascending;
         }
+        // Names as people sort them.
+        const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
+        if (column == 0)
+            return nameLess(text(0), other.text(0));
         return QTreeWidgetItem::operator<(other);
     }
 
@@ -132,7 +137,7 @@ void AthleteList::setAthletes(const std::vector<AthleteRecord>& athletes, int un
     items.reserve(static_cast<qsizetype>(athletes.size()) + 1);
     for (const AthleteRecord& a : athletes) {
         auto* item = new AthleteItem;
-        item->setText(0, a.name);
+        item->setText(0, athleteLabel(a, athletes));
         item->setText(1, a.team);
         item->setData(2, Qt::DisplayRole, a.trialCount);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(a.id));

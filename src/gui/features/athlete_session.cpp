@@ -5,6 +5,7 @@
 #include "gui/dialogs/subject_dialog.h"
 #include "gui/features/athletes_window.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/trial_filing.h"
 #include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
@@ -19,35 +20,6 @@
 #include <QStatusBar>
 
 #include <cmath>
-
-SubjectInfo subjectOfAthlete(const AthleteRecord& athlete)
-{
-    SubjectInfo s;
-    s.name = cp1252NearestFromUtf8(athlete.name.toStdString());
-    s.sex = athlete.sex == QLatin1String("female") ? Sex::Female : Sex::Male;
-    if (athlete.birthYear)
-        s.age = std::max(0, QDate::currentDate().year() - *athlete.birthYear);
-    if (athlete.heightCm)
-        s.height = static_cast<int32_t>(std::lround(*athlete.heightCm));
-    return s;
-}
-
-QString athleteFolderName(const QString& athlete)
-{
-    QString folder;
-    for (const QChar c : athlete.simplified()) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-            QStringLiteral(":*?\"<>|/\\").contains(c))
-            continue;
-        folder += c;
-    }
-    folder = folder.simplified();
-    while (folder.startsWith(QLatin1Char('.')))
-        folder.remove(0, 1);
-    while (folder.endsWith(QLatin1Char('.')) || folder.endsWith(QLatin1Char(' ')))
-        folder.chop(1);
-    return folder.isEmpty() ? QStringLiteral("athlete") : folder;
-}
 
 AthleteSession::AthleteSession(const ViewContext& context,
                                std::function<void(const QString&)> openTrial)
@@ -216,49 +188,26 @@ void AthleteSession::editSubject()
                MessageIcon::Information);
 }
 
-QString AthleteSession::sessionFileName(const QString& athlete, int64_t startTime, TestKind kind)
-{
-    const QString stamp =
-        QDateTime::fromSecsSinceEpoch(startTime).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    return QStringLiteral("%1/%2_%3.%4")
-        .arg(athleteFolderName(athlete), stamp,
-             kind == TestKind::Power ? QStringLiteral("jump") : QStringLiteral("force"),
-             kind == TestKind::Power ? QStringLiteral("v42") : QStringLiteral("t42"));
-}
-
 QString AthleteSession::saveCompletedTest()
 {
     TestRecord& test = ctx_.state.test;
     if (!active_ || !test.idle || !test.dataPresent || test.saved || test.sampleCount <= 0 ||
         (skipStart_ && *skipStart_ == test.startTime))
         return {};
-    const QString data = ctx_.paths.dataDirectory.isEmpty()
-                             ? QDir(ctx_.paths.programDirectory).filePath(QStringLiteral("DATA"))
-                             : ctx_.paths.dataDirectory;
-    QString path = QDir(data).filePath(sessionFileName(athleteName_, test.startTime, test.kind));
-    // Two tests in one second: the second gets a number.
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(data)
-                   .filePath(sessionFileName(athleteName_, test.startTime, test.kind))
-                   .replace(QRegularExpression(QStringLiteral("\\.(t42|v42)$")),
-                            QStringLiteral("-%1.\\1").arg(n));
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // The session's athlete, whatever subject the window showed last.
-    const FileResult saved = saveTestFile(path.toStdString(), subject_, test);
-    if (!saved.ok) {
+    const SavedTrial saved = saveTrial(ctx_.paths, athleteName_, testWord(test), subject_, test);
+    if (saved.path.isEmpty()) {
         // Told once: the test stays unsaved in memory, and Save still works.
         messageBox(ctx_.host.widget(),
                    QStringLiteral("The test could not be saved for the session:\n%1\n\nSave it "
                                   "with File → Save.")
-                       .arg(QString::fromStdString(saved.message)),
+                       .arg(saved.message),
                    MessageIcon::Warning);
         active_ = false;
         showStatus();
         return {};
     }
-    // The title shows the file the session saved.
-    ctx_.paths.currentDataPath = path;
-    ctx_.paths.currentDataStartTime = test.startTime;
+    const QString path = saved.path;
     ++trials_;
     files_ << path;
     RecordingFacts facts;

@@ -11,6 +11,7 @@
 // Subject → End session returns to saving by Save only. UI thread only.
 
 #include "gui/features/athletes_window.h"
+#include "gui/features/trial_filing.h"
 #include "gui/features/view_feature.h"
 
 #include <QPointer>
@@ -23,15 +24,6 @@
 #include <optional>
 
 class QLabel;
-
-// The subject of the next tests from the athlete's database record: the name as near as the
-// data file's Windows-1252 can spell it ("Łucja Żak" → "Lucja Zak"), sex, age and height.
-SubjectInfo subjectOfAthlete(const AthleteRecord& athlete);
-
-// A folder name for an athlete: the name with the characters a folder may not hold on any
-// system (: * ? " < > | / \ and control characters) and leading dots left out; "athlete" when
-// nothing is left.
-QString athleteFolderName(const QString& athlete);
 
 class AthleteSession : public ViewFeature
 {
@@ -64,9 +56,6 @@ class AthleteSession : public ViewFeature
     // Saves the test in memory when it is a completed test of the session not yet saved; the
     // path, or empty. Called when a recording has finished; tests call it directly.
     QString saveCompletedTest();
-
-    // "NAME/2026-03-14_10-12-05_jump.v42" below the data folder.
-    static QString sessionFileName(const QString& athlete, int64_t startTime, TestKind kind);
 
   private:
     void watch();

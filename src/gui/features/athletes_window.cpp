@@ -7,6 +7,7 @@
 #include "gui/features/counted_text.h"
 #include "gui/features/program_store.h"
 #include "gui/features/team_view.h"
+#include "gui/features/trial_filing.h"
 #include "gui/features/trial_table.h"
 #include "gui/features/window_placement.h"
 #include "gui/toolkit/message_box.h"
@@ -557,17 +558,8 @@ bool AthletesWindow::assignTrials(const std::vector<int64_t>& trialIds, int64_t 
 
 SubjectInfo AthletesWindow::subjectOfSelected() const
 {
-    SubjectInfo s;
     const AthleteRecord* a = state_->athlete(state_->selectedAthlete());
-    if (a == nullptr)
-        return s;
-    s.name = cp1252FromUtf8(a->name.toStdString());
-    s.sex = a->sex == QLatin1String("female") ? Sex::Female : Sex::Male;
-    if (a->birthYear)
-        s.age = std::max(0, QDate::currentDate().year() - *a->birthYear);
-    if (a->heightCm)
-        s.height = static_cast<int32_t>(std::lround(*a->heightCm));
-    return s;
+    return a != nullptr ? subjectOfAthlete(*a) : SubjectInfo{};
 }
 
 void AthletesWindow::useSelectedForNextTest()

@@ -247,13 +247,9 @@ void DatabaseCommands::offerReanalysis()
         });
 }
 
-void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file)
-{
-    addSavedRecordingToDatabase(parent, store, file, RecordingFacts());
-}
-
 void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file,
-                                 const RecordingFacts& facts)
+                                 const RecordingFacts& facts, QObject* context,
+                                 std::function<void(const SavedRecording&)> done)
 {
     if (!store.hasHome())
         return;
@@ -262,6 +258,11 @@ void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QSt
         // The database cannot be used at all: the file waits as for a server away.
         (void)addPendingRecording(store.home().directory, file);
         tellNotInDatabase(parent, file, store.problem());
+        if (done) {
+            SavedRecording pending;
+            pending.message = store.problem();
+            done(pending);
+        }
         return;
     }
     const QString home = store.home().directory;
@@ -276,8 +277,11 @@ void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QSt
             (void)addPendingRecording(home, file);
             return pending;
         },
-        [parent = QPointer<QWidget>(parent), file](const SavedRecording& saved) {
+        [parent = QPointer<QWidget>(parent), file, context = QPointer<QObject>(context),
+         hasContext = context != nullptr, done = std::move(done)](const SavedRecording& saved) {
             tellSavedRecording(parent, file, saved);
+            if (done && (!hasContext || context))
+                done(saved);
         });
 }
 

@@ -10,12 +10,14 @@
 // "tensa42-cli db sync". UI thread only.
 
 #include "gui/features/view_feature.h"
+#include "store/store_service.h"
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
-struct RecordingFacts;
-struct SavedRecording;
 
 class DatabaseCommands : public ViewFeature
 {
@@ -31,12 +33,13 @@ class DatabaseCommands : public ViewFeature
     void offerReanalysis();
 };
 
-// Adds a file just saved to the program's database, on the worker. Quiet when it is added;
-// when the database cannot take it, tells the operator once (until a later save reaches the
-// database again) where the file is. Nothing without a home.
-void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file);
+// Adds a file just saved to the program's database, on the worker, with what the caller knows of
+// it. Quiet when it is added; when the database cannot take it, tells the operator once (until
+// a later save reaches the database again) where the file is. done(saved) follows on the UI
+// thread while context lives, also when the file waits. Nothing without a home.
 void addSavedRecordingToDatabase(QWidget* parent, ProgramStore& store, const QString& file,
-                                 const RecordingFacts& facts);
+                                 const RecordingFacts& facts = {}, QObject* context = nullptr,
+                                 std::function<void(const SavedRecording&)> done = {});
 
 // What became of a save that the caller added itself: when it waits in the pending list, the
 // operator is told once, as above.

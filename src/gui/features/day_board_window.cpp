@@ -53,7 +53,7 @@ class BoardCanvas : public QWidget
 
 } // namespace
 
-DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<TestType>()> columns,
+DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<BoardTest>()> columns,
                                QString dataDirectory, QWidget* parent)
     : QWidget(parent, Qt::Window), worker_(worker), columns_(std::move(columns)),
       dataDirectory_(std::move(dataDirectory))
@@ -62,6 +62,7 @@ DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<Te
     setWindowTitle(QStringLiteral("Day board"));
     auto* layout = new QVBoxLayout(this);
     message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("boardCount"));
     message_->setWordWrap(true);
     layout->addWidget(message_);
     canvas_ = new BoardCanvas(*this, this);
@@ -113,11 +114,11 @@ void DayBoardWindow::refresh()
                                                  "database."));
             } else {
                 trials_ = *trials;
-                message_->setText(trials_.size() == 1
-                                      ? QStringLiteral("1 trial today.")
-                                      : QStringLiteral("%1 trials today.").arg(trials_.size()));
+                // The count the testing panel shows too.
+                message_->setText(
+                    QStringLiteral("Today: %1").arg(QString::fromStdString(dayCountText(trials_))));
             }
-            board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<TestType>{});
+            board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
             // The canvas draws 10 pixels in from each edge.
             canvas_->setMinimumHeight(std::max(300, dayBoardPageHeight(board_, false) + 20));
             canvas_->update();

@@ -23,8 +23,9 @@ class DayBoardWindow : public QWidget
     Q_OBJECT
 
   public:
-    // columns: the tests of the battery in use (empty: those of the day's trials).
-    DayBoardWindow(StoreWorker& worker, std::function<std::vector<TestType>()> columns,
+    // columns: the tests of the battery in use (empty: those of the day's trials); the tests of
+    // other trials of the day follow them.
+    DayBoardWindow(StoreWorker& worker, std::function<std::vector<BoardTest>()> columns,
                    QString dataDirectory, QWidget* parent = nullptr);
 
     // Reads the day's trials again; refreshed() follows.
@@ -47,7 +48,7 @@ class DayBoardWindow : public QWidget
     void askCsv();
 
     StoreWorker& worker_;
-    std::function<std::vector<TestType>()> columns_;
+    std::function<std::vector<BoardTest>()> columns_;
     QString dataDirectory_;
     std::vector<BoardTrial> trials_;
     DayBoard board_;

@@ -3,14 +3,16 @@
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/recovery_file.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/trial_filing.h"
 #include "gui/resources/resource_ids.h"
-#include "gui/features/file_names.h"
 #include "gui/toolkit/message_box.h"
+#include "gui/toolkit/text_codec.h"
 #include "store/trial_facts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -82,17 +84,29 @@ bool FileCommands::save()
     dlg.setDefaultSuffix(QString::fromLatin1(type.suffix));
     dlg.setDirectory(ctx_.paths.dataDirectory);
     // The file this test came from or went to; a new test gets a name of its own, never the
-    // last file's (of the other kind, or another test).
+    // last file's (of the other kind, or another test): the name every trial gets, in its
+    // athlete's folder.
     const QString file = fileOfTest(ctx_.paths, ctx_.state.test.startTime);
     const QString suffix = QLatin1Char('.') + QString::fromLatin1(type.suffix);
-    if (!file.isEmpty() && file.endsWith(suffix, Qt::CaseInsensitive))
+    QString proposedFolder;
+    if (!file.isEmpty() && file.endsWith(suffix, Qt::CaseInsensitive)) {
         dlg.selectFile(file);
-    else
-        dlg.selectFile(proposedFileStem(ctx_.state.subject, ctx_.state.test) + suffix);
+    } else {
+        const TestRecord& test = ctx_.state.test;
+        const QString data = dataFolderOf(ctx_.paths);
+        const QString proposed =
+            freeTrialPath(data, trialFileName(fromCp1252(ctx_.state.subject.name), test.startTime,
+                                              test.kind, testWord(test)));
+        proposedFolder = QFileInfo(proposed).absolutePath();
+        dlg.selectFile(QDir(data).relativeFilePath(proposed));
+    }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     ctx_.paths.currentDataPath = dlg.selectedFiles().constFirst();
     ctx_.paths.currentDataStartTime = ctx_.state.test.startTime;
+    // The athlete's folder of the proposal is made when it is used.
+    if (QFileInfo(ctx_.paths.currentDataPath).absolutePath() == proposedFolder)
+        (void)QDir().mkpath(proposedFolder);
     const FileResult saved =
         saveTestFile(ctx_.paths.currentDataPath.toStdString(), ctx_.state.subject, ctx_.state.test);
     if (!saved.ok)

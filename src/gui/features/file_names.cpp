@@ -1,5 +1,6 @@
 #include "gui/features/file_names.h"
 
+#include "gui/features/trial_filing.h"
 #include "gui/toolkit/text_codec.h"
 
 #include <QDateTime>
@@ -18,14 +19,6 @@ QString fileWord(const QString& text)
     while (out.endsWith(QLatin1Char('_')))
         out.chop(1);
     return out;
-}
-
-QString testWord(const TestRecord& test)
-{
-    if (test.kind == TestKind::Power)
-        return QStringLiteral("jump");
-    return test.repetitions.count > 0 ? QStringLiteral("force-repetitions")
-                                      : QStringLiteral("force");
 }
 
 } // namespace

@@ -11,15 +11,19 @@
 #include "gui/features/day_board_window.h"
 #include "gui/features/measurement_commands.h"
 #include "gui/features/testing_panel.h"
+#include "gui/features/trial_filing.h"
 #include "gui/features/view_recording.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
+#include "store/athlete_names.h"
+#include "store/day_board_source.h"
 #include "store/program_home.h"
 #include "store/protocol_library.h"
 #include "store/shared_protocols.h"
 #include "store/store_worker.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,6 +31,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -207,6 +212,12 @@ void TestingDay::ensureUi()
     QObject::connect(panel_, &TestingPanel::boardRequested, panel_, [this] { (void)showBoard(); });
     QObject::connect(panel_, &TestingPanel::protocolsRequested, panel_,
                      [this] { editProtocols(); });
+    // A save, an exclusion or a new test type anywhere: the count, the progress and the board
+    // follow.
+    QObject::connect(&ctx_.store, &ProgramStore::changed, panel_, [this] {
+        if (shown())
+            refreshDay();
+    });
     // Closing the dock leaves the testing day as hiding it does.
     QObject::connect(dock_, &QDockWidget::visibilityChanged, panel_, [this](bool visible) {
         if (!visible && (phase_ == Phase::Arming || phase_ == Phase::Recording) && dock_ &&
@@ -224,6 +235,7 @@ void TestingDay::show()
     dock_->show();
     dock_->raise();
     reloadRoster();
+    refreshDay();
     showNext();
     panel_->rosterList()->setFocus();
 }
@@ -325,6 +337,8 @@ void TestingDay::athleteChosen(int64_t athleteId)
     athleteId_ = athleteId;
     const AthleteRecord* a = panel_ ? panel_->currentAthleteRecord() : nullptr;
     athleteName_ = a ? a->name : QString();
+    // Namesakes are told apart on the panel and in their folders.
+    athleteLabel_ = a ? panel_->athleteLabelOf(a->id) : QString();
     athleteUid_ = a ? a->uid : QString();
     loadHistory(athleteId);
     showNext();
@@ -334,8 +348,8 @@ void TestingDay::batteryChosen()
 {
     if (phase_ == Phase::Result)
         accept();
-    // Another battery starts every athlete afresh.
-    progress_.clear();
+    // Another battery takes the day's trials as they are; only what was skipped starts afresh.
+    skipped_.clear();
     showNext();
 }
 
@@ -344,13 +358,59 @@ const Battery* TestingDay::battery() const
     return panel_ ? library_.battery(panel_->currentBattery()) : nullptr;
 }
 
-BatteryProgress& TestingDay::progressOf(int64_t athleteId)
+BatteryProgress TestingDay::progressOf(int64_t athleteId) const
 {
-    const size_t items = battery() ? battery()->items.size() : 0;
-    auto [it, fresh] = progress_.try_emplace(athleteId, items);
-    if (it->second.kept.size() != items)
-        it->second = BatteryProgress(items);
-    return it->second;
+    const Battery* b = battery();
+    if (b == nullptr)
+        return BatteryProgress();
+    std::vector<BoardTrial> hers;
+    for (const BoardTrial& t : knownDayTrials())
+        if (t.athleteId == athleteId)
+            hers.push_back(t);
+    const auto skipped = skipped_.find(athleteId);
+    return batteryProgressOf(*b, library_, hers,
+                             skipped != skipped_.end() ? skipped->second : std::vector<bool>{});
+}
+
+std::vector<BoardTrial> TestingDay::knownDayTrials() const
+{
+    // The database's trials of the day, and what this panel knows better: its own trials not
+    // there yet, and the ones redone or not weighed whose exclusion is on its way.
+    std::vector<BoardTrial> out = dayTrials_;
+    const int64_t today = localDay(currentStartTime());
+    for (const DayTrial& t : trials_) {
+        if (t.path.isEmpty() || localDay(t.startTime) != today)
+            continue;
+        const auto there = std::find_if(out.begin(), out.end(), [&](const BoardTrial& b) {
+            return t.trialId > 0 && b.trialId == t.trialId;
+        });
+        if (there != out.end()) {
+            if (t.excluded() && !there->excluded) {
+                there->excluded = true;
+                there->excludeReason = t.excludeReason().toStdString();
+            }
+            continue;
+        }
+        BoardTrial b;
+        b.trialId = t.trialId;
+        b.athlete = t.athlete.toStdString();
+        b.athleteId = t.athleteId;
+        b.time = t.startTime;
+        b.testType = t.test;
+        if (t.boxHeightM > 0.0)
+            b.boxHeightM = t.boxHeightM;
+        b.excluded = t.excluded();
+        b.excludeReason = t.excludeReason().toStdString();
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+void TestingDay::showDayCount()
+{
+    if (panel_)
+        panel_->setDayCount(QStringLiteral("Today: %1")
+                                .arg(QString::fromStdString(dayCountText(knownDayTrials()))));
 }
 
 std::optional<size_t> TestingDay::nextItem() const
@@ -358,9 +418,7 @@ std::optional<size_t> TestingDay::nextItem() const
     const Battery* b = battery();
     if (!b || athleteId_ <= 0)
         return std::nullopt;
-    const auto found = progress_.find(athleteId_);
-    return nextBatteryItem(*b, found != progress_.end() ? found->second
-                                                        : BatteryProgress(b->items.size()));
+    return nextBatteryItem(*b, progressOf(athleteId_));
 }
 
 const Protocol* TestingDay::currentProtocol() const
@@ -381,10 +439,7 @@ void TestingDay::showNext()
 {
     if (!panel_)
         return;
-    int today = 0;
-    for (const DayTrial& t : trials_)
-        today += t.redone ? 0 : 1;
-    panel_->setDayCount(today);
+    showDayCount();
     if (phase_ != Phase::Idle)
         return;
     const Battery* b = battery();
@@ -395,19 +450,19 @@ void TestingDay::showNext()
         return;
     }
     if (!b) {
-        panel_->setNext(QStringLiteral("%1: choose a battery").arg(athleteName_));
+        panel_->setNext(QStringLiteral("%1: choose a battery").arg(athleteLabel_));
         panel_->setHint({});
         return;
     }
     const auto item = nextItem();
     if (!item) {
-        panel_->setNext(QStringLiteral("%1: the battery is done").arg(athleteName_));
+        panel_->setNext(QStringLiteral("%1: the battery is done").arg(athleteLabel_));
         panel_->setHint(QStringLiteral("Space goes on to the next athlete; Up and Down choose "
                                        "another."));
         return;
     }
     panel_->setNext(QStringLiteral("%1: %2").arg(
-        athleteName_,
+        athleteLabel_,
         QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
     panel_->setHint(QStringLiteral("Space arms the trial; N skips this protocol."));
 }
@@ -421,6 +476,11 @@ void TestingDay::arm()
     case Phase::Recording:
         return;
     case Phase::Result:
+        // A trial that was not weighed is not accepted by the key that accepts.
+        if (!trials_.empty() && !trials_.back().weighingFailed.isEmpty()) {
+            panel_->setStatus(trials_.back().weighingFailed);
+            return;
+        }
         accept();
         if (nextItem())
             armCurrent();
@@ -448,7 +508,7 @@ void TestingDay::moveToNextAthlete()
 {
     if (!panel_)
         return;
-    const QString done = athleteName_;
+    const QString done = athleteLabel_;
     if (panel_->selectNextAthlete()) {
         athleteChosen(panel_->currentAthlete());
         panel_->setStatus(QStringLiteral("%1 is done.").arg(done));
@@ -480,7 +540,7 @@ void TestingDay::armCurrent()
     panel_->setBusy(true);
     panel_->setHint(QStringLiteral("Esc stops."));
     panel_->setNext(QStringLiteral("%1: %2").arg(
-        athleteName_,
+        athleteLabel_,
         QString::fromStdString(batteryStepText(*b, library_, progressOf(athleteId_), *item))));
     openGate();
 }
@@ -502,7 +562,8 @@ void TestingDay::openGate()
     }
     gateOpen_ = true;
     gateClock_.start();
-    panel_->setStatus(QString::fromStdString(gate_->waitingText()));
+    panel_->setStatus((gateNote_.isEmpty() ? QString() : gateNote_ + QStringLiteral(". ")) +
+                      QString::fromStdString(gate_->waitingText()));
     gateTimer_->start();
 }
 
@@ -536,10 +597,13 @@ void TestingDay::gateTick()
     const double force = counts * static_cast<double>(ctx_.state.calibration.gain);
     gate_->reading(force, now);
     if (!gate_->open()) {
-        panel_->setStatus(QStringLiteral("%1 (plate: %2 kg)")
-                              .arg(QString::fromStdString(gate_->waitingText()), kgText(force)));
+        panel_->setStatus(
+            QStringLiteral("%1%2 (plate: %3 kg)")
+                .arg(gateNote_.isEmpty() ? QString() : gateNote_ + QStringLiteral(". "),
+                     QString::fromStdString(gate_->waitingText()), kgText(force)));
         return;
     }
+    gateNote_.clear();
     closeGate();
     startRecording();
 }
@@ -599,11 +663,24 @@ void TestingDay::monitorTick()
     ctx_.recording.end();
 }
 
+bool TestingDay::weighingFailed() const
+{
+    // The protocols that weigh the athlete standing before the movement; a drop jump is weighed
+    // after its landing, by its analysis.
+    return protocol_ && monitor_ && protocol_->start != TrialStart::FromBox &&
+           protocol_->end == TrialEnd::Movement && !(monitor_->bodyWeightN() > 0.0);
+}
+
 void TestingDay::weighPowerTrial(int32_t count)
 {
     TestRecord& test = ctx_.state.test;
     if (test.kind != TestKind::Power)
         return;
+    if (weighingFailed()) {
+        // No stretch of the recording is the athlete standing still: no body weight is stored.
+        test.bodyMass = 0.0f;
+        return;
+    }
     const float mass = weighedBodyMass(test, count, settings_.analysis.takeoffThreshold);
     if (mass > 0.0f)
         test.bodyMass = mass;
@@ -645,24 +722,54 @@ void TestingDay::recordingFinished(RecordingEnd how)
     showNext();
 }
 
+void TestingDay::steppedOffWhileWeighing()
+{
+    // Nothing a trial could hold happened: the recording goes and the same trial is armed
+    // again, waiting for the athlete on the plate.
+    TestRecord& test = ctx_.state.test;
+    test.dataPresent = false;
+    test.saved = true;
+    ctx_.host.resetView();
+    phase_ = Phase::Idle;
+    panel_->setBusy(false);
+    gateNote_ = QStringLiteral("stepped off: step on again");
+    panel_->setStatus(gateNote_);
+    armCurrent();
+}
+
 void TestingDay::completeTrial(TrialEnding ending)
 {
     QElapsedTimer clock;
     clock.start();
     const Protocol p = *protocol_;
     TestRecord& test = ctx_.state.test;
+    const bool notWeighed = weighingFailed();
+    if (notWeighed && ending == TrialEnding::SteppedOff) {
+        steppedOffWhileWeighing();
+        return;
+    }
     phase_ = Phase::Result;
 
-    // The result at once: the analysis of the protocol's test type and the card.
+    // The result at once: the analysis of the protocol's test type and the card; none of its
+    // numbers when the athlete was never weighed.
     const AnalysisResult result = analyzeTest(test, p.test, settings_.analysis);
     const auto history = histories_.find(athleteId_);
-    const TrialCard card =
-        trialCard(result, history != histories_.end() ? &history->second : nullptr, settings_.swc,
-                  localDay(test.startTime));
+    const QString failed = !notWeighed ? QString()
+                           : ending == TrialEnding::None
+                               ? QStringLiteral("stopped before the weighing ended: press R")
+                               : QStringLiteral("jumped before the weighing ended: press R");
+    const AthleteHistory* earlier = history != histories_.end() ? &history->second : nullptr;
+    // A drop jump is compared with the drop jumps from its box alone.
+    std::optional<AthleteHistory> sameBox;
+    if (earlier != nullptr && p.test == TestType::Drop && p.boxHeightM > 0.0)
+        earlier = &sameBox.emplace(sameBoxHistory(*earlier, p.test, {}, p.boxHeightM));
+    TrialCard card = trialCard(result, earlier, settings_.swc, localDay(test.startTime));
+    if (!failed.isEmpty())
+        card = untrustedCard(card, failed.toStdString());
     const QString time =
         QDateTime::fromSecsSinceEpoch(test.startTime).toString(QStringLiteral("HH:mm:ss"));
     panel_->card()->showCard(card, QStringLiteral("%1 \u00b7 %2 \u00b7 %3%4")
-                                       .arg(athleteName_, QString::fromStdString(p.name), time,
+                                       .arg(athleteLabel_, QString::fromStdString(p.name), time,
                                             QString::fromLatin1(endingWords(ending))));
     lastResultMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
@@ -684,12 +791,12 @@ void TestingDay::completeTrial(TrialEnding ending)
     trial.startTime = test.startTime;
     trial.ending = ending;
     trial.card = card;
-    trial.path = saveTrial(p, athleteName_);
+    trial.boxHeightM = p.boxHeightM;
+    trial.weighingFailed = failed;
+    trial.path = keepTrial(p, athleteLabel_);
     trials_.push_back(trial);
-    if (!trial.path.isEmpty()) {
-        ++progressOf(athleteId_).kept[item_];
+    if (!trial.path.isEmpty())
         fileTrial(trials_.size() - 1);
-    }
     panel_->setBusy(false);
     panel_->setStatus(trial.path.isEmpty()
                           ? QStringLiteral("The trial is not saved: File > Save keeps it.")
@@ -699,48 +806,31 @@ void TestingDay::completeTrial(TrialEnding ending)
                                     QFileInfo(trial.path).fileName())));
     const Battery* b = battery();
     const auto following = nextItem();
-    panel_->setHint(
-        following && b
-            ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
-                             "next protocol  \u00b7  Esc: stop")
-                  .arg(QString::fromStdString(
-                      batteryStepText(*b, library_, progressOf(athleteId_), *following)))
-            : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
-                             "\u00b7  R: redo"));
-    int today = 0;
-    for (const DayTrial& t : trials_)
-        today += t.redone ? 0 : 1;
-    panel_->setDayCount(today);
+    if (!failed.isEmpty())
+        panel_->setHint(QStringLiteral("R: redo  \u00b7  N: next protocol, without this trial  "
+                                       "\u00b7  Esc: stop"));
+    else
+        panel_->setHint(
+            following && b
+                ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
+                                 "next protocol  \u00b7  Esc: stop")
+                      .arg(QString::fromStdString(
+                          batteryStepText(*b, library_, progressOf(athleteId_), *following)))
+                : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
+                                 "\u00b7  R: redo"));
+    showDayCount();
 }
 
-QString TestingDay::saveTrial(const Protocol& p, const QString& athlete)
+QString TestingDay::keepTrial(const Protocol& p, const QString& athlete)
 {
-    TestRecord& test = ctx_.state.test;
-    const QString data = ctx_.paths.dataDirectory.isEmpty()
-                             ? QDir(ctx_.paths.programDirectory).filePath(QStringLiteral("DATA"))
-                             : ctx_.paths.dataDirectory;
-    const QString stamp = QDateTime::fromSecsSinceEpoch(test.startTime)
-                              .toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    const QString extension =
-        test.kind == TestKind::Power ? QStringLiteral("v42") : QStringLiteral("t42");
-    const QString stem = QDir(data).filePath(athleteFolderName(athlete) + QLatin1Char('/') + stamp +
-                                             QLatin1Char('_') + QString::fromStdString(p.key));
-    QString path = stem + QLatin1Char('.') + extension;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const FileResult saved = saveTestFile(path.toStdString(), ctx_.state.subject, test);
-    if (!saved.ok) {
+    const SavedTrial saved = saveTrial(ctx_.paths, athlete, QString::fromStdString(p.key),
+                                       ctx_.state.subject, ctx_.state.test);
+    if (saved.path.isEmpty())
         messageBox(ctx_.host.widget(),
                    QStringLiteral("The trial could not be saved:\n%1\n\nSave it with File → Save.")
-                       .arg(QString::fromStdString(saved.message)),
+                       .arg(saved.message),
                    MessageIcon::Warning);
-        return {};
-    }
-    // The title shows the trial's file.
-    ctx_.paths.currentDataPath = path;
-    ctx_.paths.currentDataStartTime = test.startTime;
-    return path;
+    return saved.path;
 }
 
 void TestingDay::fileTrial(size_t index)
@@ -748,37 +838,35 @@ void TestingDay::fileTrial(size_t index)
     const DayTrial& t = trials_[index];
     RecordingFacts facts;
     facts.testType = t.test;
+    if (t.test == TestType::Drop && t.boxHeightM > 0.0)
+        facts.boxHeightM = t.boxHeightM;
     if (t.athleteId > 0) {
         facts.athleteId = t.athleteId;
         // Into the sidecar as well: a trial that waits for the server keeps its athlete.
         facts.athleteUid = t.athleteUid;
         facts.athleteName = t.athlete;
     }
-    const QString path = t.path;
-    worker().request(
-        panel_,
-        // The service opens the database itself, or keeps the file in the pending list.
-        [path, facts](StoreService& service) { return service.addRecording(path, facts); },
-        [this, index, path](const SavedRecording& saved) {
-            if (index < trials_.size()) {
-                trials_[index].trialId = saved.trialId;
-                if (trials_[index].redone)
-                    excludeRedone(index);
-            }
-            tellSavedRecording(ctx_.host.widget(), path, saved);
-            refreshDay();
-        });
+    addSavedRecordingToDatabase(ctx_.host.widget(), ctx_.store, t.path, facts, panel_,
+                                [this, index](const SavedRecording& saved) {
+                                    if (index < trials_.size()) {
+                                        trials_[index].trialId = saved.trialId;
+                                        if (trials_[index].excluded())
+                                            excludeTrial(index);
+                                    }
+                                    refreshDay();
+                                });
 }
 
-void TestingDay::excludeRedone(size_t index)
+void TestingDay::excludeTrial(size_t index)
 {
     const int64_t id = trials_[index].trialId;
     if (id <= 0)
         return; // excluded once the database has it
+    const QString reason = trials_[index].excludeReason();
     worker().request(
         panel_,
-        [id](StoreService& service) {
-            return openForWriting(service) && service.excludeTrial(id, QStringLiteral("redone"));
+        [id, reason](StoreService& service) {
+            return openForWriting(service) && service.excludeTrial(id, reason);
         },
         [this](bool) { refreshDay(); });
 }
@@ -789,11 +877,7 @@ void TestingDay::redo()
         return;
     DayTrial& t = trials_.back();
     t.redone = true;
-    if (!t.path.isEmpty()) {
-        int& kept = progressOf(t.athleteId).kept[t.item];
-        kept = std::max(0, kept - 1);
-    }
-    excludeRedone(trials_.size() - 1);
+    excludeTrial(trials_.size() - 1);
     panel_->card()->markRedone();
     phase_ = Phase::Idle;
     panel_->setStatus(QStringLiteral("The last trial is kept and excluded as redone."));
@@ -805,8 +889,11 @@ void TestingDay::next()
     if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
         return;
     accept();
-    if (const auto item = nextItem())
-        progressOf(athleteId_).skipped[*item] = true;
+    if (const auto item = nextItem()) {
+        std::vector<bool>& skipped = skipped_[athleteId_];
+        skipped.resize(std::max(skipped.size(), *item + 1), false);
+        skipped[*item] = true;
+    }
     if (nextItem())
         showNext();
     else
@@ -834,22 +921,34 @@ void TestingDay::cancel()
     }
 }
 
-void TestingDay::newAthlete()
+namespace {
+
+// The New athlete dialog, filled with what was typed before; false when cancelled.
+bool askNewAthlete(QWidget* parent, AthleteRecord& record)
 {
-    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
-        return;
-    QDialog dlg(panel_);
+    QDialog dlg(parent);
     dlg.setWindowTitle(QStringLiteral("New athlete"));
     auto* form = new QFormLayout(&dlg);
-    auto* name = new QLineEdit(&dlg);
+    auto* name = new QLineEdit(record.name, &dlg);
     name->setObjectName(QStringLiteral("newAthleteName"));
     auto* sex = new QComboBox(&dlg);
     sex->setObjectName(QStringLiteral("newAthleteSex"));
     sex->addItem(QStringLiteral("not given"), QString());
     sex->addItem(QStringLiteral("female"), QStringLiteral("female"));
     sex->addItem(QStringLiteral("male"), QStringLiteral("male"));
+    sex->setCurrentIndex(std::max(0, sex->findData(record.sex)));
+    auto* born =
+        new QLineEdit(record.birthYear ? QString::number(*record.birthYear) : QString(), &dlg);
+    born->setObjectName(QStringLiteral("newAthleteBirthYear"));
+    born->setValidator(new QIntValidator(1900, QDate::currentDate().year(), born));
+    born->setPlaceholderText(QStringLiteral("optional"));
+    auto* team = new QLineEdit(record.team, &dlg);
+    team->setObjectName(QStringLiteral("newAthleteTeam"));
+    team->setPlaceholderText(QStringLiteral("optional"));
     form->addRow(QStringLiteral("&Name (as it is spelt)"), name);
     form->addRow(QStringLiteral("&Sex"), sex);
+    form->addRow(QStringLiteral("&Year of birth"), born);
+    form->addRow(QStringLiteral("&Team"), team);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
@@ -857,20 +956,108 @@ void TestingDay::newAthlete()
             messageBox(&dlg, QStringLiteral("An athlete needs a name."), MessageIcon::Warning);
             return;
         }
+        if (!born->text().isEmpty() && !born->hasAcceptableInput()) {
+            messageBox(&dlg,
+                       QStringLiteral("The year of birth is a year between 1900 and %1.")
+                           .arg(QDate::currentDate().year()),
+                       MessageIcon::Warning);
+            return;
+        }
         dlg.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (!record.name.isEmpty())
+        (record.birthYear || !record.team.isEmpty() ? team : born)->setFocus();
     if (dlg.exec() != QDialog::Accepted)
+        return false;
+    record.name = name->text().trimmed();
+    record.sex = sex->currentData().toString();
+    record.birthYear = born->text().isEmpty() ? std::nullopt : std::optional(born->text().toInt());
+    record.team = team->text().trimmed();
+    return true;
+}
+
+QString trialsText(int trials)
+{
+    return trials == 0   ? QStringLiteral("no trials")
+           : trials == 1 ? QStringLiteral("1 trial")
+                         : QStringLiteral("%1 trials").arg(trials);
+}
+
+} // namespace
+
+void TestingDay::newAthlete()
+{
+    if (!panel_ || phase_ == Phase::Arming || phase_ == Phase::Recording)
         return;
-    addAthlete(name->text().trimmed(), sex->currentData().toString());
+    AthleteRecord record;
+    while (askNewAthlete(panel_, record)) {
+        const std::vector<AthleteRecord> same = namesakesOf(record.name, panel_->roster());
+        if (same.empty()) {
+            addAthlete(record);
+            return;
+        }
+        // A name that is there is offered, not made twice.
+        QStringList choices;
+        QString text;
+        if (same.size() == 1) {
+            const AthleteRecord& a = same.front();
+            const QString whom = a.sex == QLatin1String("female") ? QStringLiteral("her")
+                                 : a.sex == QLatin1String("male") ? QStringLiteral("him")
+                                                                  : QStringLiteral("this athlete");
+            text = QStringLiteral("%1 is in the database (%2): use %3?")
+                       .arg(athleteLabel(a, panel_->roster()), trialsText(a.trialCount), whom);
+            choices << QStringLiteral("Use %1").arg(whom);
+        } else {
+            QStringList listed;
+            for (const AthleteRecord& a : same) {
+                const QString label = athleteLabel(a, panel_->roster());
+                listed << QStringLiteral("%1, %2").arg(label, trialsText(a.trialCount));
+                choices << QStringLiteral("Use %1").arg(label);
+            }
+            text = QStringLiteral("%1 is in the database %2 times (%3): which one?")
+                       .arg(record.name)
+                       .arg(same.size())
+                       .arg(listed.join(QStringLiteral("; ")));
+        }
+        choices << QStringLiteral("Add a namesake...");
+        const int chosen = askChoice(ctx_.host.widget(), text, choices);
+        if (chosen < 0)
+            return;
+        if (chosen < static_cast<int>(same.size())) {
+            panel_->selectAthlete(same[static_cast<size_t>(chosen)].id);
+            athleteChosen(panel_->currentAthlete());
+            return;
+        }
+        // A namesake on purpose: what tells the two apart is asked for until it is given.
+        const QString details = namesakeDetails(record);
+        bool apart = !details.isEmpty();
+        for (const AthleteRecord& a : same)
+            apart = apart && namesakeDetails(a) != details;
+        if (apart) {
+            addAthlete(record);
+            return;
+        }
+        messageBox(ctx_.host.widget(),
+                   QStringLiteral("A second %1 needs a year of birth or a team that the other "
+                                  "one does not have, so that every list tells them apart.")
+                       .arg(record.name),
+                   MessageIcon::Information);
+    }
 }
 
 void TestingDay::addAthlete(const QString& name, const QString& sex)
 {
-    ensureUi();
     AthleteRecord record;
     record.name = name;
     record.sex = sex;
+    addAthlete(record);
+}
+
+void TestingDay::addAthlete(const AthleteRecord& record)
+{
+    ensureUi();
+    const QString name = record.name;
     worker().request(
         panel_,
         [record](StoreService& service) {
@@ -897,14 +1084,8 @@ DayBoardWindow* TestingDay::showBoard()
         board_ = new DayBoardWindow(
             worker(),
             [this] {
-                std::vector<TestType> columns;
-                if (const Battery* b = battery())
-                    for (const BatteryItem& item : b->items)
-                        if (const Protocol* p = library_.protocol(item.protocol);
-                            p &&
-                            std::find(columns.begin(), columns.end(), p->test) == columns.end())
-                            columns.push_back(p->test);
-                return columns;
+                const Battery* b = battery();
+                return b != nullptr ? boardTestsOf(*b, library_) : std::vector<BoardTest>{};
             },
             ctx_.paths.dataDirectory, ctx_.host.widget()->window());
         board_->setAttribute(Qt::WA_DeleteOnClose);
@@ -914,7 +1095,8 @@ DayBoardWindow* TestingDay::showBoard()
         board_->move(frame.x() + std::max(0, frame.width() - board_->width()) / 2,
                      frame.y() + std::max(0, frame.height() - board_->height()) / 3);
     }
-    board_->refresh();
+    // The panel reads the day again with the board: both give one count.
+    refreshDay();
     board_->show();
     board_->raise();
     return board_;
@@ -924,7 +1106,18 @@ void TestingDay::refreshDay()
 {
     if (board_)
         board_->refresh();
-    // Today's trials count in the board; the baselines stay those of the days before.
+    // The day's trials from the database: the count and where each athlete stands (after a
+    // restart too). The baselines stay those of the days before.
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    worker().request(
+        panel_, StoreService::Access::Read,
+        [now](StoreService& service) { return dayBoardTrials(service, now); },
+        [this](const std::optional<std::vector<BoardTrial>>& trials) {
+            if (!trials)
+                return;
+            dayTrials_ = *trials;
+            showNext();
+        });
 }
 
 void TestingDay::editProtocols()

@@ -51,10 +51,18 @@ struct DayTrial
     size_t item = 0; // of the battery
     QString path;    // its data file
     int32_t startTime = 0;
-    int64_t trialId = 0; // once the database has it
+    int64_t trialId = 0;     // once the database has it
+    double boxHeightM = 0.0; // a drop jump's, from its protocol
     bool redone = false;
+    QString weighingFailed;                 // why the trial has no body weight: it is not accepted
     TrialEnding ending = TrialEnding::None; // None: stopped with Esc or STOP
     TrialCard card;
+
+    [[nodiscard]] bool excluded() const { return redone || !weighingFailed.isEmpty(); }
+    [[nodiscard]] QString excludeReason() const
+    {
+        return redone ? QStringLiteral("redone") : weighingFailed;
+    }
 };
 
 class TestingDay : public ViewFeature
@@ -97,8 +105,9 @@ class TestingDay : public ViewFeature
     void next();
     void cancel();
     // A new athlete with exactly this name ("female", "male" or ""): made in the database and
-    // chosen.
+    // chosen. Ctrl+N offers an athlete of the same name instead, or adds a namesake told apart.
     void addAthlete(const QString& name, const QString& sex);
+    void addAthlete(const AthleteRecord& record);
     DayBoardWindow* showBoard();
     // The protocols and batteries again from the home (after they changed).
     void reloadLibrary();
@@ -112,7 +121,10 @@ class TestingDay : public ViewFeature
     void athleteChosen(int64_t athleteId);
     void batteryChosen();
     const Battery* battery() const;
-    BatteryProgress& progressOf(int64_t athleteId);
+    BatteryProgress progressOf(int64_t athleteId) const;
+    // The day's trials as far as the panel knows them.
+    std::vector<BoardTrial> knownDayTrials() const;
+    void showDayCount();
     std::optional<size_t> nextItem() const;
     void showNext();
     void armCurrent();
@@ -122,12 +134,16 @@ class TestingDay : public ViewFeature
     void startRecording();
     void monitorTick();
     void weighPowerTrial(int32_t count);
+    // The protocol weighs before the movement and the athlete was never weighed.
+    bool weighingFailed() const;
+    void steppedOffWhileWeighing();
     void stopRecording();
     void recordingFinished(RecordingEnd how);
     void completeTrial(TrialEnding ending);
-    QString saveTrial(const Protocol& protocol, const QString& athlete);
+    // Saves the trial in memory under the athlete; its path, or empty (the operator was told).
+    QString keepTrial(const Protocol& protocol, const QString& athlete);
     void fileTrial(size_t index);
-    void excludeRedone(size_t index);
+    void excludeTrial(size_t index);
     void accept();
     void moveToNextAthlete();
     void newAthlete();
@@ -143,6 +159,7 @@ class TestingDay : public ViewFeature
     std::optional<ArmGate> gate_;
     std::optional<TrialMonitor> monitor_;
     bool gateOpen_ = false;
+    QString gateNote_; // what happened to the last recording, shown while the plate is read
 
     AnalysisSettings settings_;
     ProtocolLibrary library_;
@@ -150,10 +167,12 @@ class TestingDay : public ViewFeature
     std::optional<Protocol> protocol_; // of the trial armed, running or shown
     size_t item_ = 0;
     int64_t athleteId_ = 0;
-    QString athleteName_;
+    QString athleteName_;  // exactly as the database keeps it
+    QString athleteLabel_; // as the panel shows it
     QString athleteUid_;
     int32_t trialStart_ = 0;
-    std::map<int64_t, BatteryProgress> progress_;
+    std::map<int64_t, std::vector<bool>> skipped_; // per athlete: the items the coach went past
+    std::vector<BoardTrial> dayTrials_;            // of the database, read by refreshDay
     std::map<int64_t, AthleteHistory> histories_;
     std::vector<DayTrial> trials_;
     double lastResultMs_ = 0.0;

@@ -1,6 +1,7 @@
 #include "gui/features/testing_panel.h"
 
 #include "core/render/athlete_pages.h"
+#include "store/athlete_names.h"
 #include "store/store_text.h"
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,12 +81,16 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
     // Each metric: its name and value in large type, and below them its change against the
     // baseline on the colour of the change, so the narrow panel shows both whole.
     int row = 0;
+    const bool untrusted = !card.instruction.empty();
     for (const CardValue& v : card.values) {
         auto* label = new QLabel(QString::fromStdString(v.label), this);
-        auto* value = new QLabel(QString::fromStdString(cardValueText(v)), this);
+        auto* value = new QLabel(
+            untrusted ? QStringLiteral("\u2013") : QString::fromStdString(cardValueText(v)), this);
         value->setFont(scaled(font(), 2.2, true));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* change = new QLabel(QString::fromStdString(cardChangeText(v)), this);
+        auto* change = new QLabel(untrusted ? QStringLiteral("not weighed")
+                                            : QString::fromStdString(cardChangeText(v)),
+                                  this);
         change->setWordWrap(true);
         change->setStyleSheet(styleOf(::changeColour(v.change.mark)));
         grid_->addWidget(label, row, 0);
@@ -94,7 +101,10 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
         changes_.push_back(change);
         row += 2;
     }
-    if (card.flags.empty()) {
+    if (untrusted) {
+        flags_->setText(QStringLiteral("\u26a0 ") + QString::fromStdString(card.instruction));
+        flags_->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    } else if (card.flags.empty()) {
         flags_->setText(QStringLiteral("No quality flags."));
         flags_->setStyleSheet(QStringLiteral("color: #006000;"));
     } else {
@@ -234,24 +244,39 @@ TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
     for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(battery_),
                        static_cast<QWidget*>(search_)})
         w->installEventFilter(this);
-    setDayCount(0);
+    setDayCount(QStringLiteral("Today: 0 trials"));
 }
 
 void TestingPanel::setRoster(const std::vector<AthleteRecord>& athletes, int64_t select)
 {
     const int64_t keep = select != 0 ? select : currentAthlete();
     athletes_ = athletes;
+    std::stable_sort(
+        athletes_.begin(), athletes_.end(),
+        [](const AthleteRecord& a, const AthleteRecord& b) { return nameLess(a.name, b.name); });
     {
         const QSignalBlocker block(list_);
         list_->clear();
         for (const AthleteRecord& a : athletes_) {
-            auto* item = new QListWidgetItem(
-                a.team.isEmpty() ? a.name : QStringLiteral("%1  (%2)").arg(a.name, a.team), list_);
+            // Namesakes by what tells them apart, the others with their team.
+            const QString label = athleteLabel(a, athletes_);
+            auto* item = new QListWidgetItem(label != a.name || a.team.isEmpty()
+                                                 ? label
+                                                 : QStringLiteral("%1  (%2)").arg(a.name, a.team),
+                                             list_);
             item->setData(Qt::UserRole, QVariant::fromValue<qint64>(a.id));
         }
     }
     applySearch();
     selectAthlete(keep);
+}
+
+QString TestingPanel::athleteLabelOf(int64_t id) const
+{
+    for (const AthleteRecord& a : athletes_)
+        if (a.id == id)
+            return athleteLabel(a, athletes_);
+    return {};
 }
 
 int64_t TestingPanel::currentAthlete() const
@@ -359,10 +384,9 @@ void TestingPanel::setHint(const QString& text)
     hint_->setText(text);
 }
 
-void TestingPanel::setDayCount(int trials)
+void TestingPanel::setDayCount(const QString& text)
 {
-    day_->setText(trials == 1 ? QStringLiteral("Today: 1 trial")
-                              : QStringLiteral("Today: %1 trials").arg(trials));
+    day_->setText(text);
 }
 
 void TestingPanel::setBusy(bool busy)

@@ -66,9 +66,12 @@ class TestingPanel : public QWidget
   public:
     explicit TestingPanel(QWidget* parent = nullptr);
 
-    // The roster, in the database's order; select: the athlete to choose (0: keep the choice).
+    // The roster, sorted as people sort names, namesakes told apart; select: the athlete to
+    // choose (0: keep the choice).
     void setRoster(const std::vector<AthleteRecord>& athletes, int64_t select = 0);
     const std::vector<AthleteRecord>& roster() const { return athletes_; }
+    // The athlete's name as the roster shows it (namesakes told apart).
+    QString athleteLabelOf(int64_t id) const;
     int64_t currentAthlete() const;
     const AthleteRecord* currentAthleteRecord() const;
     void selectAthlete(int64_t id);
@@ -83,7 +86,8 @@ class TestingPanel : public QWidget
     void setNext(const QString& text);
     void setStatus(const QString& text);
     void setHint(const QString& text);
-    void setDayCount(int trials);
+    // "Today: 15 trials (and 2 redone)".
+    void setDayCount(const QString& text);
     // While a trial is armed or recording the roster and battery are locked.
     void setBusy(bool busy);
 
@@ -94,6 +98,7 @@ class TestingPanel : public QWidget
     QLabel* nextLabel() const { return next_; }
     QLabel* statusLabel() const { return status_; }
     QLabel* hintLabel() const { return hint_; }
+    QLabel* dayLabel() const { return day_; }
     // The athletes the search shows.
     int shownAthletes() const;
 

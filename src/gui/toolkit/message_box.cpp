@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -57,4 +58,20 @@ MessageAnswer askYesNo(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageBoxCaption), text,
                     QMessageBox::Yes | QMessageBox::No, ownerFor(parent));
     return runBox(box) == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+int askChoice(QWidget* parent, const QString& text, const QStringList& choices,
+              const QString& cancel)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageBoxCaption), text,
+                    QMessageBox::NoButton, ownerFor(parent));
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    QAbstractButton* no = box.addButton(cancel, QMessageBox::RejectRole);
+    box.setEscapeButton(no);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    runBox(box);
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

@@ -3,6 +3,7 @@
 // Message boxes of the program: every one carries the application title as its caption.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -29,3 +30,8 @@ void messageBox(QWidget* parent, const QString& text, MessageIcon icon = Message
 
 // A question with Yes and No.
 MessageAnswer askYesNo(QWidget* parent, const QString& text);
+
+// A question with a button for each choice (the first is the default) and one that cancels
+// (Esc too): the index of the choice, or -1.
+int askChoice(QWidget* parent, const QString& text, const QStringList& choices,
+              const QString& cancel = QStringLiteral("Cancel"));

@@ -354,7 +354,9 @@ TEST(DatabasePages, NamesAreDrawnAsStored)
                                     TestType::Countermovement,
                                     false,
                                     {{"height_takeoff_velocity_cm", 31.0, "cm", 1}},
-                                    {}}});
+                                    {},
+                                    {},
+                                    std::nullopt}});
         struct Page
         {
             const char* what;
@@ -445,7 +447,9 @@ TEST(PrintedLists, EveryRowIsOnExactlyOnePage)
                               TestType::Countermovement,
                               false,
                               {{"height_takeoff_velocity_cm", 30.0, "cm", 1}},
-                              {}});
+                              {},
+                              {},
+                              std::nullopt});
         return std::make_shared<DayBoard>(dayBoard(trials));
     };
     // An athlete with many flagged trials of two tests, a pull among them (five trends).

@@ -117,3 +117,46 @@ TEST(TrialCard, AShorterContactIsBetterAndAFirstDayHasNoBaseline)
     const TrialCard first = trialCard(cmjResult(30.0), &h, {}, localDay(kNoon));
     EXPECT_EQ(cardChangeText(first.values.front()), "no baseline yet");
 }
+
+// Drop jumps from different boxes are never compared: a drop jump's history keeps to one box,
+// the latest one's unless another is asked for; other tests keep theirs whole.
+TEST(SameBox, ADropJumpsHistoryKeepsToOneBox)
+{
+    AthleteHistory h;
+    auto drop = [&](int64_t id, int64_t day, std::optional<double> box) {
+        HistoryTrial t = jumpTrial(id, kNoon + day * kDay, 30.0, 200.0);
+        t.boxHeightM = box;
+        h.trials.push_back(t);
+    };
+    drop(1, 0, 0.30);
+    drop(2, 1, 0.40);
+    drop(3, 2, 0.30);
+    drop(4, 3, 0.4000001); // the latest: 40 cm
+    drop(5, 4, std::nullopt);
+    h.trials.back().excluded = true; // no box known, and excluded: never the latest
+    h.trials.push_back(jumpTrial(6, kNoon, 31.0));
+    struct Case
+    {
+        std::optional<TestType> type;
+        std::optional<double> box;
+        std::vector<int64_t> kept;
+        std::optional<double> used;
+    };
+    const Case cases[] = {
+        {TestType::Drop, std::nullopt, {2, 4, 6}, 0.40},
+        {TestType::Drop, 0.30, {1, 3, 6}, 0.30},
+        {TestType::Countermovement, std::nullopt, {1, 2, 3, 4, 5, 6}, std::nullopt},
+        {std::nullopt, std::nullopt, {1, 2, 3, 4, 5, 6}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<double> used;
+        const AthleteHistory same = sameBoxHistory(h, c.type, "rsi_m_s", c.box, &used);
+        std::vector<int64_t> kept;
+        for (const HistoryTrial& t : same.trials)
+            kept.push_back(t.id);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(used.has_value(), c.used.has_value());
+        if (used && c.used)
+            EXPECT_NEAR(*used, *c.used, 1e-6);
+    }
+}

@@ -185,8 +185,8 @@ TEST(AthleteSession, FolderNamesHoldNothingAFolderMayNot)
     EXPECT_EQ(athleteFolderName(QStringLiteral("../..")), QStringLiteral("athlete"));
     EXPECT_EQ(athleteFolderName(QStringLiteral("Tab\there\x01")), QStringLiteral("Tab here"));
     EXPECT_EQ(athleteFolderName(QStringLiteral("a/b\\c")), QStringLiteral("abc"));
-    EXPECT_EQ(
-        AthleteSession::sessionFileName(QStringLiteral("Mia: Roth?"), kMonday, TestKind::Power)
-            .section(QLatin1Char('/'), 0, 0),
-        QStringLiteral("Mia Roth"));
+    EXPECT_EQ(trialFileName(QStringLiteral("Mia: Roth?"), kMonday, TestKind::Power,
+                            QStringLiteral("jump"))
+                  .section(QLatin1Char('/'), 0, 0),
+              QStringLiteral("Mia Roth"));
 }

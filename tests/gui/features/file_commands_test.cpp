@@ -2,12 +2,12 @@
 
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
-#include "gui/app/main_window.h"
-#include "gui/app/main_view.h"
 #include "core/datafiles/data_file.h"
+#include "gui/app/main_view.h"
+#include "gui/app/main_window.h"
 #include "gui/features/file_commands.h"
-#include "gui/toolkit/command_table.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/command_table.h"
 
 #include "../app/modal_helpers.h"
 #include "temp_dir.h"
@@ -17,11 +17,11 @@
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <vector>
-#include <QFileInfo>
-#include <QTest>
 
 namespace {
 
@@ -228,8 +228,9 @@ TEST(FileCommands, CancelledOrRefusedOpenLeavesTheTestAsItWas)
     }
 }
 
-// Save proposes a name made from the subject, the date and time and the test, with the
-// extension of its kind; Ctrl+S saves; the caption names the file and marks it while unsaved.
+// Save proposes the name every trial gets: the subject's folder in the data folder, the date and
+// time and the test, with the extension of its kind (a cancel leaves no empty folder behind);
+// Ctrl+S saves; the caption names the file and marks it while unsaved.
 TEST(FileCommands, SaveProposesANameAndTheCaptionFollows)
 {
     qputenv("TZ", "UTC");
@@ -244,15 +245,26 @@ TEST(FileCommands, SaveProposesANameAndTheCaptionFollows)
     EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("Untitled* - tensa42"));
 
     DialogSeen save;
-    answerFileDialog(save, QStringLiteral("trial"));
+    answerFileDialog(save, QString()); // cancelled
     w.frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.frame));
     QTest::keyClick(w.frame.view(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(save.shown);
-    ASSERT_EQ(save.proposed.size(), 1);
-    EXPECT_EQ(QFileInfo(save.proposed.front()).fileName(),
-              QStringLiteral("Ana_M_Berg_2024-01-02_0304_force.t42"));
+    EXPECT_EQ(save.directory, w.paths.dataDirectory);
+    const QString proposed =
+        QString::fromStdString(w.data("Ana M. Berg/2024-01-02_03-04-05_force.t42"));
+    EXPECT_EQ(save.proposed, QStringList{proposed});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(proposed).path()));
+    EXPECT_FALSE(w.state->test.saved);
+    // Accepted as proposed: the athlete's folder is made for it.
+    DialogSeen again;
+    answerFileDialog(again, QDir(w.paths.dataDirectory).relativeFilePath(proposed));
+    w.frame.runCommand(cmd::Save);
+    EXPECT_TRUE(QFileInfo::exists(proposed));
     EXPECT_TRUE(w.state->test.saved);
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("2024-01-02_03-04-05_force.t42 - tensa42"));
+    answerFileDialog(again, QStringLiteral("trial"));
+    w.frame.runCommand(cmd::Save);
     EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("trial.t42 - tensa42"));
 
     // A repetition test opened from its file shows its bars.

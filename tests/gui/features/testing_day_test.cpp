@@ -9,8 +9,10 @@
 #include "gui/features/testing_panel.h"
 #include "plate_bench.h"
 #include "store/program_home.h"
+#include "store/store_fixtures.h"
 #include "store/store_service.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,18 +71,27 @@ struct Day : Bench
     // Ctrl+N, the name typed, Return: as a coach adds a new athlete.
     void addAthlete(const QString& name)
     {
-        whenModal([name](QWidget* w) {
-            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            typeText(edit, name);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        typeNewAthlete(name);
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] {
             const AthleteRecord* a = panel->currentAthleteRecord();
             return a && a->name == name;
         })) << name.toStdString();
+    }
+    // The next New athlete dialog gets the name typed (and the team, when given), then Return.
+    static void typeNewAthlete(const QString& name, const QString& team = {})
+    {
+        whenModal([name, team](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("newAthleteName"));
+            ASSERT_NE(edit, nullptr);
+            if (edit->text().isEmpty()) {
+                edit->setFocus();
+                typeText(edit, name);
+            }
+            if (!team.isEmpty())
+                w->findChild<QLineEdit*>(QStringLiteral("newAthleteTeam"))->setText(team);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
     }
     bool waitForPhase(TestingDay::Phase phase, int ms = 30000)
     {
@@ -93,6 +105,36 @@ struct Day : Bench
             << error.toStdString();
         return h;
     }
+};
+
+// Answers the message boxes that come up, one after the other, with the button whose text starts
+// with each answer in turn; keeps their texts.
+struct BoxAnswers : QObject
+{
+    explicit BoxAnswers(QStringList answers) : answers_(std::move(answers))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || answers_.isEmpty())
+                return;
+            texts << box->text();
+            const QString answer = answers_.takeFirst();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')).startsWith(answer)) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << answer.toStdString() << " on "
+                          << box->text().toStdString();
+            box->reject();
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+  private:
+    QStringList answers_;
+    QTimer timer_;
 };
 
 double metricOf(const TrialRecord& t, const char* name)
@@ -119,6 +161,19 @@ void perform(Day& d, const Protocol& p, double kg)
         d.plate.sim.replace(Activity::isometricPull(2500.0, 8000.0, 3.0));
     else
         d.plate.sim.countermovementJump(0.30);
+}
+
+// The athlete of kg steps on, Space arms the next trial (a jump or a pull), she does it and its
+// result is shown.
+void recordTrial(Day& d, double kg)
+{
+    d.plate.sim.stand(kg);
+    settle(250);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    perform(d, *d.day->currentProtocol(), kg);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+        << d.panel->statusLabel()->text().toStdString();
 }
 
 } // namespace
@@ -204,6 +259,8 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
                 EXPECT_NEAR(metricOf(t, "height_takeoff_velocity_cm"), 30.0, 1.5);
                 break;
             case TestType::Drop:
+                // The protocol's box, kept apart from other boxes where metrics are compared.
+                EXPECT_EQ(t.boxHeightM, std::optional(0.40)) << t.filePath.toStdString();
                 EXPECT_NEAR(metricOf(t, "contact_time_ms"), 200.0, 8.0);
                 EXPECT_NEAR(metricOf(t, "rsi_m_s"), 1.5, 0.15);
                 break;
@@ -225,6 +282,7 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
     {
         StoreService service(home);
         ASSERT_TRUE(service.open(StoreService::Access::Read)) << service.error().toStdString();
+        SCOPED_TRACE("as filed");
         check(service);
     }
     ASSERT_TRUE(std::filesystem::remove(home.database.sqlitePath.toStdString()));
@@ -284,12 +342,7 @@ TEST(TestingDay, RedoKeepsTheFileExcludesTheTrialAndArmsTheSameTrialAgain)
     Day d;
     ASSERT_NO_FATAL_FAILURE(d.open());
     d.addAthlete(QStringLiteral("Ana Berg"));
-    d.plate.sim.stand(62.0);
-    settle(250);
-    d.key(Qt::Key_Space);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
-    perform(d, *d.day->currentProtocol(), 62.0);
-    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 62.0));
     const QString step = d.panel->nextLabel()->text();
     d.key(Qt::Key_R);
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
@@ -328,4 +381,207 @@ TEST(TestingDay, AProtocolTrialOverAnUnsavedTestAsksFirst)
     EXPECT_EQ(no.texts, QStringList{QStringLiteral("Data not saved. Save?")});
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
     d.key(Qt::Key_Escape);
+}
+
+// A name that is in the database is offered, not made twice: her trials go to her. A namesake
+// is added only on purpose, told apart by what the coach gives.
+TEST(TestingDay, CtrlNWithANameInTheDatabaseOffersThatAthleteAndHerTrialsGoToHer)
+{
+    Day d;
+    int64_t mia = 0;
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Create));
+        AthleteRecord a;
+        a.name = QStringLiteral("Mia Roth");
+        a.sex = QStringLiteral("female");
+        mia = service.createAthlete(a).value_or(0);
+        const std::string file = d.home().dataDirectory.toStdString() + "/mia-before.v42";
+        std::filesystem::create_directories(d.home().dataDirectory.toStdString());
+        SimulatedTest sim = simulatedJump(0.30, 58.0, 7);
+        saveSimulated(file, subjectNamed("Mia Roth", Sex::Female), sim, currentStartTime() - 86400);
+        RecordingFacts facts;
+        facts.athleteId = mia;
+        ASSERT_EQ(service.addRecording(QString::fromStdString(file), facts).state,
+                  SavedRecording::State::Added);
+    }
+    ASSERT_GT(mia, 0);
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    ASSERT_TRUE(waitFor([&] { return d.panel->roster().size() == 1; }));
+    d.addAthlete(QStringLiteral("Tom Ek"));
+
+    {
+        BoxAnswers use({QStringLiteral("Use her")});
+        Day::typeNewAthlete(QStringLiteral("mia  roth"));
+        d.key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return d.panel->currentAthlete() == mia; }));
+        EXPECT_EQ(use.texts,
+                  QStringList{QStringLiteral("Mia Roth is in the database (1 trial): use her?")});
+    }
+    EXPECT_EQ(d.panel->roster().size(), 2u);
+    EXPECT_TRUE(d.panel->nextLabel()->text().startsWith(QStringLiteral("Mia Roth: ")))
+        << d.panel->nextLabel()->text().toStdString();
+
+    // Her trial of the day is filed under her.
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 58.0));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Read));
+        EXPECT_EQ(service.athletes().size(), 2u);
+        TrialFilter hers;
+        hers.athleteId = mia;
+        EXPECT_EQ(service.trials(hers).size(), 2u);
+    }
+
+    // A second Mia Roth on purpose: without what tells them apart she is not made; with a team
+    // she is, and both are told apart in the roster.
+    BoxAnswers namesake(
+        {QStringLiteral("Add a namesake"), QStringLiteral("OK"), QStringLiteral("Add a namesake")});
+    Day::typeNewAthlete(QStringLiteral("Mia Roth"));
+    QTimer::singleShot(0, [] {
+        // The dialog again once the coach was told what is missing.
+        QTimer::singleShot(300, [] { Day::typeNewAthlete(QString(), QStringLiteral("U18")); });
+    });
+    d.key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return d.panel->roster().size() == 3; }))
+        << namesake.texts.join('|').toStdString();
+    ASSERT_EQ(namesake.texts.size(), 3);
+    EXPECT_TRUE(namesake.texts[1].startsWith(QStringLiteral("A second Mia Roth needs a year of "
+                                                            "birth or a team")))
+        << namesake.texts[1].toStdString();
+    QStringList shown;
+    for (int row = 0; row < d.roster()->count(); ++row)
+        shown << d.roster()->item(row)->text();
+    EXPECT_EQ(shown.join('|').toStdString(),
+              QStringLiteral("Mia Roth (no. %1)|Mia Roth (U18)|Tom Ek").arg(mia).toStdString());
+}
+
+// A jump before the weighing ends gives no number to trust: the card says so in words, Space
+// does not accept the trial, no body weight is stored, the database keeps it excluded and R
+// redoes it. Stepping off during the weighing makes no trial: the same trial is armed again.
+TEST(TestingDay, AWeighingThatFailsShowsNoNumberAndIsNotAcceptedOrMakesNoTrial)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Ana Berg"));
+    auto startWeighing = [&] {
+        d.plate.sim.stand(62.0);
+        settle(250);
+        d.key(Qt::Key_Space);
+        ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+        ASSERT_TRUE(waitFor([&] {
+            return d.panel->statusLabel()->text().startsWith(
+                QStringLiteral("Stand still on the plate: weighing"));
+        })) << d.panel->statusLabel()->text().toStdString();
+    };
+
+    // Off the plate while being weighed: no trial, no file, the trial waits for her again.
+    ASSERT_NO_FATAL_FAILURE(startWeighing());
+    d.plate.sim.stepOff();
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Arming));
+    EXPECT_TRUE(
+        d.panel->statusLabel()->text().startsWith(QStringLiteral("stepped off: step on again")))
+        << d.panel->statusLabel()->text().toStdString();
+    EXPECT_TRUE(d.day->trials().empty());
+    EXPECT_FALSE(std::filesystem::exists(d.home().dataDirectory.toStdString() + "/Ana Berg"));
+    EXPECT_TRUE(d.state->test.saved); // nothing for the unsaved-data question
+    d.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Idle));
+
+    // A jump before the weighing has ended.
+    ASSERT_NO_FATAL_FAILURE(startWeighing());
+    d.plate.sim.countermovementJump(0.30);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+        << d.panel->statusLabel()->text().toStdString();
+    for (const QString& v : d.panel->card()->valueTexts())
+        EXPECT_EQ(v, QStringLiteral("\u2013"));
+    EXPECT_EQ(d.panel->card()->flagText(),
+              QStringLiteral("\u26a0 jumped before the weighing ended: press R"));
+    ASSERT_EQ(d.day->trials().size(), 1u);
+    const DayTrial first = d.day->trials().front();
+    SubjectInfo subject;
+    auto file = std::make_unique<TestRecord>();
+    ASSERT_TRUE(loadTestFile(first.path.toStdString(), TestKind::Power, subject, *file).ok);
+    EXPECT_EQ(file->bodyMass, 0.0f);
+    d.key(Qt::Key_Space);
+    EXPECT_EQ(d.day->phase(), TestingDay::Phase::Result);
+    EXPECT_EQ(d.panel->statusLabel()->text(),
+              QStringLiteral("jumped before the weighing ended: press R"));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().front().trialId > 0; }));
+    const int64_t firstId = d.day->trials().front().trialId;
+    StoreService service(d.home());
+    ASSERT_TRUE(waitFor([&] {
+        if (!service.isOpen() && !service.open(StoreService::Access::Read))
+            return false;
+        const auto t = service.trial(firstId);
+        return t && t->excluded;
+    }));
+    EXPECT_EQ(service.trial(firstId)->excludeReason,
+              QStringLiteral("jumped before the weighing ended: press R"));
+    // One count, in the panel and on the board: the trial is not among the day's.
+    ASSERT_TRUE(waitFor([&] {
+        return d.panel->dayLabel()->text() == QStringLiteral("Today: 0 trials (and 1 excluded)");
+    })) << d.panel->dayLabel()->text().toStdString();
+    // R redoes it: the same trial, armed again.
+    d.key(Qt::Key_R);
+    EXPECT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    d.key(Qt::Key_Escape);
+}
+
+// Where each athlete stands comes from the day's trials in the database: a new start of the
+// program, or another battery, goes on where she is; the panel and the board give one count; a
+// trial typed again afterwards stays on the board, in its own test's column.
+TEST(TestingDay, TheDaysProgressSurvivesARestartAndAnotherBatteryAndTheBoardKeepsEveryTrial)
+{
+    auto day = std::make_unique<Day>();
+    Day& d = *day;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Ana Berg"));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 62.0));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
+    const int64_t trialId = d.day->trials().back().trialId;
+    d.frame.hide();
+
+    // The program again, on the same home.
+    MainWindow again{*d.state, d.paths, d.link, *d.store};
+    again.resize(1366, 768);
+    again.show();
+    QApplication::setActiveWindow(&again);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    QTest::keyClick(&again, Qt::Key_F6);
+    auto* testing = again.view()->feature<TestingDay>();
+    TestingPanel* panel = testing->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->nextLabel()->text() ==
+               QStringLiteral("Ana Berg: Countermovement jump, trial 2 of 2");
+    })) << panel->nextLabel()->text().toStdString();
+    EXPECT_EQ(panel->dayLabel()->text(), QStringLiteral("Today: 1 trial"));
+    panel->batteryBox()->setCurrentIndex(
+        panel->batteryBox()->findData(QStringLiteral("jumps-pull-long")));
+    EXPECT_EQ(panel->nextLabel()->text(),
+              QStringLiteral("Ana Berg: Countermovement jump, trial 2 of 3"));
+
+    // Typed again as a squat jump: off the battery's tests, still on the board.
+    {
+        StoreService service(d.home());
+        ASSERT_TRUE(service.open(StoreService::Access::Write));
+        ASSERT_TRUE(service.setTrialTestType(trialId, TestType::Squat));
+    }
+    QTest::keyClick(panel->rosterList(), Qt::Key_B, Qt::ControlModifier);
+    DayBoardWindow* board = testing->showBoard();
+    ASSERT_TRUE(waitFor([&] {
+        return !board->board().columns.empty() &&
+               board->board().columns.back().type == TestType::Squat;
+    }));
+    ASSERT_EQ(board->board().athletes.size(), 1u);
+    EXPECT_EQ(board->board().cells[0].back().count, 1);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->nextLabel()->text() ==
+               QStringLiteral("Ana Berg: Countermovement jump, trial 1 of 3");
+    })) << panel->nextLabel()->text().toStdString();
+    auto* message = board->findChild<QLabel*>(QStringLiteral("boardCount"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), panel->dayLabel()->text());
 }

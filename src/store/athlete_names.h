@@ -1,0 +1,28 @@
+#pragma once
+
+// Names that tell namesakes apart. Two athletes may share a name (by the folding search key:
+// "Mia Roth" and "mia röth" are namesakes); wherever athletes are listed side by side, each of
+// them is named with what sets them apart: the year of birth and the team ("Mia Roth (2004,
+// U21)"), or the number the database gave them when neither does. Any thread.
+
+#include "store/athlete_store.h"
+
+#include <QString>
+
+#include <vector>
+
+// The athletes of all whose name is the same as name by the folding search key.
+[[nodiscard]] std::vector<AthleteRecord> namesakesOf(const QString& name,
+                                                     const std::vector<AthleteRecord>& all);
+
+// The name of the athlete as a list shows it beside the others of all: the name alone when no
+// other athlete shares it.
+[[nodiscard]] QString athleteLabel(const AthleteRecord& athlete,
+                                   const std::vector<AthleteRecord>& all);
+
+// Names in the order people sort them, by the user's language (by English rules in the C
+// locale): "Łucja" comes before "Zoë", "de Vries" among the d's.
+[[nodiscard]] bool nameLess(const QString& a, const QString& b);
+
+// What tells a namesake apart: "2004, U21", "U21", "2004", or "" when nothing does.
+[[nodiscard]] QString namesakeDetails(const AthleteRecord& athlete);
