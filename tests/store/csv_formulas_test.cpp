@@ -84,12 +84,16 @@ TEST(CsvFormulas, EveryCsvOfTheCommandLineKeepsAFormulaInANameAsText)
         const std::vector<std::string> cells = cellsOf(html);
         SCOPED_TRACE(f);
         ASSERT_FALSE(cells.empty()) << html;
-        // The name is a text in Calc, never the 3 its formula would give.
-        EXPECT_NE(std::find(cells.begin(), cells.end(), "'=1+2"), cells.end()) << html;
+        // The name is a text in Calc (the board tells namesakes apart after it), never the 3
+        // its formula would give.
+        const auto shown = [&](const std::string& name) {
+            return std::any_of(cells.begin(), cells.end(),
+                               [&](const std::string& c) { return c.rfind(name, 0) == 0; });
+        };
+        EXPECT_TRUE(shown("'=1+2")) << html;
         if (std::string(f) != "jump.csv") {
             for (const char* name : {"'+1+2", "'-1+2", "'@SUM(1)"})
-                EXPECT_NE(std::find(cells.begin(), cells.end(), name), cells.end()) << name << "\n"
-                                                                                    << html;
+                EXPECT_TRUE(shown(name)) << name << "\n" << html;
         }
     }
 }
