@@ -26,7 +26,8 @@ const char kExportOptionsHelp[] =
     "from their header: the separator, decimal mark, the time, index and force columns by\n"
     "their names, the unit and the rate from the time column. Whatever the file leaves open\n"
     "is refused with the columns found and the option that settles it:\n"
-    "  --rate HZ            the sample rate, 100 to 10000, where no column gives the time\n"
+    "  --rate HZ            the sample rate, 100 to 10000, of files without a time column\n"
+    "                       (a time column's rate is the file's; its header's gives way)\n"
     "  --column NAME|N      the force column, by name or number from 1; A+B+... adds\n"
     "                       columns up (the beams of one plate)\n"
     "  --plates A,B         two plates, left and right: the force analysed is their sum\n"
@@ -117,10 +118,4 @@ bool exportOptionsGiven(const CliArgs& args)
 {
     return args.has("--rate") || args.has("--column") || args.has("--plates") ||
            args.has("--unit") || args.has("--trial");
-}
-
-bool hasExportExtension(const std::string& path)
-{
-    const std::string ext = extensionOf(path);
-    return ext == ".txt" || ext == ".csv" || ext == ".tsv";
 }

@@ -20,8 +20,6 @@
 [[nodiscard]] bool isExportFile(const std::string& path);
 // True when one of the export options is given (the program's own files take none).
 [[nodiscard]] bool exportOptionsGiven(const CliArgs& args);
-// A folder's files that are read as exports: .txt, .csv and .tsv.
-[[nodiscard]] bool hasExportExtension(const std::string& path);
 
 // The options' lines for a command's help.
 extern const char kExportOptionsHelp[];

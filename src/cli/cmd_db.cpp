@@ -3,6 +3,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_database.h"
+#include "cli/cli_export.h"
 #include "cli/cli_page_pictures.h"
 #include "cli/cli_pictures.h"
 #include "cli/cli_util.h"
@@ -372,6 +373,9 @@ int printSummary(Context& c, const ImportSummary& s, bool rebuild = false)
     for (const auto& [file, reason] : s.refused)
         std::printf("refused %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
                     terminalText(utf8(reason)).c_str());
+    for (const auto& [file, note] : s.notes)
+        std::printf("note %s: %s\n", terminalText(utf8(shownPath(file))).c_str(),
+                    terminalText(utf8(note)).c_str());
     std::fflush(stdout);
     if (!s.failure.isEmpty())
         return failure(c, rebuild ? s.failure
@@ -389,8 +393,32 @@ QStringList folderArguments(const Context& c)
 
 int runImport(Context& c)
 {
+    ExportImportSettings exports;
+    std::string message;
+    if (!exportOptionsFrom(c.args, exports.options, message))
+        return cliUsageError(c.name, message);
+    if (const auto pattern = c.args.value("--name-pattern")) {
+        QString why;
+        exports.namePattern = QString::fromStdString(*pattern);
+        if (!checkNamePattern(exports.namePattern, why))
+            return cliUsageError(c.name, "--name-pattern: " + utf8(why));
+    }
+    if (const auto athlete = c.args.value("--athlete")) {
+        exports.athlete = cleanName(QString::fromStdString(*athlete));
+        if (exports.athlete.isEmpty() || exports.athlete.size() > kMaxNameLength)
+            return cliUsageError(c.name, "--athlete needs a name of at most " +
+                                             std::to_string(kMaxNameLength) + " characters");
+    }
+    if (const auto test = c.args.value("--test")) {
+        exports.testType = testTypeFromName(*test);
+        if (!exports.testType)
+            return cliUsageError(c.name, "--test must be cmj, sj, drop, hops, isometric or "
+                                         "force, not '" +
+                                             *test + "'");
+    }
     if (const int status = openDatabase(c))
         return status;
+    c.store.setExportImport(exports);
     return printSummary(c, c.store.importFolders(folderArguments(c), progressLine("importing")));
 }
 
@@ -520,6 +548,13 @@ int runTrials(Context& c)
     l.columns = {"id",        "athlete", "athlete_id", "recorded_at", "kind",
                  "test_type", "file",    "flags",      "excluded",    "exclude_reason"};
     l.numeric = {"id", "athlete_id"};
+    // Exports of other plates among them: their rate, plates and how each was read.
+    const bool exports = std::any_of(trials.begin(), trials.end(),
+                                     [](const TrialRecord& t) { return !t.source.isEmpty(); });
+    if (exports) {
+        l.columns.insert(l.columns.end(), {"rate_hz", "plates", "source"});
+        l.numeric.insert({"rate_hz", "plates"});
+    }
     // The metric columns in the analyses' own order, as they first appear.
     std::map<std::string, size_t> metricColumn;
     for (const TrialRecord& t : trials)
@@ -543,6 +578,11 @@ int runTrials(Context& c)
         row[7] = flags;
         row[8] = t.excluded ? "yes" : "no";
         row[9] = utf8(t.excludeReason);
+        if (exports) {
+            row[10] = formatG9(t.rateHz);
+            row[11] = std::to_string(t.plates);
+            row[12] = utf8(t.source);
+        }
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 row[metricColumn.at(utf8(m.name))] = fixed(m.value, m.decimals);
@@ -1024,7 +1064,10 @@ const std::vector<SubCommand>& subcommands()
 {
     static const std::vector<SubCommand> list = {
         {{"import",
-          "usage: tensa42-cli db import FOLDER|FILE... [--database DB] [--home DIR]\n\n"
+          "usage: tensa42-cli db import FOLDER|FILE... [--database DB] [--home DIR]\n"
+          "                         [--rate HZ] [--column NAME|N] [--plates A,B]\n"
+          "                         [--unit N|kN|kgf|lbf] [--trial N]\n"
+          "                         [--name-pattern PATTERN] [--athlete NAME] [--test TYPE]\n\n"
           "Adds every .t42 and .v42 file below the folders (with subfolders) as a trial of its\n"
           "athlete: the one its sidecar file (FILE.json, written with --athlete or --test by\n"
           "record and acquire) or an earlier decision names, else the one named in the file\n"
@@ -1032,8 +1075,23 @@ const std::vector<SubCommand>& subcommands()
           "there already (also under another name) is not added again. Names are cleaned of\n"
           "control characters; a file the database refuses is counted and the others go on.\n"
           "Prints how many were added, already there and refused, and why each refused file\n"
-          "was. Makes the database when it is missing (an SQLite file) and says where.\n",
-          {},
+          "was. Makes the database when it is missing (an SQLite file) and says where.\n\n"
+          "Exports of other plates (.txt, .csv, .tsv holding rows of numbers; any file named)\n"
+          "are added too, read as 'tensa42-cli info FILE' shows, at their own rate; each stays\n"
+          "as it is, and its sidecar keeps the mapping it was read with, its athlete, test type\n"
+          "and time, so that a rebuild reads it the same way. --rate, --column, --plates,\n"
+          "--unit and --trial settle how they are read (as for metrics); --athlete and --test\n"
+          "give every export its athlete and test type (else a countermovement jump); and\n"
+          "--name-pattern takes them from each file's path below the folder, e.g.\n"
+          "'{athlete}/{date}_{test}_{n}' for 'Kim Lee/2026-03-18_cmj_2.csv': {athlete},\n"
+          "{date} (2026-03-18, 20260318, 18.03.2026), {time} (14:05, 1405), {test} (cmj, sj,\n"
+          "drop, hops, isometric, force), {n} (a number) and {*} (anything). The time is the\n"
+          "name's, else the file's. What is given for a folder is kept in the folder's\n"
+          "tensa42-exports.ini, so that its next import needs no options; what a file's\n"
+          "sidecar keeps comes first. An export its athlete is not known of waits to be\n"
+          "assigned ('db trials --unassigned').\n",
+          {"--rate", "--column", "--plates", "--unit", "--trial", "--name-pattern", "--athlete",
+           "--test"},
           {},
           1,
           SIZE_MAX,

@@ -217,7 +217,8 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
     }
     // The user's choice of type wins over a decision kept for this content.
     auto scratch = std::make_unique<TestRecord>();
-    PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, choice.testType);
+    PreparedTrial p =
+        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, choice.testType);
     if (!p.refusal.isEmpty()) {
         result.outcome = AddOutcome::Refused;
         result.message = p.refusal;
@@ -244,7 +245,7 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
         if (q->next())
             decided = testTypeFromName(q->value(0).toString().toStdString());
         if (decided && decided != p.chosenType)
-            p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, decided);
+            p = prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, decided);
     }
     TrialWriter writer(connection_, writeSetup());
     result = writer.insert(p, choice);
@@ -273,7 +274,10 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
         summary.failure = error_;
         return summary;
     }
-    summary = ::importFiles(connection_, {analysis_, writeSetup(), stationHost_}, files, progress);
+    summary = ::importFiles(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders({}, exportImport_, false)}, files,
+        progress);
     connection_.clearProblem();
     return summary;
 }
@@ -281,9 +285,20 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
 ImportSummary AthleteStore::importFolders(const QStringList& folders,
                                           const ImportProgress& progress)
 {
+    ImportSummary summary;
+    clearError();
+    if (!isOpen()) {
+        notOpen();
+        summary.failure = error_;
+        return summary;
+    }
     std::vector<std::pair<QString, QString>> missing;
     const QStringList files = dataFilesBelow(folders, missing);
-    ImportSummary summary = importFiles(files, progress);
+    summary = ::importFiles(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders(folders, exportImport_, true)}, files,
+        progress);
+    connection_.clearProblem();
     summary.refused.insert(summary.refused.begin(), missing.begin(), missing.end());
     return summary;
 }
@@ -298,8 +313,10 @@ ImportSummary AthleteStore::rebuild(const QStringList& folders, RebuildRange ran
         summary.failure = error_;
         return summary;
     }
-    summary = rebuildFolders(connection_, {analysis_, writeSetup(), stationHost_}, folders, range,
-                             progress);
+    summary = rebuildFolders(
+        connection_,
+        {analysis_, writeSetup(), stationHost_, exportFolders(folders, exportImport_, false)},
+        folders, range, progress);
     connection_.clearProblem();
     return summary;
 }
@@ -394,7 +411,8 @@ ImportSummary AthleteStore::reanalyse(int analysisVersion, const ImportProgress&
         paths.push_back(absoluteFilePath(t));
     WriteSetup setup = writeSetup();
     setup.analysisVersion = analysisVersion;
-    summary = reanalyseTrials(connection_, {analysis_, setup, stationHost_}, old, paths, progress);
+    summary = reanalyseTrials(connection_, {analysis_, setup, stationHost_, nullptr}, old, paths,
+                              progress);
     connection_.clearProblem();
     return summary;
 }
@@ -691,7 +709,8 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
                        "t.sample_count, t.body_mass, t.calibration_gain, t.calibration_offset, "
                        "COALESCE(d.excluded, 0), COALESCE(d.exclude_reason, ''), "
                        "COALESCE(d.notes, ''), t.analysis_version, t.analysis_settings, "
-                       "t.station, t.indexed_at, d.test_type, d.box_height_m") +
+                       "t.station, t.indexed_at, d.test_type, d.box_height_m, t.rate_hz, "
+                       "t.plates, t.source") +
             from + QStringLiteral(" ORDER BY t.recorded_at, t.id"),
         values);
     if (q == nullptr) {
@@ -728,6 +747,9 @@ std::vector<TrialRecord> AthleteStore::readTrials(const QString& where, const QV
         t.testTypeChosen = !q->value(22).isNull();
         if (!q->value(23).isNull())
             t.boxHeightM = q->value(23).toDouble();
+        t.rateHz = q->value(24).toDouble();
+        t.plates = q->value(25).toInt();
+        t.source = q->value(26).toString();
         index[t.id] = out.size();
         out.push_back(std::move(t));
     }
@@ -1099,7 +1121,8 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
     }
     const QString path = absoluteFilePath(*t);
     auto scratch = std::make_unique<TestRecord>();
-    const PreparedTrial p = prepareTrial(path, {analysis_, nullptr, nullptr}, *scratch, type);
+    const PreparedTrial p =
+        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, type);
     if (!p.refusal.isEmpty())
         return failWith(StoreFailure::NotFound,
                         QStringLiteral("the metrics of trial %1 are computed from its file, which "

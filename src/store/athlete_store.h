@@ -16,6 +16,7 @@
 // threads, but only this one talks to the database.
 
 #include "store/database_location.h"
+#include "store/export_import.h"
 #include "store/recording_sidecar.h"
 #include "store/store_connection.h"
 #include "store/store_schema.h"
@@ -95,6 +96,9 @@ struct TrialRecord
     QString analysisSettings;
     QString station; // the station that added it (stations() names its machine)
     int64_t indexedAt = 0;
+    double rateHz = 1000.0; // samples a second
+    int plates = 1;
+    QString source; // another plate's export: the mapping it was read with; else empty
     std::vector<TrialMetric> metrics; // filled when asked for
     std::vector<TrialFlag> flags;
 };
@@ -169,6 +173,7 @@ struct ImportSummary
     int rebuilt = 0; // a rebuild's trials made again from their files, keeping their ids
     int removed = 0; // a rebuild's trials whose files were not found
     std::map<QString, int> removedByStation; // those of them other stations had added
+    std::vector<std::pair<QString, QString>> notes; // file, what to know of it (it was taken)
 };
 
 // Progress of an import: files done, files in all, the file being read. Return false to stop;
@@ -248,6 +253,9 @@ class AthleteStore
     // literature's); each trial keeps the settings it was computed with.
     void setAnalysisOptions(const AnalysisOptions& options) { analysis_ = options; }
     const AnalysisOptions& analysisOptions() const { return analysis_; }
+    // How the next imports read other plates' exports (db import's options); an import of
+    // folders keeps them in each folder for the imports after it.
+    void setExportImport(const ExportImportSettings& settings) { exportImport_ = settings; }
 
     // --- filling
     AddResult addTrialFile(const QString& path, const TrialChoice& choice = {});
@@ -374,6 +382,7 @@ class AthleteStore
     QString stationHost_;
     QString stationHome_;
     AnalysisOptions analysis_;
+    ExportImportSettings exportImport_;
     QString error_;
     StoreFailure failure_ = StoreFailure::None;
     SqlProblem problem_ = SqlProblem::None;

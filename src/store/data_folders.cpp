@@ -1,5 +1,6 @@
 #include "store/data_folders.h"
 
+#include "core/datafiles/force_export.h"
 #include "core/datafiles/safe_file.h"
 #include "store/file_names.h"
 #include "store/trial_facts.h"
@@ -57,8 +58,9 @@ struct Walk
                 const QByteArray name(e->d_name);
                 if (name == "." || name == "..")
                     continue;
+                const std::string text = name.toStdString();
                 entry(dir.endsWith('/') ? dir + name : dir + '/' + name,
-                      isDataFileName(name.toStdString()), pending);
+                      isDataFileName(text) || hasExportExtension(text), pending);
             }
         }
     }
@@ -93,6 +95,9 @@ struct Walk
             notTaken.emplace_back(pathFromNative(path), notRegular(st.st_mode));
             return;
         }
+        // A note or a sheet of results beside the exports is no recording: not looked at.
+        if (!isDataFileName(path.toStdString()) && !holdsRowsOfNumbers(path.toStdString()))
+            return;
         found << pathFromNative(path);
     }
 };

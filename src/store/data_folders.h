@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-// Every .t42/.v42 below the folders (a file given as such is taken as it is), each folder's
-// sorted. What bears a data file's name but is no regular file (a FIFO, a device, a link to
-// nothing) and every folder that cannot be read go to notTaken with the reason.
+// Every .t42/.v42 below the folders, and every export of another plate (.txt, .csv, .tsv that
+// holds rows of numbers; see force_export.h), a file given as such taken as it is, each
+// folder's sorted. What bears a data file's name but is no regular file (a FIFO, a device, a link
+// to nothing) and every folder that cannot be read go to notTaken with the reason.
 [[nodiscard]] QStringList dataFilesBelow(const QStringList& folders,
                                          std::vector<std::pair<QString, QString>>& notTaken);

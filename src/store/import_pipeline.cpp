@@ -63,13 +63,24 @@ bool refuseFile(StoreConnection& c, Savepoint& part, ImportSummary& summary, con
     return true;
 }
 
-// A sidecar that is there but was not taken is named with the files not taken.
+// A sidecar that is there but was not taken is named with the files not taken; what the user
+// should hear of a file taken goes with the notes.
 void noteSidecar(ImportSummary& summary, const PreparedTrial& p)
 {
     if (!p.sidecarProblem.isEmpty())
         summary.refused.emplace_back(sidecarPath(p.path),
                                      p.sidecarProblem +
                                          QStringLiteral("; the recording was read without it"));
+    if (!p.note.isEmpty() && p.refusal.isEmpty())
+        summary.notes.emplace_back(p.path, p.note);
+}
+
+// A folder's settings of exports that could not be read or kept, once for the import.
+void noteFolders(ImportSummary& summary, const PipelineSetup& setup)
+{
+    if (setup.exports)
+        summary.notes.insert(summary.notes.end(), setup.exports->problems.begin(),
+                             setup.exports->problems.end());
 }
 
 // A chunk that failed is taken back whole: the summary as before it, the files refused meanwhile
@@ -159,7 +170,8 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
         summary.failure = c.message(QStringLiteral("cannot read what is there"));
         return summary;
     }
-    PreparationQueue queue(files, {setup.analysis, &known, &types});
+    noteFolders(summary, setup);
+    PreparationQueue queue(files, {setup.analysis, &known, &types, setup.exports});
     TrialWriter writer(c, setup.write);
     writer.setAssignments(&athletes);
     auto scratch = std::make_unique<TestRecord>();
@@ -195,7 +207,8 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
                     continue;
                 }
                 // Removed since the import started: read it again.
-                p = prepareTrial(files[i], {setup.analysis, nullptr, &types}, *scratch);
+                p = prepareTrial(files[i], {setup.analysis, nullptr, &types, setup.exports},
+                                 *scratch);
             }
             noteSidecar(summary, p);
             if (!p.refusal.isEmpty()) {
@@ -337,7 +350,8 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
 
     std::set<int64_t> seen;
     QSet<QString> unreadable; // stored paths of files found but not readable: their trials stay
-    PreparationQueue queue(files, {setup.analysis, nullptr, &types});
+    noteFolders(summary, setup);
+    PreparationQueue queue(files, {setup.analysis, nullptr, &types, setup.exports});
     const int total = queue.total();
     std::vector<PreparedTrial> chunk;
     int first = 0;
@@ -463,7 +477,7 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
     QStringList files;
     for (const QString& p : paths)
         files << p;
-    PreparationQueue queue(files, {setup.analysis, nullptr, &types});
+    PreparationQueue queue(files, {setup.analysis, nullptr, &types, setup.exports});
     TrialWriter writer(c, setup.write);
     const int total = queue.total();
     std::vector<PreparedTrial> chunk;

@@ -15,6 +15,7 @@
 #include "store/trial_writer.h"
 
 #include <future>
+#include <memory>
 
 // Prepares files in order, a chunk ahead of the one handed out.
 class PreparationQueue
@@ -45,6 +46,7 @@ struct PipelineSetup
     AnalysisOptions analysis;
     WriteSetup write;
     QString legacyStation; // what older versions recorded as this station: the host's name
+    std::shared_ptr<const ExportFolders> exports; // how other plates' exports are read
 };
 
 // Adds the files, a transaction per chunk.

@@ -1,9 +1,11 @@
 #include "store/recording_sidecar.h"
 
 #include "core/datafiles/data_file.h"
+#include "core/datafiles/force_export.h"
 #include "core/datafiles/safe_file.h"
 #include "store/file_names.h"
 #include "store/store_text.h"
+#include "store/trial_facts.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -130,15 +132,33 @@ std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath
     }
     if (const QJsonValue notes = o.value(QLatin1String("notes")); notes.isString())
         s.notes = cleanText(notes.toString()).trimmed();
+    if (const QJsonValue mapping = o.value(QLatin1String("export_mapping")); mapping.isString()) {
+        std::string why;
+        if (!mappingFromText(mapping.toString().toStdString(), why))
+            return refuse(QStringLiteral("its export mapping is not one: ") +
+                          QString::fromStdString(why));
+        s.exportMapping = mapping.toString();
+    }
+    if (const QJsonValue at = o.value(QLatin1String("recorded_at")); at.isDouble()) {
+        const double seconds = at.toDouble();
+        if (std::isfinite(seconds) && seconds >= 0.0 && seconds < 1e11 &&
+            seconds == std::floor(seconds))
+            s.recordedAt = static_cast<int64_t>(seconds);
+    }
     return s;
+}
+
+size_t maxRecordingBytes(const QString& path)
+{
+    return isDataFileName(path.toStdString()) ? kMaxDataFileBytes : kMaxExportFileBytes;
 }
 
 bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, QString& error)
 {
     if (facts.contentHash.isEmpty()) {
         std::string bytes;
-        const FileReadResult read =
-            readRegularFile(nativePath(dataFilePath).toStdString(), kMaxDataFileBytes, bytes);
+        const FileReadResult read = readRegularFile(nativePath(dataFilePath).toStdString(),
+                                                    maxRecordingBytes(dataFilePath), bytes);
         if (!read.ok) {
             error = QStringLiteral("cannot read %1: %2")
                         .arg(shownPath(dataFilePath), QString::fromStdString(read.reason));
@@ -176,6 +196,10 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
     }
     if (facts.notes)
         o.insert(QLatin1String("notes"), *facts.notes);
+    if (!facts.exportMapping.isEmpty())
+        o.insert(QLatin1String("export_mapping"), facts.exportMapping);
+    if (facts.recordedAt)
+        o.insert(QLatin1String("recorded_at"), static_cast<qint64>(*facts.recordedAt));
     const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
     const QString path = sidecarPath(dataFilePath);
     if (text.size() > kMaxSidecarBytes) {

@@ -33,11 +33,16 @@ struct RecordingSidecar
     std::optional<bool> excluded;      // none: not known (an older sidecar)
     QString excludeReason;
     std::optional<QString> notes;
+    // Another plate's export: the mapping it is read with (the export reader's text) and when it
+    // was recorded, which the file itself does not say.
+    QString exportMapping;
+    std::optional<int64_t> recordedAt; // seconds since 1970
 
     [[nodiscard]] bool empty() const
     {
         return !testType && !boxHeightM && athleteUid.isEmpty() && athleteName.isEmpty() &&
-               !athleteSex && formerNames.isEmpty() && mergedUids.isEmpty() && !excluded && !notes;
+               !athleteSex && formerNames.isEmpty() && mergedUids.isEmpty() && !excluded &&
+               !notes && exportMapping.isEmpty() && !recordedAt;
     }
     [[nodiscard]] bool operator==(const RecordingSidecar& other) const = default;
 };
@@ -59,6 +64,9 @@ inline constexpr int kMaxSidecarNames = 16;
 [[nodiscard]] std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath,
                                                                    const QString& contentHash,
                                                                    QString* problem = nullptr);
+
+// The most bytes read of a recording to hash it: a data file's, or an export's.
+[[nodiscard]] size_t maxRecordingBytes(const QString& path);
 
 // Writes the sidecar of the data file (read here for its hash unless facts has one) whole or not
 // at all: the old one stays when the write fails (a full disk). False with error.

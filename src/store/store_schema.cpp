@@ -309,6 +309,14 @@ const std::vector<const char*> kVersion5Postgres = {
 
 #undef TENSA42_OWN_TRIAL
 
+// Version 6: a trial's sample rate and plates, and the mapping another plate's export was read
+// with (empty for the program's own recordings, 1000 Hz on one plate).
+const std::vector<const char*> kVersion6 = {
+    "ALTER TABLE trials ADD COLUMN rate_hz DOUBLE PRECISION NOT NULL DEFAULT 1000",
+    "ALTER TABLE trials ADD COLUMN plates INTEGER NOT NULL DEFAULT 1",
+    "ALTER TABLE trials ADD COLUMN source TEXT NOT NULL DEFAULT ''",
+};
+
 bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
 {
     for (const char* statement : statements) {
@@ -360,6 +368,8 @@ bool upgradeTo(StoreConnection& c, int next)
         return runAll(c, kVersion4);
     case 5:
         return runAll(c, kVersion5) && (!c.isPostgres() || runAll(c, kVersion5Postgres));
+    case 6:
+        return runAll(c, kVersion6);
     default:
         return false; // a step this program does not know is never taken for another
     }

@@ -14,7 +14,8 @@
 // notes the login of each station; on PostgreSQL it moves the web view's tables into a schema
 // of their own (tensa42_web, which only the web view's role may use) and lets a station's login
 // remove only the trials its own stations added (row-level security; the tables' owner may do
-// everything).
+// everything). Version 6 keeps a trial's sample rate, plates and source (how another plate's export was
+// read).
 //
 // Threads: the connection's.
 
@@ -23,7 +24,7 @@
 #include <QString>
 
 // The schema this program writes; a database with a higher one is refused untouched.
-inline constexpr int kStoreSchemaVersion = 5;
+inline constexpr int kStoreSchemaVersion = 6;
 
 // The version of an open database: 0 for one without the store's tables. False with error (a
 // sentence without the database's name) when it cannot be told, or holds another program's

@@ -503,7 +503,7 @@ bool StoreService::updateSidecars(std::optional<int64_t> athleteId, std::optiona
             continue;
         // Only beside the very content of the trial: a file changed or gone gets no sidecar.
         std::string bytes;
-        if (!readRegularFile(nativePath(path).toStdString(), kMaxDataFileBytes, bytes).ok ||
+        if (!readRegularFile(nativePath(path).toStdString(), maxRecordingBytes(path), bytes).ok ||
             contentHashOf(QByteArray::fromStdString(bytes)) != f.trial.contentHash)
             continue;
         QString why;

@@ -119,6 +119,8 @@ class StoreService
     void cancel() { cancelled_ = true; }
 
     // --- filling
+    // How the next imports read other plates' exports; kept in each folder imported.
+    void setExportImport(const ExportImportSettings& settings) { store_.setExportImport(settings); }
     ImportSummary importFolders(const QStringList& folders, const ImportProgress& progress = {});
     // The recordings of the pending list, then every new one in the home's DATA folder.
     ImportSummary sync(const ImportProgress& progress = {});

@@ -53,6 +53,32 @@ bool testTypeFits(TestType type, TestKind kind)
     return jump == (kind == TestKind::Power);
 }
 
+TrialFacts exportTrialFacts(const ExportTrial& trial, const AnalysisOptions& options,
+                            std::optional<TestType> type)
+{
+    TrialFacts facts;
+    facts.ok = true;
+    const TestType chosen = type.value_or(
+        options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement);
+    const AnalysisResult result = analyzeTest(trial.trace, chosen, options);
+    facts.testType = result.type;
+    const bool jump = result.type == TestType::Countermovement || result.type == TestType::Squat;
+    facts.kind = jump ? TestKind::Power : TestKind::Force;
+    facts.sampleCount = trial.trace.size();
+    facts.rateHz = trial.trace.rateHz();
+    facts.plates = trial.trace.twoPlates() ? 2 : 1;
+    facts.source = mappingText(trial.mapping);
+    for (const MetricRow& m : result.values)
+        if (std::string(m.key) == "body_weight_n" && std::isfinite(m.value))
+            facts.bodyMass = m.value / kGravity;
+    addRows(result.values, 0, facts.metrics);
+    for (size_t part = 0; part < result.parts.size(); ++part)
+        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
+    addFlags(result.flags, facts.flags);
+    facts.analysisSettings = result.method.settingsText();
+    return facts;
+}
+
 TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
                         const AnalysisOptions& options, std::optional<TestType> chosen)
 {

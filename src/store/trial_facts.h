@@ -5,6 +5,7 @@
 // command-line tool and tests share one way of reading a trial.
 
 #include "core/analysis/test_analysis.h"
+#include "core/datafiles/force_export.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
 
@@ -42,6 +43,10 @@ struct TrialFacts
     double bodyMass = 0.0;
     double calibrationGain = 0.0;
     double calibrationOffset = 0.0;
+    // The rate, the plates and, for another plate's export, the mapping it was read with.
+    double rateHz = kPlateRateHz;
+    int plates = 1;
+    std::string source;
     std::vector<StoredMetric> metrics; // only the values the trial gives
     std::vector<StoredFlag> flags;
     std::string analysisSettings; // how the metrics were computed, as "key=value;..."
@@ -63,6 +68,12 @@ bool isDataFileName(const std::string& path);
 // into: it is large, so callers keep one for many files.
 TrialFacts readTrialFacts(std::string_view bytes, const std::string& path, TestRecord& scratch,
                           const AnalysisOptions& options, std::optional<TestType> type = {});
+
+// An export of another plate read into a trial: analysed at its own rate as type (a
+// countermovement jump when none is given), its kind the one the analysis fits, its mapping as
+// its source. The athlete and the time are the caller's.
+TrialFacts exportTrialFacts(const ExportTrial& trial, const AnalysisOptions& options,
+                            std::optional<TestType> type);
 
 // The metrics and flags of a test already in memory (a save in the program).
 TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,

@@ -24,6 +24,8 @@ QString sexName(Sex sex)
 PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, TestRecord& scratch,
                            std::optional<TestType> decidedType)
 {
+    if (!isDataFileName(path.toStdString()))
+        return prepareExport(path, context, decidedType);
     PreparedTrial p;
     p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::string bytes;

@@ -9,6 +9,7 @@
 // record, while the database is written on the connection's thread.
 
 #include "core/model/test_record.h"
+#include "store/export_import.h"
 #include "store/recording_sidecar.h"
 #include "store/trial_facts.h"
 
@@ -33,6 +34,9 @@ struct PreparedTrial
     QString sidecarProblem; // a sidecar is there but was not taken: why
     // The test type asked for (a decision or the sidecar) and whether the analysis used it.
     std::optional<TestType> chosenType;
+    // Taken, but with something the user should hear (an export's name that the pattern does
+    // not match, a sidecar that could not be written).
+    QString note;
 
     [[nodiscard]] bool ok() const { return refusal.isEmpty() && !known && facts.ok; }
 };
@@ -43,8 +47,10 @@ struct PrepareContext
     AnalysisOptions analysis;
     const QSet<QString>* knownHashes = nullptr;             // skip the analysis of these
     const QHash<QString, TestType>* decidedTypes = nullptr; // by content hash
+    std::shared_ptr<const ExportFolders> exports;           // how exports are read; may be null
 };
 
+// A data file of the program by its name; any other file as another plate's export.
 [[nodiscard]] PreparedTrial prepareTrial(const QString& path, const PrepareContext& context,
                                          TestRecord& scratch,
                                          std::optional<TestType> decidedType = {});

@@ -386,14 +386,30 @@ AddResult TrialWriter::insert(const PreparedTrial& p, const TrialChoice& choice)
         QStringLiteral(
             "INSERT INTO trials (uid, athlete_id, subject_name, subject_sex, kind, test_type, "
             "recorded_at, file_path, content_hash, sample_count, body_mass, calibration_gain, "
-            "calibration_offset, analysis_version, analysis_settings, station, indexed_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "calibration_offset, analysis_version, analysis_settings, station, indexed_at, "
+            "rate_hz, plates, source) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT (content_hash) DO NOTHING RETURNING id"),
-        {trialUidOf(p.hash), optionalId(athleteId), p.subjectName, p.subjectSex,
-         kindName(facts.kind), QString::fromLatin1(testTypeName(facts.testType)),
-         static_cast<qlonglong>(facts.recordedAt), storedPath(p.path), p.hash, facts.sampleCount,
-         facts.bodyMass, facts.calibrationGain, facts.calibrationOffset, setup_.analysisVersion,
-         QString::fromStdString(facts.analysisSettings), setup_.station, now()});
+        {trialUidOf(p.hash),
+         optionalId(athleteId),
+         p.subjectName,
+         p.subjectSex,
+         kindName(facts.kind),
+         QString::fromLatin1(testTypeName(facts.testType)),
+         static_cast<qlonglong>(facts.recordedAt),
+         storedPath(p.path),
+         p.hash,
+         facts.sampleCount,
+         facts.bodyMass,
+         facts.calibrationGain,
+         facts.calibrationOffset,
+         setup_.analysisVersion,
+         QString::fromStdString(facts.analysisSettings),
+         setup_.station,
+         now(),
+         facts.rateHz,
+         facts.plates,
+         QString::fromStdString(facts.source)});
     if (insert == nullptr)
         return failed();
     if (!insert->next()) {
@@ -455,11 +471,15 @@ bool TrialWriter::refresh(int64_t trialId, std::optional<int64_t> athleteId, con
                            facts.calibrationOffset,
                            setup_.analysisVersion,
                            QString::fromStdString(facts.analysisSettings),
-                           now()};
+                           now(),
+                           facts.rateHz,
+                           facts.plates,
+                           QString::fromStdString(facts.source)};
     QString sql = QStringLiteral(
         "UPDATE trials SET subject_name = ?, subject_sex = ?, kind = ?, test_type = ?, "
         "recorded_at = ?, sample_count = ?, body_mass = ?, calibration_gain = ?, "
-        "calibration_offset = ?, analysis_version = ?, analysis_settings = ?, indexed_at = ?");
+        "calibration_offset = ?, analysis_version = ?, analysis_settings = ?, indexed_at = ?, "
+        "rate_hz = ?, plates = ?, source = ?");
     if (moveHere) {
         sql += QStringLiteral(", file_path = ?, station = ?");
         values << storedPath(p.path) << setup_.station;

@@ -118,6 +118,8 @@ TEST_P(Accounts, TheTablesComeWithTheSchemaAndAnOlderDatabaseIsUpdatedOnlyByChan
              {"DROP INDEX metrics_team", "DROP TABLE web_sessions", "DROP TABLE web_users",
               GetParam() == Backend::Postgres ? "ALTER TABLE stations DROP COLUMN login CASCADE"
                                               : "ALTER TABLE stations DROP COLUMN login",
+              "ALTER TABLE trials DROP COLUMN rate_hz", "ALTER TABLE trials DROP COLUMN plates",
+              "ALTER TABLE trials DROP COLUMN source",
               "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
               "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
               "'Anna', 'anna')"})

@@ -570,20 +570,26 @@ bool finishTrial(TrialState& s, const ExportOptions& options, const HeaderFacts&
             message = "the file's time column no longer gives the rate of its mapping";
             return false;
         }
+    } else if (timeRate) {
+        // The time column is what was measured: the header must agree with it, and --rate is
+        // for the files that have none.
+        if (facts.rate && std::fabs(*facts.rate - *timeRate) > 0.01 * *timeRate) {
+            message = who + "the header says " + hertz(*facts.rate) +
+                      " and the time column gives " + hertz(*timeRate) +
+                      "; the file contradicts itself: correct the header or the time column";
+            return false;
+        }
+        if (options.rateHz && std::fabs(*timeRate - *options.rateHz) > 0.01 * *timeRate)
+            notes.push_back(who + "the time column gives " + hertz(*timeRate) + "; --rate " +
+                            hertz(*options.rateHz) + " is for files without one");
+        m.rateHz = *timeRate;
+        m.rateSource = RateSource::TimeColumn;
     } else if (options.rateHz) {
         m.rateHz = *options.rateHz;
         m.rateSource = RateSource::Option;
-        if (timeRate && std::fabs(*timeRate - m.rateHz) > 0.01 * m.rateHz)
-            notes.push_back(who + "the time column gives " + hertz(*timeRate) + "; --rate " +
+        if (facts.rate && std::fabs(*facts.rate - m.rateHz) > 0.01 * m.rateHz)
+            notes.push_back(who + "the header says " + hertz(*facts.rate) + "; --rate " +
                             hertz(m.rateHz) + " used");
-    } else if (timeRate) {
-        if (facts.rate && std::fabs(*facts.rate - *timeRate) > 0.01 * *timeRate) {
-            message = who + "the header says " + hertz(*facts.rate) +
-                      " and the time column gives " + hertz(*timeRate) + "; give --rate HZ";
-            return false;
-        }
-        m.rateHz = *timeRate;
-        m.rateSource = RateSource::TimeColumn;
     } else if (facts.rate && !facts.rateConflict) {
         m.rateHz = *facts.rate;
         m.rateSource = RateSource::Header;
@@ -1122,6 +1128,17 @@ ExportReading readForceExportFile(const std::string& path, const ExportOptions& 
         return refused("UTF-16 text; save the export as UTF-8 or plain text");
     LineReader lines(source);
     return readLines(lines, options, mapping);
+}
+
+bool hasExportExtension(std::string_view path)
+{
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string ext(path.substr(dot));
+    for (char& c : ext)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return ext == ".txt" || ext == ".csv" || ext == ".tsv";
 }
 
 bool holdsRowsOfNumbers(const std::string& path)

@@ -34,6 +34,8 @@ enum class ForceUnit
 inline constexpr int64_t kMaxExportSamples = 2'000'000; // of one trial: 200 s at 10 kHz
 inline constexpr int64_t kMaxExportValues = 8'000'000;  // kept of all trials read at once
 inline constexpr size_t kMaxExportLineBytes = 1 << 20;  // 10,000 columns of 100 characters
+// The most bytes of an export that is read whole (hashed and kept as the record of a trial).
+inline constexpr size_t kMaxExportFileBytes = 128u << 20;
 
 // A column as an option names it: its number from 1 or its name; several joined by "+" add up
 // (the beams of one plate).
@@ -152,6 +154,9 @@ struct ExportReading
 [[nodiscard]] ExportReading readForceExportFile(const std::string& path,
                                                 const ExportOptions& options,
                                                 const ExportMapping* mapping = nullptr);
+
+// The extensions of exports a folder's search takes: .txt, .csv and .tsv, any case.
+[[nodiscard]] bool hasExportExtension(std::string_view path);
 
 // Whether a file found in a folder is a table of numbers the reader would read (a note, a
 // report or a spreadsheet of results is not): its first lines hold rows of numbers. Reads at

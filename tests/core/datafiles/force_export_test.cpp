@@ -468,7 +468,8 @@ std::vector<Refusal> refusals()
                  rows("Sampling frequency = 2000 Hz\nTime (s),Fz\n", 20,
                       [](int i) { return fixed(i / 1000.0, 3) + ",700"; }),
                  {},
-                 {"the header says 2,000 Hz and the time column gives 1,000 Hz", "--rate HZ"}});
+                 {"the header says 2,000 Hz and the time column gives 1,000 Hz",
+                  "the file contradicts itself"}});
     r.push_back({"a rate the analyses do not take",
                  rows("Time (s),Fz\n", 20, [](int i) { return fixed(i / 20.0, 2) + ",700"; }),
                  {},
@@ -784,6 +785,34 @@ TEST(ForceExport, TenMillionLinesAreRefusedInBoundedMemory)
     EXPECT_NE(said.find("more than 2,000,000 samples"), std::string::npos) << said;
     // Every line kept would be 160 MB of times and forces alone.
     EXPECT_LT(usage.ru_maxrss, 120 * 1024) << "peak " << usage.ru_maxrss << " KiB";
+}
+
+} // namespace
+
+namespace {
+
+// The time column is what was measured: --rate is for the files without one, and says so when
+// a folder-wide rate meets a file that has its own.
+TEST(ForceExport, TheTimeColumnGivesTheRateAndTheOptionIsForFilesWithoutOne)
+{
+    const std::string timed = fileOf(
+        "Time (s),Fz\n", 40, [](int i) { return fixed(i / 2000.0, 4) + "," + fixed(leftN(i), 2); });
+    const ExportReading r = readForceExport(timed, rate(1200));
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.trials[0].trace.rateHz(), 2000.0);
+    EXPECT_EQ(r.trials[0].mapping.rateSource, RateSource::TimeColumn);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0],
+              "the time column gives 2,000 Hz; --rate 1,200 Hz is for files without one");
+
+    const std::string stated =
+        "Sampling rate: 1000 Hz\nFz\n" + fileOf("", 40, [](int i) { return fixed(leftN(i), 2); });
+    const ExportReading given = readForceExport(stated, rate(1200));
+    ASSERT_TRUE(given.ok) << given.message;
+    EXPECT_EQ(given.trials[0].trace.rateHz(), 1200.0);
+    EXPECT_EQ(given.trials[0].mapping.rateSource, RateSource::Option);
+    EXPECT_EQ(given.notes,
+              std::vector<std::string>{"the header says 1,000 Hz; --rate 1,200 Hz used"});
 }
 
 } // namespace

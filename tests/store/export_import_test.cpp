@@ -1,0 +1,258 @@
+// Other plates' exports in the athlete database, on both backends: a lab's folder imported by
+// the names of its files, kept for the folder, and the same trials after the database is gone.
+
+#include "cli/run_cli.h"
+#include "core/sim/simulated_trace.h"
+#include "store/export_import.h"
+#include "store_fixtures.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+SimulatedTrace jump(double rate, double kg, double height, bool squat, bool twoPlates,
+                    uint64_t seed)
+{
+    TraceSimOptions o;
+    o.rateHz = rate;
+    o.twoPlates = twoPlates;
+    o.seed = seed;
+    return simulateTrace(
+        {Activity::stand(kg, 2.0),
+         squat ? Activity::squatJump(height) : Activity::countermovementJump(height),
+         Activity::stand(kg, 1.5)},
+        o);
+}
+
+// Two plates with semicolons and a decimal comma, as a lab's spreadsheet writes them.
+std::string decimalComma(const ForceTrace& t)
+{
+    std::string s = "Time (s);Left (N);Right (N)\n";
+    char line[96];
+    for (int32_t i = 0; i < t.size(); ++i) {
+        std::snprintf(line, sizeof line, "%.5f;%.2f;%.2f", t.timebase.ms(i) / 1000.0,
+                      t.left[static_cast<size_t>(i)], t.right[static_cast<size_t>(i)]);
+        for (char* c = line; *c != '\0'; ++c)
+            if (*c == '.')
+                *c = ',';
+        s += std::string(line) + "\n";
+    }
+    return s;
+}
+
+class ExportImport : public testing::TestWithParam<Backend>
+{
+  protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir.file("home"));
+        fs::create_directories(lab() + "/Kim Lee");
+        fs::create_directories(lab() + "/Ana Berg");
+        kimCmj = jump(1200, 76, 0.31, false, false, 11);
+        writeFileBytes(lab() + "/Kim Lee/2026-03-18_cmj_1.txt", traceText(kimCmj.trace, true));
+        kimSj = jump(2000, 76, 0.26, true, true, 12);
+        writeFileBytes(lab() + "/Kim Lee/2026-03-18_sj_2.csv", decimalComma(kimSj.trace));
+        anaCmj = jump(1200, 61, 0.24, false, false, 13);
+        writeFileBytes(lab() + "/Ana Berg/2026-03-19_cmj_1.txt", traceText(anaCmj.trace, false));
+        writeFileBytes(lab() + "/notes.txt", "Week 12: Kim's left knee\n");
+        writeFileBytes(lab() + "/stray.csv", "Time (s),Fz\n0.000,700\n0.001,701\n0.002,702\n");
+    }
+
+    CliOutput db(const ScratchDatabase& database, const std::string& arguments,
+                 bool mergeErrors = true)
+    {
+        return runCli("db " + arguments + " --home " + shellQuoted(dir.file("home")) +
+                          " --database " + shellQuoted(database.url().toStdString()),
+                      mergeErrors);
+    }
+
+    std::string lab() const { return dir.file("lab"); }
+
+    TempDir dir{"tensa42-exports"};
+    SimulatedTrace kimCmj, kimSj, anaCmj;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExportImport,
+                         testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+
+TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
+{
+    const ScratchDatabase first(GetParam());
+    const CliOutput imported =
+        db(first, "import " + shellQuoted(lab()) +
+                      " --rate 1200 --name-pattern '{athlete}/{date}_{test}_{n}'");
+    // The one-column file takes --rate, the others their time columns; the file outside the
+    // pattern stays to be assigned.
+    EXPECT_EQ(imported.status, 0) << imported.out;
+    EXPECT_NE(imported.out.find("added: 4\nalready there: 0\nrefused: 0\n"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("waiting to be assigned: 1"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("note " + lab() +
+                                "/Kim Lee/2026-03-18_sj_2.csv: the time column "
+                                "gives 2,000 Hz; --rate 1,200 Hz is for files "
+                                "without one"),
+              std::string::npos)
+        << imported.out;
+    const size_t stray = imported.out.find("note " + lab() + "/stray.csv: ");
+    ASSERT_NE(stray, std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("does not match the name pattern {athlete}/{date}_{test}_{n}; "
+                                "what it would give stays to be assigned",
+                                stray),
+              std::string::npos)
+        << imported.out;
+
+    const std::string trials = db(first, "trials --format csv", false).out;
+    const auto rows = lines(trials);
+    ASSERT_EQ(rows.size(), 5u) << trials;
+    EXPECT_EQ(rows[0].rfind("id,athlete,athlete_id,recorded_at,kind,test_type,file,flags,excluded,"
+                            "exclude_reason,rate_hz,plates,source,",
+                            0),
+              0u)
+        << rows[0];
+    // Oldest first: the stray file has today's time, the others their names'.
+    EXPECT_NE(rows[1].find(",Kim Lee,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(",2026-03-18 00:00:00,power,cmj,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(",1200,1,\"time=1 s "), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find(",2026-03-18 00:00:00,power,sj,"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[2].find(",2000,2,\"time=1 s \"\"Time (s)\"\"; left=2 "), std::string::npos)
+        << rows[2];
+    EXPECT_NE(rows[3].find(",Ana Berg,"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[3].find(",2026-03-19 00:00:00,power,cmj,"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[3].find("rate=1200 Hz (option)"), std::string::npos) << rows[3];
+    EXPECT_EQ(rows[4].find(",,,"), rows[4].find(',')) << rows[4]; // no athlete
+    EXPECT_NE(rows[4].find("stray.csv"), std::string::npos) << rows[4];
+
+    // The heights at the exports' own rates.
+    const CliOutput trend =
+        db(first, "trend --athlete 'kim lee' --metric height_flight_time_cm", false);
+    ASSERT_EQ(trend.status, 0) << trend.out;
+    const auto points = lines(trend.out);
+    ASSERT_EQ(points.size(), 3u) << trend.out;
+    double first_, second_;
+    ASSERT_EQ(std::sscanf(points[1].c_str(), "%*s %*s %*s %lf", &first_), 1) << points[1];
+    ASSERT_EQ(std::sscanf(points[2].c_str(), "%*s %*s %*s %lf", &second_), 1) << points[2];
+    EXPECT_NEAR(first_, kimCmj.jumps[0].height * 100, 0.5);
+    EXPECT_NEAR(second_, kimSj.jumps[0].height * 100, 0.5);
+
+    // The folder keeps what it was given; each export's sidecar its mapping, athlete, test
+    // and time.
+    const std::string kept = readFileBytes(lab() + "/" + kFolderSettingsFile);
+    EXPECT_NE(kept.find("\nrate=1200\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nname-pattern={athlete}/{date}_{test}_{n}\n"), std::string::npos) << kept;
+    const std::string sidecar = readFileBytes(lab() + "/Kim Lee/2026-03-18_sj_2.csv.json");
+    for (const char* part : {"\"name\": \"Kim Lee\"", "\"test_type\": \"sj\"",
+                             "\"export_mapping\": \"time=1 s", "\"recorded_at\": "})
+        EXPECT_NE(sidecar.find(part), std::string::npos) << part << "\n" << sidecar;
+
+    // Without the database, its folders give the same trials back, with no option given.
+    const ScratchDatabase second(GetParam());
+    const CliOutput rebuilt = db(second, "rebuild " + shellQuoted(lab()));
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
+    EXPECT_NE(rebuilt.out.find("added: 4\n"), std::string::npos) << rebuilt.out;
+    const auto again = lines(db(second, "trials --format csv", false).out);
+    ASSERT_EQ(again.size(), rows.size());
+    for (size_t k = 1; k < rows.size(); ++k) {
+        // The same trial but for its id and athlete id, which a new database gives anew.
+        auto tail = [](const std::string& row) {
+            const size_t from = row.find(',', row.find(',', row.find(',') + 1) + 1);
+            return row.substr(from);
+        };
+        EXPECT_EQ(tail(again[k]), tail(rows[k])) << k;
+    }
+
+    // Next week's file imports with the folder's settings alone.
+    const SimulatedTrace next = jump(1200, 76, 0.33, false, false, 14);
+    writeFileBytes(lab() + "/Kim Lee/2026-03-25_cmj_1.txt", traceText(next.trace, true));
+    const CliOutput weekly = db(second, "import " + shellQuoted(lab()));
+    EXPECT_NE(weekly.out.find("added: 1\nalready there: 4\n"), std::string::npos) << weekly.out;
+    const auto kim = lines(db(second, "trials --athlete 'Kim Lee' --format csv", false).out);
+    ASSERT_EQ(kim.size(), 4u);
+    EXPECT_NE(kim[3].find(",2026-03-25 00:00:00,power,cmj,"), std::string::npos) << kim[3];
+}
+
+TEST_P(ExportImport, WhatCannotBeReadIsRefusedWithTheOptionToGive)
+{
+    const ScratchDatabase database(GetParam());
+    const CliOutput imported = db(database, "import " + shellQuoted(lab()));
+    EXPECT_EQ(imported.status, 1) << imported.out;
+    EXPECT_NE(imported.out.find("refused " + lab() +
+                                "/Ana Berg/2026-03-19_cmj_1.txt: no column "
+                                "gives the time, so the rate is not known; "
+                                "give --rate HZ"),
+              std::string::npos)
+        << imported.out;
+    // Nothing is kept for the folder when nothing was given.
+    EXPECT_FALSE(fs::exists(lab() + "/" + kFolderSettingsFile));
+
+    for (const char* usage :
+         {"--name-pattern '{who}/{date}'", "--name-pattern 'plain'", "--test jog", "--rate 20"}) {
+        const CliOutput r = db(database, "import " + shellQuoted(lab()) + " " + usage);
+        EXPECT_EQ(r.status, 2) << usage << "\n" << r.out;
+    }
+    writeFileBytes(lab() + "/" + kFolderSettingsFile, "rate=fast\n");
+    const CliOutput badFolder = db(database, "import " + shellQuoted(lab()));
+    EXPECT_NE(badFolder.out.find(kFolderSettingsFile + std::string(": line 1: rate must be from "
+                                                                   "100 to 10000 Hz")),
+              std::string::npos)
+        << badFolder.out;
+}
+
+TEST(NamePattern, TakesTheAthleteTestAndTimeFromTheEndOfThePath)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* path;
+        bool matched;
+        const char* athlete;
+        std::optional<TestType> test;
+        const char* when; // local, "yyyy-MM-dd HH:mm"
+    };
+    const Case cases[] = {
+        {"{athlete}/{date}_{test}_{n}", "team/Kim Lee/2026-03-18_cmj_2.csv", true, "Kim Lee",
+         TestType::Countermovement, "2026-03-18 00:00"},
+        {"{athlete}_{date}_{time}",
+         "Ana Berg_18.03.2026_14-05.txt",
+         true,
+         "Ana Berg",
+         {},
+         "2026-03-18 14:05"},
+        {"{date}/{athlete} {test}", "20260318/Mia Roth SJ.txt", true, "Mia Roth", TestType::Squat,
+         "2026-03-18 00:00"},
+        {"{*}_{n}_{athlete}", "export_42_Lea Kurz.csv", true, "Lea Kurz", {}, ""},
+        {"{athlete}/{date}_{test}_{n}", "Kim Lee/cmj_2.csv", false, "", {}, ""},
+        {"{athlete}.{n}", "Kim (1).2.txt", true, "Kim (1)", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on " + c.path);
+        const NameFacts f =
+            factsFromName(QString::fromLatin1(c.pattern), QString::fromUtf8(c.path));
+        EXPECT_EQ(f.matched, c.matched);
+        EXPECT_EQ(f.athlete.toStdString(), c.athlete);
+        EXPECT_EQ(f.testType, c.test);
+        const std::string when = f.recordedAt ? QDateTime::fromSecsSinceEpoch(*f.recordedAt)
+                                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                                    .toStdString()
+                                              : "";
+        EXPECT_EQ(when, c.when);
+    }
+    QString why;
+    EXPECT_FALSE(checkNamePattern(QStringLiteral("{athlete}/{athlete}"), why));
+    EXPECT_EQ(why, "{athlete} stands twice");
+    EXPECT_FALSE(checkNamePattern(QStringLiteral("{date"), why));
+    EXPECT_EQ(why, "a '{' without its '}'");
+}
+
+} // namespace
