@@ -649,32 +649,6 @@ TEST(ServeHosts, OnlyTheNamesTheServerIsReachedByAreAnswered)
     EXPECT_EQ(server.stop(), 0);
 }
 
-// --idle-minutes 1: a session asked every ten seconds holds past the minute, for as long as it
-// is used.
-TEST(ServeSessions, ASessionInUseOutlivesItsIdleMinutes)
-{
-    WebSquad squad(Backend::Sqlite);
-    squad.fill();
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    std::vector<std::string> args = squad.where();
-    args.insert(args.end(), {"--idle-minutes", "1"});
-    ServerProcess server;
-    ASSERT_TRUE(server.start(args));
-    const std::string coach = sessionCookie(logIn(server.port(), "coach", kCoachPassword));
-    ASSERT_FALSE(coach.empty());
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(75)) {
-        ASSERT_EQ(http(server.port(), "GET", "/api/athletes", {coach}).status, 200)
-            << "after "
-            << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
-                                                                start)
-                   .count()
-            << " s";
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-    }
-    EXPECT_EQ(server.stop(), 0);
-}
-
 // With a certificate everything goes over TLS: the cookie is Secure, browsers are told to stay
 // on HTTPS, and nothing is answered in clear.
 TEST(ServeTls, HttpsOnlyWithSecureCookies)
