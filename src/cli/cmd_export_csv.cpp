@@ -59,10 +59,8 @@ int run(const std::vector<std::string>& args)
     TrialColumns trial;
     trial.athlete = loaded.subject.name;
     trial.startTime = loaded.test->startTime;
-    if (*report == "jump")
-        trial.test = a.value("--test").value_or("cmj");
-    else if (*report == "force")
-        trial.test = testTypeName(defaultReportTestType(*loaded.test));
+    if (*report == "jump" || *report == "force")
+        trial.test = testTypeName(loaded.analysis);
     else
         trial.test = loaded.test->kind == TestKind::Power ? "power" : "force";
     if (!writeFileAtomically(*out, withTrialColumns(csvText(loaded.table), ',', trial)))

@@ -37,6 +37,7 @@ const char kHelp[] =
     "                           [--test cmj|sj|drop|hops|isometric|force]\n"
     "                           [--jump countermovement|squat] [--threshold N]\n"
     "                           [--takeoff-threshold N] [--onset-sd K]\n"
+    "                           [--jump-onset fitted|threshold|threshold-30ms]\n"
     "                           [--onset-rule sd|force|percent] [--onset-force N]\n"
     "                           [--onset-percent P] [--contact-limit MS]\n"
     "                           [--hop-contact-limit MS] [--squat-dip-percent P]\n"
@@ -55,16 +56,21 @@ const char kHelp[] =
     "Tests (--test; by default cmj for power files, and for force files isometric when the\n"
     "recording starts with at least 1 s of quiet weighing, else force, as in the program):\n"
     "  cmj, sj     countermovement and squat jumps (power tests): quiet-standing body weight\n"
-    "              and its SD, onset (the force leaving body weight by 5 SD, at least 1 %,\n"
-    "              followed back to where it left the quiet band and to the start of the\n"
-    "              departure that best fits the samples), lowest point, take-off and\n"
-    "              landing (force below and back above a threshold from the empty plate's noise\n"
-    "              during the flight), jump height from the take-off velocity (integrated from\n"
-    "              the onset to where the force reaches the empty plate's level) and from the\n"
-    "              flight time, flight time, time to take-off, RSI modified, countermovement\n"
-    "              depth, peak and mean propulsive force, peak power (per kg), braking and\n"
-    "              propulsive net impulse, mean braking RFD, peak landing force; for sj also\n"
-    "              countermovement_depth_cm when a dip before the push is flagged.\n"
+    "              and its SD (after the step-on when the recording starts on the empty plate;\n"
+    "              steady when its quietest second is), onset (by default the force leaving\n"
+    "              body weight by 5 SD, at least 1 %, followed back to where it left the quiet\n"
+    "              band and to the start of the departure that best fits the samples; see\n"
+    "              --jump-onset), lowest point, take-off and landing (force below a threshold\n"
+    "              from the empty plate's noise during the flight, and back above it for 20 ms,\n"
+    "              so that the plate ringing is no landing), jump height from the take-off\n"
+    "              velocity (integrated up to where the force reaches the empty plate's level,\n"
+    "              never into the flight: a recording that ends in the flight keeps it) and\n"
+    "              from the flight time, flight time, time to take-off, RSI modified,\n"
+    "              countermovement depth, peak and mean propulsive force, peak power (per kg),\n"
+    "              braking and propulsive net impulse, mean braking RFD, peak landing force;\n"
+    "              for sj also countermovement_depth_cm when a dip before the push is flagged.\n"
+    "              Several jumps in one recording (each after standing still): the file's row\n"
+    "              is the highest, and one more row per jump, numbered in the 'attempt' column.\n"
     "  drop        drop jump (a timed force test that starts at the contact): contact and\n"
     "              flight time, height from flight time and from the take-off velocity, RSI\n"
     "              (height in m / contact in s), flight/contact ratio, touch-down velocity and\n"
@@ -82,19 +88,26 @@ const char kHelp[] =
     "  force       any force test: onset, peak force, time to peak, RFD over 0-50, 0-100 and\n"
     "              0-200 ms and impulse over 0-100 and 0-200 ms; in repetition mode one more\n"
     "              row per repetition, numbered in the 'repetition' column.\n"
-    "Indices are sample indices (ms) of the recording.\n\n"
-    "Flags: unstable_weighing (SD over 1 % of body weight), weight_mismatch (weighing and\n"
-    "start of the recording over 2 % apart), short_quiet_standing (under 1000 ms),\n"
-    "no_flight, no_landing, short_flight (under 100 ms), long_flight (over 1000 ms),\n"
-    "second_takeoff, clipped (12-bit maximum reached), squat_jump_countermovement,\n"
-    "long_contact (drop jump contact over the limit), double_contact, no_final_standing\n"
-    "(then the flight-time figures only), hop_not_found, not_a_hop (contact over the hop\n"
-    "limit), pull_countermovement (a dip below body weight - 5 SD before the pull),\n"
-    "no_plateau (the force stays within 5 % of its peak for less than 250 ms).\n\n"
+    "Indices are sample indices of the recording (ms at the program's 1000 Hz); the *_at_ms\n"
+    "columns give the same events in ms from its first sample, at any rate.\n\n"
+    "Flags: unstable_weighing (SD over 1 % of body weight even in the quietest second),\n"
+    "weight_mismatch (weighing and start of the recording over 2 % apart),\n"
+    "short_quiet_standing (under 1000 ms), no_flight, no_landing, short_flight (under\n"
+    "100 ms), long_flight (over 1000 ms: stepped off, no jump figures), second_takeoff (a\n"
+    "take-off right after the landing, or several jumps), clipped (12-bit maximum reached),\n"
+    "squat_jump_countermovement, long_contact (drop jump contact over the limit),\n"
+    "double_contact, no_final_standing (then the flight-time figures only), hop_not_found,\n"
+    "not_a_hop (contact over the hop limit), pull_countermovement (a dip below body weight\n"
+    "- 5 SD before the pull), no_plateau (the force stays within 5 % of its peak for less\n"
+    "than 250 ms). A number no human jump can have is left empty, and a flag says why:\n"
+    "failed_weighing (nobody, or under 100 ms, stood still to be weighed: no figure that\n"
+    "rests on the body weight), implausible_velocity (a take-off velocity below 0 or over\n"
+    "5 m/s, a touch-down velocity upwards), implausible_height (over 150 cm).\n\n"
     "  --kind force|power   kind of every file; default by extension (.v42 power, else force)\n"
-    "  --test TYPE          the analysis, as above\n"
+    "  --test TYPE          the analysis, as above: cmj and sj of power files (.v42 or --kind\n"
+    "                       power), the others of force files, as the database has them\n"
     "  --jump TYPE          countermovement or squat: the jump of the power files (kept from\n"
-    "                       before --test; --test cmj or sj also applies to force files)\n"
+    "                       before --test)\n"
     "  --format FORMAT      table (default), csv (header row, RFC 4180) or json\n"
     "  -o OUT               write to OUT instead of standard output; an existing file is\n"
     "                       replaced once the new one is complete\n\n"
@@ -103,6 +116,10 @@ const char kHelp[] =
     "                       is looked for, 1 to 1000 (default 20; --threshold is the same)\n"
     "  --onset-sd K         SD of the quiet standing that a movement's onset needs, 1 to 20\n"
     "                       (default 5)\n"
+    "  --jump-onset RULE    where a jump's time to take-off and RSI modified count from:\n"
+    "                       fitted (default, as above), threshold (the first sample beyond\n"
+    "                       body weight -/+ K SD, at least 1 %) or threshold-30ms (30 ms\n"
+    "                       before it, Owen et al. 2014); the heights do not change\n"
     "  --onset-rule RULE    isometric onset: sd (default: body weight + K SD, followed back),\n"
     "                       force (body weight + --onset-force N) or percent (body weight +\n"
     "                       --onset-percent % of it)\n"
@@ -252,11 +269,15 @@ Row analyze(const std::string& path, const std::optional<std::string>& kindOptio
         row.error = loaded.message;
         return row;
     }
-    // Without --test a force file gets what the program's Force analysis and the database give
-    // it: the isometric figures when it starts with a weighing.
-    row.test = testType                      ? *testType
-               : row.kind == TestKind::Power ? defaultTestType(row.kind, options)
-                                             : defaultReportTestType(test);
+    if (testType && !testTypeFitsKind(*testType, row.kind)) {
+        row.error = std::string("--test ") + testTypeName(*testType) + " is the analysis of a " +
+                    (row.kind == TestKind::Power ? "force" : "power") + " test (give --kind " +
+                    (row.kind == TestKind::Power ? "force" : "power") + " to read the file so)";
+        return row;
+    }
+    // What the program and the database give it: without --test a force file that starts with
+    // a weighing gets the isometric figures.
+    row.test = trialTestType(test, options, testType);
     fillRow(row, analyzeTest(test, row.test, options));
     return row;
 }
@@ -283,7 +304,7 @@ std::vector<Row> analyzeExport(const std::string& path, const ExportOptions& exp
         row.plates = trial.trace.twoPlates() ? 2 : 1;
         row.source = mappingText(trial.mapping);
         row.trial = trial.mapping.trials > 1 ? trial.mapping.trial : 0;
-        row.test = testType ? *testType : defaultTestType(TestKind::Power, options);
+        row.test = trialTestType(trial.trace, std::nullopt, options, testType);
         fillRow(row, analyzeTest(trial.trace, row.test, options));
         rows.push_back(std::move(row));
     }
@@ -610,11 +631,12 @@ class ProgressBar
 
 int run(const std::vector<std::string>& args)
 {
-    CliArgs cli(withExportOptions({"--kind", "--jump", "--test", "--threshold",
-                                   "--takeoff-threshold", "--onset-sd", "--onset-rule",
-                                   "--onset-force", "--onset-percent", "--contact-limit",
-                                   "--hop-contact-limit", "--squat-dip-percent", "--format", "-o"}),
-                {});
+    CliArgs cli(
+        withExportOptions({"--kind", "--jump", "--test", "--threshold", "--takeoff-threshold",
+                           "--onset-sd", "--jump-onset", "--onset-rule", "--onset-force",
+                           "--onset-percent", "--contact-limit", "--hop-contact-limit",
+                           "--squat-dip-percent", "--format", "-o"}),
+        {});
     if (const auto status = startCommand(cli, args,
                                          {kName, helpText(kFullHelp.c_str()), 1, SIZE_MAX,
                                           "give at least one data file or folder"}))
@@ -673,6 +695,14 @@ int run(const std::vector<std::string>& args)
                                             (range.lowOpen ? " and up to " : " to ") +
                                             number(range.high, 0));
         *range.target = *value;
+    }
+    if (const auto rule = cli.value("--jump-onset")) {
+        const auto known = jumpOnsetRuleFromName(*rule);
+        if (!known)
+            return cliUsageError(kName, "--jump-onset must be 'fitted', 'threshold' or "
+                                        "'threshold-30ms', not '" +
+                                            *rule + "'");
+        options.jumpOnset = *known;
     }
     if (const auto rule = cli.value("--onset-rule")) {
         if (*rule == "sd")

@@ -28,6 +28,8 @@ const char kHelp[] =
     "Keys (default; range):\n"
     "  takeoff_threshold_n   20 N; 1 to 1000\n"
     "  onset_sd              5 SD of the quiet standing; 1 to 20\n"
+    "  jump_onset            fitted; fitted, threshold or threshold-30ms (jumps: where time to\n"
+    "                        take-off and RSI modified count from; README: Analyses)\n"
     "  onset_rule            sd; sd, force or percent (isometric tests)\n"
     "  onset_force_n         20 N above body weight; 1 to 1000 (onset_rule force)\n"
     "  onset_percent         2.5 % of body weight above it; 0.1 to 50 (onset_rule percent)\n"

@@ -96,15 +96,16 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
         break;
     case ListReport::Jump: {
         // As Report → Jump analysis: its test chooser, and drop jumps and hops of force tests.
-        TestType type = TestType::Countermovement;
+        std::optional<TestType> chosen;
         if (testName) {
-            const auto chosen = testTypeFromName(*testName);
+            chosen = testTypeFromName(*testName);
             if (!chosen || (*chosen != TestType::Countermovement && *chosen != TestType::Squat &&
                             *chosen != TestType::Drop && *chosen != TestType::Hops))
                 return cliUsageError(command, "--test must be cmj, sj, drop or hops, not '" +
                                                   *testName + "'");
-            type = *chosen;
         }
+        const TestType type = jumpReportTestType(test, homeAnalysisOptions(args), chosen);
+        out.analysis = type;
         const bool jumpOfPower = type == TestType::Countermovement || type == TestType::Squat;
         if (jumpOfPower && test.kind != TestKind::Power)
             return cliFailure(command, "the jump report needs a power test (a .v42 file or "
@@ -118,9 +119,9 @@ int loadListReport(const char* command, CliArgs& args, const std::string& path,
             return cliFailure(command, "the force report needs a force test (a .t42 file or "
                                        "--kind force)");
         // As Report → Force analysis: the isometric figures when it starts with a weighing.
-        fillTestAnalysisReport(
-            out.table, analyzeTest(test, defaultReportTestType(test), homeAnalysisOptions(args)),
-            style);
+        out.analysis = forceReportTestType(test, homeAnalysisOptions(args));
+        fillTestAnalysisReport(out.table,
+                               analyzeTest(test, out.analysis, homeAnalysisOptions(args)), style);
         break;
     }
     return 0;

@@ -6,6 +6,7 @@
 
 #include "cli/cli_util.h"
 #include "core/analysis/jump_analysis.h"
+#include "core/analysis/test_analysis.h"
 #include "core/datafiles/force_export.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
@@ -30,6 +31,7 @@ struct LoadedReport
     SubjectInfo subject;
     std::unique_ptr<TestRecord> test = std::make_unique<TestRecord>();
     ReportTable table;
+    TestType analysis = TestType::Countermovement; // of the jump and force reports
 };
 
 // Reads the options --kind and --interval (K >= 1, only for digital and repetition), loads

@@ -16,6 +16,7 @@ namespace {
 const char kAnalysisGroup[] = "analysis";
 const char kHistoryGroup[] = "history";
 const char kOnsetRuleKey[] = "onset_rule";
+const char kJumpOnsetKey[] = "jump_onset";
 const char kSwcFactorKey[] = "swc_factor";
 const char kBandPrefix[] = "swc_"; // swc_<metric key>: a fixed band of that metric
 
@@ -90,6 +91,14 @@ void readIni(const QString& home, AnalysisSettings& s, QStringList* problems)
         if (!known)
             problem(QLatin1String(kAnalysisGroup), QLatin1String(kOnsetRuleKey),
                     QStringLiteral("'%1' is not sd, force or percent").arg(rule));
+    }
+    if (ini.contains(QLatin1String(kJumpOnsetKey))) {
+        const QString rule = ini.value(QLatin1String(kJumpOnsetKey)).toString().trimmed();
+        if (const auto known = jumpOnsetRuleFromName(rule.toStdString()))
+            s.analysis.jumpOnset = *known;
+        else
+            problem(QLatin1String(kAnalysisGroup), QLatin1String(kJumpOnsetKey),
+                    QStringLiteral("'%1' is not fitted, threshold or threshold-30ms").arg(rule));
     }
     ini.endGroup();
 
@@ -180,6 +189,8 @@ bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& 
     for (const AnalysisSettingRange& r : analysisSettingRanges())
         ini.setValue(QLatin1String(r.key), numberText(s.analysis.*r.field));
     ini.setValue(QLatin1String(kOnsetRuleKey), QLatin1String(onsetRuleName(s.analysis.onsetRule)));
+    ini.setValue(QLatin1String(kJumpOnsetKey),
+                 QLatin1String(jumpOnsetRuleName(s.analysis.jumpOnset)));
     ini.endGroup();
     ini.beginGroup(QLatin1String(kHistoryGroup));
     ini.setValue(QLatin1String(kSwcFactorKey), numberText(s.swc.factor));
@@ -201,8 +212,10 @@ std::vector<AnalysisSettingText> analysisSettingTexts(const AnalysisSettings& s)
         const double v = s.analysis.*r.field;
         out.push_back(
             {r.key, v == 0.0 && r.zeroMeans ? std::string() : numberText(v).toStdString(), r.unit});
-        if (std::string(r.key) == "onset_sd")
+        if (std::string(r.key) == "onset_sd") {
+            out.push_back({kJumpOnsetKey, jumpOnsetRuleName(s.analysis.jumpOnset), ""});
             out.push_back({kOnsetRuleKey, onsetRuleName(s.analysis.onsetRule), ""});
+        }
     }
     out.push_back({kSwcFactorKey, numberText(s.swc.factor).toStdString(), "x SD"});
     std::vector<std::string> metrics;
@@ -250,6 +263,14 @@ bool setAnalysisSetting(AnalysisSettings& s, const std::string& key, const std::
                 return true;
             }
         error = "onset_rule must be sd, force or percent";
+        return false;
+    }
+    if (key == kJumpOnsetKey) {
+        if (const auto rule = jumpOnsetRuleFromName(value.toStdString())) {
+            s.analysis.jumpOnset = *rule;
+            return true;
+        }
+        error = "jump_onset must be fitted, threshold or threshold-30ms";
         return false;
     }
     if (key == kSwcFactorKey) {

@@ -56,8 +56,8 @@ bool saveAnalysisSettings(const QString& homeDirectory, const AnalysisSettings& 
                           QString& error);
 
 // The settings as key, value and unit texts, in the dialog's order: the ranges' keys,
-// onset_rule, swc_factor and swc_METRIC for every main metric (empty value: no band of its own;
-// an empty squat_dip_percent: the onset's SD limit).
+// jump_onset and onset_rule after onset_sd, swc_factor and swc_METRIC for every main metric
+// (empty value: no band of its own; an empty squat_dip_percent: the onset's SD limit).
 struct AnalysisSettingText
 {
     std::string key;

@@ -49,8 +49,7 @@ bool isDataFileName(const std::string& path)
 
 bool testTypeFits(TestType type, TestKind kind)
 {
-    const bool jump = type == TestType::Countermovement || type == TestType::Squat;
-    return jump == (kind == TestKind::Power);
+    return testTypeFitsKind(type, kind);
 }
 
 TrialFacts exportTrialFacts(const ExportTrial& trial, const AnalysisOptions& options,
@@ -91,14 +90,9 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
     facts.bodyMass = test.bodyMass;
     facts.calibrationGain = test.calibration.gain;
     facts.calibrationOffset = test.calibration.offset;
-    // The analysis the program's reports give a trial without a choice, through the one entry
-    // point of every analysis, so the database holds what the reports show.
-    TestType type = defaultReportTestType(test);
-    if (test.kind == TestKind::Power && options.type == JumpType::Squat)
-        type = TestType::Squat;
-    if (chosen && testTypeFits(*chosen, test.kind))
-        type = *chosen;
-    const AnalysisResult result = analyzeTest(test, type, options);
+    // The analysis the program's reports give the trial, through the one entry point of every
+    // analysis, so the database holds what the reports show.
+    const AnalysisResult result = analyzeTest(test, trialTestType(test, options, chosen), options);
     facts.testType = result.type;
     addRows(result.values, 0, facts.metrics);
     for (size_t part = 0; part < result.parts.size(); ++part)

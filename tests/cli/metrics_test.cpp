@@ -445,4 +445,37 @@ TEST(Metrics, UsageErrors)
     EXPECT_NE(none.out.find("no .t42 or .v42 files"), std::string::npos) << none.out;
 }
 
+// The jump onset rule a user compares with other systems by: the times move, the heights do
+// not, and the method says which rule made them.
+TEST(Metrics, TheJumpOnsetRuleMovesTheTimesAndIsInTheMethod)
+{
+    TempDir dir;
+    JumpTrial trial;
+    trial.unloadMs = 40.0;
+    SimulatedTest sim = simulateJump(trial);
+    const std::string file = dir.file("cmj.v42");
+    save(file, *sim.test);
+    std::map<std::string, std::map<std::string, std::string>> rows;
+    for (const char* rule : {"fitted", "threshold", "threshold-30ms"}) {
+        const CliOutput r = runCli(
+            "metrics --format csv --jump-onset " + std::string(rule) + " '" + file + "'", false);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const Csv csv = parseCsv(r.out);
+        ASSERT_EQ(csv.rows.size(), 1u);
+        rows[rule] = csv.rows[0];
+        EXPECT_NE(csv.rows[0].at("method").find(std::string("jump_onset=") + rule),
+                  std::string::npos)
+            << csv.rows[0].at("method");
+    }
+    EXPECT_EQ(rows["threshold"].at("height_takeoff_velocity_cm"),
+              rows["fitted"].at("height_takeoff_velocity_cm"));
+    EXPECT_GT(cell(rows["fitted"], "time_to_takeoff_ms"),
+              cell(rows["threshold"], "time_to_takeoff_ms"));
+    EXPECT_EQ(cell(rows["threshold-30ms"], "time_to_takeoff_ms"),
+              cell(rows["threshold"], "time_to_takeoff_ms") + 30.0);
+    const CliOutput bad = runCli("metrics --jump-onset median '" + file + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("--jump-onset"), std::string::npos) << bad.out;
+}
+
 } // namespace

@@ -75,6 +75,7 @@ TEST(AnalysisSettings, AValueThatCannotBeUsedIsTheDefaultAndIsNamed)
     } const cases[] = {
         {"analysis/onset_sd", "25", true},          {"analysis/onset_sd", "five", true},
         {"analysis/onset_rule", "median", true},    {"analysis/hop_contact_limit_ms", "20", true},
+        {"analysis/jump_onset", "median", true},    {"analysis/jump_onset", "threshold", false},
         {"history/swc_factor", "0", true},          {"history/swc_depth_cm", "-1", true},
         {"analysis/squat_dip_percent", "0", false}, // the onset's SD limit
         {"analysis/onset_sd", "7.5", false},

@@ -43,7 +43,8 @@ bool fillPageReport(ReportTable& report, ReportKind kind, int32_t interval, cons
                     "analysis a force test";
             return false;
         }
-        fillAnalysisReport(report, test, jump ? jumpTest : defaultReportTestType(test), options);
+        fillAnalysisReport(report, test, jump ? jumpTest : forceReportTestType(test, options),
+                           options);
         return true;
     }
     default:

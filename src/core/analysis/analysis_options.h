@@ -11,6 +11,16 @@ enum class JumpType
     Squat,
 };
 
+// Where a jump's movement begins, for its time to take-off and RSI modified; the velocity is
+// integrated from the fitted onset whatever the rule, so the heights do not depend on it.
+enum class JumpOnsetRule
+{
+    Fitted,    // the force leaves body weight by onsetSds SD (at least 1 %), followed back to
+               // where it left the quiet band and to the start of the best-fitting departure
+    Threshold, // the first sample that leaves body weight by that limit
+    Before30,  // 30 ms before that sample (Owen et al. 2014)
+};
+
 // How isometric pulls find their onset.
 enum class OnsetRule
 {
@@ -26,8 +36,9 @@ struct AnalysisOptions
     JumpType type = JumpType::Countermovement;
     // Force below which the plate counts as empty while the flight is looked for. Take-off and
     // landing then use a threshold derived from the noise of the empty plate during the flight.
-    double takeoffThreshold = 20.0;       // N
-    double onsetSds = 5.0;                // movement: the force leaves body weight by this many SD
+    double takeoffThreshold = 20.0; // N
+    double onsetSds = 5.0;          // movement: the force leaves body weight by this many SD
+    JumpOnsetRule jumpOnset = JumpOnsetRule::Fitted;
     OnsetRule onsetRule = OnsetRule::Sds; // isometric pulls
     double onsetForce = 20.0;             // N above body weight, OnsetRule::Force
     double onsetPercent = 2.5;            // % of body weight above it, OnsetRule::Percent

@@ -29,6 +29,7 @@ JumpAnalysis analyzeJump(const TestRecord& test, const AnalysisOptions& options)
 namespace {
 
 constexpr int kMaxFlights = 100;            // looked at in one recording
+constexpr int32_t kOwenOnsetLeadMs = 30;    // before the threshold crossing
 constexpr double kMaxTakeoffVelocity = 5.0; // m/s: no human jump takes off faster
 
 // The phases and figures of the jump whose flight this is, weighed on the quiet standing; from:
@@ -49,7 +50,14 @@ JumpAnalysis jumpOf(const ForceTrace& f, const AnalysisOptions& options, QuietSt
     const int32_t searchEnd = p.takeoff != kNoIndex ? p.takeoff : f.size();
     quiet.begin = from;
     const Onset onset = findOnset(f, quiet, searchEnd, options.onsetSds);
+    // The velocity is integrated from the fitted onset, where the body is still at rest, so
+    // the heights do not depend on the rule; the rule places the onset the times count from.
+    const int32_t integrateFrom = onset.onset;
     p.onset = onset.onset;
+    if (onset.exit != kNoIndex && options.jumpOnset != JumpOnsetRule::Fitted)
+        p.onset = options.jumpOnset == JumpOnsetRule::Threshold
+                      ? onset.exit
+                      : std::max(from, onset.exit - tb.samples(kOwenOnsetLeadMs));
     bool squatDip = false;
     if (onset.exit != kNoIndex && options.type == JumpType::Squat && f(onset.exit) < quiet.mean) {
         const double lowestForce = lowestForceBelow(f, onset.exit, searchEnd, quiet.mean);
@@ -105,16 +113,16 @@ JumpAnalysis jumpOf(const ForceTrace& f, const AnalysisOptions& options, QuietSt
     if (p.onset == kNoIndex || !(m > 0.0))
         return r;
 
-    const Descent d = integrateToTakeoff(f, p.onset, p.takeoff, w, m);
+    const Descent d = integrateToTakeoff(f, integrateFrom, p.takeoff, w, m);
     p.minVelocity = d.minVelocity;
     p.lowest = d.lowest;
-    const double v = velocityAtTakeoff(f, flight, p.onset, d.velocity, w, m);
+    const double v = velocityAtTakeoff(f, flight, integrateFrom, d.velocity, w, m);
     r.takeoffVelocity = v;
     r.heightTakeoffVelocity = v > 0.0 ? v * v / (2.0 * kG) * 100.0 : 0.0;
     r.timeToTakeoff = tb.ms(p.takeoff - p.onset);
     if (r.timeToTakeoff > 0)
         r.rsiModified = r.heightTakeoffVelocity / 100.0 / (r.timeToTakeoff / 1000.0);
-    if (p.takeoff > p.onset) {
+    if (p.takeoff > integrateFrom) {
         r.peakPower = d.peakPower;
         r.peakPowerPerKg = d.peakPower / m;
     }

@@ -21,18 +21,56 @@ std::string numberText(double value)
 
 std::string jumpDescription(const AnalysisOptions& o)
 {
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "onset where the force leaves body weight by %s SD (at least 1 %%), followed "
-                  "back to where it left the quiet band and to the start of the departure that "
-                  "best fits the samples; take-off below %s N, refined from the "
-                  "empty plate's noise; take-off velocity integrated from the onset to where the "
-                  "force reaches the empty plate's level; height from flight time g t^2 / 8",
-                  numberText(o.onsetSds).c_str(), numberText(o.takeoffThreshold).c_str());
-    return text;
+    const std::string sd = numberText(o.onsetSds);
+    const std::string leave = "where the force leaves body weight by " + sd + " SD (at least 1 %)";
+    std::string onset;
+    switch (o.jumpOnset) {
+    case JumpOnsetRule::Fitted:
+        onset = "onset " + leave +
+                ", followed back to where it left the quiet band and to the start of the "
+                "departure that best fits the samples";
+        break;
+    case JumpOnsetRule::Threshold:
+        onset = "onset at the first sample " + leave;
+        break;
+    case JumpOnsetRule::Before30:
+        onset = "onset 30 ms before the first sample " + leave + " (Owen et al. 2014)";
+        break;
+    }
+    return onset +
+           "; body weight the mean of the quiet standing before it, steady when its quietest "
+           "second varies by 1 % at most; take-off below " +
+           numberText(o.takeoffThreshold) +
+           " N, refined from the empty plate's noise; landing where the force stays above it "
+           "for 20 ms; take-off velocity integrated from the fitted onset to where the force "
+           "reaches the empty plate's level, never into the flight; height from flight time "
+           "g t^2 / 8; of several jumps the highest; no velocity beyond 5 m/s or height beyond "
+           "150 cm";
 }
 
 } // namespace
+
+const char* jumpOnsetRuleName(JumpOnsetRule rule)
+{
+    switch (rule) {
+    case JumpOnsetRule::Fitted:
+        return "fitted";
+    case JumpOnsetRule::Threshold:
+        return "threshold";
+    case JumpOnsetRule::Before30:
+        return "threshold-30ms";
+    }
+    return "fitted";
+}
+
+std::optional<JumpOnsetRule> jumpOnsetRuleFromName(std::string_view name)
+{
+    for (JumpOnsetRule rule :
+         {JumpOnsetRule::Fitted, JumpOnsetRule::Threshold, JumpOnsetRule::Before30})
+        if (name == jumpOnsetRuleName(rule))
+            return rule;
+    return std::nullopt;
+}
 
 const char* onsetRuleName(OnsetRule rule)
 {
@@ -83,18 +121,74 @@ std::optional<TestType> testTypeFromName(std::string_view name)
     return std::nullopt;
 }
 
-TestType defaultTestType(TestKind kind, const AnalysisOptions& options)
+bool testTypeFitsKind(TestType type, TestKind kind)
 {
-    if (kind != TestKind::Power)
-        return TestType::Force;
+    const bool jump = type == TestType::Countermovement || type == TestType::Squat;
+    return jump == (kind == TestKind::Power);
+}
+
+TestType trialTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                       const AnalysisOptions& options, std::optional<TestType> chosen)
+{
+    if (chosen && (!kind || testTypeFitsKind(*chosen, *kind)))
+        return *chosen;
+    if (kind == TestKind::Force)
+        return startsWithWeighing(trace) ? TestType::Isometric : TestType::Force;
     return options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement;
+}
+
+TestType trialTestType(const TestRecord& test, const AnalysisOptions& options,
+                       std::optional<TestType> chosen)
+{
+    // The weighing is looked for only where the answer depends on it.
+    if ((chosen && testTypeFitsKind(*chosen, test.kind)) || test.kind == TestKind::Power)
+        return trialTestType(ForceTrace{}, test.kind, options, chosen);
+    return trialTestType(forceTraceOf(test), test.kind, options, chosen);
+}
+
+namespace {
+
+bool forceAnalysis(TestType type)
+{
+    return type == TestType::Isometric || type == TestType::Force;
+}
+
+} // namespace
+
+TestType jumpReportTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                            const AnalysisOptions& options, std::optional<TestType> chosen)
+{
+    if (kind == TestKind::Force && !(chosen && !forceAnalysis(*chosen)))
+        return TestType::Countermovement; // no need to look for the weighing
+    const TestType type = trialTestType(trace, kind, options, chosen);
+    return forceAnalysis(type) ? TestType::Countermovement : type;
+}
+
+TestType forceReportTestType(const ForceTrace& trace, std::optional<TestType> chosen)
+{
+    if (chosen && forceAnalysis(*chosen))
+        return *chosen;
+    return startsWithWeighing(trace) ? TestType::Isometric : TestType::Force;
+}
+
+TestType jumpReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                            std::optional<TestType> chosen)
+{
+    return jumpReportTestType(forceTraceOf(test, 0), test.kind, options, chosen);
+}
+
+TestType forceReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                             std::optional<TestType> chosen)
+{
+    (void)options; // the force analyses do not depend on the jump type
+    if (chosen && forceAnalysis(*chosen))
+        return *chosen;
+    return forceReportTestType(forceTraceOf(test), chosen);
 }
 
 TestType defaultReportTestType(const TestRecord& test)
 {
-    if (test.kind == TestKind::Power)
-        return TestType::Countermovement;
-    return startsWithWeighing(test) ? TestType::Isometric : TestType::Force;
+    return trialTestType(test, AnalysisOptions{});
 }
 
 std::string AnalysisMethod::settingsText() const
@@ -117,7 +211,9 @@ AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& o)
     case TestType::Squat:
         add("takeoff_threshold_n", o.takeoffThreshold, "N");
         add("onset_sd", o.onsetSds, "SD");
+        m.settings.push_back({"jump_onset", jumpOnsetRuleName(o.jumpOnset), ""});
         add("min_quiet_standing_ms", kMinQuietStandingMs, "ms");
+        add("min_landing_ms", kMinLandingMs, "ms");
         if (type == TestType::Squat)
             add("squat_dip_percent", o.squatDipPercent, "%");
         m.description = jumpDescription(o);
@@ -134,9 +230,10 @@ AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& o)
         add("min_final_standing_ms", kMinFinalStandingMs, "ms");
         m.description = "contact from the first loaded sample to the take-off below " +
                         numberText(o.takeoffThreshold) +
-                        " N (refined from the empty plate's noise); RSI = flight-time height / "
-                        "contact time; velocities integrated backwards from the quiet standing "
-                        "after the final landing";
+                        " N (refined from the empty plate's noise); a landing stays above it for "
+                        "20 ms; RSI = flight-time height / contact time; velocities integrated "
+                        "backwards from the quiet standing after the final landing (before a "
+                        "step-off); no velocity beyond 5 m/s or height beyond 150 cm";
         break;
     case TestType::Hops:
         add("takeoff_threshold_n", o.takeoffThreshold, "N");
@@ -144,8 +241,8 @@ AnalysisMethod analysisMethod(TestType type, const AnalysisOptions& o)
         add("best_hops", kBestHops, "");
         m.description = "a hop is a contact between two flights (below " +
                         numberText(o.takeoffThreshold) +
-                        " N) and the flight after it; contacts "
-                        "over " +
+                        " N) and the flight after it, which ends where the force stays above it "
+                        "for 20 ms; contacts over " +
                         numberText(o.hopContactLimitMs) +
                         " ms are not hops; RSI = flight-time height / contact time, mean of the "
                         "best five";

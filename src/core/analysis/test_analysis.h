@@ -28,15 +28,39 @@ enum class TestType
 // "cmj", "sj", "drop", "hops", "isometric" or "force".
 // "sd", "force" or "percent": the onset rule as the method's settings and tensa42.ini name it.
 [[nodiscard]] const char* onsetRuleName(OnsetRule rule);
+// "fitted", "threshold" or "threshold-30ms": the jumps' onset rule, named so too.
+[[nodiscard]] const char* jumpOnsetRuleName(JumpOnsetRule rule);
+[[nodiscard]] std::optional<JumpOnsetRule> jumpOnsetRuleFromName(std::string_view name);
 [[nodiscard]] const char* testTypeName(TestType type);
 // The names above, and "countermovement" and "squat"; nothing for any other text.
 [[nodiscard]] std::optional<TestType> testTypeFromName(std::string_view name);
-// The analysis a file gets when no test type is asked for: a jump for a power test (of the
-// options' jump type), the force analysis for a force test.
-[[nodiscard]] TestType defaultTestType(TestKind kind, const AnalysisOptions& options);
-// The analysis the program's reports give without a choice: a countermovement jump for a power
-// test; for a force test the isometric figures when it starts with a weighing, else the force
-// analysis.
+// Whether a test type is an analysis of a test of this kind: a power test holds a jump (a
+// countermovement or a squat jump), a force test anything else.
+[[nodiscard]] bool testTypeFitsKind(TestType type, TestKind kind);
+// The analysis a trial gets, for the program, the database, the command line and the web
+// alike: the type chosen for it (the user's decision, the testing day's protocol, a command
+// line's --test) when it fits the recording; else a jump of the settings' type for a power test,
+// and for a force test the isometric figures when it starts with a weighing, else the force
+// analysis. kind: none for another plate's export, which any type fits (a jump by default).
+[[nodiscard]] TestType trialTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                                     const AnalysisOptions& options,
+                                     std::optional<TestType> chosen = std::nullopt);
+[[nodiscard]] TestType trialTestType(const TestRecord& test, const AnalysisOptions& options,
+                                     std::optional<TestType> chosen = std::nullopt);
+// What the jump analysis report shows of a trial: its type when it is a jump, a drop jump or
+// hops, else a countermovement jump.
+[[nodiscard]] TestType jumpReportTestType(const ForceTrace& trace, std::optional<TestKind> kind,
+                                          const AnalysisOptions& options,
+                                          std::optional<TestType> chosen = std::nullopt);
+[[nodiscard]] TestType jumpReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                                          std::optional<TestType> chosen = std::nullopt);
+// What the force analysis report shows: its type when it is a pull or a force test, else a
+// force test's own (isometric when it starts with a weighing).
+[[nodiscard]] TestType forceReportTestType(const ForceTrace& trace,
+                                           std::optional<TestType> chosen = std::nullopt);
+[[nodiscard]] TestType forceReportTestType(const TestRecord& test, const AnalysisOptions& options,
+                                           std::optional<TestType> chosen = std::nullopt);
+// trialTestType with the default settings and no choice.
 [[nodiscard]] TestType defaultReportTestType(const TestRecord& test);
 
 struct MethodSetting

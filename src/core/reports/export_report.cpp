@@ -57,7 +57,6 @@ std::string exportSubtitle(const ExportTrial& trial)
 
 TestType exportReportTestType(const ForceTrace& trace, bool jumpReport)
 {
-    if (jumpReport)
-        return TestType::Countermovement;
-    return startsWithWeighing(trace) ? TestType::Isometric : TestType::Force;
+    return jumpReport ? jumpReportTestType(trace, std::nullopt, AnalysisOptions{})
+                      : forceReportTestType(trace);
 }

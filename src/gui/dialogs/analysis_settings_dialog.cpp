@@ -140,6 +140,23 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
         const QString key = QString::fromLatin1(f.key);
         addRow(form, key, f.label, unitOf(key), QString::fromUtf8(f.tip));
         if (key == QLatin1String("onset_sd")) {
+            jumpOnset_ = new QComboBox(this);
+            jumpOnset_->setObjectName(QStringLiteral("jump_onset"));
+            jumpOnset_->addItem(QStringLiteral("Fitted: followed back to where it began"),
+                                static_cast<int>(JumpOnsetRule::Fitted));
+            jumpOnset_->addItem(QStringLiteral("Threshold: where it leaves body weight"),
+                                static_cast<int>(JumpOnsetRule::Threshold));
+            jumpOnset_->addItem(QStringLiteral("30 ms before the threshold (Owen et al. 2014)"),
+                                static_cast<int>(JumpOnsetRule::Before30));
+            const QString jumpTip =
+                QStringLiteral("Where a jump's time to take-off and RSI modified count from; the "
+                               "heights do not depend on it");
+            jumpOnset_->setToolTip(jumpTip);
+            jumpOnset_->setStatusTip(jumpTip);
+            auto* jumpText = new QLabel(QStringLiteral("&Jump onset:"), this);
+            jumpText->setBuddy(jumpOnset_);
+            labels.push_back(jumpText);
+            form->addRow(jumpText, jumpOnset_);
             onsetRule_ = new QComboBox(this);
             onsetRule_->setObjectName(QStringLiteral("onset_rule"));
             onsetRule_->addItem(QStringLiteral("Body weight + the onset's SD"),
@@ -223,6 +240,8 @@ void AnalysisSettingsDialog::showSettings(const AnalysisSettings& s)
     }
     onsetRule_->setCurrentIndex(
         std::max(0, onsetRule_->findData(static_cast<int>(s.analysis.onsetRule))));
+    jumpOnset_->setCurrentIndex(
+        std::max(0, jumpOnset_->findData(static_cast<int>(s.analysis.jumpOnset))));
     fields_.at(QString::fromLatin1(kFactorKey))->setText(numberText(s.swc.factor));
     for (auto& [key, edit] : fields_) {
         if (!key.startsWith(QLatin1String(kBandPrefix)) || key == QLatin1String(kFactorKey))
@@ -294,6 +313,7 @@ bool AnalysisSettingsDialog::readFields()
         s.analysis.*r.field = *v;
     }
     s.analysis.onsetRule = static_cast<OnsetRule>(onsetRule_->currentData().toInt());
+    s.analysis.jumpOnset = static_cast<JumpOnsetRule>(jumpOnset_->currentData().toInt());
 
     const QString factorKey = QString::fromLatin1(kFactorKey);
     const auto factor = numberOf(fields_.at(factorKey)->text());

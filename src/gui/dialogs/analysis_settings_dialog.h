@@ -33,6 +33,7 @@ class AnalysisSettingsDialog : public QDialog
     // "swc_height_takeoff_velocity_cm" ...); nullptr when there is none.
     QLineEdit* field(const QString& key) const;
     QComboBox* onsetRuleBox() const { return onsetRule_; }
+    QComboBox* jumpOnsetBox() const { return jumpOnset_; }
     QString statusText() const;
 
   private:
@@ -42,5 +43,6 @@ class AnalysisSettingsDialog : public QDialog
     AnalysisSettings settings_;
     std::map<QString, QLineEdit*> fields_;
     QComboBox* onsetRule_ = nullptr;
+    QComboBox* jumpOnset_ = nullptr;
     QLabel* status_ = nullptr;
 };

@@ -167,9 +167,9 @@ TestType ReportListView::jumpTestTypeOf(const TestRecord& test) const
 {
     // The trial's own type when the program knows it; a new test never inherits the choice made
     // for another one.
-    if (const auto known = knownTestType(ctx_.paths, test.startTime); known && isJumpChoice(*known))
-        return *known;
-    return TestType::Countermovement;
+    const TestType type = jumpReportTestType(test, ctx_.store.home().settings.analysis,
+                                             knownTestType(ctx_.paths, test.startTime));
+    return isJumpChoice(type) ? type : TestType::Countermovement;
 }
 
 void ReportListView::showAnalysis(ReportKind kind)
@@ -227,10 +227,8 @@ void ReportListView::showAnalysis(ReportKind kind)
 
 TestType ReportListView::forceTestTypeOf(const TestRecord& test) const
 {
-    const auto known = knownTestType(ctx_.paths, test.startTime);
-    if (known && (*known == TestType::Isometric || *known == TestType::Force))
-        return *known;
-    return defaultReportTestType(test);
+    return forceReportTestType(test, ctx_.store.home().settings.analysis,
+                               knownTestType(ctx_.paths, test.startTime));
 }
 
 void ReportListView::fillAnalysis()

@@ -423,3 +423,46 @@ TEST(RealRecordings, ImplausibleNumbersAreWithheldWithTheirReason)
 }
 
 } // namespace
+
+namespace {
+
+// The onset rules users compare with other systems by: they move the onset, time to take-off
+// and RSI modified, never the heights, and each result says which rule made it.
+TEST(JumpOnsetRules, MoveTheTimesNotTheHeights)
+{
+    for (double rate : {1000.0, 2000.0})
+        for (double unloadMs : {0.0, 40.0}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, unloading " + std::to_string(unloadMs));
+            Activity jump = Activity::countermovementJump(0.32);
+            jump.unloadMs = unloadMs;
+            const SimulatedTrace sim = simulateTrace(
+                {Activity::stand(74.0, 2.5), jump, Activity::stand(0.0, 1.5)}, at(rate, 71));
+            const Timebase& tb = sim.trace.timebase;
+            AnalysisOptions o;
+            const JumpAnalysis fitted = analyzeJump(sim.trace, o);
+            o.jumpOnset = JumpOnsetRule::Threshold;
+            const JumpAnalysis threshold = analyzeJump(sim.trace, o);
+            o.jumpOnset = JumpOnsetRule::Before30;
+            const JumpAnalysis before30 = analyzeJump(sim.trace, o);
+            for (const JumpAnalysis* a : {&threshold, &before30}) {
+                EXPECT_EQ(a->heightTakeoffVelocity, fitted.heightTakeoffVelocity);
+                EXPECT_EQ(a->depth, fitted.depth);
+                EXPECT_DOUBLE_EQ(a->timeToTakeoff, tb.ms(a->phases.takeoff - a->phases.onset));
+                EXPECT_DOUBLE_EQ(a->rsiModified,
+                                 a->heightTakeoffVelocity / 100.0 / (a->timeToTakeoff / 1000.0));
+            }
+            // The fitted onset goes back to where the force began to leave body weight.
+            EXPECT_LE(fitted.phases.onset, threshold.phases.onset);
+            EXPECT_EQ(before30.phases.onset, threshold.phases.onset - tb.samples(30));
+            EXPECT_NEAR(tb.ms(fitted.phases.onset), tb.ms(sim.jumps[0].onsetSample), 10.0);
+
+            const AnalysisResult r = analyzeTest(sim.trace, TestType::Countermovement, o);
+            EXPECT_NE(r.method.settingsText().find("jump_onset=threshold-30ms"), std::string::npos)
+                << r.method.settingsText();
+            EXPECT_NE(r.method.description.find("Owen"), std::string::npos);
+        }
+    EXPECT_EQ(jumpOnsetRuleFromName("threshold"), JumpOnsetRule::Threshold);
+    EXPECT_EQ(jumpOnsetRuleFromName("median"), std::nullopt);
+}
+
+} // namespace
