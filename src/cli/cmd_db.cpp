@@ -161,56 +161,30 @@ std::string tableCell(const std::string& text)
     return cell.substr(0, bytes) + "\xE2\x80\xA6";
 }
 
-// A JSON string: every control character escaped (also DEL, C1 and the line separators).
-std::string jsonText(const std::string& utf8)
-{
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    std::string out = "\"";
-    for (const char32_t c : text.toUcs4()) {
-        if (c == U'"' || c == U'\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += QString::fromUcs4(&c, 1).toStdString();
-        }
-    }
-    return out + "\"";
-}
-
 std::string render(const Listing& l, OutputFormat format)
 {
     std::string out;
     if (format == OutputFormat::Csv) {
-        for (size_t i = 0; i < l.columns.size(); ++i)
-            out += (i ? "," : "") + csvField(l.columns[i]);
-        out += "\r\n";
-        for (const auto& row : l.rows) {
-            for (size_t i = 0; i < row.size(); ++i)
-                out += (i ? "," : "") + csvField(row[i]);
-            out += "\r\n";
-        }
+        out = csvLine(l.columns);
+        for (const auto& row : l.rows)
+            out += csvLine(row);
         return out;
     }
     if (format == OutputFormat::Json) {
-        out = "[";
-        for (size_t r = 0; r < l.rows.size(); ++r) {
-            out += r ? ",\n {" : "\n {";
+        JsonWriter json;
+        json.beginArray();
+        for (const auto& row : l.rows) {
+            json.beginObject();
             for (size_t i = 0; i < l.columns.size(); ++i) {
-                const std::string& cell = l.rows[r][i];
-                std::string value;
+                json.key(l.columns[i]);
                 if (l.numeric.count(l.columns[i]) != 0)
-                    value = cell.empty() ? "null" : cell;
+                    json.number(row[i]);
                 else
-                    value = jsonText(cell);
-                out += (i ? ", " : "") + jsonText(l.columns[i]) + ": " + value;
+                    json.string(row[i]);
             }
-            out += "}";
+            json.end();
         }
-        return out + (l.rows.empty() ? "]\n" : "\n]\n");
+        return json.end().text();
     }
     std::vector<std::vector<std::string>> cells;
     cells.reserve(l.rows.size());
