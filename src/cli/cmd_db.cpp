@@ -78,6 +78,7 @@ const char kUsageStart[] =
     "  set-team A TEAM           (\"\" for none)\n"
     "  assign TRIAL A            give a trial to an athlete\n"
     "  exclude TRIAL --reason TEXT | --include\n"
+    "  note TRIAL TEXT | --clear  a note on a trial\n"
     "  set-test TRIAL TYPE [--box-height M]   analyse a trial as another test type\n"
     "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
     "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
@@ -545,8 +546,8 @@ int runTrials(Context& c)
         return storeFailure(c);
 
     Listing l;
-    l.columns = {"id",        "athlete", "athlete_id", "recorded_at", "kind",
-                 "test_type", "file",    "flags",      "excluded",    "exclude_reason"};
+    l.columns = {"id",   "athlete", "athlete_id", "recorded_at",    "kind", "test_type",
+                 "file", "flags",   "excluded",   "exclude_reason", "notes"};
     l.numeric = {"id", "athlete_id"};
     // Exports of other plates among them: their rate, plates and how each was read.
     const bool exports = std::any_of(trials.begin(), trials.end(),
@@ -578,6 +579,7 @@ int runTrials(Context& c)
         row[7] = flags;
         row[8] = t.excluded ? "yes" : "no";
         row[9] = utf8(t.excludeReason);
+        row[10] = utf8(t.notes);
         if (exports) {
             row[10] = formatG9(t.rateHz);
             row[11] = std::to_string(t.plates);
@@ -845,6 +847,26 @@ int runExclude(Context& c)
     const bool ok = include ? c.store.includeTrial(trial)
                             : c.store.excludeTrial(trial, QString::fromStdString(*reason));
     return ok ? printWarning(c) : storeFailure(c);
+}
+
+int runNote(Context& c)
+{
+    const bool clear = c.args.has("--clear");
+    const auto& words = c.args.positional();
+    if (clear == (words.size() == 2))
+        return cliUsageError(c.name, "give the note's text, or --clear to take the note away");
+    const QString text = clear ? QString() : QString::fromStdString(words[1]);
+    if (!clear && cleanText(text).trimmed().isEmpty())
+        return cliUsageError(c.name, "the note is empty; --clear takes a note away");
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t trial = findTrial(c, words[0], status);
+    if (trial == 0)
+        return status;
+    if (!c.store.setTrialNotes(trial, text))
+        return storeFailure(c);
+    return printWarning(c);
 }
 
 int runSetTest(Context& c)
@@ -1150,7 +1172,7 @@ const std::vector<SubCommand>& subcommands()
           "                          [--test TYPE] [--unassigned] [--format F]\n\n"
           "One row per trial, oldest first: id, athlete, athlete_id, recorded_at, kind,\n"
           "test_type (the analysis: cmj, sj, isometric, force, ...), file, flags, excluded,\n"
-          "exclude_reason, then every metric of the whole trial. --unassigned lists the\n"
+          "exclude_reason, notes, then every metric of the whole trial. --unassigned lists the\n"
           "trials that wait for an athlete (two athletes fit their name).\n",
           {"--athlete", "--since", "--until", "--test", "--format"},
           {"--unassigned"},
@@ -1255,6 +1277,20 @@ const std::vector<SubCommand>& subcommands()
           "give one trial's id",
           Access::Write},
          &runExclude},
+        {{"note",
+          "usage: tensa42-cli db note TRIAL TEXT\n"
+          "       tensa42-cli db note TRIAL --clear\n\n"
+          "A note on the trial (at most 500 characters), shown with it in 'db trials', the\n"
+          "athletes window and the athlete report; --clear takes it away. Like every decision\n"
+          "it survives rebuilds, and its sidecar file (FILE.json beside the data file) keeps\n"
+          "it too.\n",
+          {},
+          {"--clear"},
+          1,
+          2,
+          "give the trial's id and the note",
+          Access::Write},
+         &runNote},
         {{"set-test",
           "usage: tensa42-cli db set-test TRIAL TYPE [--box-height M]\n\n"
           "Analyses the trial as TYPE from now on: cmj or sj for a power test, drop, hops,\n"
