@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -77,6 +78,8 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
         o[QStringLiteral("excluded")] = t.excluded;
         o[QStringLiteral("exclude_reason")] = text(t.excludeReason);
         o[QStringLiteral("notes")] = text(t.notes);
+        if (!t.source.empty())
+            o[QStringLiteral("source")] = text(t.source);
         QJsonArray flags;
         for (const HistoryFlag& f : t.flags)
             flags.append(QJsonObject{{QStringLiteral("code"), text(f.code)},
@@ -269,6 +272,12 @@ QByteArray trialsCsv(const AthleteHistory& h)
                           QStringLiteral("excluded"),
                           QStringLiteral("exclude_reason"),
                           QStringLiteral("notes")};
+    // Exports of other plates among them: their file, rate and plates.
+    const bool exports = std::any_of(h.trials.begin(), h.trials.end(),
+                                     [](const HistoryTrial& t) { return !t.source.empty(); });
+    if (exports)
+        header << QStringLiteral("source");
+    const qsizetype firstMetric = header.size();
     for (const std::string& m : metrics)
         header << csvText(text(m));
     QString out = line(header);
@@ -285,8 +294,10 @@ QByteArray trialsCsv(const AthleteHistory& h)
         row[5] = t.excluded ? QStringLiteral("yes") : QStringLiteral("no");
         row[6] = csvText(text(t.excludeReason));
         row[7] = csvText(text(t.notes));
+        if (exports)
+            row[8] = csvText(text(t.source));
         for (const HistoryMetric& m : t.metrics)
-            row[static_cast<qsizetype>(8 + column.at(m.name))] =
+            row[firstMetric + static_cast<qsizetype>(column.at(m.name))] =
                 csvNumber(text(historyNumber(m.value, m.decimals)));
         out += line(row);
     }

@@ -177,8 +177,9 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
         SCOPED_TRACE(e.file);
         EXPECT_EQ(row.at("file"), lab() + "/" + e.file);
         EXPECT_EQ(row.at("athlete"), e.athlete);
-        if (*e.recordedAt != '\0')
+        if (*e.recordedAt != '\0') {
             EXPECT_EQ(row.at("recorded_at"), e.recordedAt);
+        }
         EXPECT_EQ(row.at("kind"), "power");
         EXPECT_EQ(row.at("test_type"), e.test);
         EXPECT_EQ(row.at("rate_hz"), e.rate);
