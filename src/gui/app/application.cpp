@@ -131,6 +131,7 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
             });
         // Closing the main window ends the program even while this one is open.
         simulatorWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        simulatorWindow_->serve(frame_.get());
         simulatorWindow_->show();
         // Beside the main window once the window manager has placed it.
         QTimer::singleShot(200, simulatorWindow_.get(), [this] {

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <vector>
 
@@ -18,6 +20,7 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
     : QWidget(parent, Qt::Tool), simulator_(simulator), deviceChanged_(std::move(deviceChanged))
 {
     setWindowTitle(QStringLiteral("Plate simulator"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto spin = [this](double value, double min, double max, int decimals, const char* suffix) {
         auto* box = new QDoubleSpinBox(this);
@@ -53,9 +56,16 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
     int row = 0;
     auto addRow = [&](const char* text, QWidget* parameter, std::function<bool()> action) {
         auto* button = new QPushButton(QString::fromLatin1(text), box);
+        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, [this, text, action] {
             if (action())
                 report(QString::fromLatin1(text));
+            // The keys belong to the window being served: given back once the window manager
+            // has finished with the click.
+            QTimer::singleShot(50, this, [this] {
+                if (served_)
+                    served_->activateWindow();
+            });
         });
         grid->addWidget(button, row, 0);
         if (parameter)
@@ -148,6 +158,17 @@ PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* p
     layout->addWidget(box);
     layout->addWidget(status_);
     report(QStringLiteral("Empty plate"));
+}
+
+void PlateSimulatorWindow::serve(QWidget* window)
+{
+    served_ = window;
+    if (window == nullptr)
+        return;
+    // Above the main window as its tool window, without being its child.
+    winId();
+    if (QWindow* own = windowHandle(); own != nullptr && window->window()->windowHandle())
+        own->setTransientParent(window->window()->windowHandle());
 }
 
 void PlateSimulatorWindow::report(const QString& what)

@@ -1,8 +1,11 @@
 #pragma once
 
 // The small "Plate simulator" window of tensa42 --simulate: chooses what stands on the
-// simulated plate.
+// simulated plate. It stays above the main window it serves and never keeps the keyboard: a
+// click on one of its buttons hands the keys straight back to that window, so the testing
+// day's keys reach its panel (its fields take the keys only while one is clicked into).
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,10 +25,14 @@ class PlateSimulatorWindow : public QWidget
     explicit PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent = nullptr,
                                   std::function<void(const std::string&)> deviceChanged = {});
 
+    // The window that has the keys: shown above it, and given the keys back after each click.
+    void serve(QWidget* window);
+
   private:
     void report(const QString& what);
 
     PlateSimulator& simulator_;
+    QPointer<QWidget> served_;
     std::function<void(const std::string&)> deviceChanged_;
     QDoubleSpinBox* weightKg_ = nullptr;
     QDoubleSpinBox* personKg_ = nullptr;

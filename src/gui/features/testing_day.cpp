@@ -36,6 +36,9 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <atomic>
@@ -195,8 +198,18 @@ void TestingDay::ensureUi()
     dock_ = new QDockWidget(QStringLiteral("Testing day"), ctx_.host.widget()->window());
     dock_->setObjectName(QStringLiteral("testingDock"));
     dock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
-    panel_ = new TestingPanel(dock_);
-    dock_->setWidget(panel_);
+    // In a scroll area: however tall the card of a pull, the main window never grows past the
+    // screen; on a 1366 × 768 screen it has the room it needs without scrolling.
+    auto* scroll = new QScrollArea(dock_);
+    scroll->setObjectName(QStringLiteral("testingScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel_ = new TestingPanel(scroll);
+    scroll->setWidget(panel_);
+    scroll->setMinimumWidth(panel_->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
+    dock_->setWidget(scroll);
     if (main)
         main->addDockWidget(Qt::LeftDockWidgetArea, dock_);
     panel_->setLibrary(library_,
@@ -220,9 +233,11 @@ void TestingDay::ensureUi()
     });
     // Closing the dock leaves the testing day as hiding it does.
     QObject::connect(dock_, &QDockWidget::visibilityChanged, panel_, [this](bool visible) {
-        if (!visible && (phase_ == Phase::Arming || phase_ == Phase::Recording) && dock_ &&
-            !dock_->isVisible())
+        if (visible || !dock_ || dock_->isVisible())
+            return;
+        if (phase_ == Phase::Arming || phase_ == Phase::Recording)
             cancel();
+        giveBackRoom();
     });
 }
 
@@ -232,8 +247,14 @@ void TestingDay::show()
     // would save them a second time.
     ctx_.host.runViewCommand(cmd::EndSession);
     ensureUi();
+    QWidget* main = ctx_.host.widget()->window();
+    const bool wasShown = dock_->isVisible();
+    if (!wasShown && !(main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        sizeBeforePanel_ = main->size();
     dock_->show();
     dock_->raise();
+    if (!wasShown)
+        keepOnScreen(main);
     reloadRoster();
     refreshDay();
     showNext();
@@ -248,6 +269,48 @@ void TestingDay::hide()
         accept();
     if (dock_)
         dock_->hide();
+}
+
+void TestingDay::giveBackRoom()
+{
+    // The window goes back to the size it had before the panel widened it.
+    QWidget* main = ctx_.host.widget()->window();
+    if (sizeBeforePanel_.isValid() &&
+        !(main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && main->isVisible())
+        QTimer::singleShot(0, main, [main, size = sizeBeforePanel_] {
+            // The dock's room is gone from the layout before the window is made smaller.
+            if (main->layout() != nullptr)
+                main->layout()->activate();
+            main->resize(size);
+        });
+    sizeBeforePanel_ = QSize();
+}
+
+void TestingDay::keepOnScreen(QWidget* main)
+{
+    // Once the dock has taken its room: the panel gets the screen's whole height, and nothing of
+    // the window lies beyond the screen's edges.
+    QTimer::singleShot(0, main, [main] {
+        const QScreen* screen = main->screen();
+        if (screen == nullptr ||
+            (main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = main->frameGeometry();
+        const QSize border = frame.size() - main->size();
+        QSize size = main->size().boundedTo(room.size() - border);
+        size.setHeight(room.height() - border.height());
+        size = size.expandedTo(main->minimumSizeHint());
+        if (size != main->size())
+            main->resize(size);
+        const QSize outer = size + border;
+        const int x = std::clamp(frame.x(), room.left(),
+                                 std::max(room.left(), room.right() + 1 - outer.width()));
+        const int y = std::clamp(frame.y(), room.top(),
+                                 std::max(room.top(), room.bottom() + 1 - outer.height()));
+        if (x != frame.x() || y != frame.y())
+            main->move(x, y);
+    });
 }
 
 void TestingDay::reloadLibrary()
@@ -807,17 +870,14 @@ void TestingDay::completeTrial(TrialEnding ending)
     const Battery* b = battery();
     const auto following = nextItem();
     if (!failed.isEmpty())
-        panel_->setHint(QStringLiteral("R: redo  \u00b7  N: next protocol, without this trial  "
-                                       "\u00b7  Esc: stop"));
+        panel_->setHint(QStringLiteral("Not accepted: R redoes it, N goes on without it."));
     else
         panel_->setHint(
             following && b
-                ? QStringLiteral("Space: accept and arm the next, %1  \u00b7  R: redo  \u00b7  N: "
-                                 "next protocol  \u00b7  Esc: stop")
+                ? QStringLiteral("Space accepts and arms the next: %1.")
                       .arg(QString::fromStdString(
                           batteryStepText(*b, library_, progressOf(athleteId_), *following)))
-                : QStringLiteral("Space: accept; the battery is done, the next athlete follows  "
-                                 "\u00b7  R: redo"));
+                : QStringLiteral("Space accepts; the battery is done, the next athlete follows."));
     showDayCount();
 }
 

@@ -23,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -116,6 +117,9 @@ class TestingDay : public ViewFeature
 
   private:
     void ensureUi();
+    // The main window within its screen once the panel has taken its room.
+    static void keepOnScreen(QWidget* main);
+    void giveBackRoom();
     void reloadRoster(int64_t select = 0);
     void loadHistory(int64_t athleteId);
     void athleteChosen(int64_t athleteId);
@@ -177,4 +181,5 @@ class TestingDay : public ViewFeature
     std::vector<DayTrial> trials_;
     double lastResultMs_ = 0.0;
     bool prepared_ = false;
+    QSize sizeBeforePanel_; // of the main window, given back when the panel goes
 };

@@ -6,7 +6,7 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +29,7 @@ QFont scaled(const QFont& base, double factor, bool bold)
 
 QString styleOf(Rgb c)
 {
-    return QStringLiteral("background-color: rgb(%1, %2, %3); padding: 2px 6px;")
+    return QStringLiteral("background-color: rgb(%1, %2, %3); padding: 1px 6px;")
         .arg(c.r)
         .arg(c.g)
         .arg(c.b);
@@ -46,11 +46,9 @@ ResultCard::ResultCard(QWidget* parent) : QWidget(parent)
     title_->setFont(scaled(font(), 1.1, true));
     title_->setWordWrap(true);
     layout->addWidget(title_);
-    grid_ = new QGridLayout;
-    grid_->setHorizontalSpacing(10);
-    grid_->setVerticalSpacing(2);
-    grid_->setColumnStretch(0, 1);
-    layout->addLayout(grid_);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setSpacing(4);
+    layout->addLayout(rowsLayout_);
     flags_ = new QLabel(this);
     flags_->setObjectName(QStringLiteral("resultFlags"));
     flags_->setWordWrap(true);
@@ -79,27 +77,38 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
     card_ = card;
     title_->setText(title);
     // Each metric: its name and value in large type, and below them its change against the
-    // baseline on the colour of the change, so the narrow panel shows both whole.
-    int row = 0;
+    // baseline on the colour of the change, over as many lines as it needs, so the narrow panel
+    // shows both whole.
     const bool untrusted = !card.instruction.empty();
+    const QFont large = scaled(font(), 1.6, true);
+    const QFont small = scaled(font(), 0.9, false);
     for (const CardValue& v : card.values) {
-        auto* label = new QLabel(QString::fromStdString(v.label), this);
+        auto* row = new QWidget(this);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(1);
+        auto* top = new QHBoxLayout;
+        auto* label = new QLabel(QString::fromStdString(v.label), row);
         auto* value = new QLabel(
-            untrusted ? QStringLiteral("\u2013") : QString::fromStdString(cardValueText(v)), this);
-        value->setFont(scaled(font(), 2.2, true));
+            untrusted ? QStringLiteral("\u2013") : QString::fromStdString(cardValueText(v)), row);
+        value->setFont(large);
+        // Room for the descenders of "W/kg" and "ms" whatever the layout has to spare.
+        value->setMinimumHeight(QFontMetrics(large).height());
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        top->addWidget(label, 1);
+        top->addWidget(value);
         auto* change = new QLabel(untrusted ? QStringLiteral("not weighed")
                                             : QString::fromStdString(cardChangeText(v)),
-                                  this);
+                                  row);
         change->setWordWrap(true);
+        change->setFont(small);
         change->setStyleSheet(styleOf(::changeColour(v.change.mark)));
-        grid_->addWidget(label, row, 0);
-        grid_->addWidget(value, row, 1);
-        grid_->addWidget(change, row + 1, 0, 1, 2);
-        rows_.insert(rows_.end(), {label, value, change});
+        rowLayout->addLayout(top);
+        rowLayout->addWidget(change);
+        rowsLayout_->addWidget(row);
+        rows_.push_back(row);
         values_.push_back(value);
         changes_.push_back(change);
-        row += 2;
     }
     if (untrusted) {
         flags_->setText(QStringLiteral("\u26a0 ") + QString::fromStdString(card.instruction));
@@ -155,24 +164,34 @@ QColor ResultCard::changeColour(int row) const
 TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("testingPanel"));
+    // Packed for a 1366 × 768 screen: the card of a pull, with its flags, fits without
+    // scrolling under the curve graph's two-row bar.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
 
+    auto* searchRow = new QHBoxLayout;
     auto* athletes = new QLabel(QStringLiteral("&Athletes"), this);
     athletes->setFont(scaled(font(), 1.0, true));
-    layout->addWidget(athletes);
+    searchRow->addWidget(athletes);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("testingSearch"));
     search_->setPlaceholderText(QStringLiteral("Search (Ctrl+F)"));
     search_->setClearButtonEnabled(true);
-    layout->addWidget(search_);
+    searchRow->addWidget(search_, 1);
+    auto* add = new QPushButton(QStringLiteral("New... (Ctrl+N)"), this);
+    add->setToolTip(QStringLiteral("A new athlete"));
+    add->setFocusPolicy(Qt::NoFocus);
+    searchRow->addWidget(add);
+    layout->addLayout(searchRow);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("testingRoster"));
-    list_->setMinimumHeight(140);
+    // The roster gives up its room first, down to three names: the card below it matters
+    // during the trial.
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * 3 + 2 * list_->frameWidth() + 6);
     athletes->setBuddy(list_);
     layout->addWidget(list_, 1);
-    auto* add = new QPushButton(QStringLiteral("New athlete... (Ctrl+N)"), this);
-    add->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(add);
 
     auto* batteryRow = new QHBoxLayout;
     auto* batteryLabel = new QLabel(QStringLiteral("&Battery"), this);
@@ -186,14 +205,13 @@ TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
 
     next_ = new QLabel(this);
     next_->setObjectName(QStringLiteral("testingNext"));
-    next_->setFont(scaled(font(), 1.35, true));
+    next_->setFont(scaled(font(), 1.25, true));
     next_->setWordWrap(true);
     layout->addWidget(next_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("testingStatus"));
-    status_->setFont(scaled(font(), 1.15, false));
+    status_->setFont(scaled(font(), 1.1, false));
     status_->setWordWrap(true);
-    status_->setMinimumHeight(status_->fontMetrics().height() * 2);
     layout->addWidget(status_);
 
     card_ = new ResultCard(this);
@@ -213,6 +231,7 @@ TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
     hint_ = new QLabel(this);
     hint_->setObjectName(QStringLiteral("testingHint"));
+    hint_->setFont(scaled(font(), 0.9, false));
     hint_->setWordWrap(true);
     hint_->setStyleSheet(QStringLiteral("color: #505050;"));
     layout->addWidget(hint_);

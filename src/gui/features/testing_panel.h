@@ -23,7 +23,7 @@
 #include <vector>
 
 class QComboBox;
-class QGridLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -52,7 +52,7 @@ class ResultCard : public QWidget
   private:
     TrialCard card_;
     QLabel* title_ = nullptr;
-    QGridLayout* grid_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
     QLabel* flags_ = nullptr;
     std::vector<QWidget*> rows_;
     std::vector<QLabel*> values_;

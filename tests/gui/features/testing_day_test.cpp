@@ -7,6 +7,7 @@
 #include "core/datafiles/data_file.h"
 #include "gui/features/testing_day.h"
 #include "gui/features/testing_panel.h"
+#include "gui/resources/resource_ids.h"
 #include "plate_bench.h"
 #include "store/program_home.h"
 #include "store/store_fixtures.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -584,4 +587,66 @@ TEST(TestingDay, TheDaysProgressSurvivesARestartAndAnotherBatteryAndTheBoardKeep
     auto* message = board->findChild<QLabel*>(QStringLiteral("boardCount"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), panel->dayLabel()->text());
+}
+
+// On a 1366 × 768 screen the panel shows the tallest card whole (a pull's five metrics with
+// their changes and two flags) under the curve graph's bar, every text at its full height; and
+// the window gives back the room the panel took when the panel goes.
+TEST(TestingDay, ThePanelFitsA1366By768ScreenAndTheWindowShrinksBack)
+{
+    Day d;
+    d.frame.resize(1097, 680);
+    settle(100);
+    const QSize before = d.frame.size();
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    settle(100);
+    EXPECT_GT(d.frame.width(), before.width()); // room for the panel beside the view
+
+    TrialCard card;
+    card.type = TestType::Isometric;
+    for (const HeadlineMetric& h : headlineMetricsOf(TestType::Isometric)) {
+        CardValue v;
+        v.key = h.key;
+        v.label = h.label;
+        v.unit = std::string(h.key).find("rfd") == 0 ? "N/s" : "N";
+        v.value = 12345.6;
+        v.decimals = 1;
+        v.baseline.sessions = 3;
+        v.baseline.mean = 12000.0;
+        v.baseline.hasBand = true;
+        v.baseline.swc = 250.0;
+        v.change = {true, 345.6, 2.9, ChangeMark::Better};
+        card.values.push_back(v);
+    }
+    card.flags = {"the body weight of the quiet standing differs from the stored body mass by "
+                  "more than 5 %",
+                  "the pull did not start from a still standing: the force moved by 40 N"};
+    d.panel->card()->showCard(card, QStringLiteral("\u0141ucja \u017bak \u00b7 Isometric pull "
+                                                   "\u00b7 10:12:05"));
+    d.panel->setNext(QStringLiteral("\u0141ucja \u017bak: Isometric pull, trial 1 of 1"));
+    d.panel->setStatus(QStringLiteral("Saved as \u0141ucja \u017bak/2026-03-14_10-12-05_pull.t42"));
+    d.frame.view()->switchReport(ReportKind::CurveGraph, bar::Curve);
+    d.frame.resize(1366, 768 - 28); // a title bar above it
+    settle(200);
+
+    auto* scroll = d.frame.findChild<QScrollArea*>(QStringLiteral("testingScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+        << "panel " << d.panel->minimumSizeHint().height() << " in "
+        << scroll->viewport()->height();
+    for (QLabel* label : d.panel->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible())
+            continue;
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                             : label->fontMetrics().height();
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(scroll->viewport(), QPoint(0, label->height())).y(),
+                  scroll->viewport()->height())
+            << label->text().toStdString();
+    }
+
+    QTest::keyClick(&d.frame, Qt::Key_F6);
+    EXPECT_FALSE(d.day->shown());
+    EXPECT_TRUE(waitFor([&] { return d.frame.size() == before; }, 2000))
+        << d.frame.width() << "x" << d.frame.height();
 }
