@@ -4,6 +4,7 @@
 // locale-independent number output.
 
 #include "core/model/test_record.h"
+#include "core/reports/text_tables.h"
 
 #include <cstdio>
 #include <functional>
@@ -65,11 +66,6 @@ std::optional<int> startCommand(CliArgs& args, const std::vector<std::string>& a
                                 const CommandShape& shape);
 // A printHelp for a fixed help text.
 std::function<void()> helpText(const char* text);
-
-// A CSV field (RFC 4180: quoted when it holds a comma, a quote or a line break) and a JSON
-// string literal of UTF-8 text.
-std::string csvField(const std::string& text);
-std::string jsonString(const std::string& text);
 
 // "%.9g" with a point as decimal separator whatever the locale.
 std::string formatG9(double value);

@@ -48,7 +48,7 @@ const char kHelp[] =
 
 std::string jsonNumber(double v, int decimals)
 {
-    return std::isfinite(v) ? historyNumber(v, decimals) : std::string("null");
+    return std::isfinite(v) ? historyNumber(v, decimals) : std::string();
 }
 
 std::string boardText(const DayBoard& b)
@@ -100,49 +100,59 @@ std::string boardText(const DayBoard& b)
 
 std::string boardJson(const DayBoard& b, const std::string& date)
 {
-    std::string out = "{\"date\": " + jsonString(date) + ", \"columns\": [";
-    for (size_t c = 0; c < b.columns.size(); ++c)
-        out += std::string(c ? ", " : "") +
-               "{\"test\": " + jsonString(testTypeName(b.columns[c].type)) +
-               (b.columns[c].boxHeightM
-                    ? ", \"box_height_m\": " + historyNumber(*b.columns[c].boxHeightM, 2)
-                    : std::string()) +
-               ", \"metric\": " + jsonString(b.columns[c].metric) +
-               ", \"unit\": " + jsonString(b.columns[c].unit) + "}";
-    out += "],\n \"athletes\": [";
+    JsonWriter json(2);
+    json.beginObject().key("date").string(date).key("columns").beginArray();
+    for (const BoardColumn& c : b.columns) {
+        json.beginObject().key("test").string(testTypeName(c.type));
+        if (c.boxHeightM)
+            json.key("box_height_m").number(historyNumber(*c.boxHeightM, 2));
+        json.key("metric").string(c.metric).key("unit").string(c.unit).end();
+    }
+    json.end().key("athletes").beginArray();
     for (size_t r = 0; r < b.athletes.size(); ++r) {
-        out += std::string(r ? ",\n  " : "\n  ") + "{\"athlete\": " + jsonString(b.athletes[r]) +
-               ", \"cells\": [";
+        json.beginObject().key("athlete").string(b.athletes[r]).key("cells").beginArray();
         for (size_t c = 0; c < b.columns.size(); ++c) {
             const BoardCell& cell = b.cells[r][c];
-            out += std::string(c ? ", " : "") + "{\"count\": " + std::to_string(cell.count) +
-                   ", \"best\": " + jsonNumber(cell.best, b.columns[c].decimals) +
-                   ", \"last\": " + jsonNumber(cell.last, b.columns[c].decimals) + "}";
+            json.beginObject()
+                .key("count")
+                .integer(cell.count)
+                .key("best")
+                .number(jsonNumber(cell.best, b.columns[c].decimals))
+                .key("last")
+                .number(jsonNumber(cell.last, b.columns[c].decimals))
+                .end();
         }
-        out += "]}";
+        json.end().end();
     }
-    return out + "\n ]\n}\n";
+    return json.end().end().text();
 }
 
 std::string trialsJson(const std::vector<BoardTrial>& trials)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < trials.size(); ++i) {
-        const BoardTrial& t = trials[i];
-        out += std::string(i ? ",\n " : "\n ") + "{\"trial\": " + std::to_string(t.trialId) +
-               ", \"athlete\": " + jsonString(t.athlete) +
-               ", \"time\": " + jsonString(historyDateTime(t.time)) +
-               ", \"test\": " + jsonString(testTypeName(t.testType)) +
-               ", \"excluded\": " + (t.excluded ? "true" : "false") + ", \"metrics\": {";
-        for (size_t k = 0; k < t.metrics.size(); ++k)
-            out += std::string(k ? ", " : "") + jsonString(t.metrics[k].name) + ": " +
-                   jsonNumber(t.metrics[k].value, std::max(t.metrics[k].decimals, 3));
-        out += "}, \"flags\": [";
-        for (size_t k = 0; k < t.flags.size(); ++k)
-            out += std::string(k ? ", " : "") + jsonString(t.flags[k].code);
-        out += "]}";
+    JsonWriter json;
+    json.beginArray();
+    for (const BoardTrial& t : trials) {
+        json.beginObject()
+            .key("trial")
+            .integer(t.trialId)
+            .key("athlete")
+            .string(t.athlete)
+            .key("time")
+            .string(historyDateTime(t.time))
+            .key("test")
+            .string(testTypeName(t.testType))
+            .key("excluded")
+            .boolean(t.excluded)
+            .key("metrics")
+            .beginObject();
+        for (const HistoryMetric& m : t.metrics)
+            json.key(m.name).number(jsonNumber(m.value, std::max(m.decimals, 3)));
+        json.end().key("flags").beginArray();
+        for (const HistoryFlag& f : t.flags)
+            json.string(f.code);
+        json.end().end();
     }
-    return out + "\n]\n";
+    return json.end().text();
 }
 
 int run(const std::vector<std::string>& args)

@@ -78,6 +78,7 @@ const char kUsageStart[] =
     "  set-team A TEAM           (\"\" for none)\n"
     "  assign TRIAL A            give a trial to an athlete\n"
     "  exclude TRIAL --reason TEXT | --include\n"
+    "  note TRIAL TEXT | --clear  a note on a trial\n"
     "  set-test TRIAL TYPE [--box-height M]   analyse a trial as another test type\n"
     "  report --athlete NAME|ID -o OUT.pdf|OUT.png   the athlete report\n"
     "  team [--team T] --metric NAME [-o OUT.pdf|OUT.png]   latest values against baselines\n"
@@ -161,56 +162,30 @@ std::string tableCell(const std::string& text)
     return cell.substr(0, bytes) + "\xE2\x80\xA6";
 }
 
-// A JSON string: every control character escaped (also DEL, C1 and the line separators).
-std::string jsonText(const std::string& utf8)
-{
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    std::string out = "\"";
-    for (const char32_t c : text.toUcs4()) {
-        if (c == U'"' || c == U'\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += QString::fromUcs4(&c, 1).toStdString();
-        }
-    }
-    return out + "\"";
-}
-
 std::string render(const Listing& l, OutputFormat format)
 {
     std::string out;
     if (format == OutputFormat::Csv) {
-        for (size_t i = 0; i < l.columns.size(); ++i)
-            out += (i ? "," : "") + csvField(l.columns[i]);
-        out += "\r\n";
-        for (const auto& row : l.rows) {
-            for (size_t i = 0; i < row.size(); ++i)
-                out += (i ? "," : "") + csvField(row[i]);
-            out += "\r\n";
-        }
+        out = csvLine(l.columns);
+        for (const auto& row : l.rows)
+            out += csvLine(row);
         return out;
     }
     if (format == OutputFormat::Json) {
-        out = "[";
-        for (size_t r = 0; r < l.rows.size(); ++r) {
-            out += r ? ",\n {" : "\n {";
+        JsonWriter json;
+        json.beginArray();
+        for (const auto& row : l.rows) {
+            json.beginObject();
             for (size_t i = 0; i < l.columns.size(); ++i) {
-                const std::string& cell = l.rows[r][i];
-                std::string value;
+                json.key(l.columns[i]);
                 if (l.numeric.count(l.columns[i]) != 0)
-                    value = cell.empty() ? "null" : cell;
+                    json.number(row[i]);
                 else
-                    value = jsonText(cell);
-                out += (i ? ", " : "") + jsonText(l.columns[i]) + ": " + value;
+                    json.string(row[i]);
             }
-            out += "}";
+            json.end();
         }
-        return out + (l.rows.empty() ? "]\n" : "\n]\n");
+        return json.end().text();
     }
     std::vector<std::vector<std::string>> cells;
     cells.reserve(l.rows.size());
@@ -571,8 +546,8 @@ int runTrials(Context& c)
         return storeFailure(c);
 
     Listing l;
-    l.columns = {"id",        "athlete", "athlete_id", "recorded_at", "kind",
-                 "test_type", "file",    "flags",      "excluded",    "exclude_reason"};
+    l.columns = {"id",   "athlete", "athlete_id", "recorded_at",    "kind", "test_type",
+                 "file", "flags",   "excluded",   "exclude_reason", "notes"};
     l.numeric = {"id", "athlete_id"};
     // Exports of other plates among them: their rate, plates and how each was read.
     const bool exports = std::any_of(trials.begin(), trials.end(),
@@ -604,6 +579,7 @@ int runTrials(Context& c)
         row[7] = flags;
         row[8] = t.excluded ? "yes" : "no";
         row[9] = utf8(t.excludeReason);
+        row[10] = utf8(t.notes);
         if (exports) {
             row[10] = formatG9(t.rateHz);
             row[11] = std::to_string(t.plates);
@@ -871,6 +847,26 @@ int runExclude(Context& c)
     const bool ok = include ? c.store.includeTrial(trial)
                             : c.store.excludeTrial(trial, QString::fromStdString(*reason));
     return ok ? printWarning(c) : storeFailure(c);
+}
+
+int runNote(Context& c)
+{
+    const bool clear = c.args.has("--clear");
+    const auto& words = c.args.positional();
+    if (clear == (words.size() == 2))
+        return cliUsageError(c.name, "give the note's text, or --clear to take the note away");
+    const QString text = clear ? QString() : QString::fromStdString(words[1]);
+    if (!clear && cleanText(text).trimmed().isEmpty())
+        return cliUsageError(c.name, "the note is empty; --clear takes a note away");
+    if (const int opened = openDatabase(c))
+        return opened;
+    int status = 0;
+    const int64_t trial = findTrial(c, words[0], status);
+    if (trial == 0)
+        return status;
+    if (!c.store.setTrialNotes(trial, text))
+        return storeFailure(c);
+    return printWarning(c);
 }
 
 int runSetTest(Context& c)
@@ -1176,7 +1172,7 @@ const std::vector<SubCommand>& subcommands()
           "                          [--test TYPE] [--unassigned] [--format F]\n\n"
           "One row per trial, oldest first: id, athlete, athlete_id, recorded_at, kind,\n"
           "test_type (the analysis: cmj, sj, isometric, force, ...), file, flags, excluded,\n"
-          "exclude_reason, then every metric of the whole trial. --unassigned lists the\n"
+          "exclude_reason, notes, then every metric of the whole trial. --unassigned lists the\n"
           "trials that wait for an athlete (two athletes fit their name).\n",
           {"--athlete", "--since", "--until", "--test", "--format"},
           {"--unassigned"},
@@ -1281,6 +1277,20 @@ const std::vector<SubCommand>& subcommands()
           "give one trial's id",
           Access::Write},
          &runExclude},
+        {{"note",
+          "usage: tensa42-cli db note TRIAL TEXT\n"
+          "       tensa42-cli db note TRIAL --clear\n\n"
+          "A note on the trial (at most 500 characters), shown with it in 'db trials', the\n"
+          "athletes window and the athlete report; --clear takes it away. Like every decision\n"
+          "it survives rebuilds, and its sidecar file (FILE.json beside the data file) keeps\n"
+          "it too.\n",
+          {},
+          {"--clear"},
+          1,
+          2,
+          "give the trial's id and the note",
+          Access::Write},
+         &runNote},
         {{"set-test",
           "usage: tensa42-cli db set-test TRIAL TYPE [--box-height M]\n\n"
           "Analyses the trial as TYPE from now on: cmj or sj for a power test, drop, hops,\n"

@@ -448,7 +448,7 @@ std::string csvText(const std::vector<Row>& rows)
     for (const Row* r : flatten(rows)) {
         auto cells = cellsOf(*r, c);
         for (size_t i = 0; i < c.names.size(); ++i)
-            out += (i ? "," : "") + csvField(cells[c.names[i]]);
+            out += (i ? "," : "") + csvCell(cells[c.names[i]]);
         out += "\r\n";
     }
     return out;

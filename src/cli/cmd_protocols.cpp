@@ -83,39 +83,54 @@ int list(const ProtocolLibrary& l, OutputFormat format)
     std::string out;
     if (format == OutputFormat::Json) {
         // The built-in ones too, marked as such.
-        out = "{\n \"protocols\": [";
-        for (size_t i = 0; i < l.protocols.size(); ++i) {
-            const Protocol& p = l.protocols[i];
-            out += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(p.key) +
-                   ", \"name\": " + jsonString(p.name) +
-                   ", \"test\": " + jsonString(testTypeName(p.test)) +
-                   ", \"box_height_m\": " + number(p.boxHeightM) +
-                   ", \"start\": " + jsonString(startOf(p)) +
-                   ", \"end\": " + jsonString(trialEndName(p.end)) +
-                   ", \"start_force_n\": " + std::to_string(p.startForceN) +
-                   ", \"after_s\": " + number(p.afterS) +
-                   ", \"duration_s\": " + number(p.durationS) +
-                   ", \"repetitions\": " + std::to_string(p.repetitions) +
-                   ", \"safety_limit_s\": " + number(p.safetyLimitS) +
-                   ", \"built_in\": " + (p.builtIn ? "true" : "false") + "}";
+        JsonWriter json(2);
+        json.beginObject().key("protocols").beginArray();
+        for (const Protocol& p : l.protocols)
+            json.beginObject()
+                .key("key")
+                .string(p.key)
+                .key("name")
+                .string(p.name)
+                .key("test")
+                .string(testTypeName(p.test))
+                .key("box_height_m")
+                .number(number(p.boxHeightM))
+                .key("start")
+                .string(startOf(p))
+                .key("end")
+                .string(trialEndName(p.end))
+                .key("start_force_n")
+                .integer(p.startForceN)
+                .key("after_s")
+                .number(number(p.afterS))
+                .key("duration_s")
+                .number(number(p.durationS))
+                .key("repetitions")
+                .integer(p.repetitions)
+                .key("safety_limit_s")
+                .number(number(p.safetyLimitS))
+                .key("built_in")
+                .boolean(p.builtIn)
+                .end();
+        json.end().key("batteries").beginArray();
+        for (const Battery& b : l.batteries) {
+            json.beginObject().key("key").string(b.key).key("name").string(b.name);
+            json.key("items").beginArray();
+            for (const BatteryItem& item : b.items)
+                json.beginObject()
+                    .key("protocol")
+                    .string(item.protocol)
+                    .key("trials")
+                    .integer(item.trials)
+                    .end();
+            json.end().key("built_in").boolean(b.builtIn).end();
         }
-        out += "\n ],\n \"batteries\": [";
-        for (size_t i = 0; i < l.batteries.size(); ++i) {
-            const Battery& b = l.batteries[i];
-            out += std::string(i ? ",\n  " : "\n  ") + "{\"key\": " + jsonString(b.key) +
-                   ", \"name\": " + jsonString(b.name) + ", \"items\": [";
-            for (size_t k = 0; k < b.items.size(); ++k)
-                out += std::string(k ? ", " : "") +
-                       "{\"protocol\": " + jsonString(b.items[k].protocol) +
-                       ", \"trials\": " + std::to_string(b.items[k].trials) + "}";
-            out += std::string("], \"built_in\": ") + (b.builtIn ? "true" : "false") + "}";
-        }
-        out += "\n ]\n}\n";
+        out = json.end().end().text();
     } else if (format == OutputFormat::Csv) {
         out = "kind,key,name,test,box_height_m,start,end,start_force_n,after_s,duration_s,"
               "repetitions,safety_limit_s,built_in,items\r\n";
         for (const Protocol& p : l.protocols)
-            out += "protocol," + csvField(p.key) + "," + csvField(p.name) + "," +
+            out += "protocol," + csvCell(p.key) + "," + csvCell(p.name) + "," +
                    testTypeName(p.test) + "," + number(p.boxHeightM) + "," + startOf(p) + "," +
                    trialEndName(p.end) + "," + std::to_string(p.startForceN) + "," +
                    number(p.afterS) + "," + number(p.durationS) + "," +
@@ -126,8 +141,8 @@ int list(const ProtocolLibrary& l, OutputFormat format)
             for (const BatteryItem& item : b.items)
                 items +=
                     (items.empty() ? "" : " ") + item.protocol + ":" + std::to_string(item.trials);
-            out += "battery," + csvField(b.key) + "," + csvField(b.name) + ",,,,,,,,,," +
-                   (b.builtIn ? "yes" : "no") + "," + csvField(items) + "\r\n";
+            out += "battery," + csvCell(b.key) + "," + csvCell(b.name) + ",,,,,,,,,," +
+                   (b.builtIn ? "yes" : "no") + "," + csvCell(items) + "\r\n";
         }
     } else {
         size_t width = 3;

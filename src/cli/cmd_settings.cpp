@@ -83,20 +83,20 @@ int run(const std::vector<std::string>& args)
     const std::vector<AnalysisSettingText> rows = analysisSettingTexts(settings);
     std::string out;
     if (format == OutputFormat::Csv) {
-        out = "key,value,unit\r\n";
+        out = csvLine({"key", "value", "unit"});
         for (const AnalysisSettingText& r : rows)
-            out += csvField(r.key) + "," + csvField(r.value) + "," + csvField(r.unit) + "\r\n";
+            out += csvLine({r.key, r.value, r.unit});
     } else if (format == OutputFormat::Json) {
-        out = "{";
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const AnalysisSettingText& r = rows[i];
-            const bool text = r.key == "onset_rule";
-            out += (i ? ",\n " : "\n ") + jsonString(r.key) + ": " +
-                   (r.value.empty() ? "null"
-                    : text          ? jsonString(r.value)
-                                    : r.value);
+        JsonWriter json;
+        json.beginObject();
+        for (const AnalysisSettingText& r : rows) {
+            json.key(r.key);
+            if (r.key == "onset_rule" && !r.value.empty())
+                json.string(r.value);
+            else
+                json.number(r.value);
         }
-        out += "\n}\n";
+        out = json.end().text();
     } else {
         size_t keyWidth = 0, valueWidth = 1;
         for (const AnalysisSettingText& r : rows) {

@@ -34,6 +34,8 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
 
 bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& history)
 {
+    // The athlete and every trial as one moment of the database.
+    const ReadSnapshot snapshot(store.connection());
     const auto athlete = store.athlete(athleteId);
     if (!athlete)
         return false;
@@ -50,6 +52,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
                     const QString& metric, const SwcSettings& swc, TeamStatus& status,
                     std::vector<int64_t>* athleteIds)
 {
+    const ReadSnapshot snapshot(store.connection());
     AthleteFilter filter;
     filter.team = team;
     const auto athletes = store.athletes(filter);

@@ -140,6 +140,8 @@ bool AthleteStore::open(const DatabaseLocation& location, Mode mode)
     clearError();
     problem_ = SqlProblem::None;
     schemaVersion_ = 0;
+    connection_.setClientName(
+        QStringLiteral("tensa42 on %1, station %2").arg(stationHost_, station_.left(8)));
     if (!connection_.open(location, mode))
         return fail(QString());
     const bool sqlite = !connection_.isPostgres();
@@ -1222,6 +1224,11 @@ std::vector<MetricValue> AthleteStore::metricValuesOfAthletes(const std::optiona
     clearError();
     if (!isOpen()) {
         notOpen();
+        return out;
+    }
+    const ReadSnapshot snapshot(connection_);
+    if (!snapshot.ok()) {
+        fail(QString());
         return out;
     }
     // Few trials are excluded or flagged: read apart, so that the values come from one range of

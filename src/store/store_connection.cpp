@@ -119,6 +119,9 @@ QString statementRight(const QString& sql)
         return QStringLiteral("UPDATE");
     if (verb == QLatin1String("LOCK"))
         return QStringLiteral("UPDATE");
+    // An upsert needs both: either may be the one missing.
+    if (verb == QLatin1String("INSERT") && sql.contains(QLatin1String("DO UPDATE")))
+        return QStringLiteral("INSERT and UPDATE");
     if (verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") ||
         verb == QLatin1String("DELETE") || verb == QLatin1String("SELECT"))
         return verb;
@@ -345,6 +348,13 @@ bool StoreConnection::openPostgres()
     };
     if (mode_ == Mode::Read)
         setup << QStringLiteral("SET default_transaction_read_only = on");
+    if (!clientName_.isEmpty()) {
+        // Shown to another station waiting for this one's write lock.
+        Query named = run(QStringLiteral("SELECT set_config('application_name', ?, false)"),
+                          {clientName_.left(63)});
+        if (!named)
+            return failOpen(problem_, reason_);
+    }
     // The web view's logins have a schema of their own, usable by the web view's role only.
     setup << QStringLiteral("SELECT set_config('search_path', current_setting('search_path') || "
                             "', tensa42_web', false)");
@@ -412,6 +422,7 @@ void StoreConnection::noteError(const QSqlError& error, const QString& sql)
             text = QStringLiteral("another program holds the write lock; gave up after %1 s "
                                   "(lock_timeout)")
                        .arg(location_.lockTimeout);
+            lockWaited_ = true;
             break;
         case SqlProblem::Timeout:
             if (error.nativeErrorCode() == QLatin1String("57014"))
@@ -429,12 +440,18 @@ void StoreConnection::noteError(const QSqlError& error, const QString& sql)
         const int code = error.nativeErrorCode().toInt(&number);
         problem_ = number ? sqliteProblem(code) : SqlProblem::Other;
         if (problem_ == SqlProblem::LockTimeout)
-            text = QStringLiteral("another program is writing to it; gave up after %1 s")
-                       .arg(location_.lockTimeout);
+            text = QStringLiteral("another program is writing to it; gave up after %1 s%2")
+                       .arg(location_.lockTimeout)
+                       .arg(sqliteWriter());
         else if (problem_ == SqlProblem::ReadOnly)
             text =
                 QStringLiteral("it cannot be written (a read-only file, folder or mount): ") + text;
     }
+    // A server that went away mid-statement says nothing: the user is told what happened.
+    if (text.isEmpty())
+        text = problem_ == SqlProblem::Connection
+                   ? QStringLiteral("the connection to the server was lost (did the server stop?)")
+                   : QStringLiteral("it failed without saying why");
     reason_ = text;
 }
 
@@ -593,9 +610,76 @@ bool StoreConnection::beginWrite(const QString& lockTable)
             : exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey));
     if (!locked) {
         rollback();
+        if (lockWaited_) {
+            lockWaited_ = false;
+            const QString holder = postgresWriter();
+            if (!holder.isEmpty())
+                reason_ += holder;
+        }
         return false;
     }
     return true;
+}
+
+QString StoreConnection::postgresWriter()
+{
+    // Who holds the lock, as the server knows the session: its program, machine and station
+    // (application_name), its role and address.
+    const SqlProblem problem = problem_;
+    const QString why = reason_;
+    QString holder;
+    {
+        Query q = run(QStringLiteral(
+            "SELECT a.application_name, a.usename, COALESCE(host(a.client_addr), 'this server') "
+            "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.relation = "
+            "to_regclass('store_lock') AND l.granted AND l.pid <> pg_backend_pid() LIMIT 1"));
+        if (q && q->next())
+            holder =
+                QStringLiteral("; it is held by %1 (role %2, from %3)")
+                    .arg(q->value(0).toString(), q->value(1).toString(), q->value(2).toString());
+    }
+    problem_ = problem;
+    reason_ = why;
+    return holder;
+}
+
+QString StoreConnection::sqliteWriter() const
+{
+    // SQLite takes the write lock of a WAL database as a POSIX lock on one byte of its -shm file
+    // (byte 120), of another one on the file's reserved byte: the system names the process.
+    const auto holderOf = [](const QString& path, off_t at) -> pid_t {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = at;
+        lock.l_len = 1;
+        const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+        ::close(fd);
+        return asked && lock.l_type != F_UNLCK ? lock.l_pid : 0;
+    };
+    pid_t pid = holderOf(location_.sqlitePath + QStringLiteral("-shm"), 120);
+    if (pid == 0)
+        pid = holderOf(location_.sqlitePath, 0x40000001);
+    if (pid <= 0)
+        return {};
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QString what;
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        QStringList words;
+        for (const QByteArray& w : cmdline.read(4096).split('\0'))
+            if (!w.isEmpty() && words.size() < 3)
+                words << QString::fromLocal8Bit(w).simplified().left(40);
+        if (!words.isEmpty())
+            words.front() = QFileInfo(words.front()).fileName();
+        what = words.join(QLatin1Char(' '));
+    }
+    return what.isEmpty() ? QStringLiteral(" (process %1 holds it)").arg(pid)
+                          : QStringLiteral(" (process %1, %2, holds it)").arg(pid).arg(what);
 }
 
 bool StoreConnection::beginRead()

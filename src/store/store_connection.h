@@ -81,6 +81,9 @@ class StoreConnection
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
 
+    // The program, machine and station a server shows for this connection (to someone waiting
+    // for its write lock). Before open().
+    void setClientName(const QString& name) { clientName_ = name; }
     // False with error(); when the SQLite file was made here, created() says so.
     [[nodiscard]] bool open(const DatabaseLocation& location, Mode mode);
     void close();
@@ -134,6 +137,9 @@ class StoreConnection
     [[nodiscard]] bool rollbackToSavepoint();
 
     void finishLive();
+    // Who holds the write lock, as a clause for the message; empty when it cannot be told.
+    QString postgresWriter();
+    QString sqliteWriter() const;
     bool openSqlite(Mode mode);
     bool openPostgres();
     bool failOpen(SqlProblem problem, const QString& reason);
@@ -154,6 +160,8 @@ class StoreConnection
     bool inTransaction_ = false;
     int savepointDepth_ = 0;
     QString role_;
+    QString clientName_;
+    bool lockWaited_ = false; // the last failure was a wait for the write lock
     SqlProblem problem_ = SqlProblem::None;
     QString reason_;
     // Most recently used first; a statement still being read is never handed out twice.

@@ -569,6 +569,9 @@ bool StoreService::excludeTrial(int64_t trialId, const QString& reason)
     clearFailure();
     if (cleanText(reason).trimmed().isEmpty())
         return fail(StoreFailure::Invalid, QStringLiteral("a trial is excluded with a reason"));
+    if (cleanText(reason).simplified().size() > kMaxNoteLength)
+        return fail(StoreFailure::Invalid,
+                    QStringLiteral("a reason has at most %1 characters").arg(kMaxNoteLength));
     if (!store_.setTrialExcluded(trialId, true, reason))
         return failFromStore();
     updateSidecars(std::nullopt, trialId);
@@ -587,7 +590,13 @@ bool StoreService::includeTrial(int64_t trialId)
 bool StoreService::setTrialNotes(int64_t trialId, const QString& notes)
 {
     clearFailure();
-    if (!store_.setTrialNotes(trialId, notes))
+    const QString clean = cleanText(notes).simplified();
+    if (clean.size() > kMaxNoteLength)
+        return fail(StoreFailure::Invalid,
+                    QStringLiteral("a note has at most %1 characters, this one %2")
+                        .arg(kMaxNoteLength)
+                        .arg(clean.size()));
+    if (!store_.setTrialNotes(trialId, clean))
         return failFromStore();
     updateSidecars(std::nullopt, trialId);
     return true;

@@ -170,6 +170,7 @@ class StoreService
     [[nodiscard]] bool assignTrial(int64_t trialId, int64_t athleteId);
     [[nodiscard]] bool excludeTrial(int64_t trialId, const QString& reason);
     [[nodiscard]] bool includeTrial(int64_t trialId);
+    // The trial's note (cleaned, at most kMaxNoteLength characters); an empty one clears it.
     [[nodiscard]] bool setTrialNotes(int64_t trialId, const QString& notes);
     // Corrects a trial's test type (and a drop jump's box height); its metrics are computed
     // again from its file, and its sidecar says so from now on.

@@ -12,6 +12,9 @@
 // dialog's limit); a file naming a longer one is refused.
 inline constexpr int kMaxNameLength = 66;
 
+// The most characters of a trial's note or an exclusion's reason, so that a sidecar stays small.
+inline constexpr int kMaxNoteLength = 500;
+
 // The text without control characters (C0, DEL, C1, line and paragraph separators, and the
 // bidirectional overrides that reorder what a terminal shows).
 [[nodiscard]] QString cleanText(const QString& text);

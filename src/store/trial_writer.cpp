@@ -567,6 +567,24 @@ bool TrialWriter::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteI
     return true;
 }
 
+// An athlete's web login follows the athlete into a merge. On a club's server the logins are
+// the web role's alone; a station's merge leaves them to that role.
+bool followedByWebLogins(StoreConnection& c, const QVariant& keptId, const QVariant& goneId)
+{
+    if (c.isPostgres()) {
+        Query may = c.run(
+            QStringLiteral("SELECT COALESCE((SELECT has_table_privilege(t, 'UPDATE') FROM (SELECT "
+                           "to_regclass('web_users') AS t) r WHERE t IS NOT NULL), false)"));
+        if (may == nullptr)
+            return false;
+        if (!may->next() || !may->value(0).toBool())
+            return true;
+    }
+    return static_cast<bool>(
+        c.run(QStringLiteral("UPDATE web_users SET athlete_id = ? WHERE athlete_id = ?"),
+              {keptId, goneId}));
+}
+
 bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecord& gone)
 {
     auto step = [&c](const QString& sql, const QVariantList& values) {
@@ -608,9 +626,7 @@ bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecor
                                "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
                                "EXCLUDED.kept_uid"),
                 {gone.uid, kept.uid}) &&
-           // An athlete's web login follows the athlete.
-           step(QStringLiteral("UPDATE web_users SET athlete_id = ? WHERE athlete_id = ?"),
-                {keptId, goneId}) &&
+           followedByWebLogins(c, keptId, goneId) &&
            step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId});
 }
 

@@ -437,11 +437,9 @@ QString defaultMetric(const QStringList& metrics)
 
 QByteArray htmlOf(const PageModel& model, const Viewer* viewer, const WebPictures* pictures)
 {
-    if (const auto* m = std::get_if<MessagePage>(&model)) {
-        QString body = m->text;
-        return page(m->heading, viewer, QString(), messageMain(m->heading, body), {},
+    if (const auto* m = std::get_if<MessagePage>(&model))
+        return page(m->heading, viewer, QString(), messageMain(m->heading, m->text), {},
                     m->retrySeconds);
-    }
     if (const auto* l = std::get_if<LoginPage>(&model))
         return page(QStringLiteral("Log in"), nullptr, QString(), loginMain(*l));
     if (const auto* t = std::get_if<TeamPage>(&model))

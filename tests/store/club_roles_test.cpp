@@ -199,4 +199,14 @@ TEST_F(ClubRoles, ARebuildOfEverythingNamesTheOtherStationsAndNeedsTheOwnerToRem
     EXPECT_NE(done.out.find("removed of station "), std::string::npos) << done.out;
 }
 
+// A station merges two athletes although the web view's logins are not its to change: the
+// merge is done, and the logins stay the web role's.
+TEST_F(ClubRoles, AStationMergesAthletesWithoutTheWebRolesRights)
+{
+    const CliOutput merged = db("merge-athletes 'Ada Berg' 'Bea Lund'", "a");
+    EXPECT_EQ(merged.status, 0) << merged.out;
+    const CliOutput athletes = db("athletes", "a");
+    EXPECT_EQ(athletes.out.find("Bea Lund"), std::string::npos) << athletes.out;
+}
+
 } // namespace

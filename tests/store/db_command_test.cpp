@@ -124,7 +124,7 @@ TEST_P(DbCommand, ImportsTheFolderAndListsAthletesTrialsAndTrends)
     const auto rows = lines(trials.out);
     ASSERT_EQ(rows.size(), 3u) << trials.out;
     EXPECT_EQ(rows[0].rfind("id,athlete,athlete_id,recorded_at,kind,test_type,file,flags,excluded,"
-                            "exclude_reason,onset_index,",
+                            "exclude_reason,notes,onset_index,",
                             0),
               0u)
         << rows[0];
@@ -174,6 +174,15 @@ TEST_P(DbCommand, ChangesAthletesAndTrialsAndRebuildGivesTheSameTrials)
     const CliOutput trend = db("trend --athlete 1 --metric height_flight_time_cm", false);
     EXPECT_EQ(lines(trend.out).size(), 2u) << trend.out; // trial 1 is excluded
     EXPECT_NE(db("trials --format csv", false).out.find(",yes,stepped off,"), std::string::npos);
+    // A note on a trial, shown with it; --clear takes it away, and a note needs a text.
+    EXPECT_EQ(db("note 2 'new shoes, felt heavy'").status, 0);
+    EXPECT_NE(db("trials --format csv", false).out.find(",no,,\"new shoes, felt heavy\","),
+              std::string::npos);
+    EXPECT_EQ(db("note 2").status, 2);
+    EXPECT_EQ(db("note 2 '   '").status, 2);
+    EXPECT_EQ(db("note 2 --clear").status, 0);
+    EXPECT_EQ(db("trials --format csv", false).out.find("new shoes"), std::string::npos);
+    EXPECT_EQ(db("note 2 'new shoes, felt heavy'").status, 0);
 
     const std::string decided = db("trials --format csv", false).out;
     const CliOutput rebuilt = db("rebuild " + shellQuoted(squad.data()));

@@ -64,7 +64,7 @@ TEST_F(DbReportCommand, TheAthleteReportNamesTheAthleteTrendsSessionsAndExclusio
     for (const char* expected :
          {"Athlete report", "Page 1 of 1", "Anna Berg", "Sex: female", "Countermovement jump",
           "Jump height", "RSI modified", "Peak power/kg", "Depth", "Last sessions",
-          "Flags and exclusions", "excluded: sore knee", "weight"})
+          "Flags, exclusions and notes", "excluded: sore knee", "weight"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
     // Ben has jumps and force tests: one page per test type, as PNG files too.

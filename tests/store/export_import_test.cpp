@@ -117,7 +117,7 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
     const auto rows = lines(trials);
     ASSERT_EQ(rows.size(), 5u) << trials;
     EXPECT_EQ(rows[0].rfind("id,athlete,athlete_id,recorded_at,kind,test_type,file,flags,excluded,"
-                            "exclude_reason,rate_hz,plates,source,",
+                            "exclude_reason,notes,rate_hz,plates,source,",
                             0),
               0u)
         << rows[0];

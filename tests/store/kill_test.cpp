@@ -207,6 +207,36 @@ TEST_P(KilledRebuild, AReaderSeesTheOldTrialsOrTheNewOnesNeverAMix)
     EXPECT_TRUE(done);
 }
 
+// The trials with their metrics and flags are several statements: one snapshot for all of them,
+// so that a trial the rebuild removes is never listed without its metrics.
+TEST_P(KilledRebuild, AReaderOfTrialsWithTheirMetricsSeesOneMoment)
+{
+    ScratchDatabase db(GetParam());
+    TempDir work("tensa42-reader");
+    Scenario scenario(db.url(), work.file("home"));
+    StoreService reader(scenario.home);
+    ASSERT_TRUE(reader.open(StoreService::Access::Read)) << reader.error().toStdString();
+    Child rebuild(scenario.rebuildCommand(db.url()), work.file("rebuild.txt"));
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    bool done = false;
+    int reads = 0;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        const auto trials = reader.trials({});
+        ASSERT_EQ(reader.failure(), StoreFailure::None) << reader.error().toStdString();
+        std::map<QString, int64_t> now;
+        for (const TrialRecord& t : trials) {
+            now[t.contentHash] = t.id;
+            ASSERT_FALSE(t.metrics.empty()) << "trial " << t.id << " without its metrics";
+        }
+        ASSERT_TRUE(now == scenario.before.trials || now == scenario.after.trials)
+            << now.size() << " trials";
+        done = now == scenario.after.trials;
+        ++reads;
+    }
+    EXPECT_EQ(rebuild.wait(), 0) << readFileBytes(work.file("rebuild.txt"));
+    EXPECT_TRUE(done) << reads << " reads";
+}
+
 // The server stopped as by a power cut while the rebuild runs; started again, it holds the
 // database as it was before the rebuild.
 TEST(KilledServer, LeavesTheDatabaseAsItWasBeforeTheRebuild)

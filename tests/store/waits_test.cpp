@@ -71,6 +71,8 @@ class Waits : public testing::Test
 TEST_F(Waits, AWriteLockHeldElsewhereEndsTheImportWithinItsBound)
 {
     RawConnection other(database.url());
+    // As another station's program names itself to the server.
+    other.exec(QStringLiteral("SET application_name = 'tensa42 on laptop2, station 1a2b3c4d'"));
     other.exec(QStringLiteral("BEGIN"));
     other.exec(QStringLiteral("LOCK TABLE store_lock IN EXCLUSIVE MODE"));
     const QString url = withOptions(database.url(), QStringLiteral("lock_timeout=2"));
@@ -82,6 +84,10 @@ TEST_F(Waits, AWriteLockHeldElsewhereEndsTheImportWithinItsBound)
     EXPECT_LT(took, 15s);
     EXPECT_NE(r.out.find("database " + url.toStdString()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("another program holds the write lock; gave up after 2 s"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("; it is held by tensa42 on laptop2, station 1a2b3c4d (role tensa42, "
+                         "from this server)"),
               std::string::npos)
         << r.out;
     expectNoQtWarnings(r.out);
@@ -112,8 +118,9 @@ TEST_F(Waits, AServerBackendThatStoppedAnsweringEndsTheImport)
     const auto start = Clock::now();
     while (backend == 0 && Clock::now() - start < 20s) {
         QSqlQuery find(watcher.db());
-        find.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ? AND "
-                                    "application_name = 'tensa42' AND wait_event_type = 'Lock'"));
+        find.prepare(
+            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ? AND "
+                           "application_name LIKE 'tensa42 on %' AND wait_event_type = 'Lock'"));
         find.addBindValue(location.database);
         if (find.exec() && find.next())
             backend = find.value(0).toLongLong();

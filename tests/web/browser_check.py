@@ -13,26 +13,13 @@ import re
 import subprocess
 import sys
 import time
-import urllib.parse
 
-from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException, TimeoutException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-WAIT = 60  # seconds: generous, the checks never depend on being fast
+from web_browser import WAIT, chromium, path_of, report
 
-
-def browser(width, height):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--no-first-run", "--disable-extensions", "--disable-background-networking",
-                 "--disable-sync", "--disable-default-apps", "--disable-component-update",
-                 "--no-proxy-server", "--hide-scrollbars", f"--window-size={width},{height}"]:
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def no_alert(driver):
@@ -57,10 +44,6 @@ def screenshot(driver, folder, name, width, height):
     driver.save_screenshot(f"{folder}/{name}-{width}x{height}.png")
 
 
-def d_path(driver):
-    return urllib.parse.urlparse(driver.current_url).path
-
-
 def run(args):
     failures = []
 
@@ -69,7 +52,7 @@ def run(args):
             failures.append(what)
         return condition
 
-    driver = browser(390, 844)
+    driver = chromium(390, 844)
     wait = WebDriverWait(driver, WAIT)
     try:
         base = args.url.rstrip("/")
@@ -136,12 +119,10 @@ def run(args):
         wait.until(lambda d: d.current_url.endswith("/login"))
         driver.get(base + "/board")
         wait.until(lambda d: "/login" in d.current_url)
-        check(d_path(driver) == "/login", "after logging out the board wants a login")
+        check(path_of(driver) == "/login", "after logging out the board wants a login")
     finally:
         driver.quit()
-    for f in failures:
-        print("FAILED: " + f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 def main():

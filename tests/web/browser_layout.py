@@ -13,25 +13,17 @@ import sys
 import time
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-WAIT = 60  # seconds: generous, the checks never depend on being fast
+from web_browser import WAIT, chromium, path_of, report
+
 PHONE = (390, 844)
 TELEVISION = (1920, 1080)
 
 
 def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--no-first-run", "--disable-extensions", "--disable-background-networking",
-                 "--disable-sync", "--disable-default-apps", "--disable-component-update",
-                 "--no-proxy-server", "--hide-scrollbars", "--window-size=1920,1080"]:
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return chromium(*TELEVISION)
 
 
 def screen(driver, size):
@@ -59,7 +51,7 @@ def log_in(driver, wait, base, user, password):
     driver.find_element(By.NAME, "user").send_keys(user)
     driver.find_element(By.NAME, "password").send_keys(password)
     driver.find_element(By.CSS_SELECTOR, "form.login button").click()
-    wait.until(lambda d: urllib.parse.urlparse(d.current_url).path != "/login")
+    wait.until(lambda d: path_of(d) != "/login")
 
 
 def run(args):
@@ -189,9 +181,7 @@ def run(args):
               f"the login over IPv6 leads to the team page ({driver.current_url})")
     finally:
         driver.quit()
-    for f in failures:
-        print("FAILED: " + f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 def main():

@@ -39,7 +39,7 @@ TEST_P(Browser, LogInSeeTheTeamAndAnAthleteWatchTheBoardAndLogOut)
         " --name 'Ben Ott' -i " +
         shellQuoted(raw) + " -o " + shellQuoted(squad.home.file("station.v42")) + squad.whereText();
     std::string command =
-        "/usr/bin/python3 " +
+        "/usr/bin/python3 -B " +
         shellQuoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_check.py") +
         " http://127.0.0.1:" + std::to_string(server.port()) + " coach " +
         shellQuoted(kCoachPassword) + " --hostile " + shellQuoted(kHostileName) + " --add-trial " +
@@ -71,7 +71,7 @@ TEST(BrowserLayout, APhoneATelevisionAndIpv6)
     ServerProcess ipv6;
     ASSERT_TRUE(ipv6.start(squad.where(), "[::1]:0")) << "no IPv6 loopback here";
     std::string command =
-        "/usr/bin/python3 " +
+        "/usr/bin/python3 -B " +
         shellQuoted(std::string(TENSA42_SOURCE_DIR) + "/tests/web/browser_layout.py") +
         " http://127.0.0.1:" + std::to_string(server.port()) +
         " 'http://[::1]:" + std::to_string(ipv6.port()) + "' coach " + shellQuoted(kCoachPassword) +

@@ -32,8 +32,9 @@ class Sessions : public testing::Test
     }
     void TearDown() override
     {
-        if (app_)
+        if (app_) {
             EXPECT_TRUE(app_->stop(60'000));
+        }
     }
 
     WebResponse ask(const QByteArray& method, const QByteArray& path, const QByteArray& body = {})

@@ -217,7 +217,7 @@ std::vector<const HistoryTrial*> flaggedTrials(const AthleteHistory& h, TestType
 {
     std::vector<const HistoryTrial*> out;
     for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it)
-        if (it->testType == type && (!it->flags.empty() || it->excluded))
+        if (it->testType == type && (!it->flags.empty() || it->excluded || !it->notes.empty()))
             out.push_back(&*it);
     return out;
 }
@@ -358,9 +358,9 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
         y = ru.below(y, ru.line);
     }
 
-    // Flagged and excluded trials, newest first, those of this page.
-    surface.drawUtf8Text(here.continued ? "Flags and exclusions (continued)"
-                                        : "Flags and exclusions",
+    // Flagged, excluded and annotated trials, newest first, those of this page.
+    surface.drawUtf8Text(here.continued ? "Flags, exclusions and notes (continued)"
+                                        : "Flags, exclusions and notes",
                          ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line * 3 / 2);
     const std::vector<const HistoryTrial*> flagged = flaggedTrials(h, type);
@@ -371,6 +371,8 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
             line += "excluded: " + (t.excludeReason.empty() ? std::string("-") : t.excludeReason);
         for (const HistoryFlag& f : t.flags)
             line += (line.back() == ' ' ? "" : "; ") + f.code + ": " + f.reason;
+        if (!t.notes.empty())
+            line += (line.back() == ' ' ? "" : "; ") + std::string("note: ") + t.notes;
         // Two lines for a long reason.
         surface.drawUtf8Text(line, ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
                              TextLayout::MultiLine);

@@ -1,26 +1,7 @@
 #include "core/reports/csv_export.h"
 
 #include "core/datafiles/cp1252.h"
-
-#include <string_view>
-
-namespace {
-
-void appendField(std::string& out, std::string_view field)
-{
-    const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quote)
-        out += '"';
-    for (char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    if (quote)
-        out += '"';
-}
-
-} // namespace
+#include "core/reports/text_tables.h"
 
 std::string csvText(const ReportTable& report)
 {
@@ -37,14 +18,14 @@ std::string csvText(const ReportTable& report)
         if (!first.empty() && !second.empty())
             title += ' ';
         title += second;
-        appendField(out, utf8FromCp1252(title));
+        out += csvCell(utf8FromCp1252(title));
     }
     out += "\r\n";
     for (int32_t r = 0; r < report.rowCount(); ++r) {
         for (int32_t c = 0; c < table.count(); ++c) {
             if (c > 0)
                 out += ',';
-            appendField(out, utf8FromCp1252(std::string(trimmedText(report.cell(r, c)))));
+            out += csvCell(utf8FromCp1252(std::string(trimmedText(report.cell(r, c)))));
         }
         out += "\r\n";
     }

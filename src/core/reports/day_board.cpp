@@ -1,5 +1,6 @@
 #include "core/reports/day_board.h"
 
+#include "core/reports/text_tables.h"
 #include "core/reports/trial_card.h"
 
 #include <algorithm>
@@ -8,36 +9,6 @@
 #include <string_view>
 
 namespace {
-
-std::string csvCell(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// A name comes from a data file anyone can write: one that a spreadsheet would take for a
-// formula is kept as text.
-std::string nameCell(const std::string& name)
-{
-    if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string::npos)
-        return "'" + name;
-    return name;
-}
-
-std::string csvLine(const std::vector<std::string>& cells)
-{
-    std::string line;
-    for (size_t i = 0; i < cells.size(); ++i)
-        line += (i == 0 ? "" : ",") + csvCell(cells[i]);
-    return line + "\r\n";
-}
 
 // A box height to the centimetre: 0.4 and 0.40000001 are one box.
 long boxCm(const std::optional<double>& box)
@@ -283,8 +254,9 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
     header.push_back("box_height_m");
     std::string out = csvLine(header);
     for (const BoardTrial* t : byTime(trials)) {
-        std::vector<std::string> cells = {nameCell(t->athlete), historyDate(t->time),
-                                          clockTime(t->time), testTypeName(t->testType)};
+        // Names come from files anyone can write: csvLine keeps a formula as text.
+        std::vector<std::string> cells = {t->athlete, historyDate(t->time), clockTime(t->time),
+                                          testTypeName(t->testType)};
         for (const Column& c : metrics) {
             const HistoryMetric* m = metricOf(*t, c.key);
             cells.push_back(m != nullptr && std::isfinite(m->value)
@@ -296,7 +268,7 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
             flags += (flags.empty() ? "" : " ") + f.code;
         cells.push_back(flags);
         cells.push_back(t->excluded ? "yes" : "no");
-        cells.push_back(t->excluded ? nameCell(t->excludeReason) : std::string());
+        cells.push_back(t->excluded ? t->excludeReason : std::string());
         cells.push_back(t->boxHeightM && std::isfinite(*t->boxHeightM)
                             ? historyNumber(*t->boxHeightM, 2)
                             : std::string());
@@ -316,7 +288,7 @@ std::string dayBoardCsv(const DayBoard& board)
     }
     std::string out = csvLine(header);
     for (size_t r = 0; r < board.athletes.size(); ++r) {
-        std::vector<std::string> cells = {nameCell(board.athletes[r])};
+        std::vector<std::string> cells = {board.athletes[r]};
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardCell& cell = board.cells[r][c];
             cells.push_back(std::to_string(cell.count));

@@ -1,6 +1,7 @@
 #include "core/reports/trial_columns.h"
 
 #include "core/datafiles/cp1252.h"
+#include "core/reports/text_tables.h"
 
 #include <ctime>
 
@@ -18,18 +19,7 @@ std::string localText(int64_t time, const char* format)
 
 std::string field(const std::string& text, char separator)
 {
-    if (separator != ',')
-        return text;
-    const std::string utf8 = utf8FromCp1252(text);
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos)
-        return utf8;
-    std::string quoted = "\"";
-    for (char c : utf8) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+    return separator == ',' ? csvCell(utf8FromCp1252(text)) : text;
 }
 
 } // namespace

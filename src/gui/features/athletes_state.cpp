@@ -386,6 +386,13 @@ bool AthletesState::includeTrial(int64_t trialId)
     return decide([trialId](StoreService& s) { return s.includeTrial(trialId); });
 }
 
+bool AthletesState::setTrialNote(int64_t trialId, const QString& note)
+{
+    const QString trimmed = note.trimmed();
+    return decide(
+        [trialId, trimmed](StoreService& s) { return s.setTrialNotes(trialId, trimmed); });
+}
+
 bool AthletesState::setTrialTestType(int64_t trialId, TestType type,
                                      std::optional<double> boxHeightM)
 {

@@ -57,6 +57,7 @@ class AthletesState : public QObject
     bool mergeAthletes(int64_t kept, int64_t gone);
     bool excludeTrial(int64_t trialId, const QString& reason);
     bool includeTrial(int64_t trialId);
+    bool setTrialNote(int64_t trialId, const QString& note);
     // Analyses the trial as another test from its file; its metrics follow.
     bool setTrialTestType(int64_t trialId, TestType type, std::optional<double> boxHeightM);
     bool assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId);

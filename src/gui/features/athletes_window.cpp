@@ -294,6 +294,9 @@ void AthletesWindow::buildTrialActions()
     excludeAction_ = new QAction(QStringLiteral("E&xclude..."), trials_);
     excludeAction_->setObjectName(QStringLiteral("excludeTrial"));
     connect(excludeAction_, &QAction::triggered, this, [this] { askExclude(); });
+    noteAction_ = new QAction(QStringLiteral("&Note..."), trials_);
+    noteAction_->setObjectName(QStringLiteral("noteTrial"));
+    connect(noteAction_, &QAction::triggered, this, [this] { askNote(); });
     testTypeAction_ = new QAction(QStringLiteral("Set test &type..."), trials_);
     testTypeAction_->setObjectName(QStringLiteral("setTestType"));
     connect(testTypeAction_, &QAction::triggered, this, [this] { askTestType(); });
@@ -304,7 +307,7 @@ void AthletesWindow::buildTrialActions()
     overlayAction_->setObjectName(QStringLiteral("overlayTrials"));
     connect(overlayAction_, &QAction::triggered, this, [this] { askOverlay(); });
     trials_->addActions(
-        {openAction_, excludeAction_, testTypeAction_, assignAction_, overlayAction_});
+        {openAction_, excludeAction_, noteAction_, testTypeAction_, assignAction_, overlayAction_});
 }
 
 QList<QAction*> AthletesWindow::trialActions() const
@@ -478,6 +481,7 @@ void AthletesWindow::updateButtons()
     exclude_->setEnabled(one != nullptr);
     exclude_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     excludeAction_->setEnabled(one != nullptr);
+    noteAction_->setEnabled(one != nullptr);
     testTypeAction_->setEnabled(one != nullptr);
     excludeAction_->setText(excluded ? QStringLiteral("In&clude") : QStringLiteral("E&xclude..."));
     openAction_->setEnabled(one != nullptr);
@@ -680,6 +684,29 @@ void AthletesWindow::askExclude()
     dlg.setMinimumWidth(420);
     if (dlg.exec() == QDialog::Accepted)
         (void)excludeTrial(id, reason->text());
+}
+
+void AthletesWindow::askNote()
+{
+    const auto& ids = state_->selectedTrials();
+    const TrialRecord* t = ids.size() == 1 ? state_->trial(ids.front()) : nullptr;
+    if (t == nullptr)
+        return;
+    const int64_t id = t->id;
+    // An empty note clears the one there is.
+    bool ok = false;
+    const QString note = QInputDialog::getText(
+        this, QStringLiteral("Note"),
+        QStringLiteral("A note on this trial (shown with it and in the athlete report; empty "
+                       "clears it):"),
+        QLineEdit::Normal, t->notes, &ok);
+    if (ok)
+        (void)setTrialNote(id, note);
+}
+
+bool AthletesWindow::setTrialNote(int64_t trialId, const QString& note)
+{
+    return state_->setTrialNote(trialId, note);
 }
 
 void AthletesWindow::askTestType()

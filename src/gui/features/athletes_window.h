@@ -82,6 +82,8 @@ class AthletesWindow : public QWidget
     bool mergeAthletes(int64_t kept, int64_t gone);
     bool excludeTrial(int64_t trialId, const QString& reason);
     bool includeTrial(int64_t trialId);
+    // An empty note clears the trial's note.
+    bool setTrialNote(int64_t trialId, const QString& note);
     bool setTrialTestType(int64_t trialId, TestType type, std::optional<double> boxHeightM);
     bool assignTrials(const std::vector<int64_t>& trialIds, int64_t athleteId);
     // The selected athlete as the subject of the next test.
@@ -134,6 +136,7 @@ class AthletesWindow : public QWidget
     void askMerge();
     void askTeam();
     void askExclude();
+    void askNote();
     void askTestType();
     void askAssign();
     void askPrint();
@@ -171,6 +174,7 @@ class AthletesWindow : public QWidget
     QAction* openAction_ = nullptr;
     QAction* excludeAction_ = nullptr;
     QAction* testTypeAction_ = nullptr;
+    QAction* noteAction_ = nullptr;
     QAction* assignAction_ = nullptr;
     QAction* overlayAction_ = nullptr;
     TeamView* teamView_ = nullptr;

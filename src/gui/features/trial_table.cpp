@@ -47,6 +47,7 @@ QStringList headerLabels(const std::vector<MetricColumn>& columns)
     QStringList headers{QStringLiteral("Flags"), QStringLiteral("Date"), QStringLiteral("Test")};
     for (const MetricColumn& c : columns)
         headers << c.title;
+    headers << QStringLiteral("Note");
     return headers;
 }
 
@@ -188,6 +189,11 @@ void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassign
                 }
             }
         }
+        if (!t.notes.isEmpty()) {
+            auto* note = new QTableWidgetItem(t.notes);
+            note->setToolTip(t.notes);
+            setItem(row, static_cast<int>(headers.size()) - 1, note);
+        }
         if (t.excluded) {
             // Left out of every baseline and trend: it reads so at a glance.
             for (int c = 0; c < columnCount(); ++c) {
@@ -206,8 +212,9 @@ void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassign
     }
     setSortingEnabled(true);
     resizeColumnsToContents();
-    // A long reason is cut rather than widening the table; the tooltip has it whole.
+    // A long reason or note is cut rather than widening the table; the tooltip has it whole.
     setColumnWidth(FlagsColumn, std::min(columnWidth(FlagsColumn), 260));
+    setColumnWidth(columnCount() - 1, std::min(columnWidth(columnCount() - 1), 260));
     selectTrials(selected);
     blockSignals(false);
     setUpdatesEnabled(true);

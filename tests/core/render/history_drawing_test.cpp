@@ -529,8 +529,9 @@ TEST(PrintedLists, EveryRowIsOnExactlyOnePage)
         for (const std::string& row : d.rows)
             EXPECT_EQ(seen[row], 1) << d.what << ": " << row;
         // Full pages: fewer pages would not hold the rows.
-        if (d.rows.size() > 60)
+        if (d.rows.size() > 60) {
             EXPECT_GT(pages, 1) << d.what;
+        }
     }
 }
 

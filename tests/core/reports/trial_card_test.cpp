@@ -156,7 +156,8 @@ TEST(SameBox, ADropJumpsHistoryKeepsToOneBox)
             kept.push_back(t.id);
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(used.has_value(), c.used.has_value());
-        if (used && c.used)
+        if (used && c.used) {
             EXPECT_NEAR(*used, *c.used, 1e-6);
+        }
     }
 }

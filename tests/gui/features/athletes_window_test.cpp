@@ -408,6 +408,49 @@ TEST_F(AthletesWindowTest, ExcludeWithAReasonStrikesTheRowAndIncludeTakesItBack)
     EXPECT_FALSE(db->trial(trial)->excluded);
 }
 
+TEST_F(AthletesWindowTest, ANoteFromTheTrialMenuShowsInTheTableAndTheReportAndClears)
+{
+    show(anna);
+    window->setTrendMetric(TestType::Countermovement, "height_takeoff_velocity_cm");
+    const int64_t trial = window->trendPlot()->layout().points.back().trialId;
+    ASSERT_TRUE(window->selectTrial(trial));
+    QAction* note = nullptr;
+    for (QAction* a : window->trialActions())
+        if (a->objectName() == QLatin1String("noteTrial"))
+            note = a;
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isEnabled());
+    auto typeNote = [&](const QString& text) {
+        whenModal([=](QWidget* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText(text);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        note->trigger();
+        ASSERT_TRUE(settled(window));
+    };
+    typeNote(QStringLiteral("new shoes, felt heavy"));
+    EXPECT_EQ(program.database()->trial(trial)->notes, QStringLiteral("new shoes, felt heavy"));
+    TrialTable* table = window->trialTable();
+    const int last = table->columnCount() - 1;
+    EXPECT_EQ(table->horizontalHeaderItem(last)->text(), QStringLiteral("Note"));
+    ASSERT_NE(table->item(table->rowOfTrial(trial), last), nullptr);
+    EXPECT_EQ(table->item(table->rowOfTrial(trial), last)->text(),
+              QStringLiteral("new shoes, felt heavy"));
+    const std::string pdf = squad.tmp.file("noted.pdf");
+    QString error;
+    ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
+    EXPECT_NE(pdfText(pdf).find("note: new shoes, felt heavy"), std::string::npos) << pdfText(pdf);
+
+    // An empty note clears it.
+    ASSERT_TRUE(window->selectTrial(trial));
+    typeNote(QString());
+    EXPECT_TRUE(program.database()->trial(trial)->notes.isEmpty());
+    const QTableWidgetItem* cleared = table->item(table->rowOfTrial(trial), last);
+    EXPECT_TRUE(cleared == nullptr || cleared->text().isEmpty());
+}
+
 TEST_F(AthletesWindowTest, MergeSaysWhatMovesInWholeWords)
 {
     // Plurals as they are: four trials move; one trial moves.
@@ -630,8 +673,8 @@ TEST_F(AthletesWindowTest, AnOverlayAlignsTheJumpsAtTakeOff)
         actions << a->text().remove(QLatin1Char('&'));
     EXPECT_EQ(actions,
               (QStringList{QStringLiteral("Open in the main window"), QStringLiteral("Exclude..."),
-                           QStringLiteral("Set test type..."), QStringLiteral("Assign to..."),
-                           QStringLiteral("Overlay")}));
+                           QStringLiteral("Note..."), QStringLiteral("Set test type..."),
+                           QStringLiteral("Assign to..."), QStringLiteral("Overlay")}));
 }
 
 TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
@@ -642,7 +685,7 @@ TEST_F(AthletesWindowTest, ThePrintedPagesReadBackAndTheCommandLineDrawsTheSame)
     ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
     const std::string text = pdfText(pdf);
     for (const char* expected : {"Athlete report", "Anna Berg", "Team: U21", "Countermovement jump",
-                                 "Last sessions", "2026-03-16 2 ", "Flags and exclusions"})
+                                 "Last sessions", "2026-03-16 2 ", "Flags, exclusions and notes"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
     // The command line's picture of the same athlete is the same picture.

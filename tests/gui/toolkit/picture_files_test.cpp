@@ -122,7 +122,7 @@ class ImmutableFile
     ~ImmutableFile()
     {
         if (active_)
-            (void)std::system(("chattr -i '" + path_ + "' 2>/dev/null").c_str());
+            [[maybe_unused]] const int undone = std::system(("chattr -i '" + path_ + "' 2>/dev/null").c_str());
     }
     ImmutableFile(const ImmutableFile&) = delete;
     ImmutableFile& operator=(const ImmutableFile&) = delete;
