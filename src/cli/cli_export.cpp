@@ -1,26 +1,5 @@
 #include "cli/cli_export.h"
 
-#include "core/datafiles/data_file.h"
-
-#include <algorithm>
-#include <cctype>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-std::string extensionOf(const std::string& path)
-{
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-} // namespace
-
 const char kExportOptionsHelp[] =
     "Exports of other plates (.txt, .csv, .tsv in folders; any other file named) are read\n"
     "from their header: the separator, decimal mark, the time, index and force columns by\n"
@@ -92,26 +71,6 @@ bool exportOptionsFrom(CliArgs& args, ExportOptions& options, std::string& messa
         options.trial = *trial;
     }
     return true;
-}
-
-bool isExportFile(const std::string& path)
-{
-    const std::string ext = extensionOf(path);
-    std::error_code ec;
-    if (ext == ".t42" || ext == ".v42" || !std::filesystem::is_regular_file(path, ec))
-        return false;
-    // A data file of the program under another name stays one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
-    char head[32];
-    struct stat st
-    {
-    };
-    const ssize_t n =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, head, sizeof head) : -1;
-    ::close(fd);
-    return n <= 0 || !startsAsDataFile(std::string_view(head, static_cast<size_t>(n)));
 }
 
 bool exportOptionsGiven(const CliArgs& args)

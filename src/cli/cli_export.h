@@ -15,9 +15,6 @@
 // The options as given; false (with message, a usage error) when one is malformed.
 [[nodiscard]] bool exportOptionsFrom(CliArgs& args, ExportOptions& options, std::string& message);
 
-// A regular file named that is not one of the program's own (.t42, .v42, or a file that begins
-// as they do under another name) is read as an export.
-[[nodiscard]] bool isExportFile(const std::string& path);
 // True when one of the export options is given (the program's own files take none).
 [[nodiscard]] bool exportOptionsGiven(const CliArgs& args);
 

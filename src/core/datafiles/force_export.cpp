@@ -1,5 +1,6 @@
 #include "core/datafiles/force_export.h"
 
+#include "core/datafiles/data_file.h"
 #include "core/datafiles/export_columns.h"
 #include "core/datafiles/export_text.h"
 
@@ -1128,6 +1129,31 @@ ExportReading readForceExportFile(const std::string& path, const ExportOptions& 
         return refused("UTF-16 text; save the export as UTF-8 or plain text");
     LineReader lines(source);
     return readLines(lines, options, mapping);
+}
+
+bool isExportFile(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+        std::string ext = path.substr(dot);
+        for (char& c : ext)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (ext == ".t42" || ext == ".v42")
+            return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    FileSource source(fd);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    char head[32];
+    const ptrdiff_t n = ::pread(fd, head, sizeof head, 0);
+    // A data file of the program under another name stays one.
+    return n <= 0 || !startsAsDataFile(std::string_view(head, static_cast<size_t>(n)));
 }
 
 bool hasExportExtension(std::string_view path)

@@ -155,6 +155,10 @@ struct ExportReading
                                                 const ExportOptions& options,
                                                 const ExportMapping* mapping = nullptr);
 
+// A regular file that is not one of the program's own (.t42, .v42, or a file that begins as
+// they do under another name): read as another plate's export when it is opened by its name.
+[[nodiscard]] bool isExportFile(const std::string& path);
+
 // The extensions of exports a folder's search takes: .txt, .csv and .tsv, any case.
 [[nodiscard]] bool hasExportExtension(std::string_view path);
 

@@ -52,7 +52,14 @@ std::string exportTitle(const std::string& fileName, const ExportTrial& trial)
 
 std::string exportSubtitle(const ExportTrial& trial)
 {
-    return "Read as: " + mappingText(trial.mapping);
+    // The columns, unit and rate: what a reader of the graph checks; the whole mapping is with
+    // the list.
+    std::string text;
+    for (const std::string& item : mappingItems(trial.mapping))
+        for (const char* key : {"time=", "force=", "left=", "right=", "unit=", "rate="})
+            if (item.rfind(key, 0) == 0)
+                text += (text.empty() ? "" : "; ") + item;
+    return "Read as: " + text;
 }
 
 TestType exportReportTestType(const ForceTrace& trace, bool jumpReport)

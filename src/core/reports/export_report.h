@@ -18,7 +18,8 @@ void fillExportAnalysisReport(ReportTable& report, const AnalysisResult& result,
                               const std::string& fileName, const ExportTrial& trial,
                               const NumberStyle& style);
 
-// "jump.csv: 1,200 Hz, two plates (trial 2 of 3)" and "Read as: time=1 s …", UTF-8.
+// "jump.csv: 1200 Hz, two plates (trial 2 of 3)", and "Read as: time=1 s …; rate=1200 Hz (time
+// column)": the mapping's columns, unit and rate. UTF-8.
 [[nodiscard]] std::string exportTitle(const std::string& fileName, const ExportTrial& trial);
 [[nodiscard]] std::string exportSubtitle(const ExportTrial& trial);
 

@@ -15,6 +15,7 @@ bool commandEnabled(int id, const TestRecord& test)
     case cmd::Calibration:
     case cmd::OpenForce:
     case cmd::OpenPower:
+    case cmd::OpenRecording:
     case cmd::Save:
     case cmd::Print:
     case cmd::Perform:

@@ -1,8 +1,10 @@
 #include "gui/features/file_commands.h"
 
 #include "core/datafiles/data_file.h"
+#include "core/datafiles/force_export.h"
 #include "core/datafiles/recovery_file.h"
 #include "gui/features/database_commands.h"
+#include "gui/features/export_window.h"
 #include "gui/features/trial_filing.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
@@ -44,6 +46,9 @@ bool FileCommands::onCommand(int id)
         return true;
     case cmd::OpenPower:
         open(TestKind::Power);
+        return true;
+    case cmd::OpenRecording:
+        openRecording();
         return true;
     default:
         return false;
@@ -132,14 +137,34 @@ void FileCommands::open(TestKind kind)
     (void)load(dlg.selectedFiles().constFirst(), kind);
 }
 
+void FileCommands::openRecording()
+{
+    QFileDialog dlg(ctx_.host.widget());
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters({QStringLiteral("Recordings (*.t42 *.v42 *.txt *.csv *.tsv)"),
+                        QString::fromLatin1(kForceFileType.filter),
+                        QString::fromLatin1(kPowerFileType.filter),
+                        QString::fromLatin1(kExportFileFilter), QStringLiteral("All files (*)")});
+    dlg.setDirectory(ctx_.paths.dataDirectory);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    (void)openFile(dlg.selectedFiles().constFirst());
+}
+
 bool FileCommands::openFile(const QString& path)
 {
+    // An export opens beside the test in memory, which stays as it is.
+    if (isExportFile(path.toStdString()))
+        return openExport(path);
     (void)offerToSave();
     return load(path, kindOfDataFile(path.toStdString()));
 }
 
 bool FileCommands::load(const QString& path, TestKind kind)
 {
+    if (isExportFile(path.toStdString()))
+        return openExport(path);
     FileResult loaded;
     {
         const BusyCursor busy;
@@ -159,5 +184,20 @@ bool FileCommands::load(const QString& path, TestKind kind)
     ctx_.host.runViewCommand(test.kind == TestKind::Force && test.repetitions.count >= 1
                                  ? cmd::BarGraph
                                  : cmd::CurveGraph);
+    return true;
+}
+
+bool FileCommands::openExport(const QString& path)
+{
+    std::optional<ExportTrial> trial;
+    {
+        const BusyCursor busy;
+        trial = readExportForOpening(ctx_.host.widget(), path);
+    }
+    if (!trial)
+        return false;
+    auto* window = new ExportWindow(path, std::move(*trial), ctx_.store.home().settings.analysis,
+                                    ctx_.host.widget());
+    window->show();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Open Force, Open Power and Save with their file dialogs and the unsaved-data question. A
+// Open Force, Open Power, Open recording and Save with their file dialogs and the unsaved-data
+// question; another plate's export opens in a window of its own (export_window.h). A
 // cancelled dialog or a refused file leaves the test in memory, its kind and the current data
 // path as they were. UI thread only, while no test runs.
 
@@ -17,6 +18,7 @@ struct DataFileType
 inline constexpr DataFileType kForceFileType{"Tensa42 Files (*.t42)", "t42"};
 inline constexpr DataFileType kPowerFileType{"Vigor42 Files (*.v42)", "v42"};
 inline constexpr char kDataNotSavedQuestion[] = "Data not saved. Save?";
+inline constexpr char kExportFileFilter[] = "Exports of other plates (*.txt *.csv *.tsv)";
 
 const DataFileType& dataFileType(TestKind kind);
 
@@ -38,11 +40,15 @@ class FileCommands : public ViewFeature
     QString keepUnsavedTest();
 
     // Opens a data file as Open does, after the unsaved-data question; its kind from its
-    // extension. False when it could not be read (the operator was told).
+    // extension; another plate's export in a window of its own. False when it could not be read
+    // (the operator was told).
     bool openFile(const QString& path);
 
   private:
     bool save();
     void open(TestKind kind);
     bool load(const QString& path, TestKind kind);
+    bool openExport(const QString& path);
+    // Open recording...: the program's own files and other plates' exports in one dialog.
+    void openRecording();
 };

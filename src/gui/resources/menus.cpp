@@ -8,6 +8,9 @@ const std::vector<CommandResource> kCommands{
     {cmd::OpenForce, "&Open Force\tCtrl+O", "Open an tensa42 file", "Open Force",
      ":/toolbar/open_force.svg"},
     {cmd::OpenPower, "Open Power", "Open vigor42 file", "Open Power", ":/toolbar/open_power.svg"},
+    {cmd::OpenRecording, "Open re&cording...",
+     "Open a recording of this program, or another plate's export (.txt, .csv, .tsv)",
+     "Open recording", nullptr},
     {cmd::Save, "Save\tCtrl+S", "File Save", " File Save", ":/toolbar/save.svg"},
     {cmd::Print, "&Print...\tCtrl+P", "Print the active document", "Print", ":/toolbar/print.svg"},
     {cmd::PrintPreview, "Print Pre&view", "Display full pages", "Print Preview", nullptr},
@@ -67,8 +70,8 @@ const std::vector<CommandResource> kCommands{
 
 const std::vector<MenuResource> kMenu{
     {"&File",
-     {cmd::OpenForce, cmd::OpenPower, cmd::Save, 0, cmd::ImportFolder, 0, cmd::Print,
-      cmd::PrintPreview, cmd::PrintSetup, 0, cmd::Exit}},
+     {cmd::OpenForce, cmd::OpenPower, cmd::OpenRecording, cmd::Save, 0, cmd::ImportFolder, 0,
+      cmd::Print, cmd::PrintPreview, cmd::PrintSetup, 0, cmd::Exit}},
     {"&Edit", {bar::Copy, bar::CopyAll, bar::CopyTable, 0, bar::ExportXml, bar::ExportCsv}},
     {"Subject", {cmd::SubjectInfo, 0, cmd::Athletes, cmd::EndSession}},
     {"Exercise",

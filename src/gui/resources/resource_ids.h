@@ -30,6 +30,7 @@ inline constexpr int AnalysisSettings = 32852;
 inline constexpr int TestingDay = 32853;
 inline constexpr int Protocols = 32854;
 inline constexpr int DayBoard = 32855;
+inline constexpr int OpenRecording = 32856;
 inline constexpr int OpenForce = 57601;
 inline constexpr int PrintSetup = 57606;
 inline constexpr int Print = 57607;

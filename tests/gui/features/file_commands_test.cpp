@@ -1,10 +1,14 @@
 // Open Force, Open Power and Save through their file dialogs, driven as a user does.
 
+#include "cli/run_cli.h"
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/sample_decoder.h"
 #include "core/datafiles/data_file.h"
+#include "core/render/trace_graph.h"
+#include "core/sim/simulated_trace.h"
 #include "gui/app/main_view.h"
 #include "gui/app/main_window.h"
+#include "gui/features/export_window.h"
 #include "gui/features/file_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
@@ -14,7 +18,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -373,6 +381,132 @@ TEST(FileCommands, EndedBySignalKeepsAnUnsavedTestWithoutAsking)
         EXPECT_EQ(back->sampleCount, 25);
         EXPECT_EQ(back->samples[24], 124);
     }
+}
+
+// Another plate's export from File > Open recording: its window with the curve, the phases and
+// the analysis list at its own rate; the test in memory stays as it was.
+TEST(FileCommands, OpenRecordingShowsAnExportInAWindowOfItsOwn)
+{
+    Window w;
+    recordForceTest(w.state->test, 300, 1000);
+    w.state->test.saved = true;
+    TraceSimOptions o;
+    o.rateHz = 2000;
+    o.twoPlates = true;
+    o.leftShare = 0.44;
+    const SimulatedTrace sim =
+        simulateTrace({Activity::stand(72.0, 2.0), Activity::countermovementJump(0.29),
+                       Activity::stand(72.0, 1.5)},
+                      o);
+    const std::string path = w.data("lab export.txt");
+    writeFileBytes(path, traceText(sim.trace, true));
+
+    DialogSeen open;
+    answerFileDialog(open, QString::fromStdString(path));
+    w.frame.runCommand(cmd::OpenRecording);
+    ASSERT_TRUE(open.shown);
+    EXPECT_EQ(open.filters.front(), "Recordings (*.t42 *.v42 *.txt *.csv *.tsv)");
+    EXPECT_TRUE(open.filters.contains(QString::fromLatin1(kExportFileFilter)));
+    ExportWindow* window = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<ExportWindow*>(top); e != nullptr && e->isVisible())
+                window = e;
+        return window != nullptr;
+    }));
+    EXPECT_EQ(window->windowTitle(), "lab export.txt: 2000 Hz, two plates");
+    EXPECT_EQ(w.state->test.sampleCount, 300); // the test in memory is not replaced
+    EXPECT_EQ(w.paths.currentDataPath, QString());
+
+    // The analysis list: the jump at the export's rate, and the export's facts below it.
+    auto* list = window->findChild<QTableWidget*>(QStringLiteral("exportList"));
+    ASSERT_NE(list, nullptr);
+    std::map<QString, QString> rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+        rows[list->item(r, 0)->text()] = list->item(r, 1) ? list->item(r, 1)->text() : QString();
+    EXPECT_NEAR(rows.at(QStringLiteral("Jump height (flight time)")).toDouble(),
+                sim.jumps[0].height * 100, 0.5);
+    EXPECT_EQ(rows.at(QStringLiteral("Sample rate")), "2000");
+    EXPECT_EQ(rows.at(QStringLiteral("Plates")), "2");
+    EXPECT_EQ(rows.count(QStringLiteral("Read as: rate=2000 Hz (time column)")), 1u);
+    EXPECT_EQ(window->result().phases.size(), 4u);
+
+    // The curve shows the plates and the phases.
+    auto* graph = window->findChild<QWidget*>(QStringLiteral("exportGraph"));
+    ASSERT_NE(graph, nullptr);
+    const QImage picture = graph->grab().toImage();
+    int left = 0, phase = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            left += c == QColor(kTraceLeftColour.r, kTraceLeftColour.g, kTraceLeftColour.b);
+            phase += c == QColor(kTracePhaseColour.r, kTracePhaseColour.g, kTracePhaseColour.b);
+        }
+    EXPECT_GT(left, 200);
+    EXPECT_GT(phase, 200);
+
+    // Another analysis: the list and the phases follow it.
+    auto* chooser = window->findChild<QComboBox*>(QStringLiteral("exportAnalysis"));
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("Squat jump")));
+    EXPECT_EQ(window->analysis(), TestType::Squat);
+    EXPECT_EQ(window->result().type, TestType::Squat);
+
+    // The classic reports stand disabled and say why.
+    for (const char* name :
+         {"classicDigital", "classicSummary", "classich-calcul", "classicResults"}) {
+        auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->isEnabled()) << name;
+        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("program's own recordings"))) << name;
+    }
+
+    // PDF and Copy carry the curve's page and the list with the mapping.
+    const std::string pdf = w.data("export.pdf");
+    QString error;
+    ASSERT_TRUE(window->savePdf(QString::fromStdString(pdf), error)) << error.toStdString();
+    const std::string text = runShell("pdftotext '" + pdf + "' -").out;
+    EXPECT_NE(text.find("lab export.txt: 2000 Hz, two plates"), std::string::npos) << text;
+    EXPECT_NE(text.find("Read as: left=2 \"left (N)\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1 of"), std::string::npos) << text;
+    EXPECT_TRUE(window->copyText().contains(QStringLiteral("Read as: unit=N (names)")));
+    window->close();
+}
+
+// An export whose rate the file does not say: asked for, with the reader's message.
+TEST(FileCommands, AnExportThatLeavesItsRateOpenAsksForIt)
+{
+    Window w;
+    TraceSimOptions o;
+    o.rateHz = 1200;
+    const SimulatedTrace sim =
+        simulateTrace({Activity::stand(70.0, 2.0), Activity::countermovementJump(0.25),
+                       Activity::stand(70.0, 1.0)},
+                      o);
+    const std::string path = w.data("plain.txt");
+    writeFileBytes(path, traceText(sim.trace, false));
+    QString told;
+    DialogSeen open;
+    answerFileDialog(open, QString::fromStdString(path), [&told] {
+        whenModal([&told](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), "exportOptionsDialog");
+            told = dlg->findChild<QLabel*>(QStringLiteral("exportMessage"))->text();
+            dlg->findChild<QLineEdit*>(QStringLiteral("exportRate"))
+                ->setText(QStringLiteral("1200"));
+            static_cast<QDialog*>(dlg)->accept();
+        });
+    });
+    w.frame.runCommand(cmd::OpenRecording);
+    ASSERT_TRUE(open.shown);
+    EXPECT_NE(told.indexOf(QStringLiteral("give --rate HZ")), -1) << told.toStdString();
+    ExportWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<ExportWindow*>(top); e != nullptr && e->isVisible())
+            window = e;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->trial().trace.rateHz(), 1200.0);
+    EXPECT_EQ(window->trial().mapping.rateSource, RateSource::Option);
+    window->close();
 }
 
 } // namespace
