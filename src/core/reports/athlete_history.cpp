@@ -119,7 +119,7 @@ std::string testTypeLabel(TestType testType)
     case TestType::Hops:
         return "Hops";
     case TestType::Isometric:
-        return "Isometric test";
+        return "Isometric pull";
     case TestType::Force:
         return "Force test";
     }

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -278,8 +279,6 @@ void AthletesWindow::buildUi()
         setTabOrder(order[i - 1], order[i]);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { list_->focusSearch(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
     updateButtons();
 }
 
@@ -939,6 +938,16 @@ void AthletesWindow::keepSettings() const
     }
     ini.setValue(QStringLiteral("tab"), tabs_->currentWidget() == teamView_ ? 1 : 0);
     ini.endGroup();
+}
+
+void AthletesWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc that no part of the window took (an open drop-down closes itself first) closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AthletesWindow::closeEvent(QCloseEvent* event)

@@ -117,6 +117,7 @@ class AthletesWindow : public QWidget
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildUi();

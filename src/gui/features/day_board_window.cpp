@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -79,15 +80,22 @@ DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<Bo
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     for (QPushButton* b : {refresh, print, csv, copy})
         buttons->addWidget(b);
-    buttons->addStretch(1);
+    done_ = new QLabel(this);
+    done_->setObjectName(QStringLiteral("boardDone"));
+    buttons->addWidget(done_, 1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
     connect(refresh, &QPushButton::clicked, this, &DayBoardWindow::refresh);
     connect(print, &QPushButton::clicked, this, &DayBoardWindow::askPrint);
     connect(csv, &QPushButton::clicked, this, &DayBoardWindow::askCsv);
     connect(copy, &QPushButton::clicked, this, [this] {
-        if (QClipboard* clipboard = QApplication::clipboard())
+        if (QClipboard* clipboard = QApplication::clipboard()) {
             clipboard->setText(tableText());
+            tellDone(QStringLiteral("The board is on the clipboard: %1.")
+                         .arg(board_.athletes.size() == 1
+                                  ? QStringLiteral("1 athlete")
+                                  : QStringLiteral("%1 athletes").arg(board_.athletes.size())));
+        }
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     resize(760, 420);
@@ -136,12 +144,39 @@ void DayBoardWindow::print(QPrinter& printer) const
         });
 }
 
+void DayBoardWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the board, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DayBoardWindow::tellDone(const QString& text)
+{
+    done_->setText(text);
+}
+
+QString DayBoardWindow::fileStem() const
+{
+    return title().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
 void DayBoardWindow::askPrint()
 {
     QPrinter printer;
+    // A print to a file goes where the other exports go.
+    printer.setOutputFileName(QDir(dataDirectory_).filePath(fileStem() + QStringLiteral(".pdf")));
     QPrintDialog dlg(&printer, this);
-    if (dlg.exec() == QDialog::Accepted)
-        print(printer);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    print(printer);
+    tellDone(printer.outputFileName().isEmpty()
+                 ? QStringLiteral("The board went to the printer %1.").arg(printer.printerName())
+                 : QStringLiteral("The board is printed to %1.")
+                       .arg(QDir::toNativeSeparators(printer.outputFileName())));
 }
 
 bool DayBoardWindow::exportCsv(const QString& path, QString& error) const
@@ -161,12 +196,19 @@ void DayBoardWindow::askCsv()
     dlg.setNameFilter(QStringLiteral("CSV files (*.csv)"));
     dlg.setDefaultSuffix(QStringLiteral("csv"));
     dlg.setDirectory(dataDirectory_);
-    dlg.selectFile(title().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".csv"));
+    dlg.selectFile(fileStem() + QStringLiteral(".csv"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     QString error;
-    if (!exportCsv(dlg.selectedFiles().constFirst(), error))
+    const QString path = dlg.selectedFiles().constFirst();
+    if (!exportCsv(path, error)) {
         messageBox(this, error, MessageIcon::Warning);
+        return;
+    }
+    tellDone(QStringLiteral("%1 of the day written to %2.")
+                 .arg(trials_.size() == 1 ? QStringLiteral("1 trial")
+                                          : QStringLiteral("%1 trials").arg(trials_.size()),
+                      QDir::toNativeSeparators(path)));
 }
 
 QString DayBoardWindow::tableText() const

@@ -43,9 +43,16 @@ class DayBoardWindow : public QWidget
   signals:
     void refreshed();
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void askPrint();
     void askCsv();
+    // What an export or a copy did, beside the buttons.
+    void tellDone(const QString& text);
+    // "Testing_day_2026-03-14": the name of the files the board is written to.
+    QString fileStem() const;
 
     StoreWorker& worker_;
     std::function<std::vector<BoardTest>()> columns_;
@@ -54,5 +61,6 @@ class DayBoardWindow : public QWidget
     DayBoard board_;
     int64_t day_ = 0;
     QLabel* message_ = nullptr;
+    QLabel* done_ = nullptr;
     QWidget* canvas_ = nullptr;
 };

@@ -2,9 +2,11 @@
 
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/plate_run.h"
+#include "core/analysis/kinematics.h"
 #include "core/datafiles/data_file.h"
 #include "core/measurement/recording.h"
 #include "core/render/curve_graph.h"
+#include "core/render/curve_view_controls.h"
 #include "gui/dialogs/protocols_dialog.h"
 #include "gui/features/athlete_session.h"
 #include "gui/features/database_commands.h"
@@ -212,6 +214,8 @@ void TestingDay::ensureUi()
     dock_->setWidget(scroll);
     if (main)
         main->addDockWidget(Qt::LeftDockWidgetArea, dock_);
+    // Shown by F6 only: the day board (Ctrl+B) needs the panel's battery, not the panel.
+    dock_->hide();
     panel_->setLibrary(library_,
                        library_.batteries.empty() ? std::string() : library_.batteries.front().key);
     QObject::connect(panel_, &TestingPanel::armRequested, panel_, [this] { arm(); });
@@ -726,6 +730,16 @@ void TestingDay::monitorTick()
     ctx_.recording.end();
 }
 
+bool TestingDay::forceWithinAxis(const TestRecord& test, const AxisRange& axis)
+{
+    for (int32_t i = 0; i <= std::clamp(test.sampleCount, 0, kMaxSamples); ++i) {
+        const double f = quantityAt(test, i, Quantity::F);
+        if (f > axis.max || f < axis.min)
+            return false;
+    }
+    return true;
+}
+
 bool TestingDay::weighingFailed() const
 {
     // The protocols that weigh the athlete standing before the movement; a drop jump is weighed
@@ -842,6 +856,10 @@ void TestingDay::completeTrial(TrialEnding ending)
     const bool bars = test.kind == TestKind::Force && p.end == TrialEnd::Repetitions;
     ctx_.host.runViewCommand(bars ? cmd::BarGraph : cmd::CurveGraph);
     ctx_.view.phases = result.phases;
+    // A landing beyond Graph setup's force axis is shown whole: the axes fit the trial, as Fit
+    // does, until Whole Graph.
+    if (!bars && !forceWithinAxis(test, ctx_.state.settings.axes[Quantity::F]))
+        (void)fitAxes(ctx_.view, test, ctx_.state.settings);
     ctx_.host.invalidate();
 
     DayTrial trial;

@@ -140,6 +140,8 @@ class TestingDay : public ViewFeature
     void weighPowerTrial(int32_t count);
     // The protocol weighs before the movement and the athlete was never weighed.
     bool weighingFailed() const;
+    // Every force of the trial lies on Graph setup's force axis.
+    static bool forceWithinAxis(const TestRecord& test, const AxisRange& axis);
     void steppedOffWhileWeighing();
     void stopRecording();
     void recordingFinished(RecordingEnd how);

@@ -433,10 +433,6 @@ bool TestingPanel::handleKey(int key, Qt::KeyboardModifiers modifiers)
         emit newAthleteRequested();
         return true;
     }
-    if (ctrl && key == Qt::Key_B) {
-        emit boardRequested();
-        return true;
-    }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     switch (key) {
@@ -477,9 +473,16 @@ bool TestingPanel::eventFilter(QObject* watched, QEvent* event)
             list_->setFocus();
             return true;
         }
-        // Typing goes into the search; Ctrl+N and Ctrl+B still work.
-        if ((key->modifiers() & Qt::ControlModifier) &&
-            (key->key() == Qt::Key_N || key->key() == Qt::Key_B))
+        // Space once the search has found the one athlete: the trial is armed, as from the
+        // list; while several are shown it is a space of the name.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+            shownAthletes() == 1 && currentAthlete() != 0) {
+            list_->setFocus();
+            emit armRequested();
+            return true;
+        }
+        // Typing goes into the search; Ctrl+N still works (Ctrl+B is the menu's).
+        if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_N)
             return handleKey(key->key(), key->modifiers());
         return QWidget::eventFilter(watched, event);
     }

@@ -60,7 +60,7 @@ const std::vector<CommandResource> kCommands{
      "Testing day", nullptr},
     {cmd::Protocols, "P&rotocols...", "The protocols and batteries of a testing day", "Protocols",
      nullptr},
-    {cmd::DayBoard, "Day &board...",
+    {cmd::DayBoard, "Day &board...\tCtrl+B",
      "Today's trials by athlete and test: count, best and last; print and export", "Day board",
      nullptr},
     {cmd::AnalysisSettings, "&Analysis settings...",

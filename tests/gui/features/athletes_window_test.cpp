@@ -899,3 +899,21 @@ TEST_F(AthletesWindowTest, ADoubleClickOrReturnOpensTheTrialAsOpenDoes)
 }
 
 } // namespace
+
+// Esc on an open drop-down closes the drop-down alone; Esc on the window closes the window.
+TEST_F(AthletesWindowTest, EscClosesAnOpenDropDownFirstThenTheWindow)
+{
+    QComboBox* team = window->teamFilter();
+    window->activateWindow();
+    team->setFocus();
+    team->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    // As the window system sends it: to the drop-down's own window.
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_TRUE(window->isVisible());
+    QPointer<AthletesWindow> open(window);
+    QTest::keyClick(team, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }));
+}

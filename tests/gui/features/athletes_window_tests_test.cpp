@@ -151,7 +151,7 @@ TEST_F(AthletesWindowTests, TheTrialTableShowsEachTestsHeadlineMetrics)
         {"Drop jump",
          {"RSI (m/s)", "Contact time (ms)", "Jump height (cm)"},
          {"RSI modified (m/s)", "Peak force (N)"}},
-        {"Isometric test",
+        {"Isometric pull",
          {"Peak force (N)", "RFD 0-200 ms (N/s)", "Force at 100 ms (N)", "Force at 200 ms (N)"},
          {"Jump height (cm)", "RSI (m/s)"}},
     };
@@ -215,7 +215,7 @@ TEST_F(AthletesWindowTests, TheReportHasAPageForEachTestWithItsOwnMetrics)
     ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
     const std::string text = runShell("pdftotext '" + pdf + "' -", false).out;
     for (const char* expected :
-         {"Łucja Żak 李", "Page 3 of 3", "Drop jump", "RSI", "Contact time", "Isometric test",
+         {"Łucja Żak 李", "Page 3 of 3", "Drop jump", "RSI", "Contact time", "Isometric pull",
           "RFD 0-200 ms", "Force at 100 ms", "Force at 200 ms", "Countermovement jump"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // Every trend of every test has its values.
@@ -241,8 +241,8 @@ TEST_F(AthletesWindowTests, TheTeamViewComparesADropJumpWithDropJumpsOnly)
     ASSERT_NE(metric, nullptr);
     EXPECT_EQ(metric->currentText(), QStringLiteral("Drop jump: RSI"));
     // Each test's own metrics are offered, named with the test.
-    for (const char* offered : {"Drop jump: Contact time", "Isometric test: RFD 0-200 ms",
-                                "Isometric test: Force at 200 ms", "Hops: RSI, best five"})
+    for (const char* offered : {"Drop jump: Contact time", "Isometric pull: RFD 0-200 ms",
+                                "Isometric pull: Force at 200 ms", "Hops: RSI, best five"})
         EXPECT_GE(metric->findText(QString::fromUtf8(offered)), 0) << offered;
     // The page names the athlete as stored, with the box.
     RecordingSurface surface;

@@ -264,16 +264,24 @@ TEST(FileCommands, SaveProposesANameAndTheCaptionFollows)
     EXPECT_EQ(save.proposed, QStringList{proposed});
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(proposed).path()));
     EXPECT_FALSE(w.state->test.saved);
-    // Accepted as proposed: the athlete's folder is made for it.
-    DialogSeen again;
-    answerFileDialog(again, QDir(w.paths.dataDirectory).relativeFilePath(proposed));
+    DialogSeen typed;
+    answerFileDialog(typed, QStringLiteral("trial"));
     w.frame.runCommand(cmd::Save);
-    EXPECT_TRUE(QFileInfo::exists(proposed));
     EXPECT_TRUE(w.state->test.saved);
-    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("2024-01-02_03-04-05_force.t42 - tensa42"));
-    answerFileDialog(again, QStringLiteral("trial"));
-    w.frame.runCommand(cmd::Save);
     EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("trial.t42 - tensa42"));
+
+    // A new test accepted as proposed: the athlete's folder is made for it.
+    w.state->test.startTime += 60;
+    w.state->test.saved = false;
+    const QString next =
+        QString::fromStdString(w.data("Ana M. Berg/2024-01-02_03-05-05_force.t42"));
+    DialogSeen again;
+    answerFileDialog(again, QDir(w.paths.dataDirectory).relativeFilePath(next));
+    w.frame.runCommand(cmd::Save);
+    EXPECT_EQ(again.proposed, QStringList{next});
+    EXPECT_TRUE(QFileInfo::exists(next));
+    EXPECT_TRUE(w.state->test.saved);
+    EXPECT_EQ(w.frame.windowTitle(), QStringLiteral("2024-01-02_03-05-05_force.t42 - tensa42"));
 
     // A repetition test opened from its file shows its bars.
     w.state->test.repetitions.count = 2;

@@ -5,15 +5,18 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/data_file.h"
+#include "gui/features/day_board_window.h"
 #include "gui/features/testing_day.h"
 #include "gui/features/testing_panel.h"
 #include "gui/resources/resource_ids.h"
+#include "gui/toolkit/command_table.h"
 #include "plate_bench.h"
 #include "store/program_home.h"
 #include "store/store_fixtures.h"
 #include "store/store_service.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -649,4 +652,68 @@ TEST(TestingDay, ThePanelFitsA1366By768ScreenAndTheWindowShrinksBack)
     EXPECT_FALSE(d.day->shown());
     EXPECT_TRUE(waitFor([&] { return d.frame.size() == before; }, 2000))
         << d.frame.width() << "x" << d.frame.height();
+}
+
+// The keys do what the panel and the menu say: Ctrl+B shows the board with the panel closed
+// (the menu names the key), Esc closes the board, and after a search Space arms the trial of the
+// one athlete found.
+TEST(TestingDay, CtrlBEscAndSpaceAfterASearchDoWhatThePanelSays)
+{
+    Day d;
+    QAction* boardAction = d.frame.commands()->action(cmd::DayBoard);
+    ASSERT_NE(boardAction, nullptr);
+    EXPECT_EQ(boardAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QTest::keyClick(&d.frame, Qt::Key_B, Qt::ControlModifier);
+    DayBoardWindow* board = d.frame.findChild<DayBoardWindow*>();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(waitFor([&] { return board->isVisible(); }));
+    EXPECT_FALSE(d.day->shown()); // the board alone
+    QTest::keyClick(board, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return d.frame.findChild<DayBoardWindow*>() == nullptr; }));
+
+    // The window manager gives the main window the keys again.
+    QApplication::setActiveWindow(&d.frame);
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Tom Ek"));
+    d.addAthlete(QString::fromUtf8("Zoë O'Brien"));
+    d.plate.sim.stand(70.0);
+    settle(250);
+    QApplication::setActiveWindow(&d.frame); // after the New athlete dialogs
+    QTest::keyClick(d.roster(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(d.panel->searchBox()->hasFocus());
+    QTest::keyClicks(d.panel->searchBox(), QStringLiteral("zoe"));
+    EXPECT_EQ(d.panel->shownAthletes(), 1);
+    QTest::keyClick(d.panel->searchBox(), Qt::Key_Space);
+    EXPECT_NE(d.day->phase(), TestingDay::Phase::Idle);
+    EXPECT_EQ(d.panel->searchBox()->text(), QStringLiteral("zoe"));
+    EXPECT_EQ(d.panel->currentAthleteRecord()->name, QString::fromUtf8("Zoë O'Brien"));
+    d.key(Qt::Key_Escape);
+}
+
+// A landing beyond Graph setup's 4000 N is not cut off: the drop jump's curve gets axes that
+// hold it, as Fit gives them.
+TEST(TestingDay, ADropJumpsLandingBeyondTheForceAxisIsShownWhole)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("Tom Ek"));
+    d.key(Qt::Key_N); // past the countermovement jumps
+    ASSERT_EQ(d.day->nextProtocol()->test, TestType::Drop);
+    d.plate.sim.setEmpty();
+    settle(300);
+    d.key(Qt::Key_Space);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Recording));
+    Activity drop = Activity::dropJump(0.60, 150.0, 0.30);
+    drop.kg = 80.0;
+    d.plate.sim.replace(drop);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Result))
+        << d.panel->statusLabel()->text().toStdString();
+    const TestRecord& t = d.state->test;
+    double peak = 0.0;
+    for (int32_t i = 0; i < t.sampleCount; ++i)
+        peak = std::max(peak, t.samples[static_cast<size_t>(i)] * double(t.calibration.gain));
+    ASSERT_GT(peak, d.state->settings.axes[Quantity::F].max);
+    EXPECT_TRUE(d.view().axesFitted);
+    EXPECT_GE(d.view().fittedAxes[Quantity::F].max, peak);
+    EXPECT_EQ(d.shown(), ReportKind::CurveGraph);
 }
