@@ -7,10 +7,13 @@
 #include "core/analysis/reactive_analysis.h"
 #include "core/analysis/test_analysis.h"
 #include "core/datafiles/data_file.h"
+#include "core/measurement/trial_monitor.h"
 #include "core/sim/simulated_test.h"
+#include "core/sim/simulated_trace.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +117,81 @@ void BM_AnalyzeTest(benchmark::State& state)
 BENCHMARK(BM_AnalyzeTest)
     ->DenseRange(static_cast<int>(TestType::Countermovement), static_cast<int>(TestType::Force))
     ->Unit(benchmark::kMicrosecond);
+
+// Each test's analysis of a 10 s trace of another plate, at 1000 and 2000 Hz, and the trial
+// monitor watching one.
+SimulatedTrace tenSecondTrace(TestType type, double rate)
+{
+    TraceSimOptions o;
+    o.rateHz = rate;
+    Activity smooth = Activity::countermovementJump(0.35);
+    smooth.unloadMs = 40.0;
+    std::vector<Activity> activities;
+    switch (type) {
+    case TestType::Countermovement:
+        activities = {Activity::stand(75.0, 6.0), smooth, Activity::stand(0.0, 2.5)};
+        break;
+    case TestType::Squat:
+        activities = {Activity::stand(75.0, 5.0), Activity::squatJump(0.3),
+                      Activity::stand(0.0, 2.0)};
+        break;
+    case TestType::Drop:
+        activities = {Activity::dropJump(0.4, 200, 0.3), Activity::stand(75.0, 8.0)};
+        break;
+    case TestType::Hops:
+        activities = {Activity::stand(75.0, 2.0), Activity::hops(14, 180, 350),
+                      Activity::stand(0.0, 1.0)};
+        break;
+    case TestType::Isometric:
+    case TestType::Force:
+        activities = {Activity::stand(80.0, 3.0), Activity::isometricPull(2500, 8000, 5.0),
+                      Activity::stand(0.0, 2.0)};
+        break;
+    }
+    SimulatedTrace sim = simulateTrace(activities, o);
+    sim.trace.total.resize(static_cast<size_t>(10.0 * rate), sim.trace.total.back());
+    return sim;
+}
+
+void BM_AnalyzeTrace10s(benchmark::State& state)
+{
+    const auto type = static_cast<TestType>(state.range(0));
+    const SimulatedTrace sim = tenSecondTrace(type, static_cast<double>(state.range(1)));
+    state.SetLabel(std::string(testTypeName(type)) + " " + std::to_string(state.range(1)) + " Hz");
+    for (auto _ : state) {
+        AnalysisResult r = analyzeTest(sim.trace, type, AnalysisOptions{});
+        benchmark::DoNotOptimize(r.values.data());
+    }
+}
+BENCHMARK(BM_AnalyzeTrace10s)
+    ->ArgsProduct({benchmark::CreateDenseRange(static_cast<int>(TestType::Countermovement),
+                                               static_cast<int>(TestType::Force), 1),
+                   {1000, 2000}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_TrialMonitorTrace10s(benchmark::State& state)
+{
+    const SimulatedTrace sim =
+        tenSecondTrace(TestType::Countermovement, static_cast<double>(state.range(0)));
+    Protocol protocol;
+    protocol.safetyLimitS = 20.0;
+    protocol.afterS = 60.0; // watches the whole trace
+    state.SetLabel(std::to_string(state.range(0)) + " Hz, looked at every 20 ms");
+    const int32_t tick = sim.trace.timebase.samples(20);
+    for (auto _ : state) {
+        TrialMonitor monitor(protocol, sim.trace.timebase, 20.0);
+        ForceTrace growing;
+        growing.timebase = sim.trace.timebase;
+        for (int32_t n = 0; n < sim.trace.size(); n += tick) {
+            // The samples of the next 20 ms arrive.
+            growing.total.insert(growing.total.end(), sim.trace.total.begin() + n,
+                                 sim.trace.total.begin() + std::min(n + tick, sim.trace.size()));
+            monitor.update(growing);
+        }
+        benchmark::DoNotOptimize(monitor.landings());
+    }
+}
+BENCHMARK(BM_TrialMonitorTrace10s)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 #ifdef TENSA42_CLI_PATH
 // The command as a user runs it, over 900 jumps and 100 force tests.

@@ -5,6 +5,7 @@
 #include "store/recording_sidecar.h"
 #include "store/store_home.h"
 #include "store/store_service.h"
+#include "store/store_text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -146,6 +147,11 @@ bool parseRecordingFacts(const CliArgs& args, TestKind kind, CommandLineFacts& f
     if (const auto athlete = args.value("--athlete")) {
         if (QString::fromStdString(*athlete).simplified().isEmpty()) {
             message = "--athlete is empty";
+            return false;
+        }
+        if (const QString why = nameProblem(cleanName(QString::fromStdString(*athlete)));
+            !why.isEmpty()) {
+            message = "--athlete: " + why.toStdString();
             return false;
         }
         facts.athlete = *athlete;

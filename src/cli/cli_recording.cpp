@@ -52,7 +52,8 @@ bool parseRecordingSetup(CliArgs& args, RecordingSetup& setup, std::string& mess
     if (!kindFromOption(args.value("--kind"), setup.output, setup.start.kind, message))
         return false;
     if (const auto name = args.value("--name")) {
-        setup.subject.name = cp1252FromUtf8(*name);
+        // The nearest spelling, as the program writes a name: "Łucja" is "Lucja", not "?ucja".
+        setup.subject.name = cp1252NearestFromUtf8(*name);
         if (setup.subject.name.size() > 66) {
             message = "--name takes at most 66 characters";
             return false;

@@ -507,8 +507,8 @@ std::optional<int64_t> AthleteStore::createAthlete(const AthleteRecord& athlete)
         return std::nullopt;
     }
     const QString name = cleanName(athlete.name);
-    if (name.isEmpty()) {
-        failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+    if (const QString why = nameProblem(name); !why.isEmpty()) {
+        failWith(StoreFailure::Invalid, why);
         return std::nullopt;
     }
     WriteTransaction transaction(connection_);
@@ -604,8 +604,8 @@ bool writeName(StoreConnection& c, int64_t athleteId, const QString& name)
 bool AthleteStore::updateAthlete(const AthleteRecord& athlete)
 {
     const QString name = cleanName(athlete.name);
-    if (name.isEmpty())
-        return failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+    if (const QString why = nameProblem(name); !why.isEmpty())
+        return failWith(StoreFailure::Invalid, why);
     clearError();
     if (!isOpen())
         return notOpen();
@@ -636,8 +636,8 @@ bool AthleteStore::renameAthlete(int64_t athleteId, const QString& name)
 {
     const QString clean = cleanName(name);
     clearError();
-    if (clean.isEmpty())
-        return failWith(StoreFailure::Invalid, QStringLiteral("an athlete needs a name"));
+    if (const QString why = nameProblem(clean); !why.isEmpty())
+        return failWith(StoreFailure::Invalid, why);
     if (!isOpen())
         return notOpen();
     if (!athlete(athleteId))

@@ -4,10 +4,16 @@
 
 namespace {
 
+// A control character breaks a line or moves the cursor: it stands between two words.
 bool isControl(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// An invisible mark that reorders what a terminal shows: it stands for nothing.
+bool isDirectionMark(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
            c == 0x200F || c == 0x061C;
 }
 
@@ -47,15 +53,30 @@ QString cleanText(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        if (!isControl(c))
+    for (const char32_t c : text.toUcs4()) {
+        if (isControl(c))
+            out += QLatin1Char(' ');
+        else if (!isDirectionMark(c))
             out += QString::fromUcs4(&c, 1);
+    }
     return out;
 }
 
 QString cleanName(const QString& text)
 {
     return cleanText(text).simplified();
+}
+
+QString nameProblem(const QString& clean)
+{
+    if (clean.isEmpty())
+        return QStringLiteral("an athlete needs a name");
+    if (clean.size() > kMaxNameLength)
+        return QStringLiteral("a name has at most %1 characters, as in the program's data files; "
+                              "this one has %2")
+            .arg(kMaxNameLength)
+            .arg(clean.size());
+    return {};
 }
 
 QString nameKey(const QString& name)

@@ -14,8 +14,11 @@ namespace {
 
 ProgramHome withShortWaits(ProgramHome home)
 {
-    // A page should not wait long for a database that is gone; the next request tries again.
+    // A page should not wait long for a database that is gone or slow: the server answers every
+    // request on one thread, and the next request tries again.
     home.database.connectTimeout = std::min(home.database.connectTimeout, 3);
+    home.database.statementTimeout = std::min(home.database.statementTimeout, 5);
+    home.database.lockTimeout = std::min(home.database.lockTimeout, 5);
     return home;
 }
 

@@ -1,96 +1,104 @@
 #include "web/web_json.h"
 
-#include "web/web_text.h"
+#include "core/reports/text_tables.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QString>
 
 #include <cmath>
 #include <map>
 
 namespace {
 
-QJsonValue num(double v)
+std::string utf8(const QString& text)
 {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
+    return text.toStdString();
 }
 
-QString text(const std::string& utf8)
+QByteArray bytes(const JsonWriter& json)
 {
-    return QString::fromStdString(utf8);
+    return QByteArray::fromStdString(json.text());
 }
 
-QByteArray json(const QJsonObject& o)
+const char* markName(ChangeMark m)
 {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return m == ChangeMark::Better ? "better" : m == ChangeMark::Worse ? "worse" : "within";
 }
 
-QByteArray json(const QJsonArray& a)
+// A line of cells already guarded and quoted.
+QByteArray line(const std::vector<std::string>& cells)
 {
-    return QJsonDocument(a).toJson(QJsonDocument::Compact);
-}
-
-QString markName(ChangeMark m)
-{
-    return m == ChangeMark::Better  ? QStringLiteral("better")
-           : m == ChangeMark::Worse ? QStringLiteral("worse")
-                                    : QStringLiteral("within");
-}
-
-QString line(const QStringList& cells)
-{
-    return cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    return QByteArray::fromStdString(csvLine(cells));
 }
 
 } // namespace
 
 QByteArray athletesJson(const std::vector<AthleteRecord>& athletes)
 {
-    QJsonArray list;
+    JsonWriter json(0);
+    json.beginArray();
     for (const AthleteRecord& a : athletes) {
-        QJsonObject o;
-        o[QStringLiteral("id")] = static_cast<qint64>(a.id);
-        o[QStringLiteral("name")] = a.name;
-        o[QStringLiteral("sex")] = a.sex;
-        o[QStringLiteral("team")] = a.team;
-        o[QStringLiteral("trials")] = a.trialCount;
-        o[QStringLiteral("birth_year")] = a.birthYear ? QJsonValue(*a.birthYear) : QJsonValue();
-        o[QStringLiteral("height_cm")] = a.heightCm ? num(*a.heightCm) : QJsonValue();
-        o[QStringLiteral("external_id")] = a.externalId;
-        list.append(o);
+        json.beginObject()
+            .key("id")
+            .integer(a.id)
+            .key("name")
+            .string(utf8(a.name))
+            .key("sex")
+            .string(utf8(a.sex))
+            .key("team")
+            .string(utf8(a.team))
+            .key("trials")
+            .integer(a.trialCount)
+            .key("birth_year");
+        if (a.birthYear)
+            json.integer(*a.birthYear);
+        else
+            json.null();
+        json.key("height_cm").real(a.heightCm.value_or(NAN));
+        json.key("external_id").string(utf8(a.externalId)).end();
     }
-    return json(list);
+    return bytes(json.end());
 }
 
 QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
 {
-    QJsonArray list;
+    JsonWriter json(0);
+    json.beginArray();
     for (const HistoryTrial& t : history.trials) {
-        QJsonObject o;
-        o[QStringLiteral("id")] = static_cast<qint64>(t.id);
-        o[QStringLiteral("athlete_id")] = static_cast<qint64>(athleteId);
-        o[QStringLiteral("recorded_at")] = text(historyDateTime(t.time));
-        o[QStringLiteral("time")] = static_cast<qint64>(t.time);
-        o[QStringLiteral("test_type")] = QLatin1String(testTypeName(t.testType));
-        o[QStringLiteral("excluded")] = t.excluded;
-        o[QStringLiteral("exclude_reason")] = text(t.excludeReason);
-        o[QStringLiteral("notes")] = text(t.notes);
-        QJsonArray flags;
+        json.beginObject()
+            .key("id")
+            .integer(t.id)
+            .key("athlete_id")
+            .integer(athleteId)
+            .key("recorded_at")
+            .string(historyDateTime(t.time))
+            .key("time")
+            .integer(t.time)
+            .key("test_type")
+            .string(testTypeName(t.testType))
+            .key("excluded")
+            .boolean(t.excluded)
+            .key("exclude_reason")
+            .string(t.excludeReason)
+            .key("notes")
+            .string(t.notes)
+            .key("flags")
+            .beginArray();
         for (const HistoryFlag& f : t.flags)
-            flags.append(QJsonObject{{QStringLiteral("code"), text(f.code)},
-                                     {QStringLiteral("reason"), text(f.reason)}});
-        o[QStringLiteral("flags")] = flags;
-        QJsonObject metrics;
+            json.beginObject().key("code").string(f.code).key("reason").string(f.reason).end();
+        json.end().key("metrics").beginObject();
         for (const HistoryMetric& m : t.metrics)
-            metrics[text(m.name)] = QJsonObject{{QStringLiteral("value"), num(m.value)},
-                                                {QStringLiteral("unit"), text(m.unit)},
-                                                {QStringLiteral("decimals"), m.decimals}};
-        o[QStringLiteral("metrics")] = metrics;
-        list.append(o);
+            json.key(m.name)
+                .beginObject()
+                .key("value")
+                .real(m.value)
+                .key("unit")
+                .string(m.unit)
+                .key("decimals")
+                .integer(m.decimals)
+                .end();
+        json.end().end();
     }
-    return json(list);
+    return bytes(json.end());
 }
 
 QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
@@ -112,144 +120,195 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
                 break;
             }
     }
-    QJsonObject o;
-    o[QStringLiteral("athlete_id")] = static_cast<qint64>(athleteId);
-    o[QStringLiteral("athlete")] = text(history.name);
-    o[QStringLiteral("metric")] = text(metric);
-    o[QStringLiteral("test_type")] =
-        testType ? QJsonValue(QLatin1String(testTypeName(*testType))) : QJsonValue();
-    o[QStringLiteral("unit")] = text(unit);
-    QJsonArray points;
-    for (const HistoryValue& v : values) {
-        QJsonObject p;
-        p[QStringLiteral("trial")] = static_cast<qint64>(v.trialId);
-        p[QStringLiteral("recorded_at")] = text(historyDateTime(v.time));
-        p[QStringLiteral("time")] = static_cast<qint64>(v.time);
-        p[QStringLiteral("value")] = num(v.value);
-        p[QStringLiteral("text")] = text(historyNumber(v.value, decimals));
-        p[QStringLiteral("flagged")] = v.flagged;
-        p[QStringLiteral("excluded")] = v.excluded;
-        points.append(p);
-    }
-    o[QStringLiteral("points")] = points;
-    QJsonArray sessions;
-    for (const SessionSummary& s : summary.sessions) {
-        QJsonObject j;
-        j[QStringLiteral("date")] = text(historyDate(s.time));
-        j[QStringLiteral("best")] = num(s.best);
-        j[QStringLiteral("trials")] = s.trials;
-        j[QStringLiteral("baseline")] =
-            s.baseline.sessions > 0 ? num(s.baseline.mean) : QJsonValue();
-        j[QStringLiteral("swc")] = s.baseline.hasBand ? num(s.baseline.swc) : QJsonValue();
-        sessions.append(j);
-    }
-    o[QStringLiteral("sessions")] = sessions;
-    o[QStringLiteral("swc_setting")] = text(swcText(swc, metric, unit));
-    return json(o);
+    JsonWriter json(0);
+    json.beginObject()
+        .key("athlete_id")
+        .integer(athleteId)
+        .key("athlete")
+        .string(history.name)
+        .key("metric")
+        .string(metric)
+        .key("test_type");
+    if (testType)
+        json.string(testTypeName(*testType));
+    else
+        json.null();
+    json.key("unit").string(unit).key("points").beginArray();
+    for (const HistoryValue& v : values)
+        json.beginObject()
+            .key("trial")
+            .integer(v.trialId)
+            .key("recorded_at")
+            .string(historyDateTime(v.time))
+            .key("time")
+            .integer(v.time)
+            .key("value")
+            .real(v.value)
+            .key("text")
+            .string(historyNumber(v.value, decimals))
+            .key("flagged")
+            .boolean(v.flagged)
+            .key("excluded")
+            .boolean(v.excluded)
+            .end();
+    json.end().key("sessions").beginArray();
+    for (const SessionSummary& s : summary.sessions)
+        json.beginObject()
+            .key("date")
+            .string(historyDate(s.time))
+            .key("best")
+            .real(s.best)
+            .key("trials")
+            .integer(s.trials)
+            .key("baseline")
+            .real(s.baseline.sessions > 0 ? s.baseline.mean : NAN)
+            .key("swc")
+            .real(s.baseline.hasBand ? s.baseline.swc : NAN)
+            .end();
+    json.end().key("swc_setting").string(swcText(swc, metric, unit));
+    return bytes(json.end());
 }
 
 QByteArray boardJson(const BoardView& view)
 {
     // The shape of "tensa42-cli board --format json", with what the page draws from beside it.
     const DayBoard& board = view.board;
-    const auto value = [](const BoardColumn& c, double v) {
-        // As the command line gives it: rounded as the board shows it.
-        return std::isfinite(v) ? QJsonValue(text(boardNumber(c, v)).toDouble()) : QJsonValue();
-    };
-    const auto valueText = [](const BoardColumn& c, double v) {
-        return std::isfinite(v) ? QJsonValue(text(boardNumber(c, v))) : QJsonValue();
-    };
-    QJsonObject o;
-    o[QStringLiteral("date")] = text(view.date);
-    o[QStringLiteral("trials")] = view.trials;
-    QJsonArray columns;
+    JsonWriter json(0);
+    json.beginObject()
+        .key("date")
+        .string(view.date)
+        .key("trials")
+        .integer(view.trials)
+        .key("columns")
+        .beginArray();
     for (const BoardColumn& c : board.columns)
-        columns.append(QJsonObject{{QStringLiteral("test"), QLatin1String(testTypeName(c.type))},
-                                   {QStringLiteral("metric"), text(c.metric)},
-                                   {QStringLiteral("unit"), text(c.unit)},
-                                   {QStringLiteral("title"), text(c.title)},
-                                   {QStringLiteral("label"), text(c.label)}});
-    o[QStringLiteral("columns")] = columns;
-    QJsonArray athletes;
+        json.beginObject()
+            .key("test")
+            .string(testTypeName(c.type))
+            .key("metric")
+            .string(c.metric)
+            .key("unit")
+            .string(c.unit)
+            .key("title")
+            .string(c.title)
+            .key("label")
+            .string(c.label)
+            .end();
+    json.end().key("athletes").beginArray();
     for (size_t r = 0; r < board.athletes.size(); ++r) {
-        QJsonArray cells;
+        const int64_t id = view.athleteIds[r];
+        json.beginObject().key("athlete").string(board.athletes[r]).key("athlete_id");
+        if (id > 0)
+            json.integer(id);
+        else
+            json.null();
+        json.key("cells").beginArray();
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardCell& cell = board.cells[r][c];
             const BoardColumn& column = board.columns[c];
-            cells.append(QJsonObject{{QStringLiteral("count"), cell.count},
-                                     {QStringLiteral("best"), value(column, cell.best)},
-                                     {QStringLiteral("last"), value(column, cell.last)},
-                                     {QStringLiteral("best_text"), valueText(column, cell.best)},
-                                     {QStringLiteral("last_text"), valueText(column, cell.last)}});
+            // As the command line gives it: rounded as the board shows it.
+            const auto shown = [&](double v) {
+                return std::isfinite(v) ? boardNumber(column, v) : std::string();
+            };
+            json.beginObject()
+                .key("count")
+                .integer(cell.count)
+                .key("best")
+                .number(shown(cell.best))
+                .key("last")
+                .number(shown(cell.last))
+                .key("best_text");
+            if (std::isfinite(cell.best))
+                json.string(shown(cell.best));
+            else
+                json.null();
+            json.key("last_text");
+            if (std::isfinite(cell.last))
+                json.string(shown(cell.last));
+            else
+                json.null();
+            json.end();
         }
-        const int64_t id = view.athleteIds[r];
-        athletes.append(QJsonObject{{QStringLiteral("athlete"), text(board.athletes[r])},
-                                    {QStringLiteral("athlete_id"),
-                                     id > 0 ? QJsonValue(static_cast<qint64>(id)) : QJsonValue()},
-                                    {QStringLiteral("cells"), cells}});
+        json.end().end();
     }
-    o[QStringLiteral("athletes")] = athletes;
-    return json(o);
+    return bytes(json.end().end());
 }
 
 QByteArray teamJson(const TeamStatus& st, const std::vector<int64_t>& athleteIds)
 {
-    QJsonObject o;
-    o[QStringLiteral("team")] = st.allAthletes ? QJsonValue() : QJsonValue(text(st.team));
-    o[QStringLiteral("test_type")] = QLatin1String(testTypeName(st.testType));
-    o[QStringLiteral("metric")] = text(st.metric);
-    o[QStringLiteral("label")] = text(testMetricLabel(st.testType, st.metric));
-    o[QStringLiteral("unit")] = text(st.unit);
-    o[QStringLiteral("swc_setting")] = text(st.swc);
-    QJsonArray rows;
+    JsonWriter json(0);
+    json.beginObject().key("team");
+    if (st.allAthletes)
+        json.null();
+    else
+        json.string(st.team);
+    json.key("test_type")
+        .string(testTypeName(st.testType))
+        .key("metric")
+        .string(st.metric)
+        .key("label")
+        .string(testMetricLabel(st.testType, st.metric))
+        .key("unit")
+        .string(st.unit)
+        .key("swc_setting")
+        .string(st.swc)
+        .key("rows")
+        .beginArray();
     for (size_t i = 0; i < st.rows.size(); ++i) {
         const TeamRow& r = st.rows[i];
-        QJsonObject j;
+        json.beginObject();
         if (i < athleteIds.size())
-            j[QStringLiteral("athlete_id")] = static_cast<qint64>(athleteIds[i]);
-        j[QStringLiteral("athlete")] = text(r.athlete);
-        j[QStringLiteral("latest")] =
-            r.hasValue ? QJsonValue(text(historyDate(r.latestTime))) : QJsonValue();
-        j[QStringLiteral("value")] = r.hasValue ? num(r.latest) : QJsonValue();
-        j[QStringLiteral("baseline")] = r.change.known ? num(r.baseline.mean) : QJsonValue();
-        j[QStringLiteral("change")] = r.change.known ? num(r.change.change) : QJsonValue();
-        j[QStringLiteral("percent")] = r.change.known ? num(r.change.percent) : QJsonValue();
-        j[QStringLiteral("status")] =
-            r.change.known ? QJsonValue(markName(r.change.mark)) : QJsonValue();
-        rows.append(j);
+            json.key("athlete_id").integer(athleteIds[i]);
+        json.key("athlete").string(r.athlete).key("latest");
+        if (r.hasValue)
+            json.string(historyDate(r.latestTime));
+        else
+            json.null();
+        json.key("value")
+            .real(r.hasValue ? r.latest : NAN)
+            .key("baseline")
+            .real(r.change.known ? r.baseline.mean : NAN)
+            .key("change")
+            .real(r.change.known ? r.change.change : NAN)
+            .key("percent")
+            .real(r.change.known ? r.change.percent : NAN)
+            .key("status");
+        if (r.change.known)
+            json.string(markName(r.change.mark));
+        else
+            json.null();
+        json.end();
     }
-    o[QStringLiteral("rows")] = rows;
-    return json(o);
+    return bytes(json.end().end());
 }
 
 QByteArray errorJson(const QString& message)
 {
-    return json(QJsonObject{{QStringLiteral("error"), message}});
+    JsonWriter json(0);
+    return bytes(json.beginObject().key("error").string(utf8(message)).end());
 }
 
 QByteArray teamCsv(const TeamStatus& st)
 {
-    QString out =
-        line({QStringLiteral("athlete"), QStringLiteral("latest"), QStringLiteral("value"),
-              QStringLiteral("baseline"), QStringLiteral("change"), QStringLiteral("percent"),
-              QStringLiteral("status"), QStringLiteral("unit")});
+    QByteArray out =
+        line({"athlete", "latest", "value", "baseline", "change", "percent", "status", "unit"});
     for (const TeamRow& r : st.rows) {
-        QStringList row(8);
-        row[0] = csvText(text(r.athlete));
+        std::vector<std::string> row(8);
+        row[0] = r.athlete;
         if (r.hasValue) {
-            row[1] = csvText(text(historyDate(r.latestTime)));
-            row[2] = csvNumber(text(historyNumber(r.latest, st.decimals)));
-            row[7] = csvText(text(st.unit));
+            row[1] = historyDate(r.latestTime);
+            row[2] = historyNumber(r.latest, st.decimals);
+            row[7] = st.unit;
         }
         if (r.change.known) {
-            row[3] = csvNumber(text(historyNumber(r.baseline.mean, st.decimals)));
-            row[4] = csvNumber(text(historyNumber(r.change.change, st.decimals)));
-            row[5] = csvNumber(text(historyNumber(r.change.percent, 1)));
+            row[3] = historyNumber(r.baseline.mean, st.decimals);
+            row[4] = historyNumber(r.change.change, st.decimals);
+            row[5] = historyNumber(r.change.percent, 1);
             row[6] = markName(r.change.mark);
         }
         out += line(row);
     }
-    return out.toUtf8();
+    return out;
 }
 
 QByteArray trialsCsv(const AthleteHistory& h)
@@ -261,34 +320,26 @@ QByteArray trialsCsv(const AthleteHistory& h)
         for (const HistoryMetric& m : t.metrics)
             if (column.emplace(m.name, metrics.size()).second)
                 metrics.push_back(m.name);
-    QStringList header = {QStringLiteral("id"),
-                          QStringLiteral("athlete"),
-                          QStringLiteral("recorded_at"),
-                          QStringLiteral("test_type"),
-                          QStringLiteral("flags"),
-                          QStringLiteral("excluded"),
-                          QStringLiteral("exclude_reason"),
-                          QStringLiteral("notes")};
-    for (const std::string& m : metrics)
-        header << csvText(text(m));
-    QString out = line(header);
+    std::vector<std::string> header = {"id",    "athlete",  "recorded_at",    "test_type",
+                                       "flags", "excluded", "exclude_reason", "notes"};
+    header.insert(header.end(), metrics.begin(), metrics.end());
+    QByteArray out = line(header);
     for (const HistoryTrial& t : h.trials) {
-        QStringList row(static_cast<qsizetype>(header.size()));
-        row[0] = QString::number(t.id);
-        row[1] = csvText(text(h.name));
-        row[2] = csvText(text(historyDateTime(t.time)));
-        row[3] = csvText(QLatin1String(testTypeName(t.testType)));
-        QStringList codes;
+        std::vector<std::string> row(header.size());
+        row[0] = std::to_string(t.id);
+        row[1] = h.name;
+        row[2] = historyDateTime(t.time);
+        row[3] = testTypeName(t.testType);
+        std::string codes;
         for (const HistoryFlag& f : t.flags)
-            codes << text(f.code);
-        row[4] = csvText(codes.join(QLatin1Char(' ')));
-        row[5] = t.excluded ? QStringLiteral("yes") : QStringLiteral("no");
-        row[6] = csvText(text(t.excludeReason));
-        row[7] = csvText(text(t.notes));
+            codes += (codes.empty() ? "" : " ") + f.code;
+        row[4] = codes;
+        row[5] = t.excluded ? "yes" : "no";
+        row[6] = t.excludeReason;
+        row[7] = t.notes;
         for (const HistoryMetric& m : t.metrics)
-            row[static_cast<qsizetype>(8 + column.at(m.name))] =
-                csvNumber(text(historyNumber(m.value, m.decimals)));
+            row[8 + column.at(m.name)] = historyNumber(m.value, m.decimals);
         out += line(row);
     }
-    return out.toUtf8();
+    return out;
 }

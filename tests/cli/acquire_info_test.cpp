@@ -1,8 +1,8 @@
 #include "run_cli.h"
 
+#include "core/datafiles/data_file.h"
 #include "core/model/subject.h"
 #include "core/model/test_record.h"
-#include "core/datafiles/data_file.h"
 
 #include "temp_dir.h"
 
@@ -75,6 +75,32 @@ TEST_F(AcquireAndInfo, TimedRecordingWithStartForceIsSavedAndDescribed)
     const CliOutput utc = runShell("TZ=UTC '" + cliPath() + "' info " + file("t.t42"));
     EXPECT_NE(utc.out.find("start_time_local: 15.12.2025 12:00:00\n"), std::string::npos)
         << utc.out;
+}
+
+TEST_F(AcquireAndInfo, ANameOutsideWindows1252GetsItsNearestSpelling)
+{
+    // Two names that question marks would make one: each keeps its own letters.
+    const std::string raw = rawStream({110, 150, 180, 100});
+    struct Case
+    {
+        const char* given;
+        const char* stored;
+    };
+    const Case cases[] = {{"Łucja Żak", "Lucja Zak"},
+                          {"Żucja Łak", "Zucja Lak"},
+                          {"Zoë Ødegård", "Zo\xEB \xD8"
+                                          "deg\xE5rd"}};
+    for (const Case& c : cases) {
+        const CliOutput acquired =
+            runCli("acquire --mode timed --limit 3 --offset 100 --gain 0.5 "
+                   "--name " +
+                   shellQuoted(c.given) + " -i " + raw + " -o " + file("n.t42"));
+        ASSERT_EQ(acquired.status, 0) << acquired.out;
+        auto test = std::make_unique<TestRecord>();
+        SubjectInfo subject;
+        ASSERT_TRUE(loadTestFile(file("n.t42"), test->kind, subject, *test).ok);
+        EXPECT_EQ(subject.name, c.stored) << c.given;
+    }
 }
 
 TEST_F(AcquireAndInfo, RepetitionsFromStandardInput)

@@ -508,3 +508,42 @@ TEST(DatabaseLocationText, UrlsAndFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Texts that vary with the data (lists of values) are prepared again and again: the connection
+// keeps only the latest few, and a statement still being read is never handed out twice.
+TEST_P(Store, PreparedStatementsAreBoundedAndNeverSharedWhileRead)
+{
+    StoreConnection& c = store.connection();
+    for (int n = 1; n <= 3 * StoreConnection::kPreparedKept; ++n) {
+        QString sql = QStringLiteral("SELECT count(*) FROM athletes WHERE id IN (0");
+        QVariantList values;
+        for (int k = 0; k < n % 97 + 1; ++k) {
+            sql += QStringLiteral(", ?");
+            values << n * 1000 + k;
+        }
+        ASSERT_TRUE(c.run(sql + QLatin1Char(')'), values)) << c.reason().toStdString();
+        EXPECT_LE(c.preparedCount(), StoreConnection::kPreparedKept);
+    }
+    const QString same = QStringLiteral("SELECT id FROM athletes ORDER BY id");
+    AthleteRecord a;
+    for (const char* name : {"Ada", "Bea"}) {
+        a.name = QString::fromLatin1(name);
+        ASSERT_TRUE(store.createAthlete(a));
+    }
+    Query outer = c.run(same);
+    ASSERT_TRUE(outer && outer->next());
+    {
+        // The same text again inside the loop over its rows: a statement of its own.
+        Query inner = c.run(same);
+        ASSERT_TRUE(inner && inner->next());
+        EXPECT_NE(&*inner, &*outer);
+    }
+    // Qt's PostgreSQL driver reads one result at a time on a connection; SQLite reads on.
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_TRUE(outer->next()) << "the outer rows go on";
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // never move or come back, and the sidecar files bring a trial's type and athlete back even into
 // a new database.
 
+#include "store/recording_sidecar.h"
 #include "store/store_text.h"
 #include "store_fixtures.h"
 
@@ -346,10 +347,50 @@ TEST_P(Decisions, AHostileFileIsRefusedAloneAndNamesAreCleaned)
         << s.refused[0].second.toStdString();
     EXPECT_TRUE(s.refused[1].first.endsWith(QLatin1String("g-vetoed.v42")));
     EXPECT_EQ(athleteNames(*service),
-              (std::set<QString>{QStringLiteral("Mia Roth"), QStringLiteral("MiaRoth"),
-                                 QStringLiteral("[31mRed[0m"), QStringLiteral("Tom Ek")}));
-    EXPECT_EQ(service->athlete(service->findAthlete(QStringLiteral("Mia Roth")).id)->trialCount, 1)
-        << "a newline merged two names";
+              (std::set<QString>{QStringLiteral("Mia Roth"), QStringLiteral("[31mRed [0m"),
+                                 QStringLiteral("Tom Ek")}));
+    EXPECT_EQ(service->athlete(service->findAthlete(QStringLiteral("Mia Roth")).id)->trialCount, 3)
+        << "a NUL and a newline between her names are spaces: the same athlete";
+}
+
+TEST_P(Decisions, ANameHasOneLimitEverywhere)
+{
+    const QString longest(kMaxNameLength, QLatin1Char('x'));
+    const QString tooLong(10240, QLatin1Char('x'));
+    AthleteRecord a;
+    a.name = tooLong;
+    EXPECT_FALSE(service->createAthlete(a));
+    EXPECT_EQ(service->failure(), StoreFailure::Invalid);
+    EXPECT_NE(service->error().indexOf(QStringLiteral("at most 66 characters")), -1)
+        << service->error().toStdString();
+    a.name = longest;
+    const auto id = service->createAthlete(a);
+    ASSERT_TRUE(id) << service->error().toStdString();
+    EXPECT_FALSE(service->renameAthlete(*id, longest + QLatin1Char('y')));
+    EXPECT_EQ(service->failure(), StoreFailure::Invalid);
+
+    // A sidecar that names a longer one is not taken; its recording is, by the file's name.
+    TempDir folder("tensa42-long");
+    SimulatedTest sim = simulatedJump(0.3, 70.0, 75);
+    saveSimulated(folder.file("a.v42"), subjectNamed("Ida Falk", Sex::Female), sim,
+                  SquadFolder::kFirstDay);
+    const QString hash =
+        contentHashOf(QByteArray::fromStdString(readFileBytes(folder.file("a.v42"))));
+    writeFileBytes(folder.file("a.v42.json"),
+                   "{\"format\": \"tensa42 recording facts\", \"version\": 1, "
+                   "\"content_sha256\": \"" +
+                       hash.toStdString() +
+                       "\", \"athlete\": {\"uid\": \"3f0e8c2a-0000-4000-8000-000000000002\", "
+                       "\"name\": \"" +
+                       std::string(200, 'x') + "\"}}");
+    const ImportSummary s =
+        service->importFolders({QString::fromStdString(folder.path().string())});
+    EXPECT_EQ(s.added, 1);
+    ASSERT_EQ(s.refused.size(), 1u);
+    EXPECT_TRUE(s.refused[0].first.endsWith(QLatin1String("a.v42.json")));
+    EXPECT_NE(s.refused[0].second.indexOf(QStringLiteral("at most 66")), -1)
+        << s.refused[0].second.toStdString();
+    EXPECT_NE(service->findAthlete(QStringLiteral("Ida Falk")).id, 0);
 }
 
 TEST_P(Decisions, SharedSettingsAndTheFoldingSearch)
@@ -453,7 +494,7 @@ TEST_P(Decisions, AVersion1DatabaseIsUpdatedKeepingIdsAndDecisions)
     EXPECT_EQ(trials[0].excludeReason, QStringLiteral("fell"));
     EXPECT_EQ(trials[1].notes, QStringLiteral("good one"));
     EXPECT_EQ(trials[2].athleteId, 9);
-    EXPECT_EQ(s.athlete(9)->name, QStringLiteral("TomEk")) << "names are cleaned";
+    EXPECT_EQ(s.athlete(9)->name, QStringLiteral("Tom Ek")) << "names are cleaned";
     EXPECT_EQ(s.trend(7, QStringLiteral("height_flight_time_cm")).size(), 1u) << "3 is excluded";
     // The numbers go on after the highest there was; none comes back.
     SimulatedTest sim = simulatedJump(0.3, 60.0, 81);

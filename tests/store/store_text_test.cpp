@@ -20,19 +20,21 @@ TEST(StoreText, ControlCharactersLeaveNamesAndKeys)
         const char* why;
     };
     const Case cases[] = {
-        {QString::fromUtf8("Mia\0Roth", 8), QStringLiteral("MiaRoth"), "a NUL"},
-        {QStringLiteral("Mia\nRoth"), QStringLiteral("MiaRoth"), "a newline joins nothing"},
-        {QStringLiteral("\x1b[31mRed\x1b[0m"), QStringLiteral("[31mRed[0m"), "an escape"},
+        {QString::fromUtf8("Mia\0Roth", 8), QStringLiteral("Mia Roth"), "a NUL"},
+        {QStringLiteral("Mia\nRoth"), QStringLiteral("Mia Roth"), "a newline"},
+        {QStringLiteral("Name\r\nInjected: yes"), QStringLiteral("Name Injected: yes"),
+         "a line end, then one space"},
+        {QStringLiteral("\x1b[31mRed\x1b[0m"), QStringLiteral("[31mRed [0m"), "an escape"},
         {QStringLiteral("  Zoë \t O'Brien "), QStringLiteral("Zoë O'Brien"), "spaces, a tab"},
         {QString::fromUtf8("Ann\u202Ea"), QStringLiteral("Anna"), "a bidirectional override"},
-        {QString::fromUtf8("Bo\u0085b"), QStringLiteral("Bob"), "a C1 control"},
+        {QString::fromUtf8("Bo\u0085b"), QStringLiteral("Bo b"), "a C1 control"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cleanName(c.raw), c.clean) << c.why;
         EXPECT_EQ(nameKey(c.raw), c.clean.toCaseFolded()) << c.why;
     }
-    // A newline never makes a name the same athlete as the name with a space.
-    EXPECT_NE(nameKey(QStringLiteral("Mia\nRoth")), nameKey(QStringLiteral("Mia Roth")));
+    // A newline between two words is a space: the same athlete, never a new one.
+    EXPECT_EQ(nameKey(QStringLiteral("Mia\nRoth")), nameKey(QStringLiteral("Mia Roth")));
     EXPECT_EQ(nameKey(QStringLiteral(" mia   ROTH")), nameKey(QStringLiteral("Mia Roth")));
 }
 

@@ -1,5 +1,6 @@
 // What the pages add around the program's day board, and the text cells of pages and downloads.
 
+#include "core/reports/text_tables.h"
 #include "web/board_view.h"
 #include "web/html.h"
 #include "web/web_text.h"
@@ -68,12 +69,13 @@ TEST(WebText, HtmlAndCsvCellsAreText)
              {"Roth, Mia", "\"Roth, Mia\""},
              {"say \"hi\"", "\"say \"\"hi\"\"\""},
              {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-             {"+1", "'+1"},
+             {"+1", "+1"}, // a number, no formula
+             {"+A1", "'+A1"},
              {"-2+3", "'-2+3"},
              {"@SUM(A1)", "'@SUM(A1)"},
              {"line\nbreak", "\"line\nbreak\""}})
-        EXPECT_EQ(csvText(QString::fromUtf8(c.text)), QString::fromUtf8(c.csv)) << c.text;
-    EXPECT_EQ(csvNumber(QStringLiteral("-2.5")), QStringLiteral("-2.5")) << "numbers stay numbers";
+        EXPECT_EQ(csvCell(c.text), c.csv) << c.text;
+    EXPECT_EQ(csvCell("-2.5"), "-2.5") << "numbers stay numbers";
 }
 
 } // namespace

@@ -103,7 +103,7 @@ namespace {
 int32_t steppedOn(const ForceTrace& f, int32_t searchEnd)
 {
     const int32_t second = std::min(f.timebase.samples(kQuietWindowMs), searchEnd);
-    if (second < 1)
+    if (second < 1 || !(f(0) < kMinBodyWeightN))
         return 0;
     std::vector<double> first(f.total.begin(), f.total.begin() + second);
     std::nth_element(first.begin(), first.begin() + second / 2, first.end());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -69,8 +70,10 @@ double medianOfFirstSecond(const ForceTrace& f, int32_t base, int32_t end)
     return first[static_cast<size_t>(longest / 2)];
 }
 
-// The still stretch among samples base … base + searchEnd − 1, its indices from base.
-QuietStart quietFrom(const ForceTrace& f, int32_t base, int32_t searchEnd, double floor)
+// The still stretch among samples base … base + searchEnd − 1, its indices from base; median:
+// of its first second, when known already.
+QuietStart quietFrom(const ForceTrace& f, int32_t base, int32_t searchEnd, double floor,
+                     std::optional<double> knownMedian)
 {
     QuietStart q;
     q.firstMove = searchEnd;
@@ -82,7 +85,7 @@ QuietStart quietFrom(const ForceTrace& f, int32_t base, int32_t searchEnd, doubl
     const int32_t longest = std::min(f.timebase.samples(kQuietWindowMs), searchEnd);
     const int32_t shortest = std::min(f.timebase.samples(kMinWindowMs), longest);
     int32_t windowEnd = longest;
-    const double median = medianOfFirstSecond(f, base, searchEnd);
+    const double median = knownMedian ? *knownMedian : medianOfFirstSecond(f, base, searchEnd);
     const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
     for (int32_t i = 0; i < longest; ++i)
         if (std::abs(f(base + i) - median) > coarse) {
@@ -122,18 +125,20 @@ QuietStart quietFrom(const ForceTrace& f, int32_t base, int32_t searchEnd, doubl
 QuietStart findQuietStart(const ForceTrace& f, int32_t searchEnd, double floor, bool afterSettling)
 {
     int32_t begin = 0;
+    std::optional<double> median; // of the first second from begin
     if (afterSettling && searchEnd > 0) {
         // A recording that starts away from the level of its first second starts while the
         // person steps on: the still stretch begins once the force has reached that level.
-        const double median = medianOfFirstSecond(f, 0, searchEnd);
-        const double coarse = std::max(kCoarseMovement * std::abs(median), floor);
-        if (std::abs(f(0) - median) > coarse) {
-            while (begin < searchEnd && std::abs(f(begin) - median) > coarse)
+        median = medianOfFirstSecond(f, 0, searchEnd);
+        const double coarse = std::max(kCoarseMovement * std::abs(*median), floor);
+        if (std::abs(f(0) - *median) > coarse) {
+            while (begin < searchEnd && std::abs(f(begin) - *median) > coarse)
                 ++begin;
             begin = std::min(begin + f.timebase.samples(kSettleMs), searchEnd);
+            median.reset();
         }
     }
-    QuietStart q = quietFrom(f, begin, searchEnd - begin, floor);
+    QuietStart q = quietFrom(f, begin, searchEnd - begin, floor, median);
     q.begin = begin;
     q.firstMove += begin;
     q.weight = q.mean;

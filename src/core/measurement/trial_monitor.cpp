@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kLandedRunMs = 5;     // loaded samples in a row that make a landing
+constexpr int32_t kLandedRunMs = kMinLandingMs; // loaded in a row: a landing, not ringing
 constexpr int32_t kStillGraceMs = 2000; // a jump ends this much later when nobody stands still
 constexpr int32_t kSteppedOffMs = 500;  // an empty plate this long ends a pull
 constexpr double kWeighingBand = 0.03;  // of the level: still enough to weigh

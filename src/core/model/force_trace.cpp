@@ -37,7 +37,19 @@ std::string traceProblem(const ForceTrace& t)
 
 bool forcesFinite(const ForceTrace& t)
 {
-    return std::all_of(t.total.begin(), t.total.end(), [](double f) { return std::isfinite(f); });
+    // A NaN or an infinity makes the sum one, and a sum runs fast in four independent parts: a
+    // recording is nearly always all numbers. (Forces so large that their sum overflows count as
+    // none, which they are.)
+    const double* f = t.total.data();
+    const size_t n = t.total.size();
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            sum[k] += f[i + k];
+    for (; i < n; ++i)
+        sum[0] += f[i];
+    return std::isfinite(sum[0] + sum[1] + sum[2] + sum[3]);
 }
 
 namespace {
@@ -73,8 +85,11 @@ ForceTrace forceTraceOf(const TestRecord& test, int32_t count)
     const int32_t n = std::clamp(count, 0, kMaxSamples);
     const double gain = test.calibration.gain;
     t.total.resize(static_cast<size_t>(n));
+    // Plain pointers: the loop vectorises.
+    const int32_t* counts = test.samples.data();
+    double* newtons = t.total.data();
     for (int32_t i = 0; i < n; ++i)
-        t.total[static_cast<size_t>(i)] = test.samples[static_cast<size_t>(i)] * gain;
+        newtons[i] = counts[i] * gain;
     t.resolutionN = gain;
     t.clippedFrom = firstClippedOf(test, n);
     t.storedMassKg = test.bodyMass;

@@ -47,7 +47,8 @@ inline constexpr int64_t kMaxTraceSamples = 2147483647 - 1;
 // plates of other lengths than the total or that do not add up to it, too many samples.
 [[nodiscard]] std::string traceProblem(const ForceTrace& trace);
 
-// Every force is a number (a calibration that is not one gives none).
+// Every force is a number (a calibration that is not one gives none; forces beyond 1e300 N count
+// as none too).
 [[nodiscard]] bool forcesFinite(const ForceTrace& trace);
 
 // The program's own recording: samples 0 … n − 1 (n = sampleCount, held to the table) as

@@ -1,5 +1,7 @@
 #include "core/reports/text_tables.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -224,6 +226,16 @@ JsonWriter& JsonWriter::number(std::string_view text)
 JsonWriter& JsonWriter::integer(long long value)
 {
     return number(std::to_string(value));
+}
+
+JsonWriter& JsonWriter::real(double value)
+{
+    if (!std::isfinite(value))
+        return null();
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return number(ec == std::errc() ? std::string_view(text, static_cast<size_t>(end - text))
+                                    : std::string_view());
 }
 
 JsonWriter& JsonWriter::boolean(bool value)

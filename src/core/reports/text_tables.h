@@ -40,6 +40,8 @@ class JsonWriter
     // A number already written as JSON allows ("12", "-0.25"); empty: null.
     JsonWriter& number(std::string_view text);
     JsonWriter& integer(long long value);
+    // The shortest text that reads back as the same double; null when it is not finite.
+    JsonWriter& real(double value);
     JsonWriter& boolean(bool value);
     JsonWriter& null();
 

@@ -5,10 +5,12 @@
 #include "core/analysis/test_analysis.h"
 #include "core/measurement/protocol.h"
 #include "core/measurement/trial_monitor.h"
+#include "core/sim/simulated_trace.h"
 #include "core/sim/simulated_trial.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -193,6 +195,39 @@ TEST(TrialMonitor, TheTriggeredProtocolsKeepTheirPreTriggerReadings)
     EXPECT_EQ(testStartFromSettings(AppSettings{}, TestKind::Force, 0).preTrigger, 0);
     EXPECT_EQ(testStartFromSettings(AppSettings{}, TestKind::Power, 0).preTrigger, 0);
     EXPECT_EQ(protocolTestStart(builtIn("cmj"), 0).preTrigger, 0);
+}
+
+// The monitor on another plate's trace at 2000 Hz, the frame ringing at the take-off and the
+// landing: weighed, one flight and one landing, over once still for the protocol's time.
+TEST(TrialMonitor, WatchesATraceAtItsOwnRate)
+{
+    TraceSimOptions o;
+    o.rateHz = 2000.0;
+    o.ringingN = 70.0;
+    o.ringingHz = 45.0;
+    const SimulatedTrace sim = simulateTrace(
+        {Activity::stand(75.0, 2.5), Activity::countermovementJump(0.3), Activity::stand(0.0, 5.0)},
+        o);
+    ASSERT_EQ(sim.jumps.size(), 1u);
+    const Protocol p = builtIn("cmj");
+    const Timebase& tb = sim.trace.timebase;
+    TrialMonitor monitor(p, tb, 20.0);
+    ForceTrace growing;
+    growing.timebase = tb;
+    for (int32_t n = 0; n < sim.trace.size() && !monitor.over(); n += tb.samples(20)) {
+        growing.total.insert(growing.total.end(), sim.trace.total.begin() + n,
+                             sim.trace.total.begin() +
+                                 std::min(n + tb.samples(20), sim.trace.size()));
+        monitor.update(growing);
+    }
+    ASSERT_TRUE(monitor.over());
+    EXPECT_EQ(monitor.ending(), TrialEnding::MovementOver);
+    EXPECT_EQ(monitor.landings(), 1);
+    EXPECT_NEAR(monitor.bodyWeightN(), 75.0 * 9.81, 10.0);
+    const double landedMs = tb.ms(sim.jumps[0].landingSample);
+    EXPECT_GE(tb.ms(monitor.overAt()), landedMs + p.afterS * 1000.0);
+    EXPECT_LE(tb.ms(monitor.overAt()), landedMs + p.afterS * 1000.0 + 1500.0);
+    EXPECT_NEAR(weighedBodyMass(growing, 20.0), 75.0, 0.5);
 }
 
 TEST(TrialMonitor, ATimedForceTestAndARepetitionTestEndByThemselves)
