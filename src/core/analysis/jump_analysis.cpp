@@ -245,9 +245,19 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
     std::vector<JumpAnalysis> jumps;
     for (size_t k = 0; k < flights.size(); ++k) {
         const int32_t from = k == 0 ? quiet.begin : flights[k - 1].landing;
-        jumps.push_back(jumpOf(f, options, quiet, flights[k], from, ends[k], rebounds[k]));
-        if (!weighed)
-            withholdWeighed(jumps.back());
+        JumpAnalysis& j =
+            jumps.emplace_back(jumpOf(f, options, quiet, flights[k], from, ends[k], rebounds[k]));
+        // Every jump is weighed on the standing at the start.
+        j.phases.quietStart = quiet.begin;
+        j.phases.quietEnd = quiet.firstMove;
+        j.quietStanding = tb.ms(quiet.firstMove - quiet.begin);
+        if (weighed) {
+            j.bodyWeight = quiet.weight;
+            j.bodyWeightSd = quiet.weightSd;
+            j.mass = quiet.weight / kG;
+        } else {
+            withholdWeighed(j);
+        }
     }
     // The best jump is the trial's: the highest from its take-off velocity.
     auto better = [](const JumpAnalysis& a, const JumpAnalysis& b) {
@@ -260,14 +270,6 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
         if (better(jumps[k], jumps[best]))
             best = k;
     r = jumps[best];
-    r.phases.quietStart = quiet.begin;
-    r.phases.quietEnd = quiet.firstMove;
-    r.quietStanding = tb.ms(quiet.firstMove - quiet.begin);
-    if (weighed) {
-        r.bodyWeight = quiet.weight;
-        r.bodyWeightSd = quiet.weightSd;
-        r.mass = quiet.weight / kG;
-    }
     std::vector<QualityFlag> flags = r.flags;
     r.flags.clear();
     if (f.clippedFrom != kNoIndex)

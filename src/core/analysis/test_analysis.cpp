@@ -38,13 +38,12 @@ std::string jumpDescription(const AnalysisOptions& o)
         break;
     }
     return onset +
-           "; body weight the mean of the quiet standing before it, steady when its quietest "
-           "second varies by 1 % at most; take-off below " +
+           "; body weight the quiet standing's mean, steady when its quietest second "
+           "varies by 1 % at most; take-off below " +
            numberText(o.takeoffThreshold) +
-           " N, refined from the empty plate's noise; landing where the force stays above it "
-           "for 20 ms; take-off velocity integrated from the fitted onset to where the force "
-           "reaches the empty plate's level, never into the flight; height from flight time "
-           "g t^2 / 8; of several jumps the highest; no velocity beyond 5 m/s or height beyond "
+           " N, refined from the empty plate's noise; landing 20 ms above it; take-off velocity "
+           "from the fitted onset to the empty plate's level, never into the flight; height "
+           "from flight time g t^2 / 8; of several jumps the highest; none beyond 5 m/s or "
            "150 cm";
 }
 

@@ -54,8 +54,17 @@ int32_t drawTable(DrawSurface& surface, const SurfaceRect& printable, const Repo
 // Characters that surely fit on one line of the widest column; a longer text (a flag's
 // reason) gets a row of twice the height, broken over its lines.
 constexpr size_t kSingleLineChars = 64;
-// Room for the analysis method's note under the table.
+// Room for the analysis method's note under the table: its lines at about 90 characters each,
+// never less than this.
 constexpr int32_t kMethodNoteHeight = 260;
+constexpr int32_t kMethodNoteLineHeight = 45;
+constexpr size_t kMethodNoteLineChars = 90;
+
+int32_t methodNoteHeight(const std::string& note)
+{
+    const auto lines = static_cast<int32_t>(note.size() / kMethodNoteLineChars + 1);
+    return std::max(kMethodNoteHeight, 20 + kMethodNoteLineHeight * lines);
+}
 
 bool isSentence(const ReportTable& report, int32_t row)
 {
@@ -86,7 +95,8 @@ std::vector<int32_t> pageStarts(const SurfaceRect& printable, const ReportTable&
         used += height;
     }
     // The method's note goes under the last rows, on a page of its own when they leave no room.
-    if (!report.footer().empty() && used + kMethodNoteHeight > room && report.rowCount() > 0)
+    if (!report.footer().empty() && used + methodNoteHeight(report.footer()) > room &&
+        report.rowCount() > 0)
         starts.push_back(report.rowCount());
     starts.push_back(report.rowCount());
     return starts;
@@ -141,7 +151,8 @@ int32_t drawTablePage(DrawSurface& surface, const SurfaceRect& printable, const 
     }
     outline(surface, 0, h - 140, 1900, top);
     if (page == pages - 1 && !report.footer().empty())
-        surface.drawText(report.footer(), {0, top - 20, 1800, top - kMethodNoteHeight},
+        surface.drawText(report.footer(),
+                         {0, top - 20, 1800, top - methodNoteHeight(report.footer())},
                          TextAlign::Left, TextLayout::MultiLine);
     surface.drawText(pageNumberText(page + 1, pages),
                      {1300, printable.bottom + kPageFooterHeight - 20, 1800, printable.bottom},

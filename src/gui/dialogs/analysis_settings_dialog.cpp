@@ -153,7 +153,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const AnalysisSettings& settings,
                                "heights do not depend on it");
             jumpOnset_->setToolTip(jumpTip);
             jumpOnset_->setStatusTip(jumpTip);
-            auto* jumpText = new QLabel(QStringLiteral("&Jump onset:"), this);
+            auto* jumpText = new QLabel(QStringLiteral("Jump o&nset:"), this);
             jumpText->setBuddy(jumpOnset_);
             labels.push_back(jumpText);
             form->addRow(jumpText, jumpOnset_);
