@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +83,7 @@ DayBoardWindow::DayBoardWindow(StoreWorker& worker, std::function<std::vector<Bo
         buttons->addWidget(b);
     done_ = new QLabel(this);
     done_->setObjectName(QStringLiteral("boardDone"));
+    done_->setWordWrap(true);
     buttons->addWidget(done_, 1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -159,6 +161,13 @@ void DayBoardWindow::tellDone(const QString& text)
     done_->setText(text);
 }
 
+QString DayBoardWindow::shortPath(const QString& path)
+{
+    // "DATA/Testing_day_2026-03-14.csv": the folder it is in and the file, whole.
+    const QFileInfo file(path);
+    return QDir::toNativeSeparators(file.dir().dirName() + QLatin1Char('/') + file.fileName());
+}
+
 QString DayBoardWindow::fileStem() const
 {
     return title().replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -176,7 +185,7 @@ void DayBoardWindow::askPrint()
     tellDone(printer.outputFileName().isEmpty()
                  ? QStringLiteral("The board went to the printer %1.").arg(printer.printerName())
                  : QStringLiteral("The board is printed to %1.")
-                       .arg(QDir::toNativeSeparators(printer.outputFileName())));
+                       .arg(shortPath(printer.outputFileName())));
 }
 
 bool DayBoardWindow::exportCsv(const QString& path, QString& error) const
@@ -208,7 +217,7 @@ void DayBoardWindow::askCsv()
     tellDone(QStringLiteral("%1 of the day written to %2.")
                  .arg(trials_.size() == 1 ? QStringLiteral("1 trial")
                                           : QStringLiteral("%1 trials").arg(trials_.size()),
-                      QDir::toNativeSeparators(path)));
+                      shortPath(path)));
 }
 
 QString DayBoardWindow::tableText() const

@@ -51,6 +51,7 @@ class DayBoardWindow : public QWidget
     void askCsv();
     // What an export or a copy did, beside the buttons.
     void tellDone(const QString& text);
+    static QString shortPath(const QString& path);
     // "Testing_day_2026-03-14": the name of the files the board is written to.
     QString fileStem() const;
 

@@ -799,14 +799,19 @@ void TestingDay::recordingFinished(RecordingEnd how)
     showNext();
 }
 
-void TestingDay::steppedOffWhileWeighing()
+void TestingDay::discardRecording()
 {
-    // Nothing a trial could hold happened: the recording goes and the same trial is armed
-    // again, waiting for the athlete on the plate.
     TestRecord& test = ctx_.state.test;
     test.dataPresent = false;
     test.saved = true;
     ctx_.host.resetView();
+}
+
+void TestingDay::steppedOffWhileWeighing()
+{
+    // Nothing a trial could hold happened: the recording goes and the same trial is armed
+    // again, waiting for the athlete on the plate.
+    discardRecording();
     phase_ = Phase::Idle;
     panel_->setBusy(false);
     gateNote_ = QStringLiteral("stepped off: step on again");
@@ -825,16 +830,24 @@ void TestingDay::completeTrial(TrialEnding ending)
         steppedOffWhileWeighing();
         return;
     }
+    if (notWeighed && ending == TrialEnding::None && monitor_->landings() == 0 &&
+        monitor_->stage() != TrialStage::InFlight) {
+        // Stopped while the athlete was being weighed: nothing happened that a trial could hold.
+        discardRecording();
+        phase_ = Phase::Idle;
+        panel_->setBusy(false);
+        panel_->setStatus(QStringLiteral("Stopped before the weighing ended: nothing is kept."));
+        showNext();
+        return;
+    }
     phase_ = Phase::Result;
 
     // The result at once: the analysis of the protocol's test type and the card; none of its
     // numbers when the athlete was never weighed.
     const AnalysisResult result = analyzeTest(test, p.test, settings_.analysis);
     const auto history = histories_.find(athleteId_);
-    const QString failed = !notWeighed ? QString()
-                           : ending == TrialEnding::None
-                               ? QStringLiteral("stopped before the weighing ended: press R")
-                               : QStringLiteral("jumped before the weighing ended: press R");
+    const QString failed =
+        notWeighed ? QStringLiteral("jumped before the weighing ended: press R") : QString();
     const AthleteHistory* earlier = history != histories_.end() ? &history->second : nullptr;
     // A drop jump is compared with the drop jumps from its box alone.
     std::optional<AthleteHistory> sameBox;

@@ -143,6 +143,8 @@ class TestingDay : public ViewFeature
     // Every force of the trial lies on Graph setup's force axis.
     static bool forceWithinAxis(const TestRecord& test, const AxisRange& axis);
     void steppedOffWhileWeighing();
+    // The recording in memory is no trial: it goes, unsaved and unasked for.
+    void discardRecording();
     void stopRecording();
     void recordingFinished(RecordingEnd how);
     void completeTrial(TrialEnding ending);

@@ -89,6 +89,7 @@ void ResultCard::showCard(const TrialCard& card, const QString& title)
         rowLayout->setSpacing(1);
         auto* top = new QHBoxLayout;
         auto* label = new QLabel(QString::fromStdString(v.label), row);
+        label->setWordWrap(true);
         auto* value = new QLabel(
             untrusted ? QStringLiteral("\u2013") : QString::fromStdString(cardValueText(v)), row);
         value->setFont(large);
@@ -238,6 +239,9 @@ TestingPanel::TestingPanel(QWidget* parent) : QWidget(parent)
 
     auto* footer = new QHBoxLayout;
     day_ = new QLabel(this);
+    day_->setObjectName(QStringLiteral("testingDayCount"));
+    // Over two lines rather than wider than the dock: "(and 2 redone, 1 excluded)".
+    day_->setWordWrap(true);
     auto* board = new QPushButton(QStringLiteral("Day board... (Ctrl+B)"), this);
     auto* protocols = new QPushButton(QStringLiteral("Protocols..."), this);
     board->setFocusPolicy(Qt::NoFocus);
@@ -328,6 +332,15 @@ void TestingPanel::selectAthlete(int64_t id)
 
 bool TestingPanel::selectNextAthlete()
 {
+    // The search found the athlete who is done: the next one is the roster's.
+    if (!search_->text().isEmpty()) {
+        const int64_t done = currentAthlete();
+        {
+            const QSignalBlocker quiet(list_);
+            search_->clear();
+        }
+        selectAthlete(done);
+    }
     for (int row = list_->currentRow() + 1; row < list_->count(); ++row)
         if (!list_->item(row)->isHidden()) {
             list_->setCurrentRow(row);

@@ -75,7 +75,8 @@ class TestingPanel : public QWidget
     int64_t currentAthlete() const;
     const AthleteRecord* currentAthleteRecord() const;
     void selectAthlete(int64_t id);
-    // The next athlete the search shows after the current one; false at the end of the list.
+    // The next athlete of the roster after the current one (a search that found her is
+    // cleared first); false at the end of the list.
     bool selectNextAthlete();
 
     void setLibrary(const ProtocolLibrary& library, const std::string& battery);

@@ -18,11 +18,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -268,6 +272,9 @@ TEST(TestingDay, ABatteryForThreeAthletesRunsOnKeysAloneAndFilesEveryTrialWithIt
                 // The protocol's box, kept apart from other boxes where metrics are compared.
                 EXPECT_EQ(t.boxHeightM, std::optional(0.40)) << t.filePath.toStdString();
                 EXPECT_NEAR(metricOf(t, "contact_time_ms"), 200.0, 8.0);
+                // Both heights of the rebound, as `db trials` lists them: never a 0.
+                EXPECT_NEAR(metricOf(t, "height_flight_time_cm"), 30.0, 1.5);
+                EXPECT_NEAR(metricOf(t, "height_takeoff_velocity_cm"), 30.0, 1.5);
                 EXPECT_NEAR(metricOf(t, "rsi_m_s"), 1.5, 0.15);
                 break;
             case TestType::Isometric:
@@ -495,6 +502,14 @@ TEST(TestingDay, AWeighingThatFailsShowsNoNumberAndIsNotAcceptedOrMakesNoTrial)
     d.key(Qt::Key_Escape);
     ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Idle));
 
+    // Stopped while being weighed: no trial either.
+    ASSERT_NO_FATAL_FAILURE(startWeighing());
+    d.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Idle));
+    EXPECT_TRUE(d.day->trials().empty());
+    EXPECT_EQ(d.panel->statusLabel()->text(),
+              QStringLiteral("Stopped before the weighing ended: nothing is kept."));
+
     // A jump before the weighing has ended.
     ASSERT_NO_FATAL_FAILURE(startWeighing());
     d.plate.sim.countermovementJump(0.30);
@@ -628,6 +643,7 @@ TEST(TestingDay, ThePanelFitsA1366By768ScreenAndTheWindowShrinksBack)
                                                    "\u00b7 10:12:05"));
     d.panel->setNext(QStringLiteral("\u0141ucja \u017bak: Isometric pull, trial 1 of 1"));
     d.panel->setStatus(QStringLiteral("Saved as \u0141ucja \u017bak/2026-03-14_10-12-05_pull.t42"));
+    d.panel->setDayCount(QStringLiteral("Today: 15 trials (and 2 redone, 1 excluded)"));
     d.frame.view()->switchReport(ReportKind::CurveGraph, bar::Curve);
     d.frame.resize(1366, 768 - 28); // a title bar above it
     settle(200);
@@ -643,9 +659,10 @@ TEST(TestingDay, ThePanelFitsA1366By768ScreenAndTheWindowShrinksBack)
         const int needed = label->wordWrap() ? label->heightForWidth(label->width())
                                              : label->fontMetrics().height();
         EXPECT_GE(label->height(), needed) << label->text().toStdString();
-        EXPECT_LE(label->mapTo(scroll->viewport(), QPoint(0, label->height())).y(),
-                  scroll->viewport()->height())
-            << label->text().toStdString();
+        const QPoint corner =
+            label->mapTo(scroll->viewport(), QPoint(label->width(), label->height()));
+        EXPECT_LE(corner.y(), scroll->viewport()->height()) << label->text().toStdString();
+        EXPECT_LE(corner.x(), scroll->viewport()->width()) << label->text().toStdString();
     }
 
     QTest::keyClick(&d.frame, Qt::Key_F6);
@@ -668,6 +685,29 @@ TEST(TestingDay, CtrlBEscAndSpaceAfterASearchDoWhatThePanelSays)
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(waitFor([&] { return board->isVisible(); }));
     EXPECT_FALSE(d.day->shown()); // the board alone
+    // Copy as table and Export CSV say what they did.
+    auto buttonOf = [&](const char* text) {
+        for (QPushButton* b : board->findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QLatin1String(text))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    auto* done = board->findChild<QLabel*>(QStringLiteral("boardDone"));
+    ASSERT_NE(done, nullptr);
+    buttonOf("Copy as table")->click();
+    EXPECT_TRUE(done->text().startsWith(QStringLiteral("The board is on the clipboard")))
+        << done->text().toStdString();
+    const QString csv = QDir(d.paths.dataDirectory).filePath(QStringLiteral("day.csv"));
+    QDir().mkpath(d.paths.dataDirectory);
+    whenModal([csv](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->directory().absolutePath(), QFileInfo(csv).absolutePath());
+        EXPECT_TRUE(typeIntoFileDialog(dlg, csv));
+    });
+    buttonOf("Export CSV...")->click();
+    EXPECT_EQ(done->text(), QStringLiteral("0 trials of the day written to DATA/day.csv."));
+    EXPECT_TRUE(QFileInfo::exists(csv));
     QTest::keyClick(board, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return d.frame.findChild<DayBoardWindow*>() == nullptr; }));
 
@@ -688,6 +728,17 @@ TEST(TestingDay, CtrlBEscAndSpaceAfterASearchDoWhatThePanelSays)
     EXPECT_EQ(d.panel->searchBox()->text(), QStringLiteral("zoe"));
     EXPECT_EQ(d.panel->currentAthleteRecord()->name, QString::fromUtf8("Zoë O'Brien"));
     d.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.waitForPhase(TestingDay::Phase::Idle));
+
+    // Past his last protocol the next athlete of the roster follows, not of the search.
+    QTest::keyClick(d.roster(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(d.panel->searchBox(), QStringLiteral("tom"));
+    QTest::keyClick(d.panel->searchBox(), Qt::Key_Return);
+    ASSERT_EQ(d.panel->currentAthleteRecord()->name, QStringLiteral("Tom Ek"));
+    for (int item = 0; item < 3; ++item)
+        d.key(Qt::Key_N);
+    EXPECT_EQ(d.panel->currentAthleteRecord()->name, QString::fromUtf8("Zoë O'Brien"));
+    EXPECT_TRUE(d.panel->searchBox()->text().isEmpty());
 }
 
 // A landing beyond Graph setup's 4000 N is not cut off: the drop jump's curve gets axes that
