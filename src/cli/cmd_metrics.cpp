@@ -526,71 +526,77 @@ std::string tableText(const std::vector<Row>& rows)
     return out;
 }
 
-void jsonMetrics(const Row& r, const Columns& c, std::string& out)
+void jsonMetrics(const Row& r, const Columns& c, JsonWriter& json)
 {
-    for (const MetricRow& m : r.metrics) {
-        const std::string value = number(m.value, c.decimals.at(m.key));
-        out += ", " + jsonString(m.key) + ": " + (value.empty() ? "null" : value);
-    }
+    for (const MetricRow& m : r.metrics)
+        json.key(m.key).number(number(m.value, c.decimals.at(m.key)));
 }
 
 std::string jsonText(const std::vector<Row>& rows)
 {
     const Columns c = columnsOf(rows);
-    std::string out = "[";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        out += i ? ",\n " : "\n ";
-        out += "{\"file\": " + jsonString(r.file);
+    JsonWriter json;
+    json.beginArray();
+    for (const Row& r : rows) {
+        json.beginObject().key("file").string(r.file);
         if (!r.error.empty()) {
-            out += ", \"error\": " + jsonString(r.error) + "}";
+            json.key("error").string(r.error).end();
             continue;
         }
-        out += ", \"kind\": " + jsonString(kindName(r));
-        out += ", \"test\": " + jsonString(testTypeName(r.test));
+        json.key("kind").string(kindName(r)).key("test").string(testTypeName(r.test));
         if (r.trial > 0)
-            out += ", \"trial\": " + std::to_string(r.trial);
+            json.key("trial").integer(r.trial);
         if (r.isExport)
-            out += ", \"rate_hz\": " + formatG9(r.rateHz) +
-                   ", \"plates\": " + std::to_string(r.plates) +
-                   ", \"source\": " + jsonString(r.source);
+            json.key("rate_hz")
+                .number(formatG9(r.rateHz))
+                .key("plates")
+                .integer(r.plates)
+                .key("source")
+                .string(r.source);
         if (!r.jump.empty())
-            out += ", \"jump\": " + jsonString(r.jump);
-        jsonMetrics(r, c, out);
+            json.key("jump").string(r.jump);
+        jsonMetrics(r, c, json);
         for (const TextValue& t : r.texts)
-            out += ", " + jsonString(t.key) + ": " + jsonString(t.value);
-        out += ", \"analysis_version\": " + std::to_string(r.method.version);
-        out += ", \"method\": {\"settings\": {";
-        for (size_t k = 0; k < r.method.settings.size(); ++k) {
-            const MethodSetting& m = r.method.settings[k];
+            json.key(t.key).string(t.value);
+        json.key("analysis_version")
+            .integer(r.method.version)
+            .key("method")
+            .beginObject()
+            .key("settings")
+            .beginObject();
+        for (const MethodSetting& m : r.method.settings) {
             double value = 0.0;
             const auto [end, ec] =
                 std::from_chars(m.value.data(), m.value.data() + m.value.size(), value);
-            const bool numeric = ec == std::errc() && end == m.value.data() + m.value.size();
-            out += (k ? ", " : "") + jsonString(m.key) + ": " +
-                   (numeric ? m.value : jsonString(m.value));
+            json.key(m.key);
+            if (ec == std::errc() && end == m.value.data() + m.value.size())
+                json.number(m.value);
+            else
+                json.string(m.value);
         }
-        out += "}, \"description\": " + jsonString(r.method.description) + "}";
-        out += ", \"flags\": [";
-        for (size_t k = 0; k < r.flags.size(); ++k)
-            out += (k ? ", " : "") + std::string("{\"name\": ") +
-                   jsonString(QualityFlagName(r.flags[k].kind)) +
-                   ", \"reason\": " + jsonString(r.flags[k].reason) + "}";
-        out += "]";
+        json.end().key("description").string(r.method.description).end();
+        json.key("flags").beginArray();
+        for (const QualityFlag& f : r.flags)
+            json.beginObject()
+                .key("name")
+                .string(QualityFlagName(f.kind))
+                .key("reason")
+                .string(f.reason)
+                .end();
+        json.end();
         if (!r.parts.empty()) {
             const std::string name = r.parts[0].partName;
-            out += ", " + jsonString(name + "s") + ": [";
-            for (size_t k = 0; k < r.parts.size(); ++k) {
-                out += k ? ", " : "";
-                out += "{" + jsonString(name) + ": " + std::to_string(r.parts[k].part);
-                jsonMetrics(r.parts[k], c, out);
-                out += "}";
+            json.key(name + "s").beginArray();
+            for (const Row& part : r.parts) {
+                json.beginObject().key(name).integer(part.part);
+                jsonMetrics(part, c, json);
+                json.end();
             }
-            out += "]";
+            json.end();
         }
-        out += "}";
+        json.end();
     }
-    return out + (rows.empty() ? "]\n" : "\n]\n");
+    return json.end().text();
 }
 
 // A bar on standard error, redrawn at most every 100 ms. Destroying it clears the line.

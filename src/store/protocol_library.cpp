@@ -1,6 +1,7 @@
 #include "store/protocol_library.h"
 
 #include "core/datafiles/safe_file.h"
+#include "core/reports/text_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,24 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QJsonObject protocolJson(const Protocol& p)
-{
-    QJsonObject o;
-    o[QStringLiteral("key")] = QString::fromStdString(p.key);
-    o[QStringLiteral("name")] = QString::fromStdString(p.name);
-    o[QStringLiteral("test")] = QString::fromLatin1(testTypeName(p.test));
-    if (p.test == TestType::Drop)
-        o[QStringLiteral("box_height_m")] = p.boxHeightM;
-    o[QStringLiteral("start")] = QString::fromLatin1(trialStartName(p.start));
-    o[QStringLiteral("end")] = QString::fromLatin1(trialEndName(p.end));
-    o[QStringLiteral("start_force_n")] = p.startForceN;
-    o[QStringLiteral("after_s")] = p.afterS;
-    o[QStringLiteral("duration_s")] = p.durationS;
-    o[QStringLiteral("repetitions")] = p.repetitions;
-    o[QStringLiteral("safety_limit_s")] = p.safetyLimitS;
-    return o;
-}
 
 bool protocolFromJson(const QJsonObject& o, Protocol& p, QString& problem)
 {
@@ -73,26 +56,47 @@ QString protocolsFilePath(const QString& homeDirectory)
 
 QByteArray protocolLibraryJson(const ProtocolLibrary& library)
 {
-    QJsonArray protocols;
-    for (const Protocol& p : library.protocols)
-        if (!p.builtIn)
-            protocols.append(protocolJson(p));
-    QJsonArray batteries;
+    JsonWriter json(2);
+    json.beginObject().key("protocols").beginArray();
+    for (const Protocol& p : library.protocols) {
+        if (p.builtIn)
+            continue;
+        json.beginObject().key("key").string(p.key).key("name").string(p.name).key("test").string(
+            testTypeName(p.test));
+        if (p.test == TestType::Drop)
+            json.key("box_height_m").real(p.boxHeightM);
+        json.key("start")
+            .string(trialStartName(p.start))
+            .key("end")
+            .string(trialEndName(p.end))
+            .key("start_force_n")
+            .integer(p.startForceN)
+            .key("after_s")
+            .real(p.afterS)
+            .key("duration_s")
+            .real(p.durationS)
+            .key("repetitions")
+            .integer(p.repetitions)
+            .key("safety_limit_s")
+            .real(p.safetyLimitS)
+            .end();
+    }
+    json.end().key("batteries").beginArray();
     for (const Battery& b : library.batteries) {
         if (b.builtIn)
             continue;
-        QJsonArray items;
+        json.beginObject().key("key").string(b.key).key("name").string(b.name).key("items");
+        json.beginArray();
         for (const BatteryItem& item : b.items)
-            items.append(
-                QJsonObject{{QStringLiteral("protocol"), QString::fromStdString(item.protocol)},
-                            {QStringLiteral("trials"), item.trials}});
-        batteries.append(QJsonObject{{QStringLiteral("key"), QString::fromStdString(b.key)},
-                                     {QStringLiteral("name"), QString::fromStdString(b.name)},
-                                     {QStringLiteral("items"), items}});
+            json.beginObject()
+                .key("protocol")
+                .string(item.protocol)
+                .key("trials")
+                .integer(item.trials)
+                .end();
+        json.end().end();
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("protocols"), protocols},
-                                     {QStringLiteral("batteries"), batteries}})
-        .toJson(QJsonDocument::Indented);
+    return QByteArray::fromStdString(json.end().end().text());
 }
 
 bool parseProtocolLibrary(const QByteArray& json, ProtocolLibrary& user, QStringList& problems,

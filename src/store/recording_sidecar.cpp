@@ -3,6 +3,7 @@
 #include "core/datafiles/data_file.h"
 #include "core/datafiles/force_export.h"
 #include "core/datafiles/safe_file.h"
+#include "core/reports/text_tables.h"
 #include "store/file_names.h"
 #include "store/store_text.h"
 #include "store/trial_facts.h"
@@ -54,15 +55,6 @@ bool readNames(const QJsonValue& value, QStringList& into, bool uids)
     while (into.size() > kMaxSidecarNames)
         into.removeFirst();
     return true;
-}
-
-QJsonArray namesArray(const QStringList& names)
-{
-    QJsonArray out;
-    const qsizetype from = std::max<qsizetype>(0, names.size() - kMaxSidecarNames);
-    for (qsizetype i = from; i < names.size(); ++i)
-        out.append(names[i]);
-    return out;
 }
 
 } // namespace
@@ -167,40 +159,54 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
         facts.contentHash =
             contentHashOf(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     }
-    QJsonObject o;
-    o.insert(QLatin1String("format"), QLatin1String(kFormat));
-    o.insert(QLatin1String("version"), kFormatVersion);
-    o.insert(QLatin1String("data_file"), QFileInfo(dataFilePath).fileName());
-    o.insert(QLatin1String("content_sha256"), facts.contentHash);
+    JsonWriter json;
+    json.beginObject()
+        .key("format")
+        .string(kFormat)
+        .key("version")
+        .integer(kFormatVersion)
+        .key("data_file")
+        .string(QFileInfo(dataFilePath).fileName().toStdString())
+        .key("content_sha256")
+        .string(facts.contentHash.toStdString());
     if (facts.testType)
-        o.insert(QLatin1String("test_type"), QLatin1String(testTypeName(*facts.testType)));
+        json.key("test_type").string(testTypeName(*facts.testType));
     if (facts.boxHeightM)
-        o.insert(QLatin1String("box_height_m"), *facts.boxHeightM);
-    QJsonObject athlete;
-    if (!facts.athleteUid.isEmpty())
-        athlete.insert(QLatin1String("uid"), facts.athleteUid);
-    if (!facts.athleteName.isEmpty())
-        athlete.insert(QLatin1String("name"), facts.athleteName);
-    if (facts.athleteSex)
-        athlete.insert(QLatin1String("sex"), *facts.athleteSex);
-    if (!facts.formerNames.isEmpty())
-        athlete.insert(QLatin1String("former_names"), namesArray(facts.formerNames));
-    if (!facts.mergedUids.isEmpty())
-        athlete.insert(QLatin1String("merged_uids"), namesArray(facts.mergedUids));
-    if (!athlete.isEmpty())
-        o.insert(QLatin1String("athlete"), athlete);
+        json.key("box_height_m").real(*facts.boxHeightM);
+    const auto names = [&json](const char* key, const QStringList& list) {
+        if (list.isEmpty())
+            return;
+        json.key(key).beginArray();
+        for (qsizetype i = std::max<qsizetype>(0, list.size() - kMaxSidecarNames); i < list.size();
+             ++i)
+            json.string(list[i].toStdString());
+        json.end();
+    };
+    if (!facts.athleteUid.isEmpty() || !facts.athleteName.isEmpty() || facts.athleteSex ||
+        !facts.formerNames.isEmpty() || !facts.mergedUids.isEmpty()) {
+        json.key("athlete").beginObject();
+        if (!facts.athleteUid.isEmpty())
+            json.key("uid").string(facts.athleteUid.toStdString());
+        if (!facts.athleteName.isEmpty())
+            json.key("name").string(facts.athleteName.toStdString());
+        if (facts.athleteSex)
+            json.key("sex").string(facts.athleteSex->toStdString());
+        names("former_names", facts.formerNames);
+        names("merged_uids", facts.mergedUids);
+        json.end();
+    }
     if (facts.excluded) {
-        o.insert(QLatin1String("excluded"), *facts.excluded);
+        json.key("excluded").boolean(*facts.excluded);
         if (*facts.excluded)
-            o.insert(QLatin1String("exclude_reason"), facts.excludeReason);
+            json.key("exclude_reason").string(facts.excludeReason.toStdString());
     }
     if (facts.notes)
-        o.insert(QLatin1String("notes"), *facts.notes);
+        json.key("notes").string(facts.notes->toStdString());
     if (!facts.exportMapping.isEmpty())
-        o.insert(QLatin1String("export_mapping"), facts.exportMapping);
+        json.key("export_mapping").string(facts.exportMapping.toStdString());
     if (facts.recordedAt)
-        o.insert(QLatin1String("recorded_at"), static_cast<qint64>(*facts.recordedAt));
-    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+        json.key("recorded_at").integer(*facts.recordedAt);
+    const QByteArray text = QByteArray::fromStdString(json.end().text());
     const QString path = sidecarPath(dataFilePath);
     if (text.size() > kMaxSidecarBytes) {
         error = QStringLiteral("cannot write %1: its facts would take %2 bytes, more than a "

@@ -32,11 +32,12 @@ constexpr int kMaxFlights = 100;            // looked at in one recording
 constexpr int32_t kOwenOnsetLeadMs = 30;    // before the threshold crossing
 constexpr double kMaxTakeoffVelocity = 5.0; // m/s: no human jump takes off faster
 
-// The phases and figures of the jump whose flight this is, weighed on the quiet standing; from:
-// where its movement may begin (the standing, or the previous landing); end: where the landing
-// window ends (the next flight's take-off, or the end).
+// The phases and figures of the jump whose flight this is, weighed on the quiet standing (no
+// figure from the body weight when it weighed nobody); from: where its movement may begin (the
+// standing, or the previous landing); end: where the landing window ends (the next flight's
+// take-off, or the end); rebound: a second take-off right after the landing, or none.
 JumpAnalysis jumpOf(const ForceTrace& f, const AnalysisOptions& options, QuietStart quiet,
-                    const Flight& flight, int32_t from, int32_t end, int32_t rebound)
+                    bool weighed, const Flight& flight, int32_t from, int32_t end, int32_t rebound)
 {
     JumpAnalysis r;
     r.type = options.type;
@@ -110,7 +111,7 @@ JumpAnalysis jumpOf(const ForceTrace& f, const AnalysisOptions& options, QuietSt
 
     const double w = quiet.weight;
     const double m = w / kG;
-    if (p.onset == kNoIndex || !(m > 0.0))
+    if (p.onset == kNoIndex || !weighed || !(m > 0.0))
         return r;
 
     const Descent d = integrateToTakeoff(f, integrateFrom, p.takeoff, w, m);
@@ -209,7 +210,7 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
     // still before it, a second take-off of the jump before it when not. One that never lands,
     // or lasts longer than a jump's flight, is stepping off.
     std::vector<Flight> flights{findFlight(f, 0, options.takeoffThreshold)};
-    const Flight& first = flights.front();
+    const Flight first = flights.front();
 
     // Quiet standing at the start: the weighing window ends where the first movement begins,
     // and the limit of that movement depends on the window's own spread.
@@ -245,8 +246,8 @@ JumpAnalysis analyzeJump(const ForceTrace& f, const AnalysisOptions& options)
     std::vector<JumpAnalysis> jumps;
     for (size_t k = 0; k < flights.size(); ++k) {
         const int32_t from = k == 0 ? quiet.begin : flights[k - 1].landing;
-        JumpAnalysis& j =
-            jumps.emplace_back(jumpOf(f, options, quiet, flights[k], from, ends[k], rebounds[k]));
+        JumpAnalysis& j = jumps.emplace_back(
+            jumpOf(f, options, quiet, weighed, flights[k], from, ends[k], rebounds[k]));
         // Every jump is weighed on the standing at the start.
         j.phases.quietStart = quiet.begin;
         j.phases.quietEnd = quiet.firstMove;
