@@ -178,10 +178,11 @@ void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassign
         // Another plate's export: its file, rate, plates and how it was read.
         if (!t.source.isEmpty())
             date->setToolTip((date->toolTip().isEmpty() ? QString() : date->toolTip() + "\n") +
-                             QStringLiteral("Export %1: %2 Hz, %3 plate(s)\nRead as: %4")
+                             QStringLiteral("Export %1: %2 Hz, %3\nRead as: %4")
                                  .arg(QFileInfo(t.filePath).fileName())
                                  .arg(t.rateHz)
-                                 .arg(t.plates)
+                                 .arg(t.plates == 2 ? QStringLiteral("2 plates")
+                                                    : QStringLiteral("1 plate"))
                                  .arg(t.source));
         setItem(row, DateColumn, date);
         setItem(row, TestColumn,
