@@ -438,6 +438,8 @@ TEST_F(AthletesWindowTest, ANoteFromTheTrialMenuShowsInTheTableAndTheReportAndCl
     ASSERT_NE(table->item(table->rowOfTrial(trial), last), nullptr);
     EXPECT_EQ(table->item(table->rowOfTrial(trial), last)->text(),
               QStringLiteral("new shoes, felt heavy"));
+    table->scrollToItem(table->item(table->rowOfTrial(trial), last));
+    shoot(window, "athletes_window_note");
     const std::string pdf = squad.tmp.file("noted.pdf");
     QString error;
     ASSERT_TRUE(window->writeReport(QString::fromStdString(pdf), error)) << error.toStdString();
