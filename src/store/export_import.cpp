@@ -381,21 +381,9 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
                             std::optional<TestType> decidedType)
 {
     PreparedTrial p;
-    p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::string bytes;
-    const FileReadResult read =
-        readRegularFile(nativePath(p.path).toStdString(), kMaxExportFileBytes, bytes);
-    if (!read.ok) {
-        p.refusal = QString::fromStdString(read.reason);
+    if (!readRecording(path, kMaxExportFileBytes, context, p, bytes))
         return p;
-    }
-    p.hash =
-        contentHashOf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (context.knownHashes != nullptr && context.knownHashes->contains(p.hash)) {
-        p.known = true;
-        return p;
-    }
-    p.sidecar = readRecordingSidecar(p.path, p.hash, &p.sidecarProblem);
     QString relative;
     const ExportFolder* folder =
         context.exports ? folderOf(*context.exports, p.path, relative) : nullptr;
