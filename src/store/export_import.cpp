@@ -429,17 +429,10 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
         else if (!name.problem.isEmpty())
             note(name.problem + QStringLiteral("; left to be assigned"));
     }
-    std::optional<TestType> told = settings.testType ? settings.testType : name.testType;
-    if (!decidedType && context.decidedTypes != nullptr) {
-        const auto it = context.decidedTypes->constFind(p.hash);
-        if (it != context.decidedTypes->constEnd())
-            decidedType = *it;
-    }
-    p.chosenType = decidedType;
-    if (!p.chosenType && p.sidecar)
-        p.chosenType = p.sidecar->testType;
+    // A decision or the sidecar first; then what the import was told, by option or name.
+    p.chosenType = askedTestType(p, context, decidedType);
     if (!p.chosenType)
-        p.chosenType = told;
+        p.chosenType = settings.testType ? settings.testType : name.testType;
     p.facts = exportTrialFacts(trial, context.analysis, p.chosenType);
 
     const QString athlete = !settings.athlete.isEmpty() ? settings.athlete : name.athlete;

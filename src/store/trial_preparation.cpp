@@ -40,6 +40,19 @@ bool readRecording(const QString& path, size_t maxBytes, const PrepareContext& c
     return true;
 }
 
+std::optional<TestType> askedTestType(const PreparedTrial& p, const PrepareContext& context,
+                                      std::optional<TestType> decidedType)
+{
+    if (!decidedType && context.decidedTypes != nullptr) {
+        const auto it = context.decidedTypes->constFind(p.hash);
+        if (it != context.decidedTypes->constEnd())
+            decidedType = *it;
+    }
+    if (!decidedType && p.sidecar)
+        decidedType = p.sidecar->testType;
+    return decidedType;
+}
+
 PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, TestRecord& scratch,
                            std::optional<TestType> decidedType)
 {
@@ -49,14 +62,7 @@ PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, T
     std::string bytes;
     if (!readRecording(path, kMaxDataFileBytes, context, p, bytes))
         return p;
-    if (!decidedType && context.decidedTypes != nullptr) {
-        const auto it = context.decidedTypes->constFind(p.hash);
-        if (it != context.decidedTypes->constEnd())
-            decidedType = *it;
-    }
-    p.chosenType = decidedType;
-    if (!p.chosenType && p.sidecar)
-        p.chosenType = p.sidecar->testType;
+    p.chosenType = askedTestType(p, context, decidedType);
     p.facts = readTrialFacts(bytes, nativePath(p.path).toStdString(), scratch, context.analysis,
                              p.chosenType);
     if (!p.facts.ok) {

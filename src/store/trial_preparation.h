@@ -62,5 +62,11 @@ struct PrepareContext
                                  const PrepareContext& context, PreparedTrial& p,
                                  std::string& bytes);
 
+// The test type asked for a recording read: the caller's, else the user's decision of its
+// content, else its sidecar's.
+[[nodiscard]] std::optional<TestType> askedTestType(const PreparedTrial& p,
+                                                    const PrepareContext& context,
+                                                    std::optional<TestType> decidedType);
+
 // "female", "male" or "" (another value read from a file).
 [[nodiscard]] QString sexName(Sex sex);
