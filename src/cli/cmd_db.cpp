@@ -552,6 +552,7 @@ int runTrials(Context& c)
     // Exports of other plates among them: their rate, plates and how each was read.
     const bool exports = std::any_of(trials.begin(), trials.end(),
                                      [](const TrialRecord& t) { return !t.source.isEmpty(); });
+    const size_t rateColumn = l.columns.size();
     if (exports) {
         l.columns.insert(l.columns.end(), {"rate_hz", "plates", "source"});
         l.numeric.insert({"rate_hz", "plates"});
@@ -581,9 +582,9 @@ int runTrials(Context& c)
         row[9] = utf8(t.excludeReason);
         row[10] = utf8(t.notes);
         if (exports) {
-            row[10] = formatG9(t.rateHz);
-            row[11] = std::to_string(t.plates);
-            row[12] = utf8(t.source);
+            row[rateColumn] = formatG9(t.rateHz);
+            row[rateColumn + 1] = std::to_string(t.plates);
+            row[rateColumn + 2] = utf8(t.source);
         }
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)

@@ -1,5 +1,7 @@
 #include "store/athlete_history_source.h"
 
+#include <QFileInfo>
+
 #include <map>
 
 AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>& trials)
@@ -21,6 +23,12 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
         ht.excludeReason = t.excludeReason.toStdString();
         ht.notes = t.notes.toStdString();
         ht.boxHeightM = t.boxHeightM;
+        if (!t.source.isEmpty())
+            ht.source =
+                QStringLiteral("%1, %2 Hz, %3")
+                    .arg(QFileInfo(t.filePath).fileName(), QString::number(t.rateHz),
+                         t.plates == 2 ? QStringLiteral("2 plates") : QStringLiteral("1 plate"))
+                    .toStdString();
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 ht.metrics.push_back(

@@ -319,15 +319,17 @@ std::optional<int64_t> TrialWriter::athleteFor(const PreparedTrial& p, bool& una
         unassigned = true;
         return std::nullopt;
     }
-    // By name and sex (an athlete without a sex matches either), former names too.
+    // By name and sex (an athlete without a sex matches either, and so does a recording that
+    // names none: another plate's export), former names too.
     const QString key = nameKey(who.name);
     std::vector<int64_t> found;
     {
         Query q = c_.run(QStringLiteral("SELECT id FROM athletes WHERE name_key = ? AND (sex = ? "
-                                        "OR sex = '') UNION SELECT a.id FROM athlete_aliases al "
-                                        "JOIN athletes a ON a.id = al.athlete_id WHERE "
-                                        "al.name_key = ? AND (a.sex = ? OR a.sex = '')"),
-                         {key, who.sex, key, who.sex});
+                                        "OR sex = '' OR ? = '') UNION SELECT a.id FROM "
+                                        "athlete_aliases al JOIN athletes a ON a.id = "
+                                        "al.athlete_id WHERE al.name_key = ? AND (a.sex = ? OR "
+                                        "a.sex = '' OR ? = '')"),
+                         {key, who.sex, who.sex, key, who.sex, who.sex});
         if (q == nullptr)
             return std::nullopt;
         while (q->next())

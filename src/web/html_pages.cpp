@@ -319,6 +319,8 @@ Html athleteMain(const AthletePage& in, const WebPictures* pictures)
             notes.push_back(Html("⚠ ") + text(f.reason.empty() ? f.code : f.reason));
         if (t.excluded)
             notes.push_back(Html("excluded: ") + text(t.excludeReason));
+        if (!t.source.empty())
+            notes.push_back(Html("export ") + text(t.source));
         const Html noteCell = joined(notes, "<br>");
         Html values;
         Html more;

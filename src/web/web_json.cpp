@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -80,9 +81,10 @@ QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history)
             .key("exclude_reason")
             .string(t.excludeReason)
             .key("notes")
-            .string(t.notes)
-            .key("flags")
-            .beginArray();
+            .string(t.notes);
+        if (!t.source.empty())
+            json.key("source").string(t.source);
+        json.key("flags").beginArray();
         for (const HistoryFlag& f : t.flags)
             json.beginObject().key("code").string(f.code).key("reason").string(f.reason).end();
         json.end().key("metrics").beginObject();
@@ -322,6 +324,12 @@ QByteArray trialsCsv(const AthleteHistory& h)
                 metrics.push_back(m.name);
     std::vector<std::string> header = {"id",    "athlete",  "recorded_at",    "test_type",
                                        "flags", "excluded", "exclude_reason", "notes"};
+    // Exports of other plates among them: their file, rate and plates.
+    const bool exports = std::any_of(h.trials.begin(), h.trials.end(),
+                                     [](const HistoryTrial& t) { return !t.source.empty(); });
+    if (exports)
+        header.push_back("source");
+    const size_t firstMetric = header.size();
     header.insert(header.end(), metrics.begin(), metrics.end());
     QByteArray out = line(header);
     for (const HistoryTrial& t : h.trials) {
@@ -337,8 +345,10 @@ QByteArray trialsCsv(const AthleteHistory& h)
         row[5] = t.excluded ? "yes" : "no";
         row[6] = t.excludeReason;
         row[7] = t.notes;
+        if (exports)
+            row[8] = t.source;
         for (const HistoryMetric& m : t.metrics)
-            row[8 + column.at(m.name)] = historyNumber(m.value, m.decimals);
+            row[firstMetric + column.at(m.name)] = historyNumber(m.value, m.decimals);
         out += line(row);
     }
     return out;

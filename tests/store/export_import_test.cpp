@@ -7,6 +7,7 @@
 #include "store_fixtures.h"
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -34,6 +35,38 @@ SimulatedTrace jump(double rate, double kg, double height, bool squat, bool twoP
          squat ? Activity::squatJump(height) : Activity::countermovementJump(height),
          Activity::stand(kg, 1.5)},
         o);
+}
+
+// The records of a CSV the tool wrote, as column name -> cell.
+std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
+{
+    std::vector<std::map<std::string, std::string>> rows;
+    std::vector<std::string> header;
+    for (std::string line : lines(text)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cells(1);
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                cells.back() += line[++i];
+            else if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ',' && !quoted)
+                cells.emplace_back();
+            else
+                cells.back() += line[i];
+        }
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < header.size() && i < cells.size(); ++i)
+            row[header[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // Two plates with semicolons and a decimal comma, as a lab's spreadsheet writes them.
@@ -114,25 +147,45 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
         << imported.out;
 
     const std::string trials = db(first, "trials --format csv", false).out;
-    const auto rows = lines(trials);
-    ASSERT_EQ(rows.size(), 5u) << trials;
-    EXPECT_EQ(rows[0].rfind("id,athlete,athlete_id,recorded_at,kind,test_type,file,flags,excluded,"
-                            "exclude_reason,notes,rate_hz,plates,source,",
-                            0),
-              0u)
-        << rows[0];
-    // Oldest first: the stray file has today's time, the others their names'.
-    EXPECT_NE(rows[1].find(",Kim Lee,"), std::string::npos) << rows[1];
-    EXPECT_NE(rows[1].find(",2026-03-18 00:00:00,power,cmj,"), std::string::npos) << rows[1];
-    EXPECT_NE(rows[1].find(",1200,1,\"time=1 s "), std::string::npos) << rows[1];
-    EXPECT_NE(rows[2].find(",2026-03-18 00:00:00,power,sj,"), std::string::npos) << rows[2];
-    EXPECT_NE(rows[2].find(",2000,2,\"time=1 s \"\"Time (s)\"\"; left=2 "), std::string::npos)
-        << rows[2];
-    EXPECT_NE(rows[3].find(",Ana Berg,"), std::string::npos) << rows[3];
-    EXPECT_NE(rows[3].find(",2026-03-19 00:00:00,power,cmj,"), std::string::npos) << rows[3];
-    EXPECT_NE(rows[3].find("rate=1200 Hz (option)"), std::string::npos) << rows[3];
-    EXPECT_EQ(rows[4].find(",,,"), rows[4].find(',')) << rows[4]; // no athlete
-    EXPECT_NE(rows[4].find("stray.csv"), std::string::npos) << rows[4];
+    const auto rows = csvRows(trials);
+    ASSERT_EQ(rows.size(), 4u) << trials;
+    struct Expected
+    {
+        const char* file;
+        const char* athlete;
+        const char* recordedAt; // empty: the file's own time
+        const char* test;
+        const char* rate;
+        const char* plates;
+        const char* source; // the start of the mapping kept
+    };
+    // Oldest first: the stray file has the time it was written, the others their names'.
+    const Expected expected[] = {
+        {"Kim Lee/2026-03-18_cmj_1.txt", "Kim Lee", "2026-03-18 00:00:00", "cmj", "1200", "1",
+         "time=1 s \"time (s)\"; force=2 \"force (N)\"; unit=N (names); rate=1200 Hz (time "
+         "column)"},
+        {"Kim Lee/2026-03-18_sj_2.csv", "Kim Lee", "2026-03-18 00:00:00", "sj", "2000", "2",
+         "time=1 s \"Time (s)\"; left=2 \"Left (N)\"; right=3 \"Right (N)\"; unit=N (names); "
+         "rate=2000 Hz (time column)"},
+        {"Ana Berg/2026-03-19_cmj_1.txt", "Ana Berg", "2026-03-19 00:00:00", "cmj", "1200", "1",
+         "force=1; unit=N (assumed); rate=1200 Hz (option)"},
+        {"stray.csv", "", "", "cmj", "1000", "1", "time=1 s \"Time (s)\"; force=2 \"Fz\""},
+    };
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const auto& row = rows[k];
+        const Expected& e = expected[k];
+        SCOPED_TRACE(e.file);
+        EXPECT_EQ(row.at("file"), lab() + "/" + e.file);
+        EXPECT_EQ(row.at("athlete"), e.athlete);
+        if (*e.recordedAt != '\0') {
+            EXPECT_EQ(row.at("recorded_at"), e.recordedAt);
+        }
+        EXPECT_EQ(row.at("kind"), "power");
+        EXPECT_EQ(row.at("test_type"), e.test);
+        EXPECT_EQ(row.at("rate_hz"), e.rate);
+        EXPECT_EQ(row.at("plates"), e.plates);
+        EXPECT_EQ(row.at("source").rfind(e.source, 0), 0u) << row.at("source");
+    }
 
     // The heights at the exports' own rates.
     const CliOutput trend =
@@ -161,15 +214,16 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
     const CliOutput rebuilt = db(second, "rebuild " + shellQuoted(lab()));
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
     EXPECT_NE(rebuilt.out.find("added: 4\n"), std::string::npos) << rebuilt.out;
-    const auto again = lines(db(second, "trials --format csv", false).out);
+    const auto again = csvRows(db(second, "trials --format csv", false).out);
     ASSERT_EQ(again.size(), rows.size());
-    for (size_t k = 1; k < rows.size(); ++k) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         // The same trial but for its id and athlete id, which a new database gives anew.
-        auto tail = [](const std::string& row) {
-            const size_t from = row.find(',', row.find(',', row.find(',') + 1) + 1);
-            return row.substr(from);
+        auto same = [](std::map<std::string, std::string> row) {
+            row.erase("id");
+            row.erase("athlete_id");
+            return row;
         };
-        EXPECT_EQ(tail(again[k]), tail(rows[k])) << k;
+        EXPECT_EQ(same(again[k]), same(rows[k])) << k;
     }
 
     // Next week's file imports with the folder's settings alone.
@@ -177,9 +231,10 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
     writeFileBytes(lab() + "/Kim Lee/2026-03-25_cmj_1.txt", traceText(next.trace, true));
     const CliOutput weekly = db(second, "import " + shellQuoted(lab()));
     EXPECT_NE(weekly.out.find("added: 1\nalready there: 4\n"), std::string::npos) << weekly.out;
-    const auto kim = lines(db(second, "trials --athlete 'Kim Lee' --format csv", false).out);
-    ASSERT_EQ(kim.size(), 4u);
-    EXPECT_NE(kim[3].find(",2026-03-25 00:00:00,power,cmj,"), std::string::npos) << kim[3];
+    const auto kim = csvRows(db(second, "trials --athlete 'Kim Lee' --format csv", false).out);
+    ASSERT_EQ(kim.size(), 3u);
+    EXPECT_EQ(kim[2].at("recorded_at"), "2026-03-25 00:00:00");
+    EXPECT_EQ(kim[2].at("test_type"), "cmj");
 }
 
 TEST_P(ExportImport, WhatCannotBeReadIsRefusedWithTheOptionToGive)

@@ -38,6 +38,9 @@ struct HistoryTrial
     std::vector<HistoryMetric> metrics; // whole-trial values
     std::vector<HistoryFlag> flags;
     std::optional<double> boxHeightM; // a drop jump's, when known
+    // Another plate's export: its file, rate and plates ("jump.csv, 2000 Hz, 2 plates");
+    // empty for the program's own recordings.
+    std::string source;
 
     const HistoryMetric* metric(const std::string& name) const;
 };

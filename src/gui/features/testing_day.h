@@ -4,11 +4,15 @@
 // It docks the testing panel beside the view and runs its trials: one key arms the next trial of
 // the battery for the chosen athlete; the plate is read live until it is as the protocol wants
 // it (empty for a drop from a box, the athlete on it for the others); the recording starts, the
-// live curve shows as for any test, and the trial monitor ends it when the movement is over (or
-// at the protocol's safety limit). The result shows at once; the trial is saved in the data
-// folder under the athlete's name and filed in the database with its test type and athlete id.
-// Redo keeps the file and the trial but excludes it ("redone") and arms the same trial again;
-// Next goes on to the next protocol or athlete. The day's board lists athletes by tests.
+// live curve shows as for any test, and the trial monitor, fed at each display tick of the view's
+// recording, ends it when the movement is over (or at the protocol's safety limit). The result
+// shows at once; the trial is saved in the data folder under the athlete's name and filed in the
+// database with its test type, box and athlete id. A trial whose athlete was never weighed shows
+// no number and is not accepted by Space; stepping off (or Esc) while being weighed makes no
+// trial. Redo keeps the file and the trial but excludes it ("redone") and arms the same trial
+// again; Next goes on to the next protocol or athlete. Where each athlete stands, and the day's
+// count, come from the day's trials in the database, so a restart or another battery goes on
+// where the day is. The day's board lists athletes by tests.
 //
 // Threads: UI thread. The database is asked through a StoreWorker; the reader thread fills the
 // samples, which the monitor reads below the run's count (acquire order).

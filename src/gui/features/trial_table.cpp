@@ -3,6 +3,7 @@
 #include "core/reports/athlete_history.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -174,6 +175,15 @@ void TrialTable::setTrials(const std::vector<TrialRecord>& trials, bool unassign
                                               .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         if (unassigned)
             date->setToolTip(QStringLiteral("Subject in the file: %1").arg(t.subjectName));
+        // Another plate's export: its file, rate, plates and how it was read.
+        if (!t.source.isEmpty())
+            date->setToolTip((date->toolTip().isEmpty() ? QString() : date->toolTip() + "\n") +
+                             QStringLiteral("Export %1: %2 Hz, %3\nRead as: %4")
+                                 .arg(QFileInfo(t.filePath).fileName())
+                                 .arg(t.rateHz)
+                                 .arg(t.plates == 2 ? QStringLiteral("2 plates")
+                                                    : QStringLiteral("1 plate"))
+                                 .arg(t.source));
         setItem(row, DateColumn, date);
         setItem(row, TestColumn,
                 new QTableWidgetItem(QString::fromStdString(testTypeLabel(t.testType))));

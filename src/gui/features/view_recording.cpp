@@ -7,7 +7,6 @@
 #include "gui/toolkit/message_box.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QString>
 
 ViewRecording::ViewRecording(ViewHost& host, ViewState& view, AppState& state, DeviceLink& link)
@@ -25,16 +24,10 @@ ViewRecording::~ViewRecording()
 bool ViewRecording::start(const TestStart& start, int32_t visibleSamples, RecordingOwner owner)
 {
     const unsigned generation = ++generation_;
-    QPointer<ViewRecording> self(this);
-    const bool opened = recording_.start(state_.calibration, start, [self, generation] {
-        // The reader thread: only a queued word reaches the UI thread.
+    const bool opened = recording_.start(state_.calibration, start, [this, generation] {
+        // The reader thread: a queued call, dropped when this is gone, reaches the UI thread.
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation] {
-                if (self)
-                    self->runDone(generation);
-            },
-            Qt::QueuedConnection);
+            this, [this, generation] { runDone(generation); }, Qt::QueuedConnection);
     });
     if (!opened) {
         messageBox(host_.widget(), QString::fromLatin1(kErrorInCommunication));
