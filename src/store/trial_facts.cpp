@@ -57,9 +57,9 @@ TrialFacts exportTrialFacts(const ExportTrial& trial, const AnalysisOptions& opt
 {
     TrialFacts facts;
     facts.ok = true;
-    const TestType chosen = type.value_or(
-        options.type == JumpType::Squat ? TestType::Squat : TestType::Countermovement);
-    const AnalysisResult result = analyzeTest(trial.trace, chosen, options);
+    // The one rule of every trial: any type fits an export, a jump by default.
+    const AnalysisResult result =
+        analyzeTest(trial.trace, trialTestType(trial.trace, std::nullopt, options, type), options);
     facts.testType = result.type;
     const bool jump = result.type == TestType::Countermovement || result.type == TestType::Squat;
     facts.kind = jump ? TestKind::Power : TestKind::Force;

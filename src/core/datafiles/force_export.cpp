@@ -224,7 +224,7 @@ class RowReader
                           "10,000 Hz): cut the file into trials";
                 return false;
             }
-            values_ += static_cast<int64_t>(s.row.size());
+            values_ += static_cast<int64_t>(s.row.size()) + (s.plan.timeColumn > 0 ? 1 : 0);
             if (values_ > kMaxExportValues) {
                 message = "the trials side by side hold more than " +
                           withThousands(kMaxExportValues) +

@@ -129,7 +129,7 @@ bool askOptions(QWidget* parent, const QString& fileName, const QString& message
 
 } // namespace
 
-std::optional<ExportTrial> readExportForOpening(QWidget* parent, const QString& path)
+std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
     std::string bytes;
@@ -160,7 +160,8 @@ std::optional<ExportTrial> readExportForOpening(QWidget* parent, const QString& 
                                      "open.")
                           .arg(r.trials.size());
         else
-            return std::move(r.trials.front());
+            return ExportOpening{std::move(r.trials.front()),
+                                 sidecar ? sidecar->testType : std::nullopt};
         if (kept) {
             messageBox(parent, QStringLiteral("%1: %2").arg(fileName, message));
             return std::nullopt;
@@ -171,7 +172,7 @@ std::optional<ExportTrial> readExportForOpening(QWidget* parent, const QString& 
 }
 
 ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const AnalysisOptions& options,
-                           QWidget* parent)
+                           std::optional<TestType> type, QWidget* parent)
     : QWidget(parent, Qt::Window), path_(path), fileName_(QFileInfo(path).fileName()),
       trial_(std::move(trial)), options_(options), pageTest_(std::make_unique<TestRecord>())
 {
@@ -261,7 +262,7 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     connect(copy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(copyText()); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    showAnalysis(TestType::Countermovement);
+    showAnalysis(trialTestType(trial_.trace, std::nullopt, options_, type));
     resize(960, 720);
 }
 

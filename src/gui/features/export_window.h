@@ -24,17 +24,23 @@ class QTableWidget;
 class SurfaceWidget;
 
 // Reads an export to open it: as its sidecar's mapping says when it has one (a trial of the
-// database), else from its names, asking for what they leave open (the rate, the column, the
-// plates, the unit, one of several trials) with the reader's message. nullopt when it cannot
-// be read or the user gave up; told why.
-[[nodiscard]] std::optional<ExportTrial> readExportForOpening(QWidget* parent,
-                                                              const QString& path);
+// database, with its test type), else from its names, asking for what they leave open (the rate,
+// the column, the plates, the unit, one of several trials) with the reader's message. nullopt when
+// it cannot be read or the user gave up; told why.
+struct ExportOpening
+{
+    ExportTrial trial;
+    std::optional<TestType> testType; // the one its sidecar keeps (a trial of the database)
+};
+[[nodiscard]] std::optional<ExportOpening> readExportForOpening(QWidget* parent,
+                                                                const QString& path);
 
 class ExportWindow : public QWidget
 {
   public:
+    // type: the analysis shown first; none: the one every trial gets without a choice.
     ExportWindow(const QString& path, ExportTrial trial, const AnalysisOptions& options,
-                 QWidget* parent);
+                 std::optional<TestType> type, QWidget* parent);
     ~ExportWindow() override;
 
     // The analysis shown: the curve's phases and the list follow it.

@@ -189,15 +189,13 @@ bool FileCommands::load(const QString& path, TestKind kind)
 
 bool FileCommands::openExport(const QString& path)
 {
-    std::optional<ExportTrial> trial;
-    {
-        const BusyCursor busy;
-        trial = readExportForOpening(ctx_.host.widget(), path);
-    }
-    if (!trial)
+    // No busy cursor: the reading may ask for what the file leaves open.
+    std::optional<ExportOpening> opened = readExportForOpening(ctx_.host.widget(), path);
+    if (!opened)
         return false;
-    auto* window = new ExportWindow(path, std::move(*trial), ctx_.store.home().settings.analysis,
-                                    ctx_.host.widget());
+    auto* window =
+        new ExportWindow(path, std::move(opened->trial), ctx_.store.home().settings.analysis,
+                         opened->testType, ctx_.host.widget());
     window->show();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "gui/features/file_commands.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/command_table.h"
+#include "store/recording_sidecar.h"
 
 #include "../app/modal_helpers.h"
 #include "temp_dir.h"
@@ -471,6 +472,26 @@ TEST(FileCommands, OpenRecordingShowsAnExportInAWindowOfItsOwn)
     EXPECT_NE(text.find("Page 1 of"), std::string::npos) << text;
     EXPECT_TRUE(window->copyText().contains(QStringLiteral("Read as: unit=N (names)")));
     window->close();
+    QApplication::processEvents();
+
+    // A trial of the database opens as the test its sidecar keeps.
+    RecordingSidecar kept;
+    kept.testType = TestType::Squat;
+    QString why;
+    ASSERT_TRUE(writeRecordingSidecar(QString::fromStdString(path), kept, why))
+        << why.toStdString();
+    DialogSeen again;
+    answerFileDialog(again, QString::fromStdString(path));
+    w.frame.runCommand(cmd::OpenRecording);
+    ExportWindow* reopened = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<ExportWindow*>(top); e != nullptr && e->isVisible())
+                reopened = e;
+        return reopened != nullptr;
+    }));
+    EXPECT_EQ(reopened->analysis(), TestType::Squat);
+    reopened->close();
 }
 
 // An export whose rate the file does not say: asked for, with the reader's message.
