@@ -261,7 +261,7 @@ bool fillHistory(StoreService& store, std::string& error)
                       "test_type, recorded_at, file_path, content_hash, sample_count, body_mass, "
                       "calibration_gain, calibration_offset, analysis_version, analysis_settings, "
                       "station, indexed_at) VALUES (?, ?, ?, ?, 'female', 'power', "
-                      "'cmj', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', 'bench', 0)");
+                      "'cmj', ?, ?, ?, 5000, 70, 1.25, 103, 1, '', ?, 0)");
         QString metricsSql = "INSERT INTO metrics (trial_id, athlete_id, recorded_at, repetition, "
                              "name, value, unit, decimals, ordinal) VALUES ";
         for (int m = 0; m < 20; ++m)
@@ -285,6 +285,8 @@ bool fillHistory(StoreService& store, std::string& error)
                 trial.addBindValue(at);
                 trial.addBindValue(QStringLiteral("%1/%2.v42").arg(a).arg(t));
                 trial.addBindValue(QStringLiteral("%1").arg(trialId, 64, 10, QLatin1Char('0')));
+                // This home's: a station reanalyses the trials whose files it has.
+                trial.addBindValue(store.home().stationId);
                 ok = trial.exec();
                 for (int m = 0; m < 20; ++m) {
                     metric.addBindValue(trialId);

@@ -210,3 +210,24 @@ TEST_F(ClubRoles, AStationMergesAthletesWithoutTheWebRolesRights)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClubRoles, AMissingRightOfAnUpsertIsNamedWithBothItNeeds)
+{
+    {
+        RawConnection owner(urlAs("owner"));
+        owner.exec(QString::fromStdString("REVOKE UPDATE ON stations FROM " + club + "_station"));
+    }
+    SimulatedTest sim = simulatedJump(0.31, 70.0, 140);
+    saveSimulated(work.file("a/DATA/new.v42"), subjectNamed("Ada Berg", Sex::Female), sim,
+                  SquadFolder::kFirstDay + 9999);
+    const CliOutput r = db("sync", "a");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("permission denied: the role " + club +
+                         "_a needs INSERT and UPDATE on stations"),
+              std::string::npos)
+        << r.out;
+}
+
+} // namespace

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QKeyEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -501,6 +501,12 @@ void AthletesWindow::updateTeamWanted()
 void AthletesWindow::openTrial(int64_t trialId)
 {
     const QString path = state_->filePath(trialId);
+    if (path.isEmpty() && state_->trial(trialId) != nullptr) {
+        // Its path names a file on the laptop that recorded it, maybe another file here.
+        showMessage(QStringLiteral("The file of this trial is on the station that recorded it "
+                                   "(db stations lists them); open it there."));
+        return;
+    }
     if (!path.isEmpty() && hooks_.openTrial)
         hooks_.openTrial(path);
 }
