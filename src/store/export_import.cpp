@@ -381,21 +381,9 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
                             std::optional<TestType> decidedType)
 {
     PreparedTrial p;
-    p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::string bytes;
-    const FileReadResult read =
-        readRegularFile(nativePath(p.path).toStdString(), kMaxExportFileBytes, bytes);
-    if (!read.ok) {
-        p.refusal = QString::fromStdString(read.reason);
+    if (!readRecording(path, kMaxExportFileBytes, context, p, bytes))
         return p;
-    }
-    p.hash =
-        contentHashOf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (context.knownHashes != nullptr && context.knownHashes->contains(p.hash)) {
-        p.known = true;
-        return p;
-    }
-    p.sidecar = readRecordingSidecar(p.path, p.hash, &p.sidecarProblem);
     QString relative;
     const ExportFolder* folder =
         context.exports ? folderOf(*context.exports, p.path, relative) : nullptr;
@@ -441,17 +429,10 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
         else if (!name.problem.isEmpty())
             note(name.problem + QStringLiteral("; left to be assigned"));
     }
-    std::optional<TestType> told = settings.testType ? settings.testType : name.testType;
-    if (!decidedType && context.decidedTypes != nullptr) {
-        const auto it = context.decidedTypes->constFind(p.hash);
-        if (it != context.decidedTypes->constEnd())
-            decidedType = *it;
-    }
-    p.chosenType = decidedType;
-    if (!p.chosenType && p.sidecar)
-        p.chosenType = p.sidecar->testType;
+    // A decision or the sidecar first; then what the import was told, by option or name.
+    p.chosenType = askedTestType(p, context, decidedType);
     if (!p.chosenType)
-        p.chosenType = told;
+        p.chosenType = settings.testType ? settings.testType : name.testType;
     p.facts = exportTrialFacts(trial, context.analysis, p.chosenType);
 
     const QString athlete = !settings.athlete.isEmpty() ? settings.athlete : name.athlete;

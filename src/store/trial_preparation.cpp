@@ -21,35 +21,48 @@ QString sexName(Sex sex)
     return {};
 }
 
+bool readRecording(const QString& path, size_t maxBytes, const PrepareContext& context,
+                   PreparedTrial& p, std::string& bytes)
+{
+    p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const FileReadResult read = readRegularFile(nativePath(p.path).toStdString(), maxBytes, bytes);
+    if (!read.ok) {
+        p.refusal = QString::fromStdString(read.reason);
+        return false;
+    }
+    p.hash =
+        contentHashOf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (context.knownHashes != nullptr && context.knownHashes->contains(p.hash)) {
+        p.known = true;
+        return false;
+    }
+    p.sidecar = readRecordingSidecar(p.path, p.hash, &p.sidecarProblem);
+    return true;
+}
+
+std::optional<TestType> askedTestType(const PreparedTrial& p, const PrepareContext& context,
+                                      std::optional<TestType> decidedType)
+{
+    if (!decidedType && context.decidedTypes != nullptr) {
+        const auto it = context.decidedTypes->constFind(p.hash);
+        if (it != context.decidedTypes->constEnd())
+            decidedType = *it;
+    }
+    if (!decidedType && p.sidecar)
+        decidedType = p.sidecar->testType;
+    return decidedType;
+}
+
 PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, TestRecord& scratch,
                            std::optional<TestType> decidedType)
 {
     if (!isDataFileName(path.toStdString()))
         return prepareExport(path, context, decidedType);
     PreparedTrial p;
-    p.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     std::string bytes;
-    const FileReadResult read =
-        readRegularFile(nativePath(p.path).toStdString(), kMaxDataFileBytes, bytes);
-    if (!read.ok) {
-        p.refusal = QString::fromStdString(read.reason);
+    if (!readRecording(path, kMaxDataFileBytes, context, p, bytes))
         return p;
-    }
-    p.hash =
-        contentHashOf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (context.knownHashes != nullptr && context.knownHashes->contains(p.hash)) {
-        p.known = true;
-        return p;
-    }
-    p.sidecar = readRecordingSidecar(p.path, p.hash, &p.sidecarProblem);
-    if (!decidedType && context.decidedTypes != nullptr) {
-        const auto it = context.decidedTypes->constFind(p.hash);
-        if (it != context.decidedTypes->constEnd())
-            decidedType = *it;
-    }
-    p.chosenType = decidedType;
-    if (!p.chosenType && p.sidecar)
-        p.chosenType = p.sidecar->testType;
+    p.chosenType = askedTestType(p, context, decidedType);
     p.facts = readTrialFacts(bytes, nativePath(p.path).toStdString(), scratch, context.analysis,
                              p.chosenType);
     if (!p.facts.ok) {

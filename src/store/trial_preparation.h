@@ -55,5 +55,18 @@ struct PrepareContext
                                          TestRecord& scratch,
                                          std::optional<TestType> decidedType = {});
 
+// What every recording's preparation begins with: the file read (at most maxBytes, a regular
+// file only) and hashed, and its sidecar read unless the hash is known. False when there is
+// nothing more to do: refused, or known; bytes hold the file's otherwise.
+[[nodiscard]] bool readRecording(const QString& path, size_t maxBytes,
+                                 const PrepareContext& context, PreparedTrial& p,
+                                 std::string& bytes);
+
+// The test type asked for a recording read: the caller's, else the user's decision of its
+// content, else its sidecar's.
+[[nodiscard]] std::optional<TestType> askedTestType(const PreparedTrial& p,
+                                                    const PrepareContext& context,
+                                                    std::optional<TestType> decidedType);
+
 // "female", "male" or "" (another value read from a file).
 [[nodiscard]] QString sexName(Sex sex);

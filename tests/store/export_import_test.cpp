@@ -6,6 +6,8 @@
 #include "store/export_import.h"
 #include "store_fixtures.h"
 
+#include "csv_rows.h"
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -35,38 +37,6 @@ SimulatedTrace jump(double rate, double kg, double height, bool squat, bool twoP
          squat ? Activity::squatJump(height) : Activity::countermovementJump(height),
          Activity::stand(kg, 1.5)},
         o);
-}
-
-// The records of a CSV the tool wrote, as column name -> cell.
-std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
-{
-    std::vector<std::map<std::string, std::string>> rows;
-    std::vector<std::string> header;
-    for (std::string line : lines(text)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> cells(1);
-        bool quoted = false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                cells.back() += line[++i];
-            else if (line[i] == '"')
-                quoted = !quoted;
-            else if (line[i] == ',' && !quoted)
-                cells.emplace_back();
-            else
-                cells.back() += line[i];
-        }
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (size_t i = 0; i < header.size() && i < cells.size(); ++i)
-            row[header[i]] = cells[i];
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // Two plates with semicolons and a decimal comma, as a lab's spreadsheet writes them.

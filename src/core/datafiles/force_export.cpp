@@ -668,6 +668,36 @@ class FileSource : public ByteSource
     int fd_;
 };
 
+// ".csv" of "a/B.CSV"; empty without an extension.
+std::string lowerExtension(std::string_view path)
+{
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return {};
+    std::string ext(path.substr(dot));
+    for (char& c : ext)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return ext;
+}
+
+// The first bytes of a regular file, opened without blocking; false for anything else.
+bool headOfRegularFile(const std::string& path, size_t bytes, std::string& head)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    FileSource source(fd);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    head.assign(bytes, '\0');
+    const ptrdiff_t n = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return n >= 0;
+}
+
 ExportReading refused(std::string message)
 {
     ExportReading r;
@@ -1133,59 +1163,28 @@ ExportReading readForceExportFile(const std::string& path, const ExportOptions& 
 
 bool isExportFile(const std::string& path)
 {
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
-        std::string ext = path.substr(dot);
-        for (char& c : ext)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (ext == ".t42" || ext == ".v42")
-            return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const std::string ext = lowerExtension(path);
+    if (ext == ".t42" || ext == ".v42")
         return false;
-    FileSource source(fd);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    char head[32];
-    const ptrdiff_t n = ::pread(fd, head, sizeof head, 0);
     // A data file of the program under another name stays one.
-    return n <= 0 || !startsAsDataFile(std::string_view(head, static_cast<size_t>(n)));
+    std::string head;
+    return headOfRegularFile(path, 32, head) && !startsAsDataFile(head);
 }
 
 bool hasExportExtension(std::string_view path)
 {
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
-        return false;
-    std::string ext(path.substr(dot));
-    for (char& c : ext)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string ext = lowerExtension(path);
     return ext == ".txt" || ext == ".csv" || ext == ".tsv";
 }
 
 bool holdsRowsOfNumbers(const std::string& path)
 {
     constexpr size_t kHeadBytes = 64 * 1024;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    std::string head;
+    if (!headOfRegularFile(path, kHeadBytes, head) || head.empty())
         return false;
-    FileSource source(fd);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    std::string head(kHeadBytes, '\0');
-    const ptrdiff_t n = ::pread(fd, head.data(), head.size(), 0);
-    if (n <= 0)
-        return false;
-    head.resize(static_cast<size_t>(n));
     // Whole lines only: the last one may be cut.
-    if (static_cast<size_t>(n) == kHeadBytes)
+    if (head.size() == kHeadBytes)
         head.resize(head.find_last_of("\r\n") == std::string::npos ? 0 : head.find_last_of("\r\n"));
     if (head.find('\0') != std::string::npos)
         return false;
