@@ -32,9 +32,9 @@ enum class ForceUnit
 [[nodiscard]] double newtonsPer(ForceUnit unit);
 
 inline constexpr int64_t kMaxExportSamples = 2'000'000; // of one trial: 200 s at 10 kHz
-inline constexpr int64_t kMaxExportValues =
-    8'000'000; // kept of all trials read at once (times too)
-inline constexpr size_t kMaxExportLineBytes = 1 << 20;  // 10,000 columns of 100 characters
+// Kept of all trials read at once, their times too.
+inline constexpr int64_t kMaxExportValues = 8'000'000;
+inline constexpr size_t kMaxExportLineBytes = 1 << 20; // 10,000 columns of 100 characters
 // The most bytes of an export that is read whole (hashed and kept as the record of a trial).
 inline constexpr size_t kMaxExportFileBytes = 128u << 20;
 
