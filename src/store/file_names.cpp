@@ -1,5 +1,7 @@
 #include "store/file_names.h"
 
+#include "core/datafiles/cp1252.h"
+
 #include <string>
 
 namespace {
@@ -10,40 +12,6 @@ constexpr char32_t kLastStray = 0xEFFF;  // that of byte 0xFF
 bool isStray(char32_t c)
 {
     return c >= kFirstStray && c <= kLastStray;
-}
-
-// The code point of the valid UTF-8 sequence at bytes[i] and its length; 0 when there is none.
-int decodeOne(const QByteArray& bytes, qsizetype i, char32_t& c)
-{
-    const auto b = [&](qsizetype k) { return static_cast<unsigned char>(bytes[i + k]); };
-    const unsigned char lead = b(0);
-    int length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-        c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        if ((b(k) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b(k) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 } // namespace
@@ -60,7 +28,9 @@ QString pathFromNative(const QByteArray& bytes)
             continue;
         }
         char32_t c = 0;
-        const int length = decodeOne(bytes, i, c);
+        const int length =
+            utf8SequenceAt(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                           static_cast<size_t>(i), c);
         if (length > 0 && !isStray(c)) {
             out += c;
             i += length;

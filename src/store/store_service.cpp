@@ -482,10 +482,13 @@ bool StoreService::updateSidecars(std::optional<int64_t> athleteId, std::optiona
         RecordingSidecar facts = kept.value_or(RecordingSidecar());
         facts.contentHash = f.trial.contentHash;
         const RecordingSidecar& known = f.facts;
-        if (known.testType)
+        // A decided type comes with its box (none for a type that is no drop jump).
+        if (known.testType) {
             facts.testType = known.testType;
-        if (known.boxHeightM)
             facts.boxHeightM = known.boxHeightM;
+        } else if (known.boxHeightM) {
+            facts.boxHeightM = known.boxHeightM;
+        }
         if (known.excluded) {
             facts.excluded = known.excluded;
             facts.excludeReason = known.excludeReason;

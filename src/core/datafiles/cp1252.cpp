@@ -123,3 +123,40 @@ std::string cp1252FromUtf8(const std::string& text)
     }
     return out;
 }
+
+int utf8SequenceAt(std::string_view text, size_t i, char32_t& c)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = b(0);
+    int length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + static_cast<size_t>(length) > text.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((b(static_cast<size_t>(k)) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b(static_cast<size_t>(k)) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}

@@ -4,6 +4,7 @@
 // UTF-16 (what Qt and the wide form in data files use) and UTF-8 (terminal, CSV).
 
 #include <string>
+#include <string_view>
 
 // A character with no Windows-1252 form becomes "?".
 std::string cp1252FromUtf16(const std::u16string& text);
@@ -18,3 +19,7 @@ std::string cp1252FromUtf8(const std::string& text);
 // left out, never "?".
 std::string cp1252NearestFromUtf16(const std::u16string& text);
 std::string cp1252NearestFromUtf8(const std::string& text);
+
+// The code point of the valid UTF-8 sequence at text[i] and its length; 0 where the bytes are
+// no such sequence (a stray byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+int utf8SequenceAt(std::string_view text, size_t i, char32_t& c);

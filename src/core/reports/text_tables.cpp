@@ -1,5 +1,7 @@
 #include "core/reports/text_tables.h"
 
+#include "core/datafiles/cp1252.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -59,44 +61,6 @@ bool runsAsFormula(std::string_view text)
     }
 }
 
-// The code point of the valid UTF-8 sequence at text[i] and its length; 0 for none.
-int utf8At(std::string_view text, size_t i, char32_t& c)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = b(0);
-    int length = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-        c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + static_cast<size_t>(length) > text.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        if ((b(static_cast<size_t>(k)) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b(static_cast<size_t>(k)) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 } // namespace
 
 std::string csvCell(std::string_view utf8)
@@ -133,7 +97,7 @@ std::string jsonString(std::string_view utf8)
     out.reserve(utf8.size() + 2);
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = 0;
-        const int length = utf8At(utf8, i, c);
+        const int length = utf8SequenceAt(utf8, i, c);
         if (length == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
             ++i;
