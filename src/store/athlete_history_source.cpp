@@ -80,11 +80,15 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
     } else {
         status.label = status.metric;
     }
-    status.swc = swcText(swc, status.metric, status.unit);
     // Only the metric's values: one range of the trend index per athlete, not every trial.
     const std::vector<MetricValue> values = store.metricValuesOfAthletes(team, testType, metric);
     if (!store.error().isEmpty())
         return false;
+    if (status.unit.empty() && !values.empty()) {
+        status.unit = values.front().unit.toStdString();
+        status.decimals = values.front().decimals;
+    }
+    status.swc = swcText(swc, status.metric, status.unit);
     std::map<int64_t, std::vector<const MetricValue*>> byAthlete;
     for (const MetricValue& v : values)
         byAthlete[v.athleteId].push_back(&v);
@@ -101,12 +105,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
                 t.flags.push_back({"flagged", ""});
             h.trials.push_back(std::move(t));
         }
-        TeamRow row = teamRowOf(h, testType, status.metric, swc);
-        if (row.hasValue && status.unit.empty() && !h.trials.empty()) {
-            status.unit = h.trials.front().metrics.front().unit;
-            status.decimals = h.trials.front().metrics.front().decimals;
-        }
-        status.rows.push_back(std::move(row));
+        status.rows.push_back(teamRowOf(h, testType, status.metric, swc, status.decimals));
         if (athleteIds != nullptr)
             athleteIds->push_back(a.id);
     }

@@ -27,10 +27,7 @@ QString number(double value, int decimals)
 
 QString signedNumber(double value, int decimals)
 {
-    const QString t = number(value, decimals);
-    return value > 0 && t != QLatin1String("0") && !t.startsWith(QLatin1Char('-'))
-               ? QLatin1Char('+') + t
-               : t;
+    return QString::fromStdString(signedHistoryNumber(value, decimals));
 }
 
 Html selected(bool yes)

@@ -127,9 +127,18 @@ bool WebWorker::stop(int waitMs)
     if (thread_ == nullptr)
         return true;
     stopping_->store(true);
-    QMetaObject::invokeMethod(
-        runner_, [r = runner_] { delete r; }, Qt::QueuedConnection);
-    thread_->quit();
+    if (runner_ != nullptr) {
+        // The thread ends from the runner's own last event: a quit() from here could end its loop
+        // before the delete ran, and leave the store and its connections behind.
+        QMetaObject::invokeMethod(
+            runner_,
+            [r = runner_, t = thread_] {
+                delete r;
+                t->quit();
+            },
+            Qt::QueuedConnection);
+        runner_ = nullptr; // a second stop() after a timeout asks no second delete
+    }
     if (!thread_->wait(QDeadlineTimer(waitMs)))
         return false; // left running, and left allocated, for the process's exit
     delete thread_;
@@ -140,6 +149,8 @@ bool WebWorker::stop(int waitMs)
 void WebWorker::enqueue(std::shared_ptr<std::atomic<bool>> skipIf,
                         std::function<void(WebStore&)> job)
 {
+    if (runner_ == nullptr)
+        return; // stopped: nothing runs any more
     ++*waiting_;
     // Asked jobs are skipped once the worker stops; posted ones (no skipIf) still run.
     QMetaObject::invokeMethod(

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -47,7 +49,20 @@ Baseline baselineOf(const std::vector<double>& sessionValues, const BaselineOpti
     return b;
 }
 
-Change changeAgainst(double value, const Baseline& baseline, const BaselineOptions& options)
+namespace {
+
+// As printf rounds it: 0.005 at two decimals reads 0.01, 0.5 at none reads 0.
+bool readsZero(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 6), std::fabs(value));
+    return std::strspn(text, "0.,") == std::strlen(text);
+}
+
+} // namespace
+
+Change changeAgainst(double value, const Baseline& baseline, const BaselineOptions& options,
+                     int shownDecimals)
 {
     Change c;
     if (baseline.sessions == 0)
@@ -55,7 +70,8 @@ Change changeAgainst(double value, const Baseline& baseline, const BaselineOptio
     c.known = true;
     c.change = value - baseline.mean;
     c.percent = baseline.mean != 0.0 ? c.change / std::fabs(baseline.mean) * 100.0 : 0.0;
-    if (baseline.hasBand && std::fabs(c.change) > baseline.swc && !options.neutral) {
+    if (baseline.hasBand && std::fabs(c.change) > baseline.swc && !options.neutral &&
+        !readsZero(c.change, shownDecimals)) {
         const bool up = c.change > 0.0;
         c.mark = up != options.lowerIsBetter ? ChangeMark::Better : ChangeMark::Worse;
     }

@@ -81,4 +81,7 @@ struct Change
     double percent = 0.0; // 0 when the baseline is 0
     ChangeMark mark = ChangeMark::None;
 };
-Change changeAgainst(double value, const Baseline& baseline, const BaselineOptions& options);
+// A change that reads 0 at the decimals it is shown with ("0.00") is marked neither way, however
+// small the SWC: a page never colours a change it does not show.
+Change changeAgainst(double value, const Baseline& baseline, const BaselineOptions& options,
+                     int shownDecimals);

@@ -19,12 +19,6 @@ constexpr Rgb kBetterArrow{0, 140, 0};
 constexpr Rgb kWorseArrow{200, 0, 0};
 constexpr Rgb kRule{150, 150, 150};
 
-std::string signedNumber(double v, int decimals)
-{
-    const std::string s = historyNumber(v, decimals);
-    return s[0] == '-' || s.find_first_not_of("0.") == std::string::npos ? s : "+" + s;
-}
-
 std::string identityLine(const AthleteHistory& h)
 {
     std::string line;
@@ -99,7 +93,8 @@ std::vector<SessionRow> lastSessions(const AthleteHistory& history, TestType tes
             SessionRow::Cell& cell = it->second.cells[m];
             cell.hasValue = true;
             cell.best = session.best;
-            cell.change = changeAgainst(session.best, session.baseline, options);
+            cell.change =
+                changeAgainst(session.best, session.baseline, options, metrics[m].decimals);
         }
     }
     std::vector<SessionRow> out;
@@ -179,7 +174,7 @@ int32_t drawSessions(DrawSurface& surface, const SurfaceRect& area, const Athlet
                 continue;
             std::string value = historyNumber(c.best, metrics[m].decimals);
             if (c.change.known)
-                value += " (" + signedNumber(c.change.change, metrics[m].decimals) + ")";
+                value += " (" + signedHistoryNumber(c.change.change, metrics[m].decimals) + ")";
             const int32_t right = cellLeft(m) + cellWidth - ru.line;
             if (c.change.mark != ChangeMark::None) {
                 surface.selectPen(changeColour(c.change.mark));
@@ -464,8 +459,8 @@ void drawTeamPage(DrawSurface& surface, const SurfaceRect& area, const TeamStatu
             if (r.baseline.sessions > 0)
                 cells[3] = historyNumber(r.baseline.mean, status.decimals);
             if (r.change.known) {
-                cells[4] = signedNumber(r.change.change, status.decimals);
-                cells[5] = signedNumber(r.change.percent, 1) + " %";
+                cells[4] = signedHistoryNumber(r.change.change, status.decimals);
+                cells[5] = signedHistoryNumber(r.change.percent, 1) + " %";
             }
         }
         for (int c = 0; c < 6; ++c)

@@ -249,6 +249,12 @@ std::string historyNumber(double value, int decimals)
     return s;
 }
 
+std::string signedHistoryNumber(double value, int decimals)
+{
+    const std::string s = historyNumber(value, decimals);
+    return s[0] == '-' || s.find_first_not_of("0.") == std::string::npos ? s : "+" + s;
+}
+
 namespace {
 
 std::string formatLocal(int64_t time, const char* format)
@@ -275,7 +281,7 @@ std::string historyDateTime(int64_t time)
 }
 
 TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::string& metric,
-                  const SwcSettings& swc)
+                  const SwcSettings& swc, int decimals)
 {
     TeamRow row;
     row.athlete = history.name;
@@ -290,7 +296,7 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
     row.latestTime = last.time;
     row.latest = last.best;
     row.baseline = last.baseline;
-    row.change = changeAgainst(last.best, last.baseline, options);
+    row.change = changeAgainst(last.best, last.baseline, options, decimals);
     row.boxHeightM = box;
     return row;
 }

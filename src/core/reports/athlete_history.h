@@ -120,6 +120,8 @@ std::vector<HistoryValue> metricValues(const AthleteHistory& history,
 
 // A value as the reports print it: fixed decimals, a point, no "-0".
 std::string historyNumber(double value, int decimals);
+// A change as the reports print it: "+1.20", "-0.30", and "0.00" without a sign.
+std::string signedHistoryNumber(double value, int decimals);
 // "2026-03-14" in local time.
 std::string historyDate(int64_t time);
 std::string historyDateTime(int64_t time);
@@ -153,7 +155,8 @@ struct TeamStatus
 // The athlete's trials of the test type only, so that one test's value is never compared with
 // another's baseline; of a drop jump, only those from the box of the latest one (a box height
 // not known is a box of its own).
+// decimals: those the value is shown with.
 TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::string& metric,
-                  const SwcSettings& swc);
+                  const SwcSettings& swc, int decimals);
 // "0.40 m"
 std::string boxHeightText(double boxHeightM);

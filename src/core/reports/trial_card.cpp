@@ -61,7 +61,7 @@ TrialCard trialCard(const AnalysisResult& result, const AthleteHistory* history,
             v.baseline = baselineOf(
                 earlierSessionBests(*history, result.type, v.key, options, today), options);
             if (std::isfinite(v.value))
-                v.change = changeAgainst(v.value, v.baseline, options);
+                v.change = changeAgainst(v.value, v.baseline, options, v.decimals);
         }
         card.values.push_back(std::move(v));
     }
@@ -95,8 +95,7 @@ std::string cardChangeText(const CardValue& v)
     if (!v.change.known)
         return "baseline " + historyNumber(v.baseline.mean, v.decimals);
     const std::string unit = v.unit.empty() ? "" : " " + v.unit;
-    std::string text = (v.change.change > 0 ? "+" : "") +
-                       historyNumber(v.change.change, v.decimals) + unit + " against " +
+    std::string text = signedHistoryNumber(v.change.change, v.decimals) + unit + " against " +
                        historyNumber(v.baseline.mean, v.decimals);
     if (!v.baseline.hasBand)
         return text + " (no smallest worthwhile change yet)";

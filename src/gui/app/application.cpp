@@ -135,9 +135,13 @@ bool Application::initInstance(const StartOptions& options, const QString& execu
         simulatorWindow_->show();
         // Beside the main window once the window manager has placed it.
         QTimer::singleShot(200, simulatorWindow_.get(), [this] {
-            simulatorWindow_->move(placeBesideMainWindow(
-                frame_->frameGeometry(), frame_->geometry(),
-                simulatorWindow_->frameGeometry().size(), frame_->screen()->availableGeometry()));
+            // A frame the window manager has not drawn yet is as large as the main window's.
+            QSize size = simulatorWindow_->frameGeometry().size();
+            if (size == simulatorWindow_->size())
+                size += frame_->frameGeometry().size() - frame_->size();
+            simulatorWindow_->move(placeBesideMainWindow(frame_->frameGeometry(),
+                                                         frame_->geometry(), size,
+                                                         frame_->screen()->availableGeometry()));
         });
     }
     return true;
@@ -153,9 +157,10 @@ QPoint placeBesideMainWindow(const QRect& mainFrame, const QRect& mainClient, co
                             QPoint(mainFrame.left(), mainFrame.bottom() + 1 + gap)})
         if (fits(p))
             return p;
-    const int x = std::max(screen.left(), screen.right() + 1 - size.width());
-    const int y = std::max({screen.top(), screen.bottom() + 1 - size.height(), mainClient.top()});
-    return QPoint(x, y);
+    // Below the title bar where there is room; within the screen in any case.
+    const QPoint corner(screen.right() + 1 - size.width(),
+                        std::max(screen.bottom() + 1 - size.height(), mainClient.top()));
+    return keptOnScreen(QRect(corner, size), screen);
 }
 
 void Application::exitInstance()

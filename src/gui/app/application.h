@@ -34,8 +34,9 @@ struct StartOptions
 bool parseStartOptions(const QStringList& arguments, StartOptions& options, QString* error);
 
 // Where the simulator's window goes: beside the main window (right, else left, else below) when
-// the screen has room, otherwise in the screen's bottom-right corner but never over the main
-// window's title bar. mainFrame includes the window manager's frame, mainClient does not.
+// the screen has room, otherwise in the screen's bottom-right corner, below the main window's
+// title bar where the screen's height allows, always within the screen. mainFrame and size
+// include the window manager's frame, mainClient does not.
 QPoint placeBesideMainWindow(const QRect& mainFrame, const QRect& mainClient, const QSize& size,
                              const QRect& screen);
 

@@ -9,11 +9,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
+
+QPoint keptOnScreen(const QRect& frame, const QRect& screen)
+{
+    const int x =
+        std::max(screen.left(), std::min(frame.left(), screen.right() + 1 - frame.width()));
+    const int y =
+        std::max(screen.top(), std::min(frame.top(), screen.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
+}
 
 PlateSimulatorWindow::PlateSimulatorWindow(PlateSimulator& simulator, QWidget* parent,
                                            std::function<void(const std::string&)> deviceChanged)
@@ -169,6 +181,19 @@ void PlateSimulatorWindow::serve(QWidget* window)
     winId();
     if (QWindow* own = windowHandle(); own != nullptr && window->window()->windowHandle())
         own->setTransientParent(window->window()->windowHandle());
+}
+
+void PlateSimulatorWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only a window that grows is moved: where the user drags it is theirs.
+    if (!isVisible() || screen() == nullptr ||
+        (event->size().width() <= event->oldSize().width() &&
+         event->size().height() <= event->oldSize().height()))
+        return;
+    const QPoint kept = keptOnScreen(frameGeometry(), screen()->availableGeometry());
+    if (kept != frameGeometry().topLeft())
+        move(kept);
 }
 
 void PlateSimulatorWindow::report(const QString& what)

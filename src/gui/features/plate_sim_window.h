@@ -5,7 +5,9 @@
 // click on one of its buttons hands the keys straight back to that window, so the testing
 // day's keys reach its panel (its fields take the keys only while one is clicked into).
 
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -13,8 +15,13 @@
 
 class PlateSimulator;
 class QDoubleSpinBox;
+class QResizeEvent;
 class QLabel;
 class QLineEdit;
+
+// Where a window's frame goes to lie within the screen's available area, moved as little as
+// possible; a frame larger than the area keeps its title bar in view.
+QPoint keptOnScreen(const QRect& frame, const QRect& screen);
 
 class PlateSimulatorWindow : public QWidget
 {
@@ -27,6 +34,10 @@ class PlateSimulatorWindow : public QWidget
 
     // The window that has the keys: shown above it, and given the keys back after each click.
     void serve(QWidget* window);
+
+  protected:
+    // A window that grows (a longer status) stays within the screen.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void report(const QString& what);

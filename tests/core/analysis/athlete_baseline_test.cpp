@@ -112,13 +112,47 @@ TEST(AthleteBaseline, ChangesCountOnlyBeyondTheSmallestWorthwhileChange)
         {41.0, neutral, ChangeMark::None},
     };
     for (const Case& c : cases) {
-        const Change change = changeAgainst(c.value, b, c.options);
+        const Change change = changeAgainst(c.value, b, c.options, 1);
         EXPECT_TRUE(change.known);
         EXPECT_EQ(change.mark, c.mark) << c.value;
         EXPECT_NEAR(change.change, c.value - 42.0, 1e-12);
         EXPECT_NEAR(change.percent, (c.value - 42.0) / 42.0 * 100.0, 1e-9);
     }
-    EXPECT_FALSE(changeAgainst(41.0, Baseline{}, {}).known);
+    EXPECT_FALSE(changeAgainst(41.0, Baseline{}, {}, 1).known);
+}
+
+// A page never colours a change it shows as 0: however small the SWC, a change that reads 0 at
+// the decimals it is shown with is within it.
+TEST(AthleteBaseline, AChangeThatReadsZeroIsMarkedNeitherWay)
+{
+    Baseline b;
+    b.sessions = 3;
+    b.mean = 42.0;
+    b.sd = 0.001;
+    b.swc = 0.0002;
+    b.hasBand = true;
+    BaselineOptions lowerBetter;
+    lowerBetter.lowerIsBetter = true;
+    const struct
+    {
+        double value;
+        int decimals;
+        BaselineOptions options;
+        ChangeMark mark;
+    } cases[] = {
+        {42.003, 2, {}, ChangeMark::None},            // "0.00"
+        {41.997, 2, {}, ChangeMark::None},            // "-0.00" reads 0 as well
+        {42.003, 3, {}, ChangeMark::Better},          // "0.003"
+        {42.006, 2, {}, ChangeMark::Better},          // "0.01"
+        {42.5, 0, {}, ChangeMark::None},              // printf's "0" of one half
+        {41.997, 2, lowerBetter, ChangeMark::None},   // a shorter time that reads 0
+        {41.993, 2, lowerBetter, ChangeMark::Better}, // "-0.01"
+    };
+    for (const auto& c : cases) {
+        const Change change = changeAgainst(c.value, b, c.options, c.decimals);
+        EXPECT_TRUE(change.known);
+        EXPECT_EQ(change.mark, c.mark) << c.value << " at " << c.decimals << " decimals";
+    }
 }
 
 TEST(AthleteBaseline, AFixedBandReplacesTheShareOfTheSd)
@@ -128,7 +162,7 @@ TEST(AthleteBaseline, AFixedBandReplacesTheShareOfTheSd)
     fixed.fixedSwc = 1.5;
     const HistorySummary s = summariseHistory(knownHistory(), fixed);
     EXPECT_DOUBLE_EQ(s.current.swc, 1.5);
-    EXPECT_EQ(changeAgainst(41.0, s.current, fixed).mark, ChangeMark::None);
+    EXPECT_EQ(changeAgainst(41.0, s.current, fixed, 1).mark, ChangeMark::None);
     // A fixed band holds from the second session on.
     EXPECT_TRUE(s.sessions[1].baseline.hasBand);
 }

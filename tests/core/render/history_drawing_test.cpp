@@ -309,11 +309,13 @@ TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
     status.unit = "cm";
     status.decimals = 1;
     const AthleteHistory anna = smallHistory();
-    status.rows.push_back(teamRowOf(anna, TestType::Countermovement, status.metric, SwcSettings{}));
+    status.rows.push_back(
+        teamRowOf(anna, TestType::Countermovement, status.metric, SwcSettings{}, 1));
     AthleteHistory ben = anna;
     ben.name = "Ben Cole";
     ben.trials[3].metrics[0].value = 28.0;
-    status.rows.push_back(teamRowOf(ben, TestType::Countermovement, status.metric, SwcSettings{}));
+    status.rows.push_back(
+        teamRowOf(ben, TestType::Countermovement, status.metric, SwcSettings{}, 1));
     RecordingSurface surface(true);
     drawTeamPage(surface, {0, 0, 1900, -2770}, status);
     EXPECT_NE(surface.findText("Team status: U21"), nullptr);
@@ -324,6 +326,46 @@ TEST(AthletePages, TheTeamPageColoursChangesBeyondTheSwc)
     ASSERT_EQ(rects.size(), 2u);
     EXPECT_EQ(rects[0].brush, changeColour(ChangeMark::Better));
     EXPECT_EQ(rects[1].brush, changeColour(ChangeMark::Worse));
+}
+
+// Sessions a hair apart: a change of 0.02 cm is beyond the SWC (0.002) but reads 0.0 at the
+// one decimal a jump height is shown with, so neither the team page nor the report colours it.
+TEST(AthletePages, AChangeShownAsZeroIsNeverColouredOrMarked)
+{
+    UtcZone zone;
+    AthleteHistory h = smallHistory();
+    const double heights[] = {30.00, 30.01, 30.02, 30.03};
+    for (int i = 0; i < 4; ++i)
+        h.trials[static_cast<size_t>(i)].metrics[0].value = heights[i];
+    h.trials.pop_back(); // the flagged one
+    TeamStatus status;
+    status.metric = "height_takeoff_velocity_cm";
+    status.label = "Jump height";
+    status.unit = "cm";
+    status.decimals = 1;
+    status.rows.push_back(teamRowOf(h, TestType::Countermovement, status.metric, SwcSettings{}, 1));
+    EXPECT_EQ(status.rows[0].change.mark, ChangeMark::None);
+    RecordingSurface team(true);
+    drawTeamPage(team, {0, 0, 1900, -2770}, status);
+    EXPECT_NE(team.findText("0.0"), nullptr);
+    EXPECT_EQ(team.findText("+0.0"), nullptr);
+    EXPECT_TRUE(team.opsOf(DrawOp::Kind::Rectangle).empty());
+    // The same change at two decimals reads 0.02: marked.
+    EXPECT_EQ(teamRowOf(h, TestType::Countermovement, status.metric, SwcSettings{}, 2).change.mark,
+              ChangeMark::Better);
+
+    AthleteReportInput in;
+    in.history = &h;
+    const auto sessions = lastSessions(h, TestType::Countermovement, {}, 10);
+    ASSERT_FALSE(sessions.empty());
+    EXPECT_EQ(sessions.front().cells[0].change.mark, ChangeMark::None);
+    RecordingSurface report(true);
+    drawAthleteReportPage(report, {0, 0, 1900, -2770}, in, 0);
+    EXPECT_NE(report.findText("30.0 (0.0)"), nullptr);
+    for (const DrawOp& op : report.opsOf(DrawOp::Kind::Rectangle)) {
+        EXPECT_NE(op.brush, changeColour(ChangeMark::Better));
+        EXPECT_NE(op.brush, changeColour(ChangeMark::Worse));
+    }
 }
 
 } // namespace
@@ -346,7 +388,7 @@ TEST(DatabasePages, NamesAreDrawnAsStored)
         TeamStatus team;
         team.team = h.team;
         team.metric = "height_takeoff_velocity_cm";
-        team.rows.push_back(teamRowOf(h, TestType::Countermovement, team.metric, SwcSettings{}));
+        team.rows.push_back(teamRowOf(h, TestType::Countermovement, team.metric, SwcSettings{}, 1));
         DayBoard board = dayBoard({{1,
                                     name,
                                     1,

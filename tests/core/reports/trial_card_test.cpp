@@ -92,6 +92,30 @@ TEST(TrialCard, ComparesWithTheBestOfEachEarlierDayNeverWithToday)
     EXPECT_EQ(worse.values.front().change.mark, ChangeMark::Worse);
 }
 
+// Two earlier days a hair apart give an SWC far below what the card shows: a change that reads
+// 0.00 is within it, without a sign.
+TEST(TrialCard, AChangeThatReadsZeroIsNeitherBetterNorWorse)
+{
+    AthleteHistory h;
+    h.trials = {jumpTrial(1, kNoon - 2 * kDay, 31.000), jumpTrial(2, kNoon - kDay, 31.002)};
+    const int64_t today = localDay(kNoon);
+    const struct
+    {
+        double height;
+        ChangeMark mark;
+        const char* text;
+    } cases[] = {
+        {31.004, ChangeMark::None, "0.00 cm against 31.00 (within 0.00)"},
+        {30.998, ChangeMark::None, "0.00 cm against 31.00 (within 0.00)"},
+        {31.0065, ChangeMark::Better, "+0.01 cm against 31.00 (better by more than 0.00)"},
+    };
+    for (const auto& c : cases) {
+        const CardValue v = trialCard(cmjResult(c.height), &h, {}, today).values.front();
+        EXPECT_EQ(v.change.mark, c.mark) << c.height;
+        EXPECT_EQ(cardChangeText(v), c.text);
+    }
+}
+
 TEST(TrialCard, AShorterContactIsBetterAndAFirstDayHasNoBaseline)
 {
     AthleteHistory h;

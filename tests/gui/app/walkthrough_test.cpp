@@ -1,14 +1,14 @@
 // The README's walk-throughs on the simulated plate, driven through the windows as a user does
 // them: the simulator's window must take clicks while the program's dialogs are open.
 
-#include "gui/app/main_window.h"
+#include "core/sim/plate_model.h"
 #include "gui/app/application.h"
 #include "gui/app/main_view.h"
-#include "modal_helpers.h"
-#include "gui/toolkit/dialog.h"
-#include "gui/resources/resource_ids.h"
-#include "core/sim/plate_model.h"
+#include "gui/app/main_window.h"
 #include "gui/features/plate_sim_window.h"
+#include "gui/resources/resource_ids.h"
+#include "gui/toolkit/dialog.h"
+#include "modal_helpers.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +85,33 @@ TEST(Walkthrough, TheSimulatorWindowGoesBesideTheMainWindowNeverOnItsTitleBar)
     const QPoint p = placeBesideMainWindow(main, client, sim, screen);
     EXPECT_TRUE(screen.contains(QRect(p, sim)));
     EXPECT_GE(p.y(), client.top());
+}
+
+TEST(Walkthrough, TheSimulatorWindowStaysWithinASmallScreen)
+{
+    // The main window of a testing day on a 1366 x 768 screen, its frame and title bar included.
+    const QRect screen(0, 0, 1366, 768);
+    const QRect main(10, 10, 1099, 705);
+    const QRect client(11, 30, 1097, 680);
+    const struct
+    {
+        const char* what;
+        QSize size;
+        QPoint expected;
+    } cases[] = {
+        {"room below the title bar", {402, 459}, {964, 309}},
+        {"taller than the room below the title bar", {402, 745}, {964, 23}},
+        {"taller than the screen: its own title bar in view", {402, 800}, {964, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint p = placeBesideMainWindow(main, client, c.size, screen);
+        EXPECT_EQ(p, c.expected);
+        EXPECT_LE(p.x() + c.size.width(), screen.right() + 1);
+        if (c.size.height() <= screen.height()) {
+            EXPECT_TRUE(screen.contains(QRect(p, c.size)));
+        }
+    }
 }
 
 TEST(Walkthrough, PowerTestWithTheSimulatorWindow)

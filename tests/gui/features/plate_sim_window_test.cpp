@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -73,4 +74,42 @@ TEST(PlateSimulatorWindow, AClickGivesTheKeysBackToTheWindowItServes)
     }
     EXPECT_EQ(typed->text(), QStringLiteral("xxx"));
     EXPECT_EQ(window.windowHandle()->transientParent(), main.windowHandle());
+}
+
+TEST(PlateSimulatorWindow, KeptOnScreenMovesAFrameAsLittleAsItCan)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const struct
+    {
+        const char* what;
+        QRect frame;
+        QPoint expected;
+    } cases[] = {
+        {"within the screen: stays", {900, 300, 402, 459}, {900, 300}},
+        {"past the bottom edge: up", {964, 334, 402, 459}, {964, 309}},
+        {"past the right edge: left", {1000, 100, 402, 459}, {964, 100}},
+        {"above the top edge: down", {100, -20, 402, 459}, {100, 0}},
+        {"taller than the screen: its title bar in view", {100, 50, 402, 900}, {100, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keptOnScreen(c.frame, screen), c.expected);
+    }
+}
+
+// A window at the bottom edge that grows (a status of several lines) moves up to stay in view.
+TEST(PlateSimulatorWindow, AWindowThatGrowsAtTheScreensEdgeStaysOnTheScreen)
+{
+    PlateSimulator sim;
+    ASSERT_TRUE(sim.start());
+    PlateSimulatorWindow window(sim);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.left() + 10, area.bottom() + 1 - window.frameGeometry().height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }));
+    window.resize(window.width(), window.height() + 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
+        << window.frameGeometry().y() << " + " << window.frameGeometry().height();
+    EXPECT_EQ(window.frameGeometry().left(), area.left() + 10);
 }
