@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -317,6 +318,13 @@ const std::vector<const char*> kVersion6 = {
     "ALTER TABLE trials ADD COLUMN source TEXT NOT NULL DEFAULT ''",
 };
 
+// Version 7: where a merged athlete's id went. A web login names an athlete by id, and on a
+// club's server a station that merges may not change the logins: they follow this record.
+const std::vector<const char*> kVersion7 = {
+    "ALTER TABLE athlete_merges ADD COLUMN gone_id BIGINT",
+    "CREATE INDEX merges_by_gone_id ON athlete_merges (gone_id)",
+};
+
 bool runAll(StoreConnection& c, const std::vector<const char*>& statements)
 {
     for (const char* statement : statements) {
@@ -353,6 +361,26 @@ bool rekeyAthletes(StoreConnection& c)
     return true;
 }
 
+// The search keys of this program's rules (store_text.h). Every change of those rules needs a
+// schema step that calls this, or the database's search and the program's disagree.
+bool rekeySearch(StoreConnection& c)
+{
+    Query q = c.run(QStringLiteral("SELECT id, name, search_key FROM athletes"));
+    if (q == nullptr)
+        return false;
+    std::vector<std::pair<qlonglong, QString>> stale;
+    while (q->next()) {
+        const QString key = searchKey(q->value(1).toString());
+        if (key != q->value(2).toString())
+            stale.emplace_back(q->value(0).toLongLong(), key);
+    }
+    q.finish();
+    for (const auto& [id, key] : stale)
+        if (!c.run(QStringLiteral("UPDATE athletes SET search_key = ? WHERE id = ?"), {key, id}))
+            return false;
+    return true;
+}
+
 bool upgradeTo(StoreConnection& c, int next)
 {
     switch (next) {
@@ -370,6 +398,10 @@ bool upgradeTo(StoreConnection& c, int next)
         return runAll(c, kVersion5) && (!c.isPostgres() || runAll(c, kVersion5Postgres));
     case 6:
         return runAll(c, kVersion6);
+    case 7:
+        return runAll(c, kVersion7);
+    case 8:
+        return rekeySearch(c);
     default:
         return false; // a step this program does not know is never taken for another
     }
@@ -429,9 +461,9 @@ bool readSchemaVersion(StoreConnection& c, int& version, QString& error)
     return true;
 }
 
-bool migrateSchema(StoreConnection& c, int& version, QString& error)
+bool migrateSchema(StoreConnection& c, int& version, QString& error, int upTo)
 {
-    while (version < kStoreSchemaVersion) {
+    while (version < std::min(upTo, kStoreSchemaVersion)) {
         // The table to lock is the newest one the database has: a role that may not write it
         // cannot hold up an update.
         const QString lockTable = version == 0   ? QString()

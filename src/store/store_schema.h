@@ -14,8 +14,9 @@
 // notes the login of each station; on PostgreSQL it moves the web view's tables into a schema
 // of their own (tensa42_web, which only the web view's role may use) and lets a station's login
 // remove only the trials its own stations added (row-level security; the tables' owner may do
-// everything). Version 6 keeps a trial's sample rate, plates and source (how another plate's export was
-// read).
+// everything). Version 6 keeps a trial's sample rate, plates and source (how another plate's export
+// was read). Version 7 keeps the id of the athlete a merge removed, so that a web login made for it
+// finds the athlete kept. Version 8 gives stored athletes the search keys of this program.
 //
 // Threads: the connection's.
 
@@ -24,13 +25,15 @@
 #include <QString>
 
 // The schema this program writes; a database with a higher one is refused untouched.
-inline constexpr int kStoreSchemaVersion = 6;
+inline constexpr int kStoreSchemaVersion = 8;
 
 // The version of an open database: 0 for one without the store's tables. False with error (a
 // sentence without the database's name) when it cannot be told, or holds another program's
 // tables.
 [[nodiscard]] bool readSchemaVersion(StoreConnection& connection, int& version, QString& error);
 
-// Brings the database from version to kStoreSchemaVersion, each step one transaction under the
-// write lock (another program may be doing the same). False with error.
-[[nodiscard]] bool migrateSchema(StoreConnection& connection, int& version, QString& error);
+// Brings the database from version to upTo (this program's unless a test asks for an older one),
+// each step one transaction under the write lock (another program may be doing the same). False
+// with error.
+[[nodiscard]] bool migrateSchema(StoreConnection& connection, int& version, QString& error,
+                                 int upTo = kStoreSchemaVersion);

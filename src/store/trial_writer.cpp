@@ -570,7 +570,8 @@ bool TrialWriter::writeAnalysis(int64_t trialId, std::optional<int64_t> athleteI
 }
 
 // An athlete's web login follows the athlete into a merge. On a club's server the logins are
-// the web role's alone; a station's merge leaves them to that role.
+// the web role's alone: a station's merge leaves them as they are, and the login finds the
+// athlete kept through the merge's record of the gone id (web_accounts.cpp).
 bool followedByWebLogins(StoreConnection& c, const QVariant& keptId, const QVariant& goneId)
 {
     if (c.isPostgres()) {
@@ -624,10 +625,10 @@ bool mergeInto(StoreConnection& c, const AthleteRecord& kept, const AthleteRecor
                 {kept.uid, gone.uid}) &&
            step(QStringLiteral("UPDATE athlete_merges SET kept_uid = ? WHERE kept_uid = ?"),
                 {kept.uid, gone.uid}) &&
-           step(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid) VALUES (?, ?) "
-                               "ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
-                               "EXCLUDED.kept_uid"),
-                {gone.uid, kept.uid}) &&
+           step(QStringLiteral("INSERT INTO athlete_merges (gone_uid, kept_uid, gone_id) VALUES "
+                               "(?, ?, ?) ON CONFLICT (gone_uid) DO UPDATE SET kept_uid = "
+                               "EXCLUDED.kept_uid, gone_id = EXCLUDED.gone_id"),
+                {gone.uid, kept.uid, goneId}) &&
            followedByWebLogins(c, keptId, goneId) &&
            step(QStringLiteral("DELETE FROM athletes WHERE id = ?"), {goneId});
 }

@@ -148,11 +148,15 @@ QString WebAccounts::missingRights(AccountsUse use)
     };
     std::vector<Need> needs;
     switch (use) {
+    // A login's athlete is found through the athletes and their merges.
     case AccountsUse::List:
-        needs = {{"web_users", "SELECT"}};
+        needs = {{"web_users", "SELECT"}, {"athletes", "SELECT"}, {"athlete_merges", "SELECT"}};
         break;
     case AccountsUse::Change:
-        needs = {{"web_users", "SELECT,INSERT,UPDATE,DELETE"}, {"web_sessions", "SELECT,DELETE"}};
+        needs = {{"web_users", "SELECT,INSERT,UPDATE,DELETE"},
+                 {"web_sessions", "SELECT,DELETE"},
+                 {"athletes", "SELECT"},
+                 {"athlete_merges", "SELECT"}};
         break;
     case AccountsUse::Serve:
         // The sessions it keeps, and what its pages read.
@@ -191,8 +195,13 @@ QString WebAccounts::missingRights(AccountsUse use)
 
 namespace {
 
-constexpr const char* kUserColumns = "u.id, u.name, u.role, u.athlete_id, u.password_hash, "
-                                     "u.created_at";
+// An athlete's login names the athlete by id. When that athlete was merged into another, the
+// merge's record leads to the one kept: on a club's server a station that merges may not change
+// the logins. Ids are never used again, so the record is asked only for an athlete who is gone.
+constexpr const char* kUserColumns =
+    "u.id, u.name, u.role, COALESCE((SELECT a.id FROM athlete_merges m JOIN athletes a ON a.uid "
+    "= m.kept_uid WHERE m.gone_id = u.athlete_id AND NOT EXISTS (SELECT 1 FROM athletes g WHERE "
+    "g.id = u.athlete_id)), u.athlete_id), u.password_hash, u.created_at";
 
 WebUser userFrom(const QSqlQuery& q, int first)
 {

@@ -4,6 +4,7 @@
 // a new database.
 
 #include "store/recording_sidecar.h"
+#include "store/store_schema.h"
 #include "store/store_text.h"
 #include "store_fixtures.h"
 
@@ -505,6 +506,46 @@ TEST_P(Decisions, AVersion1DatabaseIsUpdatedKeepingIdsAndDecisions)
     ASSERT_EQ(late.state, SavedRecording::State::Added) << late.message.toStdString();
     EXPECT_GT(late.trialId, 8);
     EXPECT_EQ(s.trial(late.trialId)->athleteId, 7);
+}
+
+// Athletes stored while the search key had older rules get this program's keys with the update,
+// so that the database's search finds whom the program's own search finds.
+TEST_P(Decisions, AnUpdateGivesStoredAthletesTheSearchKeysOfThisProgram)
+{
+    ScratchDatabase old(GetParam());
+    {
+        StoreConnection c;
+        ASSERT_TRUE(c.open(old.location(), StoreConnection::Mode::Create));
+        int version = 0;
+        QString error;
+        ASSERT_TRUE(migrateSchema(c, version, error, 7)) << error.toStdString();
+        // The keys of version 7's rules, which kept ħ and ŧ.
+        ASSERT_TRUE(c.run(QString::fromUtf8(
+            "INSERT INTO athletes (uid, name, name_key, search_key) VALUES ('u-1', 'Ħana Ŧomić', "
+            "'ħana ŧomić', 'ħana ŧomic'), ('u-2', 'Zoë O''Brien', 'zoë o''brien', 'zoe obrien')")));
+    }
+    StoreService s(homeFor(old.url(), work.file("old-home"), squad.path().toStdString()));
+    ASSERT_TRUE(s.open(StoreService::Access::Write)) << s.error().toStdString();
+    EXPECT_EQ(s.schemaVersion(), kStoreSchemaVersion);
+    struct Case
+    {
+        const char* typed;
+        const char* found; // nullptr: nobody
+    };
+    const Case cases[] = {
+        {"hana tomic", "Ħana Ŧomić"}, {"tomic", "Ħana Ŧomić"}, {"ĦANA", "Ħana Ŧomić"},
+        {"zoe", "Zoë O'Brien"},       {"tomas", nullptr},
+    };
+    for (const Case& c : cases) {
+        AthleteFilter filter;
+        filter.nameContains = QString::fromUtf8(c.typed);
+        const auto found = s.athletes(filter);
+        ASSERT_EQ(found.size(), c.found ? 1u : 0u) << c.typed;
+        if (c.found) {
+            EXPECT_EQ(found[0].name.toStdString(), c.found) << c.typed;
+            EXPECT_TRUE(searchMatches(found[0].name, filter.nameContains)) << c.typed;
+        }
+    }
 }
 
 } // namespace

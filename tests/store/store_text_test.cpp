@@ -6,6 +6,7 @@
 #include "store/store_text.h"
 #include "temp_dir.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,21 @@ TEST(StoreText, SearchIgnoresCaseAccentsAndPunctuation)
         EXPECT_EQ(searchMatches(QString::fromUtf8(c.name), QString::fromUtf8(c.typed)), c.found)
             << c.name << " / " << c.typed;
     EXPECT_EQ(searchKey(QString::fromUtf8("Zoë  O'Brien")), QStringLiteral("zoe obrien"));
+}
+
+// Stored athletes keep the search keys of the rules they were stored by: a change of the rules
+// (letters, folding) needs a schema step that re-keys them (store_schema.cpp's rekeySearch), and
+// with it a new fingerprint here.
+TEST(StoreText, TheSearchKeysRulesChangeOnlyWithAStepThatReKeysTheDatabase)
+{
+    QCryptographicHash keys(QCryptographicHash::Sha256);
+    // The Latin letters, whose decompositions and cases Unicode keeps stable.
+    for (const auto& [first, last] : {std::pair{0x20u, 0x24Fu}, std::pair{0x1E00u, 0x1EFFu}})
+        for (char32_t c = first; c <= last; ++c)
+            keys.addData(searchKey(QString::fromUcs4(&c, 1)).toUtf8() + '\n');
+    EXPECT_EQ(keys.result().toHex().toStdString(),
+              "6c6c6aa6d3630930c92e8e5c53f5a416ee07629ea1682cc6ccef85385d7edad0")
+        << "the search key's rules changed: add a schema step that calls rekeySearch";
 }
 
 TEST(RecordingSidecar, IsUsedOnlyWhileItsContentMatches)

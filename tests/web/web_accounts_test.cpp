@@ -119,7 +119,8 @@ TEST_P(Accounts, TheTablesComeWithTheSchemaAndAnOlderDatabaseIsUpdatedOnlyByChan
               GetParam() == Backend::Postgres ? "ALTER TABLE stations DROP COLUMN login CASCADE"
                                               : "ALTER TABLE stations DROP COLUMN login",
               "ALTER TABLE trials DROP COLUMN rate_hz", "ALTER TABLE trials DROP COLUMN plates",
-              "ALTER TABLE trials DROP COLUMN source",
+              "ALTER TABLE trials DROP COLUMN source", "DROP INDEX merges_by_gone_id",
+              "ALTER TABLE athlete_merges DROP COLUMN gone_id",
               "UPDATE store_meta SET value = '2' WHERE key = 'schema_version'",
               "INSERT INTO athletes (uid, name, name_key) VALUES ('u1', "
               "'Anna', 'anna')"})
