@@ -1,6 +1,7 @@
 #include "web/web_json.h"
 
 #include "core/reports/text_tables.h"
+#include "store/athlete_names.h"
 
 #include <QString>
 
@@ -33,7 +34,8 @@ QByteArray line(const std::vector<std::string>& cells)
 
 } // namespace
 
-QByteArray athletesJson(const std::vector<AthleteRecord>& athletes)
+QByteArray athletesJson(const std::vector<AthleteRecord>& athletes,
+                        const std::map<int64_t, QString>& labels)
 {
     JsonWriter json(0);
     json.beginArray();
@@ -43,6 +45,8 @@ QByteArray athletesJson(const std::vector<AthleteRecord>& athletes)
             .integer(a.id)
             .key("name")
             .string(utf8(a.name))
+            .key("label")
+            .string(utf8(labelOf(labels, a)))
             .key("sex")
             .string(utf8(a.sex))
             .key("team")
@@ -127,7 +131,7 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
         .key("athlete_id")
         .integer(athleteId)
         .key("athlete")
-        .string(history.name)
+        .string(history.shownName())
         .key("metric")
         .string(metric)
         .key("test_type");
