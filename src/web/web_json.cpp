@@ -111,7 +111,12 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
                      std::optional<TestType> testType, const std::string& metric,
                      const SwcSettings& swc)
 {
-    const std::vector<HistoryValue> values = metricValues(history, testType, metric);
+    // Drop jumps from different boxes are never one series, as in the program's trend; with no
+    // test type asked for, too (the others' trials stay as they are).
+    std::optional<double> box;
+    const std::vector<HistoryValue> values = metricValues(
+        sameBoxHistory(history, testType.value_or(TestType::Drop), metric, std::nullopt, &box),
+        testType, metric);
     const HistorySummary summary = summariseHistory(values, baselineOptionsFor(metric, swc));
     std::string unit;
     int decimals = 2;
@@ -139,6 +144,7 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
         json.string(testTypeName(*testType));
     else
         json.null();
+    json.key("box_height_m").real(box.value_or(NAN));
     json.key("unit").string(unit).key("points").beginArray();
     for (const HistoryValue& v : values)
         json.beginObject()
