@@ -13,6 +13,7 @@
 #include "core/render/athlete_pages.h"
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/athlete_names.h"
 #include "store/file_names.h"
 #include "store/program_home.h"
 #include "store/store_service.h"
@@ -544,6 +545,9 @@ int runTrials(Context& c)
     const auto trials = c.store.trials(filter);
     if (c.store.failure() != StoreFailure::None)
         return storeFailure(c);
+    const std::map<int64_t, QString> labels = athleteLabels(c.store.athletes());
+    if (c.store.failure() != StoreFailure::None)
+        return storeFailure(c);
 
     Listing l;
     l.columns = {"id",   "athlete", "athlete_id", "recorded_at",    "kind", "test_type",
@@ -568,7 +572,10 @@ int runTrials(Context& c)
     for (const TrialRecord& t : trials) {
         std::vector<std::string> row(l.columns.size());
         row[0] = std::to_string(t.id);
-        row[1] = utf8(t.athleteId ? t.athleteName : QString());
+        if (t.athleteId) {
+            const auto label = labels.find(*t.athleteId);
+            row[1] = utf8(label != labels.end() ? label->second : t.athleteName);
+        }
         row[2] = t.athleteId ? std::to_string(*t.athleteId) : "";
         row[3] = timeText(t.recordedAt);
         row[4] = utf8(t.kind);

@@ -1,13 +1,19 @@
 #include "store/athlete_history_source.h"
 
+#include "store/athlete_names.h"
+
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
-AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>& trials)
+AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>& trials,
+                         const std::vector<AthleteRecord>& all)
 {
     AthleteHistory h;
     h.name = a.name.toStdString();
+    if (!all.empty())
+        h.label = athleteLabel(a, all).toStdString();
     h.sex = a.sex.toStdString();
     h.birthYear = a.birthYear.value_or(0);
     h.heightCm = a.heightCm.value_or(0.0);
@@ -52,7 +58,10 @@ bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& 
     const auto trials = store.trials(filter);
     if (!store.error().isEmpty())
         return false;
-    history = historyOf(*athlete, trials);
+    const auto all = store.athletes(AthleteFilter());
+    if (!store.error().isEmpty())
+        return false;
+    history = historyOf(*athlete, trials, all);
     return true;
 }
 
@@ -63,9 +72,18 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
     const ReadSnapshot snapshot(store.connection());
     AthleteFilter filter;
     filter.team = team;
-    const auto athletes = store.athletes(filter);
+    std::vector<AthleteRecord> athletes = store.athletes(filter);
     if (!store.error().isEmpty())
         return false;
+    // Namesakes in another team are told apart too, as everywhere else.
+    const std::map<int64_t, QString> labels =
+        athleteLabels(team ? store.athletes(AthleteFilter()) : athletes);
+    if (!store.error().isEmpty())
+        return false;
+    std::stable_sort(athletes.begin(), athletes.end(),
+                     [&](const AthleteRecord& a, const AthleteRecord& b) {
+                         return nameLess(labelOf(labels, a), labelOf(labels, b));
+                     });
     status = TeamStatus();
     if (athleteIds != nullptr)
         athleteIds->clear();
@@ -94,6 +112,7 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
         byAthlete[v.athleteId].push_back(&v);
     for (const AthleteRecord& a : athletes) {
         AthleteHistory h = historyOf(a, {});
+        h.label = labelOf(labels, a).toStdString();
         for (const MetricValue* v : byAthlete[a.id]) {
             HistoryTrial t;
             t.id = v->trialId;

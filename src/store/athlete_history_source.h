@@ -11,11 +11,14 @@
 // False with store.error() when the database fails or the athlete is not there.
 bool loadAthleteHistory(AthleteStore& store, int64_t athleteId, AthleteHistory& history);
 
-// Every athlete of the team ("" for those without one; none: every athlete), by name, on one
-// metric of one test type; with athleteIds, the athlete of each row as well.
+// Every athlete of the team ("" for those without one; none: every athlete) on one metric of one
+// test type, labelled apart from namesakes, in the order people sort names; with athleteIds, the
+// athlete of each row as well.
 bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, TestType testType,
                     const QString& metric, const SwcSettings& swc, TeamStatus& status,
                     std::vector<int64_t>* athleteIds = nullptr);
 
-// Fills a history from trial records already read (with metrics) and the athlete's record.
-AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials);
+// Fills a history from trial records already read (with metrics) and the athlete's record;
+// all: every athlete, to label the athlete apart from namesakes (empty: no label).
+AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials,
+                         const std::vector<AthleteRecord>& all = {});

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 // The athletes of all whose name is the same as name by the folding search key.
@@ -19,6 +20,12 @@
 // other athlete shares it.
 [[nodiscard]] QString athleteLabel(const AthleteRecord& athlete,
                                    const std::vector<AthleteRecord>& all);
+
+// athleteLabel() of each athlete of all, by id.
+[[nodiscard]] std::map<int64_t, QString> athleteLabels(const std::vector<AthleteRecord>& all);
+// The athlete's label among labels; the name alone when labels do not know the athlete.
+[[nodiscard]] QString labelOf(const std::map<int64_t, QString>& labels,
+                              const AthleteRecord& athlete);
 
 // Names in the order people sort them, by the user's language (by English rules in the C
 // locale): "Łucja" comes before "Zoë", "de Vries" among the d's.

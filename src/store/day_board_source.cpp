@@ -62,11 +62,9 @@ std::optional<std::vector<BoardTrial>> dayBoardTrials(StoreService& service, int
     const std::vector<AthleteRecord> athletes = service.athletes();
     if (service.failure() == StoreFailure::Database)
         return std::nullopt;
-    std::map<int64_t, std::string> labels;
-    for (const AthleteRecord& a : athletes)
-        labels[a.id] = athleteLabel(a, athletes).toStdString();
+    const std::map<int64_t, QString> labels = athleteLabels(athletes);
     for (BoardTrial& b : board)
         if (const auto found = labels.find(b.athleteId); b.athleteId > 0 && found != labels.end())
-            b.athlete = found->second;
+            b.athlete = found->second.toStdString();
     return board;
 }

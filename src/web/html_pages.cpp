@@ -242,7 +242,7 @@ Html teamMain(const TeamPage& in)
 Html athleteMain(const AthletePage& in, const WebPictures* pictures)
 {
     const AthleteHistory& h = in.history;
-    Html s = fill("<h1>%1</h1>", {text(h.name)});
+    Html s = fill("<h1>%1</h1>", {text(h.shownName())});
     std::vector<Html> facts;
     if (!h.team.empty())
         facts.push_back(fill("Team %1", {text(h.team)}));
@@ -444,7 +444,7 @@ QByteArray htmlOf(const PageModel& model, const Viewer* viewer, const WebPicture
     if (const auto* t = std::get_if<TeamPage>(&model))
         return page(QStringLiteral("Team"), viewer, QStringLiteral("team"), teamMain(*t));
     if (const auto* a = std::get_if<AthletePage>(&model))
-        return page(QString::fromStdString(a->history.name), viewer, QStringLiteral("athlete"),
+        return page(QString::fromStdString(a->history.shownName()), viewer, QStringLiteral("athlete"),
                     athleteMain(*a, pictures));
     if (const auto* b = std::get_if<BoardPage>(&model))
         return page(QStringLiteral("Board"), viewer, QStringLiteral("board"), boardMain(*b),

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -92,6 +93,7 @@ struct AthleteTrend
 struct AthleteList
 {
     std::vector<AthleteRecord> athletes;
+    std::map<int64_t, QString> labels; // by id: namesakes told apart
 };
 
 struct BoardPage

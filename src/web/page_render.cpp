@@ -155,7 +155,7 @@ WebResponse renderPage(const PageModel& model, Format format, const Viewer* view
                                       tr->page.metric, tr->page.swc));
     } else if (const auto* list = std::get_if<AthleteList>(&model)) {
         if (format == Format::Json)
-            r = WebResponse(200, "application/json", athletesJson(list->athletes));
+            r = WebResponse(200, "application/json", athletesJson(list->athletes, list->labels));
     } else if (const auto* b = std::get_if<BoardPage>(&model)) {
         r = board(*b, format, viewer);
     }

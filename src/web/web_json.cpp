@@ -1,6 +1,7 @@
 #include "web/web_json.h"
 
 #include "core/reports/text_tables.h"
+#include "store/athlete_names.h"
 
 #include <QString>
 
@@ -33,7 +34,8 @@ QByteArray line(const std::vector<std::string>& cells)
 
 } // namespace
 
-QByteArray athletesJson(const std::vector<AthleteRecord>& athletes)
+QByteArray athletesJson(const std::vector<AthleteRecord>& athletes,
+                        const std::map<int64_t, QString>& labels)
 {
     JsonWriter json(0);
     json.beginArray();
@@ -43,6 +45,8 @@ QByteArray athletesJson(const std::vector<AthleteRecord>& athletes)
             .integer(a.id)
             .key("name")
             .string(utf8(a.name))
+            .key("label")
+            .string(utf8(labelOf(labels, a)))
             .key("sex")
             .string(utf8(a.sex))
             .key("team")
@@ -107,7 +111,12 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
                      std::optional<TestType> testType, const std::string& metric,
                      const SwcSettings& swc)
 {
-    const std::vector<HistoryValue> values = metricValues(history, testType, metric);
+    // Drop jumps from different boxes are never one series, as in the program's trend; with no
+    // test type asked for, too (the others' trials stay as they are).
+    std::optional<double> box;
+    const std::vector<HistoryValue> values = metricValues(
+        sameBoxHistory(history, testType.value_or(TestType::Drop), metric, std::nullopt, &box),
+        testType, metric);
     const HistorySummary summary = summariseHistory(values, baselineOptionsFor(metric, swc));
     std::string unit;
     int decimals = 2;
@@ -127,7 +136,7 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
         .key("athlete_id")
         .integer(athleteId)
         .key("athlete")
-        .string(history.name)
+        .string(history.shownName())
         .key("metric")
         .string(metric)
         .key("test_type");
@@ -135,6 +144,7 @@ QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,
         json.string(testTypeName(*testType));
     else
         json.null();
+    json.key("box_height_m").real(box.value_or(NAN));
     json.key("unit").string(unit).key("points").beginArray();
     for (const HistoryValue& v : values)
         json.beginObject()

@@ -12,11 +12,14 @@
 
 #include <QByteArray>
 
+#include <map>
 #include <optional>
 
 #include <vector>
 
-QByteArray athletesJson(const std::vector<AthleteRecord>& athletes);
+// labels: by id, the name as lists show it beside namesakes.
+QByteArray athletesJson(const std::vector<AthleteRecord>& athletes,
+                        const std::map<int64_t, QString>& labels);
 QByteArray trialsJson(int64_t athleteId, const AthleteHistory& history);
 // values of one metric in one test type (empty: any) with the baseline of the latest session.
 QByteArray trendJson(int64_t athleteId, const AthleteHistory& history,

@@ -1,5 +1,6 @@
 #include "web/web_routes.h"
 
+#include "store/athlete_names.h"
 #include "store/store_text.h"
 #include "web/html_pages.h"
 #include "web/web_json.h"
@@ -173,8 +174,9 @@ PageModel team(const Ask& ask)
         page.view = std::move(view.value);
     }
     // The test shown is among those to choose from, with or without values.
-    if (page.testType && std::find(page.testTypes.begin(), page.testTypes.end(),
-                                   *page.testType) == page.testTypes.end() &&
+    if (page.testType &&
+        std::find(page.testTypes.begin(), page.testTypes.end(), *page.testType) ==
+            page.testTypes.end() &&
         ask.format == Format::Html)
         page.testTypes.push_back(*page.testType);
     if (page.testType) {
@@ -208,6 +210,9 @@ PageModel athleteModel(const Ask& ask, bool choose)
     AthletePage page;
     page.athleteId = ask.id;
     page.history = std::move(history.value);
+    // An athlete's login is not told of namesakes it cannot see.
+    if (!ask.viewer.coach())
+        page.history.label.clear();
     page.swc = ask.store.home().settings.swc;
     page.day = today();
     if (!choose)
@@ -284,7 +289,15 @@ PageModel athletes(const Ask& ask)
     if (!list.ok())
         return failed(ask.store, list);
     std::erase_if(list.value, [&](const AthleteRecord& a) { return !ask.viewer.sees(a.id); });
-    return AthleteList{std::move(list.value)};
+    // Told apart from every namesake a coach can see; an athlete's login sees no other.
+    std::map<int64_t, QString> labels = athleteLabels(list.value);
+    if (team && ask.viewer.coach()) {
+        const auto all = ask.store.data().athletes(std::nullopt);
+        if (!all.ok())
+            return failed(ask.store, all);
+        labels = athleteLabels(all.value);
+    }
+    return AthleteList{std::move(list.value), std::move(labels)};
 }
 
 PageModel board(const Ask& ask)

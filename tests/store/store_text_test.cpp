@@ -152,7 +152,11 @@ TEST(AthleteNames, NamesSortAsPeopleSortThemAndNamesakesAreToldApart)
         {4, "Ana Berg (2001, no. 5)"}, // the same details as her namesake
         {5, "Ana Berg (2001, no. 6)"},
     };
-    for (const Case& c : cases)
+    // A whole list labelled at once gives each the same label.
+    const std::map<int64_t, QString> labels = athleteLabels(all);
+    for (const Case& c : cases) {
         EXPECT_EQ(athleteLabel(all[c.index], all).toStdString(), c.label);
+        EXPECT_EQ(labelOf(labels, all[c.index]).toStdString(), c.label);
+    }
     EXPECT_EQ(namesakesOf(QStringLiteral("MIA ROTH"), all).size(), 3u);
 }

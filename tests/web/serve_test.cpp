@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace {
 
@@ -563,6 +564,43 @@ TEST_P(Serve, NotesShowInTheTrialListsAndTheirCsv)
     r = get(ben + "/trials.csv", coach);
     EXPECT_NE(r.body.find(",exclude_reason,notes,"), std::string::npos);
     EXPECT_NE(r.body.find(",'=1+1 <b>sore knee</b>,"), std::string::npos) << "a formula stays text";
+}
+
+// A second Ben Ott: the coach's lists and pages tell the two apart; Ben's own login, which
+// sees no other athlete, shows his name alone.
+TEST_P(Serve, NamesakesAreToldApartForTheCoach)
+{
+    {
+        AthleteStore store;
+        ASSERT_TRUE(store.open(squad_.location()));
+        AthleteRecord a;
+        a.name = QStringLiteral("Ben Ott");
+        a.birthYear = 2001;
+        ASSERT_TRUE(store.createAthlete(a)) << store.error().toStdString();
+    }
+    const std::string ours = "Ben Ott (U21 \"A\" & <B> %2)";
+    const std::string coach = coachCookie();
+    HttpResponse r = get("/api/team?metric=height_takeoff_velocity_cm", coach);
+    std::vector<std::string> rows;
+    for (const QJsonValue& v : jsonOf(r).object()[QLatin1String("rows")].toArray())
+        rows.push_back(v[QLatin1String("athlete")].toString().toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{kHostileName, "Ben Ott (2001)", ours})) << r.body;
+    std::set<std::string> labels;
+    for (const QJsonValue& v : jsonOf(get("/api/athletes", coach)).array())
+        labels.insert(v[QLatin1String("label")].toString().toStdString());
+    EXPECT_TRUE(labels.contains(ours) && labels.contains("Ben Ott (2001)")) << r.body;
+    const std::string page = "/athletes/" + std::to_string(squad_.ben);
+    r = get(page, coach);
+    EXPECT_NE(r.body.find("<h1>Ben Ott (U21 &quot;A&quot; &amp; &lt;B&gt; %2)</h1>"),
+              std::string::npos)
+        << r.body;
+
+    const std::string ben = sessionCookie(logIn(port_, "ben", kAthletePassword));
+    ASSERT_FALSE(ben.empty());
+    EXPECT_NE(get(page, ben).body.find("<h1>Ben Ott</h1>"), std::string::npos);
+    const QJsonArray own = jsonOf(get("/api/athletes", ben)).array();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0][QLatin1String("label")].toString(), QStringLiteral("Ben Ott"));
 }
 
 // Ben is merged into a new athlete: his login now shows the athlete his trials went to.

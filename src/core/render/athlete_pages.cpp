@@ -305,7 +305,7 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
     surface.drawUtf8Text(pageNumberText(page + 1, static_cast<int32_t>(pages.size())),
                          ru.box(area.left, y, area.right, ru.line), TextAlign::Right);
     y = ru.below(y, ru.line * 3 / 2);
-    surface.drawUtf8Text(h.name, ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
+    surface.drawUtf8Text(h.shownName(), ru.box(area.left, y, area.right, ru.line), TextAlign::Left);
     y = ru.below(y, ru.line);
     surface.drawUtf8Text(identityLine(h), ru.box(area.left, y, area.right, ru.line),
                          TextAlign::Left);

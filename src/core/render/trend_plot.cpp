@@ -31,7 +31,7 @@ TrendPlotInput athleteTrendInput(const AthleteHistory& history, std::optional<Te
                                  const std::string& metric, const SwcSettings& swc)
 {
     TrendPlotInput in;
-    in.title = history.name;
+    in.title = history.shownName();
     if (metric.empty())
         return in;
     // A key of another test's main metrics keeps its own name: a countermovement jump's

@@ -284,7 +284,7 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
                   const SwcSettings& swc, int decimals)
 {
     TeamRow row;
-    row.athlete = history.name;
+    row.athlete = history.shownName();
     std::optional<double> box;
     const AthleteHistory same = sameBoxHistory(history, testType, metric, std::nullopt, &box);
     const BaselineOptions options = baselineOptionsFor(metric, swc);

@@ -48,12 +48,15 @@ struct HistoryTrial
 struct AthleteHistory
 {
     std::string name;
+    std::string label; // the name as lists show it beside namesakes; empty: the name alone
     std::string sex;
     int birthYear = 0; // 0: not known
     double heightCm = 0.0;
     std::string team;
     std::string externalId;
     std::vector<HistoryTrial> trials; // oldest first
+
+    const std::string& shownName() const { return label.empty() ? name : label; }
 };
 
 // A metric worth a trend: its key, what the reports call it, its unit and digits.

@@ -187,7 +187,7 @@ void AthletesState::readTrials()
                 }
                 filter.athleteId = id;
                 reply.trials = service.trials(filter);
-                reply.history = historyOf(*athlete, reply.trials);
+                reply.history = historyOf(*athlete, reply.trials, service.athletes());
             }
             for (const TrialRecord& t : reply.trials)
                 reply.paths[t.id] = service.absoluteFilePath(t);

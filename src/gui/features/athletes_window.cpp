@@ -12,6 +12,7 @@
 #include "gui/features/window_placement.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/page_pictures.h"
+#include "store/athlete_names.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -47,9 +48,12 @@
 
 namespace {
 
-QString athleteLabel(const AthleteRecord& a)
+// The team beside the name, and what else tells namesakes apart (labels: of every athlete).
+QString choiceLabel(const AthleteRecord& a, const std::map<int64_t, QString>& labels)
 {
-    return a.team.isEmpty() ? a.name : QStringLiteral("%1 (%2)").arg(a.name, a.team);
+    const QString label = labelOf(labels, a);
+    return label != a.name || a.team.isEmpty() ? label
+                                               : QStringLiteral("%1 (%2)").arg(a.name, a.team);
 }
 
 // Where the window keeps its place and selection in the home's tensa42.ini.
@@ -527,16 +531,18 @@ QString AthletesWindow::mergeQuestion(int64_t kept, int64_t gone) const
     const AthleteRecord* b = state_->athlete(gone);
     if (a == nullptr || b == nullptr)
         return {};
+    const std::map<int64_t, QString> labels = athleteLabels(state_->athletes());
+    const auto named = [&](const AthleteRecord& r) { return choiceLabel(r, labels); };
     const QString moved =
         b->trialCount == 0
-            ? QStringLiteral("%1 has no trials").arg(athleteLabel(*b))
+            ? QStringLiteral("%1 has no trials").arg(named(*b))
             : QStringLiteral("%1 of %2 %3 to %4")
-                  .arg(countedText(b->trialCount, "trial", "trials"), athleteLabel(*b),
+                  .arg(countedText(b->trialCount, "trial", "trials"), named(*b),
                        b->trialCount == 1 ? QStringLiteral("moves") : QStringLiteral("move"),
-                       athleteLabel(*a));
+                       named(*a));
     return QStringLiteral("Merge %1 into %2?\n\n%3; details %2 lacks are taken from %1; then %1 "
                           "is removed, its name kept to find %2 by. This cannot be undone.")
-        .arg(athleteLabel(*b), athleteLabel(*a), moved);
+        .arg(named(*b), named(*a), moved);
 }
 
 bool AthletesWindow::mergeAthletes(int64_t kept, int64_t gone)
@@ -627,11 +633,12 @@ void AthletesWindow::askMerge()
     const AthleteRecord keptAthlete = *kept;
     QStringList names;
     std::vector<int64_t> ids;
+    const std::map<int64_t, QString> labels = athleteLabels(state_->athletes());
     for (const AthleteRecord& r : state_->athletes()) {
         if (r.id == keptAthlete.id)
             continue;
         names << QStringLiteral("%1 - %2 (id %3)")
-                     .arg(athleteLabel(r), countedText(r.trialCount, "trial", "trials"))
+                     .arg(choiceLabel(r, labels), countedText(r.trialCount, "trial", "trials"))
                      .arg(r.id);
         ids.push_back(r.id);
     }
@@ -764,8 +771,9 @@ void AthletesWindow::askAssign()
         return;
     QStringList names;
     std::vector<int64_t> athletes;
+    const std::map<int64_t, QString> labels = athleteLabels(state_->athletes());
     for (const AthleteRecord& r : state_->athletes()) {
-        names << QStringLiteral("%1 (id %2)").arg(athleteLabel(r)).arg(r.id);
+        names << QStringLiteral("%1 (id %2)").arg(choiceLabel(r, labels)).arg(r.id);
         athletes.push_back(r.id);
     }
     bool ok = false;
