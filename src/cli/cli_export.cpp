@@ -11,7 +11,8 @@ const char kExportOptionsHelp[] =
     "                       columns up (the beams of one plate)\n"
     "  --plates A,B         two plates, left and right: the force analysed is their sum\n"
     "  --unit N|kN|kgf|lbf  the unit of the forces, where the names give none (else N)\n"
-    "  --trial N            one of several trials side by side, from 1\n";
+    "  --trial N            one of several trials side by side, from 1 (db import takes\n"
+    "                       every trial of such a file, one trial each, unless it is given)\n";
 
 std::set<std::string> withExportOptions(std::set<std::string> options)
 {

@@ -245,7 +245,8 @@ AddResult AthleteStore::addTrialFile(const QString& path, const TrialChoice& cho
         if (q->next())
             decided = testTypeFromName(q->value(0).toString().toStdString());
         if (decided && decided != p.chosenType)
-            p = prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, decided);
+            p = prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, decided,
+                             p.hash);
     }
     TrialWriter writer(connection_, writeSetup());
     result = writer.insert(p, choice);
@@ -1122,7 +1123,7 @@ bool AthleteStore::setTrialTestType(int64_t trialId, TestType type,
     const QString path = absoluteFilePath(*t);
     auto scratch = std::make_unique<TestRecord>();
     const PreparedTrial p =
-        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, type);
+        prepareTrial(path, {analysis_, nullptr, nullptr, nullptr}, *scratch, type, t->contentHash);
     if (!p.refusal.isEmpty())
         return failWith(StoreFailure::NotFound,
                         QStringLiteral("the metrics of trial %1 are computed from its file, which "

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -377,41 +378,14 @@ std::shared_ptr<const ExportFolders> exportFolders(const QStringList& folders,
     return all;
 }
 
-PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
-                            std::optional<TestType> decidedType)
-{
-    PreparedTrial p;
-    std::string bytes;
-    if (!readRecording(path, kMaxExportFileBytes, context, p, bytes))
-        return p;
-    QString relative;
-    const ExportFolder* folder =
-        context.exports ? folderOf(*context.exports, p.path, relative) : nullptr;
-    if (!context.exports)
-        relative = QFileInfo(p.path).fileName();
-    const ExportImportSettings settings = folder            ? folder->settings
-                                          : context.exports ? context.exports->given
-                                                            : ExportImportSettings{};
+namespace {
 
-    // The mapping kept beside it reads it as before; else the options and the file's names.
-    ExportReading reading;
-    std::optional<ExportMapping> kept;
-    if (p.sidecar && !p.sidecar->exportMapping.isEmpty()) {
-        std::string why;
-        kept = mappingFromText(p.sidecar->exportMapping.toStdString(), why);
-    }
-    reading = kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, settings.options);
-    if (!reading.ok) {
-        p.refusal = QString::fromStdString(reading.message);
-        return p;
-    }
-    if (reading.trials.size() > 1) {
-        p.refusal = QStringLiteral("the file holds %1 trials side by side; import one of them "
-                                   "with --trial N (a trial of the database is one file)")
-                        .arg(reading.trials.size());
-        return p;
-    }
-    const ExportTrial& trial = reading.trials.front();
+// The rest of one trial's preparation, once it is read: its remarks, what its name says, its
+// analysis, and its sidecar written where it lacks what the import found.
+void finishExportTrial(PreparedTrial& p, const ExportTrial& trial, const ExportReading& reading,
+                       const ExportImportSettings& settings, const QString& relative,
+                       const PrepareContext& context, std::optional<TestType> decidedType)
+{
     auto note = [&p](const QString& text) {
         p.note += (p.note.isEmpty() ? QString() : QStringLiteral("; ")) + text;
     };
@@ -442,7 +416,7 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
                                    "has at most %2")
                         .arg(p.subjectName.size())
                         .arg(kMaxNameLength);
-        return p;
+        return;
     }
     p.facts.subject.name = cp1252NearestFromUtf8(p.subjectName.toStdString());
     if (p.sidecar && p.sidecar->recordedAt)
@@ -470,5 +444,91 @@ PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
                                       "alone"));
         p.sidecar = facts;
     }
-    return p;
+}
+
+} // namespace
+
+std::vector<PreparedTrial> prepareExports(const QString& path, const PrepareContext& context,
+                                          std::optional<TestType> decidedType, int onlyTrial)
+{
+    PreparedTrial p;
+    std::string bytes;
+    if (!readRecording(path, kMaxExportFileBytes, context, p, bytes))
+        return {std::move(p)};
+    QString relative;
+    const ExportFolder* folder =
+        context.exports ? folderOf(*context.exports, p.path, relative) : nullptr;
+    if (!context.exports)
+        relative = QFileInfo(p.path).fileName();
+    const ExportImportSettings settings = folder            ? folder->settings
+                                          : context.exports ? context.exports->given
+                                                            : ExportImportSettings{};
+    auto keptMapping = [](const std::optional<RecordingSidecar>& sidecar) {
+        std::optional<ExportMapping> kept;
+        if (sidecar && !sidecar->exportMapping.isEmpty()) {
+            std::string why;
+            kept = mappingFromText(sidecar->exportMapping.toStdString(), why);
+        }
+        return kept;
+    };
+
+    // The mapping kept beside the file reads it as before (one trial, keyed by the file); else
+    // the options and the file's names.
+    const std::optional<ExportMapping> kept = onlyTrial > 0 ? std::nullopt : keptMapping(p.sidecar);
+    ExportOptions options = settings.options;
+    if (onlyTrial > 0)
+        options.trial = onlyTrial;
+    const ExportReading reading =
+        kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, options);
+    if (!reading.ok) {
+        p.refusal = QString::fromStdString(reading.message);
+        return {std::move(p)};
+    }
+    if (kept || reading.trials.front().mapping.trials == 1) {
+        finishExportTrial(p, reading.trials.front(), reading, settings, relative, context,
+                          decidedType);
+        return {std::move(p)};
+    }
+
+    // Trials side by side: each is a trial of its own, with its own key and sidecar. A rebuild
+    // brings back those a sidecar keeps (all when none does), unless one trial is asked for.
+    const QString fileHash = p.hash;
+    std::vector<PreparedTrial> out;
+    for (const ExportTrial& read : reading.trials) {
+        PreparedTrial t;
+        t.path = p.path;
+        t.hash = trialKey(fileHash, read.mapping.trial);
+        if (context.knownHashes != nullptr && context.knownHashes->contains(t.hash)) {
+            t.known = true;
+            out.push_back(std::move(t));
+            continue;
+        }
+        t.sidecar = readRecordingSidecar(t.path, t.hash, &t.sidecarProblem);
+        out.push_back(std::move(t));
+    }
+    const bool anyKept = std::any_of(out.begin(), out.end(),
+                                     [](const PreparedTrial& t) { return t.sidecar.has_value(); });
+    std::vector<PreparedTrial> taken;
+    for (size_t k = 0; k < out.size(); ++k) {
+        PreparedTrial& t = out[k];
+        if (context.keptTrialsOnly && anyKept && !t.sidecar && !options.trial)
+            continue;
+        if (!t.known) {
+            if (const std::optional<ExportMapping> own = keptMapping(t.sidecar)) {
+                const ExportReading again = readForceExport(bytes, {}, &*own);
+                if (!again.ok || again.trials.size() != 1)
+                    t.refusal = QString::fromStdString(
+                        again.ok ? std::string("its sidecar's mapping reads no single trial")
+                                 : again.message);
+                else
+                    finishExportTrial(t, again.trials.front(), again, settings, relative, context,
+                                      decidedType);
+            } else {
+                finishExportTrial(t, reading.trials[k], reading, settings, relative, context,
+                                  decidedType);
+            }
+        }
+        taken.push_back(std::move(t));
+    }
+    return taken;
 }

@@ -85,6 +85,9 @@ struct ExportFolders
 exportFolders(const QStringList& folders, const ExportImportSettings& given, bool keep);
 
 // Reads, hashes and analyses one export; writes its sidecar when it lacks what the import found
-// (the mapping, the time, the athlete and test type given).
-[[nodiscard]] PreparedTrial prepareExport(const QString& path, const PrepareContext& context,
-                                          std::optional<TestType> decidedType);
+// (the mapping, the time, the athlete and test type given). An export of trials side by side
+// gives one trial each (only trial onlyTrial when it is not 0).
+[[nodiscard]] std::vector<PreparedTrial> prepareExports(const QString& path,
+                                                        const PrepareContext& context,
+                                                        std::optional<TestType> decidedType,
+                                                        int onlyTrial = 0);

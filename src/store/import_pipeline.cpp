@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -63,12 +64,40 @@ bool refuseFile(StoreConnection& c, Savepoint& part, ImportSummary& summary, con
     return true;
 }
 
+// Adds one prepared trial under a savepoint of its own and counts it; a value the database
+// refuses refuses that trial only. False when the database itself failed.
+bool addTrial(StoreConnection& c, TrialWriter& writer, const PreparedTrial& p, const QString& file,
+              ImportSummary& summary, bool* added = nullptr)
+{
+    Savepoint part(c);
+    if (!part.ok())
+        return false;
+    const AddResult r = writer.insert(p);
+    switch (r.outcome) {
+    case AddOutcome::Added:
+        ++summary.added;
+        summary.unassigned += r.unassigned ? 1 : 0;
+        if (added != nullptr)
+            *added = true;
+        break;
+    case AddOutcome::AlreadyThere:
+        ++summary.alreadyThere;
+        break;
+    case AddOutcome::Refused:
+        summary.refused.emplace_back(file, r.message);
+        break;
+    case AddOutcome::Failed:
+        return refuseFile(c, part, summary, file);
+    }
+    return part.release();
+}
+
 // A sidecar that is there but was not taken is named with the files not taken; what the user
 // should hear of a file taken goes with the notes.
 void noteSidecar(ImportSummary& summary, const PreparedTrial& p)
 {
     if (!p.sidecarProblem.isEmpty())
-        summary.refused.emplace_back(sidecarPath(p.path),
+        summary.refused.emplace_back(sidecarPath(p.path, splitTrialKey(p.hash).trial),
                                      p.sidecarProblem +
                                          QStringLiteral("; the recording was read without it"));
     if (!p.note.isEmpty() && p.refusal.isEmpty())
@@ -127,14 +156,14 @@ void PreparationQueue::startChunk(int from)
     const int to = std::min(from + kChunk, total());
     nextStart_ = from;
     ahead_ = std::async(std::launch::async, [this, from, to] {
-        std::vector<PreparedTrial> out(static_cast<size_t>(to - from));
+        std::vector<std::vector<PreparedTrial>> out(static_cast<size_t>(to - from));
         std::atomic<int> next{from};
         // Read-only: a non-const operator[] would detach the shared list in every thread at once.
         const QStringList& files = files_;
         auto work = [&] {
             auto scratch = std::make_unique<TestRecord>();
             for (int i = next++; i < to; i = next++)
-                out[static_cast<size_t>(i - from)] = prepareTrial(files[i], context_, *scratch);
+                out[static_cast<size_t>(i - from)] = prepareTrials(files[i], context_, *scratch);
         };
         const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::thread> threads;
@@ -147,7 +176,7 @@ void PreparationQueue::startChunk(int from)
     });
 }
 
-bool PreparationQueue::next(std::vector<PreparedTrial>& chunk, int& first)
+bool PreparationQueue::next(std::vector<std::vector<PreparedTrial>>& chunk, int& first)
 {
     if (!ahead_.valid())
         return false;
@@ -176,7 +205,7 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
     writer.setAssignments(&athletes);
     auto scratch = std::make_unique<TestRecord>();
     const int total = queue.total();
-    std::vector<PreparedTrial> chunk;
+    std::vector<std::vector<PreparedTrial>> chunk;
     int first = 0;
     while (queue.next(chunk, first)) {
         // A failure takes back the whole chunk, so no trial is half written; the files refused
@@ -196,47 +225,28 @@ ImportSummary importFiles(StoreConnection& c, const PipelineSetup& setup, const 
                     return failChunk(QStringLiteral("cannot commit"));
                 return summary;
             }
-            PreparedTrial& p = chunk[k];
-            if (p.known) {
-                Query q =
-                    c.run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"), {p.hash});
-                if (q == nullptr)
-                    return failChunk(QString());
-                if (q->next()) {
-                    ++summary.alreadyThere;
+            for (PreparedTrial& p : chunk[k]) {
+                if (p.known) {
+                    Query q = c.run(QStringLiteral("SELECT id FROM trials WHERE content_hash = ?"),
+                                    {p.hash});
+                    if (q == nullptr)
+                        return failChunk(QString());
+                    if (q->next()) {
+                        ++summary.alreadyThere;
+                        continue;
+                    }
+                    // Removed since the import started: read it again.
+                    p = prepareTrial(files[i], {setup.analysis, nullptr, &types, setup.exports},
+                                     *scratch, {}, p.hash);
+                }
+                noteSidecar(summary, p);
+                if (!p.refusal.isEmpty()) {
+                    summary.refused.emplace_back(files[i], p.refusal);
                     continue;
                 }
-                // Removed since the import started: read it again.
-                p = prepareTrial(files[i], {setup.analysis, nullptr, &types, setup.exports},
-                                 *scratch);
-            }
-            noteSidecar(summary, p);
-            if (!p.refusal.isEmpty()) {
-                summary.refused.emplace_back(files[i], p.refusal);
-                continue;
-            }
-            Savepoint part(c);
-            if (!part.ok())
-                return failChunk(QString());
-            const AddResult r = writer.insert(p);
-            switch (r.outcome) {
-            case AddOutcome::Added:
-                ++summary.added;
-                summary.unassigned += r.unassigned ? 1 : 0;
-                break;
-            case AddOutcome::AlreadyThere:
-                ++summary.alreadyThere;
-                break;
-            case AddOutcome::Refused:
-                summary.refused.emplace_back(files[i], r.message);
-                break;
-            case AddOutcome::Failed:
-                if (!refuseFile(c, part, summary, files[i]))
+                if (!addTrial(c, writer, p, files[i], summary))
                     return failChunk(QStringLiteral("cannot add %1").arg(files[i]));
-                continue;
             }
-            if (!part.release())
-                return failChunk(QString());
         }
         if (!transaction.commit())
             return failChunk(QStringLiteral("cannot commit"));
@@ -351,72 +361,57 @@ ImportSummary rebuildFolders(StoreConnection& c, const PipelineSetup& setup,
     std::set<int64_t> seen;
     QSet<QString> unreadable; // stored paths of files found but not readable: their trials stay
     noteFolders(summary, setup);
-    PreparationQueue queue(files, {setup.analysis, nullptr, &types, setup.exports});
+    PrepareContext context{setup.analysis, nullptr, &types, setup.exports};
+    context.keptTrialsOnly = true;
+    PreparationQueue queue(files, std::move(context));
     const int total = queue.total();
-    std::vector<PreparedTrial> chunk;
+    std::vector<std::vector<PreparedTrial>> chunk;
     int first = 0;
     while (queue.next(chunk, first)) {
         for (size_t k = 0; k < chunk.size(); ++k) {
             const int i = first + static_cast<int>(k);
             if (progress && !progress(i, total, files[i]))
                 return cancel();
-            const PreparedTrial& p = chunk[k];
-            noteSidecar(summary, p);
-            const auto row = p.hash.isEmpty() ? inScope.end() : inScope.find(p.hash);
-            if (!p.refusal.isEmpty()) {
-                summary.refused.emplace_back(files[i], p.refusal);
-                if (p.hash.isEmpty())
-                    unreadable.insert(writer.storedPath(p.path));
-                else if (row != inScope.end())
+            for (const PreparedTrial& p : chunk[k]) {
+                noteSidecar(summary, p);
+                const auto row = p.hash.isEmpty() ? inScope.end() : inScope.find(p.hash);
+                if (!p.refusal.isEmpty()) {
+                    summary.refused.emplace_back(files[i], p.refusal);
+                    if (p.hash.isEmpty())
+                        unreadable.insert(writer.storedPath(p.path));
+                    else if (row != inScope.end())
+                        seen.insert(row->second.id);
+                    continue;
+                }
+                if (row != inScope.end()) {
+                    if (seen.count(row->second.id) != 0) {
+                        ++summary.alreadyThere; // a copy of a file found before
+                        continue;
+                    }
                     seen.insert(row->second.id);
-                continue;
-            }
-            if (row != inScope.end()) {
-                if (seen.count(row->second.id) != 0) {
-                    ++summary.alreadyThere; // a copy of a file found before
+                    Savepoint part(c);
+                    if (!part.ok())
+                        return abort(QString());
+                    if (!writer.refresh(row->second.id, row->second.athleteId, p, true)) {
+                        if (!refuseFile(c, part, summary, files[i]))
+                            return abort(QStringLiteral("cannot rebuild %1").arg(files[i]));
+                        continue;
+                    }
+                    if (!part.release())
+                        return abort(QString());
+                    ++summary.rebuilt;
                     continue;
                 }
-                seen.insert(row->second.id);
-                Savepoint part(c);
-                if (!part.ok())
-                    return abort(QString());
-                if (!writer.refresh(row->second.id, row->second.athleteId, p, true)) {
-                    if (!refuseFile(c, part, summary, files[i]))
-                        return abort(QStringLiteral("cannot rebuild %1").arg(files[i]));
+                if (elsewhere.contains(p.hash)) {
+                    ++summary.alreadyThere; // another station's trial: left as it is
                     continue;
                 }
-                if (!part.release())
-                    return abort(QString());
-                ++summary.rebuilt;
-                continue;
-            }
-            if (elsewhere.contains(p.hash)) {
-                ++summary.alreadyThere; // another station's trial: left as it is
-                continue;
-            }
-            Savepoint part(c);
-            if (!part.ok())
-                return abort(QString());
-            const AddResult r = writer.insert(p);
-            switch (r.outcome) {
-            case AddOutcome::Added:
-                ++summary.added;
-                summary.unassigned += r.unassigned ? 1 : 0;
-                elsewhere.insert(p.hash);
-                break;
-            case AddOutcome::AlreadyThere:
-                ++summary.alreadyThere;
-                break;
-            case AddOutcome::Refused:
-                summary.refused.emplace_back(files[i], r.message);
-                break;
-            case AddOutcome::Failed:
-                if (!refuseFile(c, part, summary, files[i]))
+                bool added = false;
+                if (!addTrial(c, writer, p, files[i], summary, &added))
                     return abort(QStringLiteral("cannot add %1").arg(files[i]));
-                continue;
+                if (added)
+                    elsewhere.insert(p.hash);
             }
-            if (!part.release())
-                return abort(QString());
         }
     }
     // The trials of the range whose files were not found; their decisions stay.
@@ -480,7 +475,7 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
     PreparationQueue queue(files, {setup.analysis, nullptr, &types, setup.exports});
     TrialWriter writer(c, setup.write);
     const int total = queue.total();
-    std::vector<PreparedTrial> chunk;
+    std::vector<std::vector<PreparedTrial>> chunk;
     int first = 0;
     while (queue.next(chunk, first)) {
         const ImportSummary before = summary;
@@ -498,8 +493,13 @@ ImportSummary reanalyseTrials(StoreConnection& c, const PipelineSetup& setup,
                     return failChunk(QStringLiteral("cannot commit"));
                 return summary;
             }
-            const PreparedTrial& p = chunk[k];
             const TrialRecord& t = trials[static_cast<size_t>(i)];
+            // The file's trial of this key: one of an export's trials side by side.
+            const std::vector<PreparedTrial>& read = chunk[k];
+            auto same = std::find_if(read.begin(), read.end(), [&t](const PreparedTrial& p) {
+                return p.hash == t.contentHash;
+            });
+            const PreparedTrial& p = same != read.end() ? *same : read.front();
             if (!p.refusal.isEmpty()) {
                 summary.refused.emplace_back(files[i], p.refusal);
                 continue;

@@ -17,7 +17,8 @@
 #include <future>
 #include <memory>
 
-// Prepares files in order, a chunk ahead of the one handed out.
+// Prepares files in order, a chunk ahead of the one handed out: each file's trials (one, or an
+// export's trials side by side).
 class PreparationQueue
 {
   public:
@@ -27,7 +28,7 @@ class PreparationQueue
     PreparationQueue& operator=(const PreparationQueue&) = delete;
 
     // The next chunk, whose first file is files[first]; false when every file was handed out.
-    [[nodiscard]] bool next(std::vector<PreparedTrial>& chunk, int& first);
+    [[nodiscard]] bool next(std::vector<std::vector<PreparedTrial>>& chunk, int& first);
     [[nodiscard]] int total() const { return static_cast<int>(files_.size()); }
     [[nodiscard]] const QString& file(int index) const { return files_[index]; }
 
@@ -37,7 +38,7 @@ class PreparationQueue
     QStringList files_;
     PrepareContext context_;
     int nextStart_ = 0;
-    std::future<std::vector<PreparedTrial>> ahead_;
+    std::future<std::vector<std::vector<PreparedTrial>>> ahead_;
 };
 
 // What an import or a rebuild needs of the store.

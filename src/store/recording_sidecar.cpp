@@ -59,9 +59,25 @@ bool readNames(const QJsonValue& value, QStringList& into, bool uids)
 
 } // namespace
 
-QString sidecarPath(const QString& dataFilePath)
+QString trialKey(const QString& fileHash, int trial)
 {
-    return dataFilePath + QStringLiteral(".json");
+    return trial > 0 ? fileHash + QLatin1Char('#') + QString::number(trial) : fileHash;
+}
+
+TrialKeyParts splitTrialKey(const QString& key)
+{
+    const qsizetype mark = key.indexOf(QLatin1Char('#'));
+    if (mark < 0)
+        return {key, 0};
+    bool ok = false;
+    const int trial = key.mid(mark + 1).toInt(&ok);
+    return {key.left(mark), ok && trial > 0 ? trial : 0};
+}
+
+QString sidecarPath(const QString& dataFilePath, int trial)
+{
+    return trial > 0 ? dataFilePath + QStringLiteral(".trial%1.json").arg(trial)
+                     : dataFilePath + QStringLiteral(".json");
 }
 
 QString contentHashOf(const QByteArray& bytes)
@@ -77,9 +93,11 @@ std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath
             *problem = why;
         return std::nullopt;
     };
+    const TrialKeyParts key = splitTrialKey(contentHash);
     std::string bytes;
-    const FileReadResult read = readRegularFile(nativePath(sidecarPath(dataFilePath)).toStdString(),
-                                                static_cast<size_t>(kMaxSidecarBytes), bytes);
+    const FileReadResult read =
+        readRegularFile(nativePath(sidecarPath(dataFilePath, key.trial)).toStdString(),
+                        static_cast<size_t>(kMaxSidecarBytes), bytes);
     if (!read.ok)
         return read.error == ENOENT ? std::nullopt : refuse(QString::fromStdString(read.reason));
     const QJsonDocument doc =
@@ -90,9 +108,11 @@ std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath
     if (o.value(QLatin1String("version")).toInt() != kFormatVersion)
         return refuse(QStringLiteral("a sidecar of another version of the program"));
     RecordingSidecar s;
-    s.contentHash = o.value(QLatin1String("content_sha256")).toString();
-    if (s.contentHash.isEmpty() || s.contentHash != contentHash)
+    const QString fileHash = o.value(QLatin1String("content_sha256")).toString();
+    if (fileHash.isEmpty() || fileHash != key.fileHash ||
+        o.value(QLatin1String("trial")).toInt(0) != key.trial)
         return std::nullopt; // left behind by a changed or replaced file
+    s.contentHash = contentHash;
     if (const QJsonValue type = o.value(QLatin1String("test_type")); type.isString())
         s.testType = testTypeFromName(type.toString().toStdString());
     if (const QJsonValue box = o.value(QLatin1String("box_height_m")); box.isDouble()) {
@@ -159,6 +179,7 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
         facts.contentHash =
             contentHashOf(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     }
+    const TrialKeyParts key = splitTrialKey(facts.contentHash);
     JsonWriter json;
     json.beginObject()
         .key("format")
@@ -168,7 +189,9 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
         .key("data_file")
         .string(QFileInfo(dataFilePath).fileName().toStdString())
         .key("content_sha256")
-        .string(facts.contentHash.toStdString());
+        .string(key.fileHash.toStdString());
+    if (key.trial > 0)
+        json.key("trial").integer(key.trial);
     if (facts.testType)
         json.key("test_type").string(testTypeName(*facts.testType));
     if (facts.boxHeightM)
@@ -207,7 +230,7 @@ bool writeRecordingSidecar(const QString& dataFilePath, RecordingSidecar facts, 
     if (facts.recordedAt)
         json.key("recorded_at").integer(*facts.recordedAt);
     const QByteArray text = QByteArray::fromStdString(json.end().text());
-    const QString path = sidecarPath(dataFilePath);
+    const QString path = sidecarPath(dataFilePath, key.trial);
     if (text.size() > kMaxSidecarBytes) {
         error = QStringLiteral("cannot write %1: its facts would take %2 bytes, more than a "
                                "sidecar has")

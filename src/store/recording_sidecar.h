@@ -52,15 +52,26 @@ inline constexpr qsizetype kMaxSidecarBytes = 16 * 1024;
 // The most former names and merged uids a sidecar keeps (the latest ones).
 inline constexpr int kMaxSidecarNames = 16;
 
-// "FILE.json" beside dataFilePath.
-[[nodiscard]] QString sidecarPath(const QString& dataFilePath);
+// A trial of an export that holds several side by side is keyed by its file's hash and its
+// number, "HASH#N", so that each has its own row, decisions and sidecar; any other recording by
+// its file's hash alone.
+[[nodiscard]] QString trialKey(const QString& fileHash, int trial);
+struct TrialKeyParts
+{
+    QString fileHash;
+    int trial = 0; // 0: the whole file
+};
+[[nodiscard]] TrialKeyParts splitTrialKey(const QString& key);
+
+// "FILE.json" beside dataFilePath; "FILE.trialN.json" for trial N of several side by side.
+[[nodiscard]] QString sidecarPath(const QString& dataFilePath, int trial = 0);
 
 // The SHA-256 of bytes as lower-case hex, as the database keys trials by.
 [[nodiscard]] QString contentHashOf(const QByteArray& bytes);
 
-// The sidecar of a data file whose content hashes to contentHash; nothing when there is none or
-// it belongs to other content. When one is there but cannot be taken (not a regular file, too
-// large, not the program's, a name longer than a name may be), *problem says why.
+// The sidecar of a data file whose content hashes to contentHash (a trial's key); nothing when
+// there is none or it belongs to other content. When one is there but cannot be taken (not a
+// regular file, too large, not the program's, a name longer than a name may be), *problem says why.
 [[nodiscard]] std::optional<RecordingSidecar> readRecordingSidecar(const QString& dataFilePath,
                                                                    const QString& contentHash,
                                                                    QString* problem = nullptr);

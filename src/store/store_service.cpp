@@ -507,7 +507,8 @@ bool StoreService::updateSidecars(std::optional<int64_t> athleteId, std::optiona
         // Only beside the very content of the trial: a file changed or gone gets no sidecar.
         std::string bytes;
         if (!readRegularFile(nativePath(path).toStdString(), maxRecordingBytes(path), bytes).ok ||
-            contentHashOf(QByteArray::fromStdString(bytes)) != f.trial.contentHash)
+            contentHashOf(QByteArray::fromStdString(bytes)) !=
+                splitTrialKey(f.trial.contentHash).fileHash)
             continue;
         QString why;
         if (!writeRecordingSidecar(path, facts, why)) {

@@ -53,11 +53,11 @@ std::optional<TestType> askedTestType(const PreparedTrial& p, const PrepareConte
     return decidedType;
 }
 
-PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, TestRecord& scratch,
-                           std::optional<TestType> decidedType)
+namespace {
+
+PreparedTrial prepareDataFile(const QString& path, const PrepareContext& context,
+                              TestRecord& scratch, std::optional<TestType> decidedType)
 {
-    if (!isDataFileName(path.toStdString()))
-        return prepareExport(path, context, decidedType);
     PreparedTrial p;
     std::string bytes;
     if (!readRecording(path, kMaxDataFileBytes, context, p, bytes))
@@ -83,4 +83,32 @@ PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, T
     }
     p.subjectSex = sexName(p.facts.subject.sex);
     return p;
+}
+
+} // namespace
+
+std::vector<PreparedTrial> prepareTrials(const QString& path, const PrepareContext& context,
+                                         TestRecord& scratch, std::optional<TestType> decidedType)
+{
+    if (!isDataFileName(path.toStdString()))
+        return prepareExports(path, context, decidedType);
+    std::vector<PreparedTrial> one;
+    one.push_back(prepareDataFile(path, context, scratch, decidedType));
+    return one;
+}
+
+PreparedTrial prepareTrial(const QString& path, const PrepareContext& context, TestRecord& scratch,
+                           std::optional<TestType> decidedType, const QString& key)
+{
+    if (isDataFileName(path.toStdString()))
+        return prepareDataFile(path, context, scratch, decidedType);
+    std::vector<PreparedTrial> all =
+        prepareExports(path, context, decidedType, splitTrialKey(key).trial);
+    if (all.empty()) {
+        PreparedTrial none;
+        none.path = path;
+        none.refusal = QStringLiteral("the file holds no trial to read");
+        return none;
+    }
+    return std::move(all.front());
 }

@@ -48,12 +48,22 @@ struct PrepareContext
     const QSet<QString>* knownHashes = nullptr;             // skip the analysis of these
     const QHash<QString, TestType>* decidedTypes = nullptr; // by content hash
     std::shared_ptr<const ExportFolders> exports;           // how exports are read; may be null
+    // Of an export's trials side by side, only those a sidecar keeps (all when none does): a
+    // rebuild brings back the trials that were imported.
+    bool keptTrialsOnly = false;
 };
 
-// A data file of the program by its name; any other file as another plate's export.
+// A data file of the program by its name; any other file as another plate's export. An export
+// of several trials side by side gives one each.
+[[nodiscard]] std::vector<PreparedTrial> prepareTrials(const QString& path,
+                                                       const PrepareContext& context,
+                                                       TestRecord& scratch,
+                                                       std::optional<TestType> decidedType = {});
+// The trial of the file with that key (trialKey); with no key, its only or first trial.
 [[nodiscard]] PreparedTrial prepareTrial(const QString& path, const PrepareContext& context,
                                          TestRecord& scratch,
-                                         std::optional<TestType> decidedType = {});
+                                         std::optional<TestType> decidedType = {},
+                                         const QString& key = {});
 
 // What every recording's preparation begins with: the file read (at most maxBytes, a regular
 // file only) and hashed, and its sidecar read unless the hash is known. False when there is

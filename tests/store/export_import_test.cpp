@@ -8,6 +8,7 @@
 
 #include "csv_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -232,6 +233,137 @@ TEST_P(ExportImport, WhatCannotBeReadIsRefusedWithTheOptionToGive)
                                                                    "100 to 10000 Hz")),
               std::string::npos)
         << badFolder.out;
+}
+
+// A lab app's runs side by side: "Run #1" ... above time and force columns of each, each run as
+// long as its own trace.
+std::string runsSideBySide(const std::vector<SimulatedTrace>& runs)
+{
+    std::string names, columns;
+    int32_t rows = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        names += (r ? "," : "") + std::string("Run #") + std::to_string(r + 1) + ",";
+        columns += (r ? "," : "") + std::string("Time (s),Normal Force (N)");
+        rows = std::max(rows, runs[r].trace.size());
+    }
+    std::string s = names + "\n" + columns + "\n";
+    char cell[64];
+    for (int32_t i = 0; i < rows; ++i) {
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const ForceTrace& t = runs[r].trace;
+            if (i < t.size())
+                std::snprintf(cell, sizeof cell, "%.4f,%.2f", t.timebase.ms(i) / 1000.0, t(i));
+            else
+                std::snprintf(cell, sizeof cell, ",");
+            s += (r ? "," : "") + std::string(cell);
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+TEST_P(ExportImport, TrialsSideBySideAreTrialsOfTheirOwnAndComeBackAsImported)
+{
+    const std::vector<SimulatedTrace> runs = {jump(1000, 70, 0.22, false, false, 21),
+                                              jump(1000, 70, 0.31, false, false, 22),
+                                              jump(1000, 70, 0.27, false, false, 23)};
+    const std::string all = dir.file("runs");
+    const std::string one = dir.file("picked");
+    fs::create_directories(all);
+    fs::create_directories(one);
+    writeFileBytes(all + "/session.csv", runsSideBySide(runs));
+    writeFileBytes(one + "/session.csv", runsSideBySide({runs[0], runs[1]}));
+
+    const ScratchDatabase first(GetParam());
+    const CliOutput imported =
+        db(first, "import " + shellQuoted(all) + " --athlete 'Kim Lee' --test cmj");
+    EXPECT_EQ(imported.status, 0) << imported.out;
+    EXPECT_NE(imported.out.find("added: 3\nalready there: 0\nrefused: 0\n"), std::string::npos)
+        << imported.out;
+    // Only the second of the other file, named alone: nothing is kept for its folder.
+    const CliOutput picked = db(first, "import " + shellQuoted(one + "/session.csv") +
+                                           " --trial 2 --athlete 'Ana Berg'");
+    EXPECT_NE(picked.out.find("added: 1\n"), std::string::npos) << picked.out;
+
+    const auto rows = csvRows(db(first, "trials --format csv", false).out);
+    ASSERT_EQ(rows.size(), 4u);
+    std::map<std::string, std::map<std::string, std::string>> byTrial; // "Kim Lee 2/3"
+    for (const auto& row : rows) {
+        const std::string& source = row.at("source");
+        const size_t at = source.find("trial=");
+        ASSERT_NE(at, std::string::npos) << source;
+        byTrial[row.at("athlete") + " " + source.substr(at + 6, 3)] = row;
+    }
+    for (const char* key : {"Kim Lee 1/3", "Kim Lee 2/3", "Kim Lee 3/3", "Ana Berg 2/2"})
+        EXPECT_EQ(byTrial.count(key), 1u) << key;
+    // Each trial its own heights, by the analysis of its own columns.
+    const CliOutput trend =
+        db(first, "trend --athlete 'kim lee' --metric height_flight_time_cm", false);
+    const auto points = lines(trend.out);
+    ASSERT_EQ(points.size(), 4u) << trend.out;
+    std::vector<double> heights;
+    for (size_t k = 1; k < points.size(); ++k) {
+        double h = 0;
+        ASSERT_EQ(std::sscanf(points[k].c_str(), "%*s %*s %*s %lf", &h), 1) << points[k];
+        heights.push_back(h);
+    }
+    std::sort(heights.begin(), heights.end());
+    EXPECT_NEAR(heights[0], runs[0].jumps[0].height * 100, 0.5);
+    EXPECT_NEAR(heights[1], runs[2].jumps[0].height * 100, 0.5);
+    EXPECT_NEAR(heights[2], runs[1].jumps[0].height * 100, 0.5);
+
+    // Each trial keeps its facts and decisions in a sidecar of its own.
+    const std::string secondId = byTrial["Kim Lee 2/3"].at("id");
+    const CliOutput noted = db(first, "note " + secondId + " 'slipped on landing'");
+    EXPECT_EQ(noted.status, 0) << noted.out;
+    // Analysed again as another test from its own columns, not the file's first trial's.
+    const CliOutput retyped = db(first, "set-test " + byTrial["Kim Lee 3/3"].at("id") + " sj");
+    EXPECT_EQ(retyped.status, 0) << retyped.out;
+    EXPECT_FALSE(fs::exists(all + "/session.csv.json"));
+    for (int trial = 1; trial <= 3; ++trial) {
+        const std::string sidecar =
+            readFileBytes(all + "/session.csv.trial" + std::to_string(trial) + ".json");
+        SCOPED_TRACE(sidecar);
+        EXPECT_NE(sidecar.find("\"trial\": " + std::to_string(trial)), std::string::npos);
+        EXPECT_NE(sidecar.find("trial=" + std::to_string(trial) + "/3"), std::string::npos);
+        EXPECT_EQ(sidecar.find("slipped on landing") != std::string::npos, trial == 2);
+    }
+    EXPECT_TRUE(fs::exists(one + "/session.csv.trial2.json"));
+    EXPECT_FALSE(fs::exists(one + "/session.csv.trial1.json"));
+
+    const CliOutput again = db(first, "import " + shellQuoted(all));
+    EXPECT_NE(again.out.find("added: 0\nalready there: 3\n"), std::string::npos) << again.out;
+
+    // A new database gets the same trials back from the folders alone: all three of the one
+    // file, the second only of the other, and the note.
+    const ScratchDatabase second(GetParam());
+    const CliOutput rebuilt = db(second, "rebuild " + shellQuoted(all) + " " + shellQuoted(one));
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
+    EXPECT_NE(rebuilt.out.find("added: 4\n"), std::string::npos) << rebuilt.out;
+    auto same = [](std::map<std::string, std::string> row) {
+        row.erase("id");
+        row.erase("athlete_id");
+        return row;
+    };
+    auto sorted = [&](const std::vector<std::map<std::string, std::string>>& in) {
+        std::vector<std::map<std::string, std::string>> out;
+        for (const auto& row : in)
+            out.push_back(same(row));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = csvRows(db(first, "trials --format csv", false).out);
+    const auto back = csvRows(db(second, "trials --format csv", false).out);
+    EXPECT_EQ(sorted(back), sorted(before));
+    for (const auto& row : before)
+        if (row.at("source").find("trial=3/3") != std::string::npos) {
+            EXPECT_EQ(row.at("test_type"), "sj");
+        }
+    bool noteBack = false;
+    for (const auto& row : back)
+        noteBack |= row.at("notes") == "slipped on landing" &&
+                    row.at("source").find("trial=2/3") != std::string::npos;
+    EXPECT_TRUE(noteBack);
 }
 
 TEST(NamePattern, TakesTheAthleteTestAndTimeFromTheEndOfThePath)
