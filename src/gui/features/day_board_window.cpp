@@ -129,7 +129,7 @@ void DayBoardWindow::refresh()
                 message_->setText(
                     QStringLiteral("Today: %1").arg(QString::fromStdString(dayCountText(trials_))));
             }
-            board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
+            board_ = dayBoardByName(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
             // The canvas draws 10 pixels in from each edge.
             canvas_->setMinimumHeight(std::max(300, dayBoardPageHeight(board_, false) + 20));
             canvas_->update();
