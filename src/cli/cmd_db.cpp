@@ -501,9 +501,13 @@ int runAthletes(Context& c)
         filter.nameContains = QString::fromStdString(*name);
     if (const int status = openDatabase(c))
         return status;
-    const auto athletes = c.store.athletes(filter);
+    auto athletes = c.store.athletes(filter);
     if (c.store.failure() != StoreFailure::None)
         return storeFailure(c);
+    // As the athletes window lists them: "Ängström" among the a's.
+    std::stable_sort(
+        athletes.begin(), athletes.end(),
+        [](const AthleteRecord& a, const AthleteRecord& b) { return nameLess(a.name, b.name); });
     Listing l;
     l.columns = {"id", "name", "sex", "team", "trials", "birth_year", "height_cm", "external_id"};
     l.numeric = {"id", "trials", "birth_year", "height_cm"};

@@ -124,6 +124,14 @@ TEST_P(Namesakes, TheTeamsStatusTellsThemApartAndSortsAsPeopleDo)
         column(team.out, "athlete"),
         (std::vector<std::string>{"Ängström Eva", "Ben Ott", "Mia Roth (2004, U21)", "Zoë Ek"}))
         << team.out;
+    // The list of athletes keeps each name as it is (its id, year and team beside it), in the
+    // same order.
+    const CliOutput athletes = db("athletes --format csv");
+    ASSERT_EQ(athletes.status, 0) << athletes.out;
+    EXPECT_EQ(column(athletes.out, "name"),
+              (std::vector<std::string>{"Ängström Eva", "Ben Ott", "Mia Roth", "Mia Roth",
+                                        "Someone", "Zoë Ek"}))
+        << athletes.out;
     const std::string pdf = work.file("team.pdf");
     ASSERT_EQ(db("team --metric " + kHeight.toStdString() + " -o " + shellQuoted(pdf)).status, 0);
     const std::string page = pdfText(pdf);
