@@ -219,7 +219,7 @@ int run(const std::vector<std::string>& args)
     const auto trials = dayBoardTrials(service, noon, athleteId);
     if (!trials)
         return cliFailure(kName, service.error().toStdString());
-    const DayBoard board = dayBoard(*trials, columns);
+    const DayBoard board = dayBoardByName(*trials, columns);
     const std::string date = day.toString(Qt::ISODate).toStdString();
 
     std::string out;

@@ -62,6 +62,11 @@ bool nameLess(const QString& a, const QString& b)
     return order != 0 ? order < 0 : a < b;
 }
 
+bool utf8NameLess(const std::string& a, const std::string& b)
+{
+    return nameLess(QString::fromStdString(a), QString::fromStdString(b));
+}
+
 QString namesakeDetails(const AthleteRecord& athlete)
 {
     QStringList parts;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 #include <vector>
 
 // The athletes of all whose name is the same as name by the folding search key.
@@ -30,6 +31,8 @@
 // Names in the order people sort them, by the user's language (by English rules in the C
 // locale): "Łucja" comes before "Zoë", "de Vries" among the d's.
 [[nodiscard]] bool nameLess(const QString& a, const QString& b);
+// nameLess() of UTF-8 names.
+[[nodiscard]] bool utf8NameLess(const std::string& a, const std::string& b);
 
 // What tells a namesake apart: "2004, U21", "U21", "2004", or "" when nothing does.
 [[nodiscard]] QString namesakeDetails(const AthleteRecord& athlete);

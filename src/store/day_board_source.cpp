@@ -43,6 +43,12 @@ int64_t localDayEnd(int64_t time)
     return day.addDays(1).startOfDay().toSecsSinceEpoch();
 }
 
+DayBoard dayBoardByName(const std::vector<BoardTrial>& trials,
+                        const std::vector<BoardTest>& columns)
+{
+    return dayBoard(trials, columns, utf8NameLess);
+}
+
 std::optional<std::vector<BoardTrial>> dayBoardTrials(StoreService& service, int64_t time,
                                                       std::optional<int64_t> athleteId)
 {

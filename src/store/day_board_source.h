@@ -20,6 +20,11 @@
 [[nodiscard]] std::optional<std::vector<BoardTrial>>
 dayBoardTrials(StoreService& service, int64_t time, std::optional<int64_t> athleteId = {});
 
+// The board of the trials with its rows in the order people sort names: the program's board,
+// the command line's and the web's alike.
+[[nodiscard]] DayBoard dayBoardByName(const std::vector<BoardTrial>& trials,
+                                      const std::vector<BoardTest>& columns = {});
+
 // Midnight of the local day that holds `time`, and of the next day.
 [[nodiscard]] int64_t localDayStart(int64_t time);
 [[nodiscard]] int64_t localDayEnd(int64_t time);

@@ -523,6 +523,8 @@ Query StoreConnection::run(const QString& sql, const QVariantList& values)
         }
         return {};
     }
+    if (beforeStatement_)
+        beforeStatement_(sql);
     std::shared_ptr<QSqlQuery> q;
     if (const auto it = preparedBySql_.constFind(sql); it != preparedBySql_.constEnd()) {
         // Still being read (the same text run again inside a loop over its rows): a new one.

@@ -18,6 +18,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -102,6 +103,12 @@ class StoreConnection
     // A statement without values, not kept.
     [[nodiscard]] bool exec(const QString& sql);
     [[nodiscard]] bool inTransaction() const { return inTransaction_; }
+    // Called with each statement's text before run() runs it, on the connection's thread: lets a
+    // test put another program's commit between two statements of one read.
+    void setBeforeStatement(std::function<void(const QString& sql)> call)
+    {
+        beforeStatement_ = std::move(call);
+    }
     // How many prepared statements are kept at most.
     static constexpr int kPreparedKept = 48;
     [[nodiscard]] int preparedCount() const { return static_cast<int>(prepared_.size()); }
@@ -175,6 +182,7 @@ class StoreConnection
     // Every statement handed out and maybe still open, finished before a transaction ends.
     std::vector<std::weak_ptr<QSqlQuery>> live_;
     std::unique_ptr<StatementWatchdog> watchdog_;
+    std::function<void(const QString&)> beforeStatement_;
 };
 
 // A write transaction as an object: begun under the write lock when made, rolled back when it

@@ -1,5 +1,7 @@
 #include "web/board_view.h"
 
+#include "store/day_board_source.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -10,7 +12,7 @@ BoardView boardView(const std::string& date, const std::vector<BoardTrial>& tria
 {
     BoardView v;
     v.date = date;
-    v.board = dayBoard(trials);
+    v.board = dayBoardByName(trials);
     // The board keeps rows by name; a link needs the one athlete of that name.
     v.athleteIds.assign(v.board.athletes.size(), -1);
     for (const BoardTrial& t : trials) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -208,33 +209,36 @@ TEST_P(KilledRebuild, AReaderSeesTheOldTrialsOrTheNewOnesNeverAMix)
 }
 
 // The trials with their metrics and flags are several statements: one snapshot for all of them,
-// so that a trial the rebuild removes is never listed without its metrics.
+// so that a trial the rebuild removes is never listed without its metrics. The rebuild runs to
+// its commit between the reader's statement of the trials and that of their metrics.
 TEST_P(KilledRebuild, AReaderOfTrialsWithTheirMetricsSeesOneMoment)
 {
     ScratchDatabase db(GetParam());
     TempDir work("tensa42-reader");
     Scenario scenario(db.url(), work.file("home"));
-    StoreService reader(scenario.home);
-    ASSERT_TRUE(reader.open(StoreService::Access::Read)) << reader.error().toStdString();
-    Child rebuild(scenario.rebuildCommand(db.url()), work.file("rebuild.txt"));
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    bool done = false;
-    int reads = 0;
-    while (!done && std::chrono::steady_clock::now() < end) {
-        const auto trials = reader.trials({});
-        ASSERT_EQ(reader.failure(), StoreFailure::None) << reader.error().toStdString();
-        std::map<QString, int64_t> now;
+    AthleteStore reader;
+    ASSERT_TRUE(reader.open(db.location(), AthleteStore::Mode::Read))
+        << reader.error().toStdString();
+    std::optional<CliOutput> rebuilt;
+    reader.connection().setBeforeStatement([&](const QString& sql) {
+        if (!rebuilt && sql.contains(QLatin1String("FROM metrics")))
+            rebuilt = runCli(scenario.rebuildCommand(db.url()));
+    });
+    const auto check = [](const std::vector<TrialRecord>& trials) {
+        std::map<QString, int64_t> seen;
         for (const TrialRecord& t : trials) {
-            now[t.contentHash] = t.id;
-            ASSERT_FALSE(t.metrics.empty()) << "trial " << t.id << " without its metrics";
+            seen[t.contentHash] = t.id;
+            EXPECT_FALSE(t.metrics.empty()) << "trial " << t.id << " without its metrics";
         }
-        ASSERT_TRUE(now == scenario.before.trials || now == scenario.after.trials)
-            << now.size() << " trials";
-        done = now == scenario.after.trials;
-        ++reads;
-    }
-    EXPECT_EQ(rebuild.wait(), 0) << readFileBytes(work.file("rebuild.txt"));
-    EXPECT_TRUE(done) << reads << " reads";
+        return seen;
+    };
+    const auto during = reader.trials({});
+    ASSERT_EQ(reader.failure(), StoreFailure::None) << reader.error().toStdString();
+    ASSERT_TRUE(rebuilt.has_value()) << "the metrics were not read";
+    ASSERT_EQ(rebuilt->status, 0) << rebuilt->out;
+    EXPECT_EQ(check(during), scenario.before.trials) << "the moment the read began";
+    reader.connection().setBeforeStatement({});
+    EXPECT_EQ(check(reader.trials({})), scenario.after.trials) << "the next read";
 }
 
 // The server stopped as by a power cut while the rebuild runs; started again, it holds the

@@ -98,7 +98,9 @@ TEST_P(BoardParity, TheWebShowsTheBoardTheCommandLineGives)
     const QJsonArray expectedAthletes = expected["athletes"].toArray();
     ASSERT_EQ(athletes.size(), 3);
     ASSERT_EQ(athletes.size(), expectedAthletes.size());
-    EXPECT_EQ(athletes[2]["athlete"].toString(), QString::fromUtf8(ola));
+    // By name as people sort them (punctuation before letters), not by the first trial.
+    EXPECT_EQ(athletes[0]["athlete"].toString(), QString::fromUtf8(ola));
+    EXPECT_EQ(athletes[1]["athlete"].toString(), QStringLiteral("Mia Roth"));
     for (qsizetype a = 0; a < athletes.size(); ++a) {
         EXPECT_EQ(athletes[a]["athlete"], expectedAthletes[a]["athlete"]);
         EXPECT_TRUE(athletes[a]["athlete_id"].isDouble()) << "each row links its athlete";
@@ -108,9 +110,9 @@ TEST_P(BoardParity, TheWebShowsTheBoardTheCommandLineGives)
                           expectedAthletes[a]["cells"][c][QLatin1String(key)])
                     << a << " " << c << " " << key;
     }
-    EXPECT_EQ(athletes[0]["cells"][0]["count"].toInt(), 2) << "Mia's two jumps of the day";
-    EXPECT_EQ(athletes[0]["cells"][1]["count"].toInt(), 1) << "and her squat jump";
-    EXPECT_EQ(athletes[1]["cells"][0]["count"].toInt(), 1) << "Tom's excluded jump left out";
+    EXPECT_EQ(athletes[1]["cells"][0]["count"].toInt(), 2) << "Mia's two jumps of the day";
+    EXPECT_EQ(athletes[1]["cells"][1]["count"].toInt(), 1) << "and her squat jump";
+    EXPECT_EQ(athletes[2]["cells"][0]["count"].toInt(), 1) << "Tom's excluded jump left out";
 
     // The download is the day's trials, byte for byte.
     const CliOutput cliTrials = runCli("board --trials --format csv" + date);

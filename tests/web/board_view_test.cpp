@@ -26,15 +26,17 @@ BoardTrial trial(int64_t id, const char* name, int64_t athleteId, bool excluded 
 TEST(BoardView, EachRowLinksItsOneAthleteAndExcludedTrialsDoNotCount)
 {
     // Two athletes of one name share a row of the board, so that row links neither; a trial
-    // waiting for its athlete has no page to link.
+    // waiting for its athlete has no page to link. Rows by name as people sort them: "Ängström"
+    // with the a's, however late her first trial.
     const BoardView v =
         boardView("2026-09-01",
                   {trial(1, "Mia Roth", 5), trial(2, "Tom Ek", 7), trial(3, "Mia Roth", 5, true),
-                   trial(4, "Ola Sand", 8), trial(5, "Ola Sand", 9), trial(6, "Unknown", 0)});
-    ASSERT_EQ(v.board.athletes,
-              (std::vector<std::string>{"Mia Roth", "Tom Ek", "Ola Sand", "Unknown"}));
-    EXPECT_EQ(v.athleteIds, (std::vector<int64_t>{5, 7, 0, 0}));
-    EXPECT_EQ(v.trials, 5);
+                   trial(4, "Ola Sand", 8), trial(5, "Ola Sand", 9), trial(6, "Unknown", 0),
+                   trial(7, "Ängström Eva", 10)});
+    ASSERT_EQ(v.board.athletes, (std::vector<std::string>{"Ängström Eva", "Mia Roth", "Ola Sand",
+                                                          "Tom Ek", "Unknown"}));
+    EXPECT_EQ(v.athleteIds, (std::vector<int64_t>{10, 5, 0, 7, 0}));
+    EXPECT_EQ(v.trials, 6);
     EXPECT_EQ(v.date, "2026-09-01");
     EXPECT_EQ(boardView("2026-09-01", {}).trials, 0);
 }

@@ -1,5 +1,7 @@
 #include "core/reports/clipboard_text.h"
 
+#include "core/reports/text_tables.h"
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -133,10 +135,11 @@ std::string tableText(const ReportTable& report, std::span<const int32_t> rows)
             text += '\t';
         const std::string_view first = trimmedText(titleLine1(table[c].title));
         const std::string_view second = trimmedText(titleLine2(table[c].title));
-        text += first;
+        std::string title(first);
         if (!first.empty() && !second.empty())
-            text += ' ';
-        text += second;
+            title += ' ';
+        title += second;
+        text += tsvCell(title);
     }
     text += "\r\n";
     std::vector<int32_t> chosen(rows.begin(), rows.end());
@@ -150,7 +153,7 @@ std::string tableText(const ReportTable& report, std::span<const int32_t> rows)
         for (int32_t c = 0; c < table.count(); ++c) {
             if (c > 0)
                 text += '\t';
-            text += trimmedText(report.cell(r, c));
+            text += tsvCell(trimmedText(report.cell(r, c)));
         }
         text += "\r\n";
     }

@@ -32,5 +32,6 @@ std::optional<std::string> copySelectedText(const ReportTable& report,
                                             std::span<const int32_t> selectedRows);
 
 // "Copy as table": one header line (each title's two lines joined by a blank), then the rows,
-// cells trimmed and joined by a tab, "\r\n" line ends. Every row when rows is empty.
+// cells trimmed, guarded as tsvCell and joined by a tab, "\r\n" line ends. Every row when rows
+// is empty.
 std::string tableText(const ReportTable& report, std::span<const int32_t> rows = {});

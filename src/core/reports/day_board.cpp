@@ -133,7 +133,8 @@ BatteryProgress batteryProgressOf(const Battery& battery, const ProtocolLibrary&
     return progress;
 }
 
-DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<BoardTest>& columns)
+DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<BoardTest>& columns,
+                  NameOrder nameLess)
 {
     DayBoard board;
     std::vector<BoardTest> tests = columns;
@@ -156,6 +157,8 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<Board
         if (std::find(board.athletes.begin(), board.athletes.end(), t->athlete) ==
             board.athletes.end())
             board.athletes.push_back(t->athlete);
+    if (nameLess != nullptr)
+        std::stable_sort(board.athletes.begin(), board.athletes.end(), nameLess);
     board.cells.assign(board.athletes.size(), std::vector<BoardCell>(board.columns.size()));
     for (const BoardTrial* t : sorted) {
         if (t->excluded)

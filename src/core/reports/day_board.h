@@ -76,15 +76,19 @@ struct BoardCell
 struct DayBoard
 {
     std::vector<BoardColumn> columns;
-    std::vector<std::string> athletes;         // in the order of their first trial
+    std::vector<std::string> athletes;         // by name, or in the order of their first trial
     std::vector<std::vector<BoardCell>> cells; // [athlete][column]
 };
 
 // columns: the tests in their order (a battery's); the tests of trials that none of them holds
 // follow (a trial typed again, a drop from another box), so no trial of the day is left out.
 // Empty: the tests among the trials, jumps first.
+// nameLess: the order of the rows by name (UTF-8), as the user's language sorts them; none: the
+// order of each athlete's first trial.
+using NameOrder = bool (*)(const std::string&, const std::string&);
 [[nodiscard]] DayBoard dayBoard(const std::vector<BoardTrial>& trials,
-                                const std::vector<BoardTest>& columns = {});
+                                const std::vector<BoardTest>& columns = {},
+                                NameOrder nameLess = nullptr);
 
 // "cmj", "drop", "drop_40cm": the column's name in CSV and on the terminal.
 [[nodiscard]] std::string boardColumnKey(const BoardColumn& column);

@@ -80,6 +80,16 @@ std::string csvCell(std::string_view utf8)
     return quoted + "\"";
 }
 
+std::string tsvCell(std::string_view text)
+{
+    std::string cell = runsAsFormula(text) ? "'" : "";
+    cell += text;
+    for (char& c : cell)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return cell;
+}
+
 std::string csvLine(const std::vector<std::string>& cells)
 {
     std::string line;

@@ -6,6 +6,8 @@
 // - a CSV cell is quoted when it holds a comma, a quote or a line break (RFC 4180), and a text
 //   that a spreadsheet would run as a formula (one that starts with =, +, -, @, a tab or a
 //   carriage return and is no plain number) gets a leading apostrophe, which keeps it text;
+// - a tab-separated cell (a copy for the clipboard) gets the same guard, and a tab or line break
+//   inside it becomes a blank, so that it stays one cell;
 // - a JSON string escapes every control character (also DEL, the C1 block and the line and
 //   paragraph separators), and bytes that are not UTF-8 become U+FFFD.
 // Plain functions over UTF-8 text; any thread.
@@ -19,6 +21,10 @@
 
 // A CSV line: the cells, each as csvCell, joined by commas, ended by CR LF.
 [[nodiscard]] std::string csvLine(const std::vector<std::string>& cells);
+
+// One tab-separated cell, guarded as csvCell. Only ASCII is looked at, so the text may be UTF-8
+// or Windows-1252.
+[[nodiscard]] std::string tsvCell(std::string_view text);
 
 // A JSON string literal, quotes included.
 [[nodiscard]] std::string jsonString(std::string_view utf8);

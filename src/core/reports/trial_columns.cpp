@@ -19,7 +19,7 @@ std::string localText(int64_t time, const char* format)
 
 std::string field(const std::string& text, char separator)
 {
-    return separator == ',' ? csvCell(utf8FromCp1252(text)) : text;
+    return separator == ',' ? csvCell(utf8FromCp1252(text)) : tsvCell(text);
 }
 
 } // namespace

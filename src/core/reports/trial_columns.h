@@ -16,6 +16,6 @@ struct TrialColumns
 
 // text: a table with one header line and "\r\n" line ends. Tab-separated cells stay in
 // Windows-1252 (the clipboard converts them); comma-separated ones are UTF-8 and quoted where
-// RFC 4180 wants.
+// RFC 4180 wants. Either way a name that a spreadsheet would run as a formula stays text.
 [[nodiscard]] std::string withTrialColumns(const std::string& text, char separator,
                                            const TrialColumns& trial);

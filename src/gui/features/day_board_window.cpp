@@ -2,6 +2,7 @@
 
 #include "core/datafiles/safe_file.h"
 #include "core/render/day_board_page.h"
+#include "core/reports/text_tables.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/page_pictures.h"
 #include "gui/toolkit/painter_surface.h"
@@ -128,7 +129,7 @@ void DayBoardWindow::refresh()
                 message_->setText(
                     QStringLiteral("Today: %1").arg(QString::fromStdString(dayCountText(trials_))));
             }
-            board_ = dayBoard(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
+            board_ = dayBoardByName(trials_, columns_ ? columns_() : std::vector<BoardTest>{});
             // The canvas draws 10 pixels in from each edge.
             canvas_->setMinimumHeight(std::max(300, dayBoardPageHeight(board_, false) + 20));
             canvas_->update();
@@ -232,7 +233,8 @@ QString DayBoardWindow::tableText() const
                                             .trimmed();
     text += QStringLiteral("\r\n");
     for (size_t r = 0; r < board_.athletes.size(); ++r) {
-        text += QString::fromStdString(board_.athletes[r]);
+        // Names come from anyone's files: a paste keeps "=1+2" a name.
+        text += QString::fromStdString(tsvCell(board_.athletes[r]));
         for (size_t c = 0; c < board_.columns.size(); ++c) {
             const BoardCell& cell = board_.cells[r][c];
             const auto number = [&](double v) {

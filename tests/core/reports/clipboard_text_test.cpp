@@ -140,6 +140,15 @@ TEST(ClipboardText, TableTextIsTabSeparatedUnderOneHeaderLine)
          makeReport(HCalculColumns, {{"  h (impulse)", "  31.2", " cm"}}),
          {},
          "\t\t\r\nh (impulse)\t31.2\tcm\r\n"},
+        // A file name is anyone's; an interval before the trigger would be a sum in a spreadsheet.
+        {"texts a spreadsheet would run stay text, each in its cell",
+         makeReport(AnalysisColumns, {{"File", "=1+2\t.v42", ""}, {"Onset", "-12.5", "ms"}}),
+         {},
+         "Metric\tValue\tUnit\r\nFile\t'=1+2 .v42\t\r\nOnset\t-12.5\tms\r\n"},
+        {"the rows before the trigger",
+         makeReport(ForceDigitalColumns, {{"     -20 -     -11", "   123"}}),
+         {},
+         "Time interval (ms)\tForce (N)\r\n'-20 -     -11\t123\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

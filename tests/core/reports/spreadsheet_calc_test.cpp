@@ -1,9 +1,13 @@
 // A real spreadsheet program opens the exported file: LibreOffice Calc reads the XML
 // spreadsheet and writes it back as CSV, and every cell must hold what the report list showed.
 
+#include "core/datafiles/cp1252.h"
 #include "core/reports/analysis_report.h"
+#include "core/reports/clipboard_text.h"
 #include "core/reports/report_lists.h"
 #include "core/reports/spreadsheet_writer.h"
+#include "core/reports/text_tables.h"
+#include "core/reports/trial_columns.h"
 
 #include "locale_support.h"
 #include "report_support.h"
@@ -74,18 +78,21 @@ bool haveCalc()
     return std::system("command -v soffice >/dev/null 2>&1") == 0;
 }
 
-// Calc opens noname.xml of the folder and saves it as CSV; the records of that CSV.
-std::vector<std::vector<std::string>> readInCalc(const TempDir& dir)
+// Calc opens a file of the folder (noname.xml as the export writes it, unless told) and saves
+// it as CSV; the records of that CSV.
+std::vector<std::vector<std::string>> readInCalc(const TempDir& dir,
+                                                 const std::string& file = "noname.xml",
+                                                 const std::string& filter = "MS Excel 2003 XML")
 {
     const std::string command =
         "cd '" + dir.path().string() +
         "' && timeout 240 soffice --headless --norestore -env:UserInstallation=file://" +
-        dir.path().string() +
-        "/profile --infilter='MS Excel 2003 XML' "
-        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out noname.xml "
-        ">soffice.log 2>&1";
+        dir.path().string() + "/profile --infilter='" + filter +
+        "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out " + file +
+        " >soffice.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir.path() / "soffice.log");
-    return parseCsv(readFile(dir.path() / "out" / "noname.csv"));
+    const std::string stem = std::filesystem::path(file).stem().string();
+    return parseCsv(readFile(dir.path() / "out" / (stem + ".csv")));
 }
 
 TEST(SpreadsheetInCalc, AnalysisReportKeepsUnitsAndWordsAsText)
@@ -184,6 +191,39 @@ TEST(SpreadsheetInCalc, CalcReadsTheExportWithTheSameValuesInTheSameCells)
             EXPECT_FALSE(actual.empty());
         }
     }
+}
+
+// "Copy as table" pasted into Calc: what Calc's text import makes of the tab-separated text
+// (the clipboard's text, UTF-8), saved back as CSV. A name or file name that is a formula stays
+// text, never the number the formula gives; the numbers stay numbers.
+TEST(SpreadsheetInCalc, ACopyAsTableKeepsAFormulaInANameAsText)
+{
+    if (!haveCalc())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    useUtc();
+    const ReportTable report = makeReport(
+        AnalysisColumns, {{"File", "=1+2.v42", ""}, {"Onset", "-12.5", "ms"}, {"Peak", "1", ""}});
+    TrialColumns trial;
+    trial.athlete = "+1+2";
+    trial.startTime = 1704164645;
+    trial.test = "cmj";
+    std::string text = withTrialColumns(tableText(report), '\t', trial);
+    // The day board's row of an athlete.
+    text += tsvCell("@SUM(1)") + "\t2\r\n";
+    TempDir dir;
+    std::ofstream(dir.path() / "copy.txt", std::ios::binary) << utf8FromCp1252(text);
+    const auto rows = readInCalc(dir, "copy.txt", "Text - txt - csv (StarCalc):9,34,76,1");
+    const std::string csv = readFile(dir.path() / "out" / "copy.csv");
+    ASSERT_EQ(rows.size(), 5u) << csv;
+    // athlete, date, time, test, then the report's three columns
+    for (size_t r = 0; r < 4; ++r)
+        ASSERT_EQ(rows[r].size(), 7u) << csv;
+    ASSERT_GE(rows[4].size(), 2u) << csv;
+    EXPECT_EQ(rows[1][0], "'+1+2") << csv;
+    EXPECT_EQ(rows[1][5], "'=1+2.v42") << csv;
+    EXPECT_EQ(rows[2][5], "-12.5") << csv;
+    EXPECT_EQ(rows[4][0], "'@SUM(1)") << csv;
+    EXPECT_EQ(rows[4][1], "2") << csv;
 }
 
 } // namespace

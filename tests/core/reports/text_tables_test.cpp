@@ -38,6 +38,41 @@ TEST(TextTables, ACsvCellIsQuotedAndAFormulaKeptAsText)
     EXPECT_EQ(csvLine({"a", "=b", "1"}), "a,'=b,1\r\n");
 }
 
+// A copy for the clipboard: the CSV cell's guard, and no tab or line break that would split the
+// cell or its row.
+TEST(TextTables, ATabSeparatedCellIsGuardedAsACsvCellAndStaysOneCell)
+{
+    struct Case
+    {
+        const char* text;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"Mia Roth", "Mia Roth"},
+        {"Roth, Mia \"M\"", "Roth, Mia \"M\""},
+        {"=1+2", "'=1+2"},
+        {"+SUM(A1)", "'+SUM(A1)"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-4 -      -2", "'-4 -      -2"}, // an interval before the trigger
+        {"\t=1", "' =1"},
+        {"Ann\tBerg", "Ann Berg"},
+        {"two\r\nlines", "two  lines"},
+        {"-12.5", "-12.5"},
+        {"-1,5", "-1,5"},
+        {"-", "-"},
+        {"", ""},
+        {"J\xF6rg", "J\xF6rg"},       // Windows-1252
+        {"Zo\xC3\xAB", "Zo\xC3\xAB"}, // UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tsvCell(c.text), c.cell) << c.text;
+        // One guard for both.
+        const std::string csv = csvCell(c.text);
+        EXPECT_EQ(csv.starts_with("'") || csv.starts_with("\"'"), tsvCell(c.text).starts_with("'"))
+            << c.text;
+    }
+}
+
 TEST(TextTables, AJsonStringLetsNoControlCharacterOrBrokenByteThrough)
 {
     struct Case

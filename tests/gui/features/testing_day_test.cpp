@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -605,6 +606,32 @@ TEST(TestingDay, TheDaysProgressSurvivesARestartAndAnotherBatteryAndTheBoardKeep
     auto* message = board->findChild<QLabel*>(QStringLiteral("boardCount"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), panel->dayLabel()->text());
+}
+
+// Copy as table puts the board on the clipboard as tab-separated cells; a name that a
+// spreadsheet would run as a formula is pasted as text, as the CSV writer keeps it.
+TEST(TestingDay, CopyAsTableKeepsANameThatIsAFormulaAText)
+{
+    Day d;
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    d.addAthlete(QStringLiteral("=1+2"));
+    ASSERT_NO_FATAL_FAILURE(recordTrial(d, 62.0));
+    ASSERT_TRUE(waitFor([&] { return d.day->trials().back().trialId > 0; }));
+    DayBoardWindow* board = d.day->showBoard();
+    ASSERT_TRUE(waitFor([&] { return board->board().athletes.size() == 1; }));
+    QPushButton* copy = nullptr;
+    for (QPushButton* b : board->findChildren<QPushButton*>())
+        if (b->text().remove(QLatin1Char('&')) == QLatin1String("Copy as table"))
+            copy = b;
+    ASSERT_NE(copy, nullptr);
+    QApplication::clipboard()->clear();
+    copy->click();
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2) << QApplication::clipboard()->text().toStdString();
+    const QStringList cells = lines[1].split(QLatin1Char('\t'));
+    EXPECT_EQ(cells.size(), lines[0].split(QLatin1Char('\t')).size()) << lines[1].toStdString();
+    EXPECT_EQ(cells[0], QStringLiteral("'=1+2"));
+    EXPECT_EQ(cells[1], QStringLiteral("1")) << lines[1].toStdString();
 }
 
 // On a 1366 × 768 screen the panel shows the tallest card whole (a pull's five metrics with
