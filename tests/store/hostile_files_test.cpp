@@ -122,19 +122,33 @@ TEST(HostileFolder, EveryGoodFileIsTakenAndEveryOtherNamed)
     EXPECT_NE(again.out.find("removed: 0\n"), std::string::npos) << again.out;
 }
 
+// Root reads every folder: as root, the import runs without the capabilities that let it
+// (setpriv drops them), bound by the folder's permissions as any other user.
 TEST(HostileFolder, AFolderThatCannotBeReadIsNamed)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+    std::string bound;
+    if (::geteuid() == 0) {
+        bound = "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all ";
+        if (runShell(bound + "true").status != 0)
+            GTEST_SKIP() << "root reads every folder, and setpriv cannot take that right away";
+    }
     TempDir work("tensa42-hostile");
-    fs::create_directories(work.file("DATA/locked"));
-    fs::permissions(work.file("DATA/locked"), fs::perms::none);
-    std::vector<std::pair<QString, QString>> notTaken;
-    const QStringList files = dataFilesBelow({QString::fromStdString(work.file("DATA"))}, notTaken);
-    EXPECT_TRUE(files.isEmpty());
-    ASSERT_EQ(notTaken.size(), 1u);
-    EXPECT_EQ(notTaken[0].first.toStdString(), work.file("DATA/locked"));
-    EXPECT_TRUE(notTaken[0].second.startsWith(QStringLiteral("cannot be read: ")));
+    const std::string folder = work.file("DATA");
+    const std::string home = work.file("home");
+    fs::create_directories(folder + "/locked");
+    fs::create_directories(home);
+    SimulatedTest sim = simulatedJump(0.3, 70.0, 31);
+    saveSimulated(folder + "/a-good.v42", subjectNamed("Ida Falk", Sex::Female), sim,
+                  SquadFolder::kFirstDay);
+    fs::permissions(folder + "/locked", fs::perms::none);
+    const CliOutput r = runShell(bound + shellQuoted(cliPath()) + " db import " +
+                                 shellQuoted(folder) + " --home " + shellQuoted(home));
+    fs::permissions(folder + "/locked", fs::perms::owner_all); // for the clean-up
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("added: 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("refused " + folder + "/locked: cannot be read: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("refused: 1\n"), std::string::npos) << r.out;
 }
 
 } // namespace
