@@ -62,7 +62,7 @@ std::string boardText(const DayBoard& b)
     for (size_t r = 0; r < b.athletes.size(); ++r) {
         std::vector<std::string> row = {b.athletes[r]};
         for (size_t c = 0; c < b.columns.size(); ++c) {
-            row.push_back(std::to_string(b.cells[r][c].count));
+            row.push_back(std::to_string(b.cells[r][c].count) + boardExportMark(b.cells[r][c]));
             row.push_back(boardNumber(b.columns[c], b.cells[r][c].best));
             row.push_back(boardNumber(b.columns[c], b.cells[r][c].last));
         }
@@ -95,6 +95,12 @@ std::string boardText(const DayBoard& b)
             out += boardColumnKey(c) + ": " + c.label +
                    (c.unit.empty() ? "" : " (" + c.unit + ")") + "\n";
     }
+    bool exports = false;
+    for (const auto& row : b.cells)
+        for (const BoardCell& cell : row)
+            exports = exports || cell.exports > 0;
+    if (exports)
+        out += std::string(kBoardExportsLegend) + "\n";
     return out;
 }
 

@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <map>
 
+QString exportFacts(const TrialRecord& t)
+{
+    if (t.source.isEmpty())
+        return {};
+    return QStringLiteral("%1, %2 Hz, %3")
+        .arg(QFileInfo(t.filePath).fileName(), QString::number(t.rateHz),
+             t.plates == 2 ? QStringLiteral("2 plates") : QStringLiteral("1 plate"));
+}
+
 AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>& trials,
                          const std::vector<AthleteRecord>& all)
 {
@@ -29,12 +38,7 @@ AthleteHistory historyOf(const AthleteRecord& a, const std::vector<TrialRecord>&
         ht.excludeReason = t.excludeReason.toStdString();
         ht.notes = t.notes.toStdString();
         ht.boxHeightM = t.boxHeightM;
-        if (!t.source.isEmpty())
-            ht.source =
-                QStringLiteral("%1, %2 Hz, %3")
-                    .arg(QFileInfo(t.filePath).fileName(), QString::number(t.rateHz),
-                         t.plates == 2 ? QStringLiteral("2 plates") : QStringLiteral("1 plate"))
-                    .toStdString();
+        ht.source = exportFacts(t).toStdString();
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 ht.metrics.push_back(

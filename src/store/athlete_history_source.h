@@ -18,6 +18,10 @@ bool loadTeamStatus(AthleteStore& store, const std::optional<QString>& team, Tes
                     const QString& metric, const SwcSettings& swc, TeamStatus& status,
                     std::vector<int64_t>* athleteIds = nullptr);
 
+// Another plate's export as the lists name it: its file, rate and plates ("jump.csv, 2000 Hz,
+// 2 plates"); empty for the program's own recordings.
+QString exportFacts(const TrialRecord& trial);
+
 // Fills a history from trial records already read (with metrics) and the athlete's record;
 // all: every athlete, to label the athlete apart from namesakes (empty: no label).
 AthleteHistory historyOf(const AthleteRecord& athlete, const std::vector<TrialRecord>& trials,

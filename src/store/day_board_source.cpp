@@ -1,5 +1,6 @@
 #include "store/day_board_source.h"
 
+#include "store/athlete_history_source.h"
 #include "store/athlete_names.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ std::vector<BoardTrial> boardTrialsOf(const std::vector<TrialRecord>& trials)
         b.boxHeightM = t.boxHeightM;
         b.excluded = t.excluded;
         b.excludeReason = t.excludeReason.toStdString();
+        b.source = exportFacts(t).toStdString();
         for (const TrialMetric& m : t.metrics)
             if (m.repetition == 0)
                 b.metrics.push_back(

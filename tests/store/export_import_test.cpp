@@ -2,6 +2,7 @@
 // the names of its files, kept for the folder, and the same trials after the database is gone.
 
 #include "cli/run_cli.h"
+#include "core/reports/day_board.h"
 #include "core/sim/simulated_trace.h"
 #include "store/export_import.h"
 #include "store_fixtures.h"
@@ -206,6 +207,48 @@ TEST_P(ExportImport, AFolderByItsNamesImportsAndRebuildsToTheSameTrials)
     ASSERT_EQ(kim.size(), 3u);
     EXPECT_EQ(kim[2].at("recorded_at"), "2026-03-25 00:00:00");
     EXPECT_EQ(kim[2].at("test_type"), "cmj");
+}
+
+// The athlete report and the day's board say which trials are other plates' exports, with the
+// words of the athletes window and the web: the file, the rate and the plates.
+TEST_P(ExportImport, TheReportAndTheDayBoardNameTheExports)
+{
+    const ScratchDatabase database(GetParam());
+    ASSERT_EQ(db(database, "import " + shellQuoted(lab()) +
+                               " --rate 1200 --name-pattern '{athlete}/{date}_{test}_{n}'")
+                  .status,
+              0);
+    const auto pdfText = [](const std::string& pdf) {
+        return runShell("pdftotext -raw " + shellQuoted(pdf) + " -", false).out;
+    };
+    const std::string cmj = "export 2026-03-18_cmj_1.txt, 1200 Hz, 1 plate";
+    const std::string sj = "export 2026-03-18_sj_2.csv, 2000 Hz, 2 plates";
+    const std::string report = dir.file("kim.pdf");
+    ASSERT_EQ(db(database, "report --athlete 'Kim Lee' -o " + shellQuoted(report)).status, 0);
+    const std::string pages = pdfText(report);
+    for (const std::string& part : {cmj, sj})
+        EXPECT_NE(pages.find(part), std::string::npos) << part << "\n" << pages;
+
+    const std::string where = " --date 2026-03-18 --home " + shellQuoted(dir.file("home")) +
+                              " --database " + shellQuoted(database.url().toStdString());
+    const CliOutput board = runCli("board" + where, false);
+    ASSERT_EQ(board.status, 0) << board.out;
+    // Both of Kim's counts are marked, each cell holding one export.
+    const size_t row = board.out.find("Kim Lee ");
+    ASSERT_NE(row, std::string::npos) << board.out;
+    const std::string kim = board.out.substr(row, board.out.find('\n', row) - row);
+    const auto marked = std::count(kim.begin(), kim.end(), '*');
+    EXPECT_EQ(marked, 2) << kim;
+    EXPECT_NE(kim.find(" 1* "), std::string::npos) << kim;
+    EXPECT_NE(board.out.find(kBoardExportsLegend), std::string::npos) << board.out;
+    const auto trials = csvRows(runCli("board --trials --format csv" + where, false).out);
+    ASSERT_EQ(trials.size(), 2u);
+    EXPECT_EQ("export " + trials[0].at("export"), cmj);
+    EXPECT_EQ("export " + trials[1].at("export"), sj);
+    const std::string printed = dir.file("board.pdf");
+    ASSERT_EQ(runCli("board -o " + shellQuoted(printed) + where).status, 0);
+    EXPECT_NE(pdfText(printed).find("*: with trials of other plates' exports"), std::string::npos)
+        << pdfText(printed);
 }
 
 TEST_P(ExportImport, WhatCannotBeReadIsRefusedWithTheOptionToGive)

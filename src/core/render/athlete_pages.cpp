@@ -207,12 +207,14 @@ struct ReportPage
     size_t flags = 0;
 };
 
-// The flagged and excluded trials of a test type, newest first.
+// The flagged, excluded and annotated trials of a test type and those of other plates' exports,
+// newest first.
 std::vector<const HistoryTrial*> flaggedTrials(const AthleteHistory& h, TestType type)
 {
     std::vector<const HistoryTrial*> out;
     for (auto it = h.trials.rbegin(); it != h.trials.rend(); ++it)
-        if (it->testType == type && (!it->flags.empty() || it->excluded || !it->notes.empty()))
+        if (it->testType == type &&
+            (!it->flags.empty() || it->excluded || !it->notes.empty() || !it->source.empty()))
             out.push_back(&*it);
     return out;
 }
@@ -368,6 +370,8 @@ void drawAthleteReportPage(DrawSurface& surface, const SurfaceRect& area,
             line += (line.back() == ' ' ? "" : "; ") + f.code + ": " + f.reason;
         if (!t.notes.empty())
             line += (line.back() == ' ' ? "" : "; ") + std::string("note: ") + t.notes;
+        if (!t.source.empty())
+            line += (line.back() == ' ' ? "" : "; ") + std::string("export ") + t.source;
         // Two lines for a long reason.
         surface.drawUtf8Text(line, ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
                              TextLayout::MultiLine);

@@ -87,7 +87,8 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
                              TextAlign::Left);
         for (size_t c = 0; c < board.columns.size(); ++c) {
             const BoardCell& cell = board.cells[r][c];
-            surface.drawUtf8Text(cell.count > 0 ? std::to_string(cell.count) : std::string("-"),
+            surface.drawUtf8Text(cell.count > 0 ? std::to_string(cell.count) + boardExportMark(cell)
+                                                : std::string("-"),
                                  cellBox(c, 0, y), TextAlign::Right);
             surface.drawUtf8Text(boardNumber(board.columns[c], cell.best), cellBox(c, 1, y),
                                  TextAlign::Right);
@@ -106,4 +107,13 @@ void drawDayBoardPage(DrawSurface& surface, const SurfaceRect& area, const DayBo
                          "(the lowest of a time); last: the latest trial.",
                          ru.box(area.left, y, area.right, ru.line * 2), TextAlign::Left,
                          TextLayout::MultiLine);
+    // The page's rows only: a page without exports says nothing of them.
+    bool exports = false;
+    for (size_t r = list.first(page); r < list.end(page); ++r)
+        for (const BoardCell& cell : board.cells[r])
+            exports = exports || cell.exports > 0;
+    if (exports)
+        surface.drawUtf8Text(kBoardExportsLegend,
+                             ru.box(area.left, ru.below(y, ru.line * 2), area.right, ru.line * 2),
+                             TextAlign::Left, TextLayout::MultiLine);
 }

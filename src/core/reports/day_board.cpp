@@ -172,6 +172,8 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<Board
                 continue;
             BoardCell& cell = board.cells[row][c];
             ++cell.count;
+            if (!t->source.empty())
+                ++cell.exports;
             const HistoryMetric* m = metricOf(*t, column.metric);
             const double v = m != nullptr ? m->value : kNotAvailable;
             cell.last = v;
@@ -182,6 +184,11 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<Board
         }
     }
     return board;
+}
+
+std::string boardExportMark(const BoardCell& cell)
+{
+    return cell.exports > 0 ? "*" : "";
 }
 
 std::string boardNumber(const BoardColumn& column, double value)
@@ -255,6 +262,10 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
     header.push_back("excluded");
     header.push_back("exclude_reason");
     header.push_back("box_height_m");
+    const bool exports = std::any_of(trials.begin(), trials.end(),
+                                     [](const BoardTrial& t) { return !t.source.empty(); });
+    if (exports)
+        header.push_back("export");
     std::string out = csvLine(header);
     for (const BoardTrial* t : byTime(trials)) {
         // Names come from files anyone can write: csvLine keeps a formula as text.
@@ -275,6 +286,8 @@ std::string dayTrialsCsv(const std::vector<BoardTrial>& trials)
         cells.push_back(t->boxHeightM && std::isfinite(*t->boxHeightM)
                             ? historyNumber(*t->boxHeightM, 2)
                             : std::string());
+        if (exports)
+            cells.push_back(t->source);
         out += csvLine(cells);
     }
     return out;

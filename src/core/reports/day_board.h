@@ -27,6 +27,9 @@ struct BoardTrial
     std::vector<HistoryFlag> flags;
     std::string excludeReason;        // "redone", ...
     std::optional<double> boxHeightM; // a drop jump's, when known
+    // Another plate's export: its file, rate and plates ("jump.csv, 2000 Hz, 2 plates");
+    // empty for the program's own recordings.
+    std::string source;
 };
 
 // A test of the board: drop jumps from different boxes are tests of their own.
@@ -69,6 +72,7 @@ struct BoardColumn
 struct BoardCell
 {
     int count = 0;               // trials not excluded
+    int exports = 0;             // of them, other plates' exports
     double best = kNotAvailable; // of the trials without flags
     double last = kNotAvailable; // of the latest trial not excluded
 };
@@ -97,12 +101,20 @@ using NameOrder = bool (*)(const std::string&, const std::string&);
 // 2 redone)"; trials excluded for another reason are named as excluded.
 [[nodiscard]] std::string dayCountText(const std::vector<BoardTrial>& trials);
 
+// The mark of a cell's count whose trials hold other plates' exports ("*", else ""), and what
+// it means, for below the board.
+[[nodiscard]] std::string boardExportMark(const BoardCell& cell);
+inline constexpr const char* kBoardExportsLegend =
+    "*: with trials of other plates' exports (their file, rate and plates are in the day's "
+    "trials).";
+
 // "count", "best" and "last" of a cell as text: "2", "32.4", "31.9" ("-" when none).
 [[nodiscard]] std::string boardNumber(const BoardColumn& column, double value);
 
 // The day's trials as CSV (RFC 4180, UTF-8, a point as the decimal separator), oldest first:
 // athlete, date, time, test, then the headline metrics of every test among them, then the
-// flags, whether the trial is excluded and why, and a drop jump's box height.
+// flags, whether the trial is excluded and why, and a drop jump's box height; where other plates'
+// exports are among them, last the export of each ("jump.csv, 2000 Hz, 2 plates").
 [[nodiscard]] std::string dayTrialsCsv(const std::vector<BoardTrial>& trials);
 // The board as CSV: athlete, then count, best and last of each column.
 [[nodiscard]] std::string dayBoardCsv(const DayBoard& board);

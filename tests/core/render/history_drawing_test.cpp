@@ -398,7 +398,8 @@ TEST(DatabasePages, NamesAreDrawnAsStored)
                                     {{"height_takeoff_velocity_cm", 31.0, "cm", 1}},
                                     {},
                                     {},
-                                    std::nullopt}});
+                                    std::nullopt,
+                                    {}}});
         struct Page
         {
             const char* what;
@@ -491,7 +492,8 @@ TEST(PrintedLists, EveryRowIsOnExactlyOnePage)
                               {{"height_takeoff_velocity_cm", 30.0, "cm", 1}},
                               {},
                               {},
-                              std::nullopt});
+                              std::nullopt,
+                              {}});
         return std::make_shared<DayBoard>(dayBoard(trials));
     };
     // An athlete with many flagged trials of two tests, a pull among them (five trends).
