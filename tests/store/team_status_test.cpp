@@ -3,7 +3,10 @@
 // her baseline. Through the service and "tensa42-cli db team", on both databases.
 
 #include "cli/run_cli.h"
+#include "store/athlete_history_source.h"
 #include "store_fixtures.h"
+
+#include <optional>
 
 namespace {
 
@@ -116,6 +119,42 @@ TEST_P(TeamStatusByTest, ADropJumpNeverCountsInACountermovementJumpsRow)
     ASSERT_TRUE(rsi);
     EXPECT_EQ(rsi->label, "RSI");
     EXPECT_TRUE(rowOf(*rsi, "Mia Roth").hasValue);
+}
+
+// The team's athletes and their values are two reads: one moment for both. Another station
+// moves Ben to another team between them; the status is that of the moment the read began (Ben
+// with his values), never Ben listed without any, and the next read is without him.
+TEST_P(TeamStatusByTest, AReaderOfTheTeamSeesOneMomentWhileAnotherStationChangesIt)
+{
+    for (const char* name : {"Mia Roth", "Ben Ott"})
+        ASSERT_TRUE(service.setTeam(service.findAthlete(QString::fromLatin1(name)).id,
+                                    QStringLiteral("Lab")));
+    AthleteStore reader;
+    ASSERT_TRUE(reader.open(database.location(), AthleteStore::Mode::Read))
+        << reader.error().toStdString();
+    std::optional<CliOutput> moved;
+    reader.connection().setBeforeStatement([&](const QString& sql) {
+        // The first statement of the values' read.
+        if (!moved && sql.contains(QLatin1String("WHERE d.excluded <> 0")))
+            moved = db("set-team 'Ben Ott' Gym");
+    });
+    const QString height = QStringLiteral("height_flight_time_cm");
+    TeamStatus during;
+    ASSERT_TRUE(loadTeamStatus(reader, QStringLiteral("Lab"), TestType::Countermovement, height,
+                               SwcSettings(), during))
+        << reader.error().toStdString();
+    ASSERT_TRUE(moved.has_value()) << "the values were not read";
+    ASSERT_EQ(moved->status, 0) << moved->out;
+    ASSERT_EQ(during.rows.size(), 2u);
+    EXPECT_TRUE(rowOf(during, "Ben Ott").hasValue);
+    EXPECT_NEAR(rowOf(during, "Ben Ott").latest, 42.0, 1.5);
+
+    reader.connection().setBeforeStatement({});
+    TeamStatus after;
+    ASSERT_TRUE(loadTeamStatus(reader, QStringLiteral("Lab"), TestType::Countermovement, height,
+                               SwcSettings(), after));
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0].athlete, "Mia Roth");
 }
 
 TEST_P(TeamStatusByTest, DbTeamTakesTheTestType)
