@@ -284,7 +284,7 @@ ImportSummary AthleteStore::importFiles(const QStringList& files, const ImportPr
 }
 
 ImportSummary AthleteStore::importFolders(const QStringList& folders,
-                                          const ImportProgress& progress)
+                                          const ImportProgress& progress, bool keepForFolders)
 {
     ImportSummary summary;
     clearError();
@@ -295,10 +295,10 @@ ImportSummary AthleteStore::importFolders(const QStringList& folders,
     }
     std::vector<std::pair<QString, QString>> missing;
     const QStringList files = dataFilesBelow(folders, missing);
-    summary = ::importFiles(
-        connection_,
-        {analysis_, writeSetup(), stationHost_, exportFolders(folders, exportImport_, true)}, files,
-        progress);
+    summary = ::importFiles(connection_,
+                            {analysis_, writeSetup(), stationHost_,
+                             exportFolders(folders, exportImport_, keepForFolders)},
+                            files, progress);
     connection_.clearProblem();
     summary.refused.insert(summary.refused.begin(), missing.begin(), missing.end());
     return summary;

@@ -261,7 +261,9 @@ class AthleteStore
     AddResult addTrialFile(const QString& path, const TrialChoice& choice = {});
     // Every .t42/.v42 below the folders (sorted), each added as addTrialFile does. One file that
     // the database refuses is counted and the others go on.
-    ImportSummary importFolders(const QStringList& folders, const ImportProgress& progress = {});
+    // What setExportImport gave is kept in each folder unless keepForFolders is false.
+    ImportSummary importFolders(const QStringList& folders, const ImportProgress& progress = {},
+                                bool keepForFolders = true);
     ImportSummary importFiles(const QStringList& files, const ImportProgress& progress = {});
     // Makes the trials again from the files below the folders in one transaction: the trials of
     // this station below them (every trial with range.everything) are refreshed from their files

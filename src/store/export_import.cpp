@@ -2,6 +2,7 @@
 
 #include "core/datafiles/cp1252.h"
 #include "core/datafiles/safe_file.h"
+#include "store/data_folders.h"
 #include "store/file_names.h"
 #include "store/recording_sidecar.h"
 #include "store/store_text.h"
@@ -531,4 +532,40 @@ std::vector<PreparedTrial> prepareExports(const QString& path, const PrepareCont
         taken.push_back(std::move(t));
     }
     return taken;
+}
+
+OpenExports openExports(const QString& folder, const ExportImportSettings& given)
+{
+    OpenExports open;
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!readFolderSettings(clean, open.kept, open.keptProblem))
+        open.kept = {};
+    const ExportOptions options = settingsOver(open.kept, given).options;
+    std::vector<std::pair<QString, QString>> notTaken;
+    for (const QString& file : dataFilesBelow({clean}, notTaken)) {
+        if (isDataFileName(file.toStdString()))
+            continue;
+        ++open.exports;
+        std::string bytes;
+        if (!readRegularFile(nativePath(file).toStdString(), kMaxExportFileBytes, bytes).ok)
+            continue; // the import names it
+        const QString hash =
+            contentHashOf(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+        // Read before: the mapping beside it reads it again, whatever the options.
+        bool mapped = false;
+        for (const int trial : {0, 1}) {
+            const auto sidecar = readRecordingSidecar(file, trialKey(hash, trial));
+            mapped = mapped || (sidecar && !sidecar->exportMapping.isEmpty());
+        }
+        if (mapped)
+            continue;
+        const ExportReading reading = readForceExport(bytes, options);
+        if (reading.ok)
+            continue;
+        if (open.refused++ == 0) {
+            open.firstFile = file;
+            open.message = QString::fromStdString(reading.message);
+        }
+    }
+    return open;
 }

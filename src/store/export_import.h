@@ -84,6 +84,20 @@ struct ExportFolders
 [[nodiscard]] std::shared_ptr<const ExportFolders>
 exportFolders(const QStringList& folders, const ExportImportSettings& given, bool keep);
 
+// What a folder's exports leave open to an import with the given settings over the folder's
+// own: how many exports below it the reader refuses (those a sidecar's mapping reads are not),
+// the first with the reader's message. So that the program asks before it imports.
+struct OpenExports
+{
+    int exports = 0;
+    int refused = 0;
+    QString firstFile; // absolute
+    QString message;
+    ExportImportSettings kept; // the folder's tensa42-exports.ini
+    QString keptProblem;       // why that file was not taken
+};
+[[nodiscard]] OpenExports openExports(const QString& folder, const ExportImportSettings& given);
+
 // Reads, hashes and analyses one export; writes its sidecar when it lacks what the import found
 // (the mapping, the time, the athlete and test type given). An export of trials side by side
 // gives one trial each (only trial onlyTrial when it is not 0).

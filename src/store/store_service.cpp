@@ -114,10 +114,10 @@ ImportProgress StoreService::withCancel(const ImportProgress& progress)
 // --- filling
 
 ImportSummary StoreService::importFolders(const QStringList& folders,
-                                          const ImportProgress& progress)
+                                          const ImportProgress& progress, bool keepForFolders)
 {
     clearFailure();
-    ImportSummary s = store_.importFolders(folders, withCancel(progress));
+    ImportSummary s = store_.importFolders(folders, withCancel(progress), keepForFolders);
     if (!s.failure.isEmpty())
         fail(StoreFailure::Database, s.failure);
     return s;

@@ -121,7 +121,8 @@ class StoreService
     // --- filling
     // How the next imports read other plates' exports; kept in each folder imported.
     void setExportImport(const ExportImportSettings& settings) { store_.setExportImport(settings); }
-    ImportSummary importFolders(const QStringList& folders, const ImportProgress& progress = {});
+    ImportSummary importFolders(const QStringList& folders, const ImportProgress& progress = {},
+                                bool keepForFolders = true);
     // The recordings of the pending list, then every new one in the home's DATA folder.
     ImportSummary sync(const ImportProgress& progress = {});
     // Makes the trials of the scope again from the folders in one transaction: killed at any

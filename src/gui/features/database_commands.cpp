@@ -2,9 +2,11 @@
 
 #include "gui/dialogs/analysis_settings_dialog.h"
 #include "gui/dialogs/database_dialog.h"
+#include "gui/dialogs/export_options_dialog.h"
 #include "gui/resources/resource_ids.h"
 #include "gui/toolkit/message_box.h"
 #include "store/analysis_settings.h"
+#include "store/export_import.h"
 #include "store/store_home.h"
 
 #include <QDir>
@@ -123,14 +125,58 @@ void DatabaseCommands::importFolder()
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString folder = dlg.selectedFiles().constFirst();
+    // What the folder's exports leave open is asked before anything is imported; read on the
+    // worker, as the import is.
+    QPointer<QWidget> guard(parent);
+    worker->requestApart(
+        parent, [folder](StoreService&) { return openExports(folder, {}); },
+        [this, guard, folder](const OpenExports& open) {
+            if (!guard)
+                return;
+            if (open.refused == 0) {
+                importFolderWith(folder, {}, false);
+                return;
+            }
+            ExportAnswers answers;
+            answers.options = open.kept.options;
+            answers.testType = open.kept.testType;
+            const QString message =
+                QStringLiteral("%1 of the %2 exports in %3 cannot be read without more to go "
+                               "on. The first, %4:\n%5")
+                    .arg(open.refused)
+                    .arg(open.exports)
+                    .arg(QDir::toNativeSeparators(folder),
+                         QDir::toNativeSeparators(QDir(folder).relativeFilePath(open.firstFile)),
+                         open.message);
+            if (!askExportOptions(guard, {QStringLiteral("Import folder"), message, true}, answers))
+                return;
+            ExportImportSettings given;
+            given.options = answers.options;
+            given.testType = answers.testType;
+            importFolderWith(folder, given, answers.keep);
+        });
+}
 
+void DatabaseCommands::importFolderWith(const QString& folder, const ExportImportSettings& given,
+                                        bool keep)
+{
+    QWidget* parent = ctx_.host.widget();
+    StoreWorker* worker = ctx_.store.worker();
+    if (worker == nullptr)
+        return;
     QProgressDialog* progress = workerProgress(
         *worker, QStringLiteral("Importing %1").arg(QDir::toNativeSeparators(folder)),
         QStringLiteral("Import folder"), parent);
     worker->request(
         progress, StoreService::Access::Create,
-        [folder, report = worker->progressReporter()](StoreService& service) {
-            return service.isOpen() ? service.importFolders({folder}, report) : notOpened(service);
+        [folder, given, keep, report = worker->progressReporter()](StoreService& service) {
+            if (!service.isOpen())
+                return notOpened(service);
+            // For this import only: the next reads the folder's file alone.
+            service.setExportImport(given);
+            ImportSummary s = service.importFolders({folder}, report, keep);
+            service.setExportImport({});
+            return s;
         },
         [progress, parent = QPointer<QWidget>(parent)](const ImportSummary& s) {
             progress->close();

@@ -1,9 +1,10 @@
 #pragma once
 
-// The athlete database in the program: File → Import folder… (a progress dialog that can be
-// cancelled; what was added stays), Setup → Database… (the connection is tested before it is
-// kept), Setup → Analysis settings… (the thresholds every new trial is analysed with; trials
-// analysed otherwise may be analysed again at once), and every saved recording added as a
+// The athlete database in the program: File → Import folder… (what the folder's exports leave
+// open asked first, in one dialog, and kept for the folder if the user wants; then a progress
+// dialog that can be cancelled; what was added stays), Setup → Database… (the connection is tested
+// before it is kept), Setup → Analysis settings… (the thresholds every new trial is analysed with;
+// trials analysed otherwise may be analysed again at once), and every saved recording added as a
 // trial with the home's analysis settings. All of it runs on the program's store worker: the
 // window never waits for the database. When the database cannot be reached the file is still
 // saved, the operator is told once, and the file waits for the next start or
@@ -28,6 +29,9 @@ class DatabaseCommands : public ViewFeature
 
   private:
     void importFolder();
+    // given: the answers to what the folder's exports leave open; kept in its settings file
+    // when keep is set.
+    void importFolderWith(const QString& folder, const ExportImportSettings& given, bool keep);
     void chooseDatabase();
     void editAnalysisSettings();
     void offerReanalysis();

@@ -6,6 +6,7 @@
 #include "core/reports/athlete_history.h"
 #include "core/reports/clipboard_text.h"
 #include "core/reports/export_report.h"
+#include "gui/dialogs/export_options_dialog.h"
 #include "gui/features/surface_widget.h"
 #include "gui/toolkit/message_box.h"
 #include "gui/toolkit/page_pictures.h"
@@ -34,98 +35,9 @@
 
 namespace {
 
-const TestType kChoices[] = {TestType::Countermovement, TestType::Squat,     TestType::Drop,
-                             TestType::Hops,            TestType::Isometric, TestType::Force};
-
-// The options a file leaves open, asked with the reader's message; false when cancelled.
-bool askOptions(QWidget* parent, const QString& fileName, const QString& message,
-                ExportOptions& options)
-{
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("exportOptionsDialog"));
-    dlg.setWindowTitle(QStringLiteral("Read %1").arg(fileName));
-    auto* form = new QFormLayout(&dlg);
-    auto* why = new QLabel(message, &dlg);
-    why->setObjectName(QStringLiteral("exportMessage"));
-    why->setWordWrap(true);
-    why->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(why);
-    auto field = [&](const char* name, const QString& label, const QString& value,
-                     const QString& hint) {
-        auto* edit = new QLineEdit(value, &dlg);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(hint);
-        form->addRow(label, edit);
-        return edit;
-    };
-    auto* rate = field("exportRate", QStringLiteral("Sample &rate (Hz):"),
-                       options.rateHz ? QString::number(*options.rateHz) : QString(),
-                       QStringLiteral("of a file without a time column"));
-    auto* column = field("exportColumn", QStringLiteral("Force &column:"),
-                         options.column ? QString::fromStdString(*options.column) : QString(),
-                         QStringLiteral("name or number; A+B adds up"));
-    auto* plates =
-        field("exportPlates", QStringLiteral("Two &plates:"),
-              options.plates ? QString::fromStdString((*options.plates)[0] + "," +
-                                                      (*options.plates)[1])
-                             : QString(),
-              QStringLiteral("left,right"));
-    auto* unit = new QComboBox(&dlg);
-    unit->setObjectName(QStringLiteral("exportUnit"));
-    unit->addItem(QStringLiteral("as the file says"));
-    for (ForceUnit u : {ForceUnit::Newton, ForceUnit::Kilonewton, ForceUnit::KilogramForce,
-                        ForceUnit::PoundForce})
-        unit->addItem(QLatin1String(forceUnitName(u)));
-    if (options.unit)
-        unit->setCurrentIndex(static_cast<int>(*options.unit) + 1);
-    form->addRow(QStringLiteral("&Unit:"), unit);
-    auto* trial = field("exportTrial", QStringLiteral("&Trial:"),
-                        options.trial ? QString::number(*options.trial) : QString(),
-                        QStringLiteral("one of trials side by side, from 1"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    for (;;) {
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        ExportOptions o;
-        QString bad;
-        if (!rate->text().trimmed().isEmpty()) {
-            bool ok = false;
-            const double hz = rate->text().trimmed().toDouble(&ok);
-            if (ok && validRate(hz))
-                o.rateHz = hz;
-            else
-                bad = QStringLiteral("The sample rate is 100 to 10000 Hz.");
-        }
-        if (!column->text().trimmed().isEmpty())
-            o.column = column->text().trimmed().toStdString();
-        if (!plates->text().trimmed().isEmpty()) {
-            std::string m;
-            o.plates = platesFromText(plates->text().trimmed().toStdString(), m);
-            if (!o.plates)
-                bad = QString::fromStdString(m);
-        }
-        if (o.column && o.plates)
-            bad = QStringLiteral("Give a force column or two plates, not both.");
-        if (unit->currentIndex() > 0)
-            o.unit = static_cast<ForceUnit>(unit->currentIndex() - 1);
-        if (!trial->text().trimmed().isEmpty()) {
-            bool ok = false;
-            const int n = trial->text().trimmed().toInt(&ok);
-            if (ok && n >= 1)
-                o.trial = n;
-            else
-                bad = QStringLiteral("The trial counts from 1.");
-        }
-        if (bad.isEmpty()) {
-            options = o;
-            return true;
-        }
-        messageBox(&dlg, bad);
-    }
-}
+const TestType kChoices[] = {
+    TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
+    TestType::Isometric,       TestType::Force};
 
 } // namespace
 
@@ -136,8 +48,8 @@ std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString
     const FileReadResult read =
         readRegularFile(nativePath(path).toStdString(), kMaxExportFileBytes, bytes);
     if (!read.ok) {
-        messageBox(parent, QStringLiteral("%1: %2").arg(fileName,
-                                                        QString::fromStdString(read.reason)));
+        messageBox(parent,
+                   QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(read.reason)));
         return std::nullopt;
     }
     // A trial of the database reads as it was added: by the mapping beside it.
@@ -151,7 +63,8 @@ std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString
     }
     ExportOptions options;
     for (;;) {
-        ExportReading r = kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, options);
+        ExportReading r =
+            kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, options);
         QString message;
         if (!r.ok)
             message = QString::fromStdString(r.message);
@@ -166,8 +79,11 @@ std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString
             messageBox(parent, QStringLiteral("%1: %2").arg(fileName, message));
             return std::nullopt;
         }
-        if (!askOptions(parent, fileName, message, options))
+        ExportAnswers answers;
+        answers.options = options;
+        if (!askExportOptions(parent, {QStringLiteral("Read %1").arg(fileName), message}, answers))
             return std::nullopt;
+        options = answers.options;
     }
 }
 
@@ -179,8 +95,7 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     setObjectName(QStringLiteral("exportWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(exportTitle(fileName_.toStdString(), trial_)));
-    pageTest_->startTime =
-        static_cast<int32_t>(QFileInfo(path).lastModified().toSecsSinceEpoch());
+    pageTest_->startTime = static_cast<int32_t>(QFileInfo(path).lastModified().toSecsSinceEpoch());
 
     auto* layout = new QVBoxLayout(this);
     graph_ = new SurfaceWidget(this);
@@ -191,8 +106,8 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
         input.title = exportTitle(fileName_.toStdString(), trial_);
         input.subtitle = exportSubtitle(trial_);
         input.phases = result_.phases;
-        (void)drawTraceGraph(s, input, {area.left + 8, area.top + 6, area.right - 8,
-                                        area.bottom - 6});
+        (void)drawTraceGraph(s, input,
+                             {area.left + 8, area.top + 6, area.right - 8, area.bottom - 6});
     });
     layout->addWidget(graph_, 3);
 
@@ -232,9 +147,8 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->setVisible(false);
     layout->addWidget(list_, 2);
-    auto* source =
-        new QLabel(QStringLiteral("Read as: ") + QString::fromStdString(mappingText(trial_.mapping)),
-                   this);
+    auto* source = new QLabel(
+        QStringLiteral("Read as: ") + QString::fromStdString(mappingText(trial_.mapping)), this);
     source->setObjectName(QStringLiteral("exportSource"));
     source->setWordWrap(true);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -252,9 +166,9 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     });
     connect(pdf, &QPushButton::clicked, this, [this] {
         const QString base = QFileInfo(path_).completeBaseName() + QStringLiteral(".pdf");
-        const QString out = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Save as PDF"), QFileInfo(path_).dir().filePath(base),
-            QStringLiteral("PDF (*.pdf)"));
+        const QString out = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"),
+                                                         QFileInfo(path_).dir().filePath(base),
+                                                         QStringLiteral("PDF (*.pdf)"));
         QString error;
         if (!out.isEmpty() && !savePdf(out, error))
             messageBox(this, error);
@@ -298,7 +212,8 @@ void ExportWindow::fillList()
     for (int32_t r = 0; r < report_.rowCount(); ++r)
         for (int32_t c = 0; c < report_.columnCount(); ++c)
             list_->setItem(
-                r, c, new QTableWidgetItem(fromCp1252(std::string(trimmedText(report_.cell(r, c))))));
+                r, c,
+                new QTableWidgetItem(fromCp1252(std::string(trimmedText(report_.cell(r, c))))));
     list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->resizeColumnsToContents();
 }
@@ -315,7 +230,7 @@ struct ExportPages
 
 // The curve on the first page, the analysis list as the program prints it after it.
 void withPages(const ExportWindow& w, const QString& fileName, const TestRecord& pageTest,
-                      const std::function<void(const PageCounter&, const PageDrawer&)>& use)
+               const std::function<void(const PageCounter&, const PageDrawer&)>& use)
 {
     auto pages = std::make_shared<ExportPages>();
     const bool jump = w.analysis() == TestType::Countermovement || w.analysis() == TestType::Squat;
@@ -327,15 +242,14 @@ void withPages(const ExportWindow& w, const QString& fileName, const TestRecord&
     graph.title = exportTitle(fileName.toStdString(), w.trial());
     graph.subtitle = exportSubtitle(w.trial());
     graph.phases = w.result().phases;
-    use([pages](const SurfaceRect& printable) {
-            return 1 + printedPageCount(printable, pages->input);
-        },
+    use([pages](
+            const SurfaceRect& printable) { return 1 + printedPageCount(printable, pages->input); },
         [pages, graph](DrawSurface& s, const SurfaceRect& printable, int page) {
             if (page == 0) {
                 const int32_t height = printable.top - printable.bottom;
                 (void)drawTraceGraph(s, graph,
-                                     {printable.left + 40, printable.top - 40,
-                                      printable.right - 40, printable.top - height / 2});
+                                     {printable.left + 40, printable.top - 40, printable.right - 40,
+                                      printable.top - height / 2});
                 return;
             }
             (void)printPage(s, printable, pages->input, page - 1);
@@ -346,21 +260,19 @@ void withPages(const ExportWindow& w, const QString& fileName, const TestRecord&
 
 void ExportWindow::print(QPrinter& printer) const
 {
-    withPages(*this, fileName_, *pageTest_,
-              [&](const PageCounter& count, const PageDrawer& draw) {
-                  (void)printPages(printer, count, draw);
-              });
+    withPages(*this, fileName_, *pageTest_, [&](const PageCounter& count, const PageDrawer& draw) {
+        (void)printPages(printer, count, draw);
+    });
 }
 
 bool ExportWindow::savePdf(const QString& path, QString& error) const
 {
     bool ok = false;
-    withPages(*this, fileName_, *pageTest_,
-              [&](const PageCounter& count, const PageDrawer& draw) {
-                  std::string why;
-                  ok = writePageFile(path.toStdString(), count, draw, why);
-                  error = QString::fromStdString(why);
-              });
+    withPages(*this, fileName_, *pageTest_, [&](const PageCounter& count, const PageDrawer& draw) {
+        std::string why;
+        ok = writePageFile(path.toStdString(), count, draw, why);
+        error = QString::fromStdString(why);
+    });
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "core/acquisition/sample_decoder.h"
 #include "core/datafiles/data_file.h"
 #include "core/sim/simulated_test.h"
+#include "core/sim/simulated_trace.h"
 #include "gui/app/main_window.h"
 #include "gui/dialogs/database_dialog.h"
 #include "gui/features/database_commands.h"
@@ -20,7 +21,10 @@
 #include "temp_dir.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <gtest/gtest.h>
@@ -220,6 +224,84 @@ TEST(DatabaseCommands, ImportFolderFromTheFileMenu)
     for (const QProgressDialog* progress : w.frame.findChildren<QProgressDialog*>())
         EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(w.frame.commands()->action(cmd::ImportFolder)->isEnabled());
+}
+
+// A folder of exports that do not say their rate: asked once for the folder, with the reader's
+// message, and kept for its next import when the user wants.
+TEST(DatabaseCommands, ImportFolderAsksWhatTheExportsLeaveOpenAndKeepsIt)
+{
+    Window w;
+    TempDir folder("tensa42-db-import-exports");
+    for (uint64_t k = 1; k <= 2; ++k) {
+        TraceSimOptions o;
+        o.rateHz = 1200;
+        o.seed = k;
+        const SimulatedTrace sim = simulateTrace(
+            {Activity::stand(70.0, 2.0), Activity::squatJump(0.25), Activity::stand(70.0, 1.0)}, o);
+        writeFileBytes(folder.file("sj" + std::to_string(k) + ".txt"), traceText(sim.trace, false));
+    }
+    const QString path = QString::fromStdString(folder.path().string());
+    QString told;
+    bool keepOffered = false;
+    whenModal([path, &told, &keepOffered](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(typeIntoFileDialog(dlg, path));
+        whenModal([&told, &keepOffered](QWidget* asked) {
+            ASSERT_EQ(asked->objectName(), "exportOptionsDialog");
+            told = asked->findChild<QLabel*>(QStringLiteral("exportMessage"))->text();
+            asked->findChild<QLineEdit*>(QStringLiteral("exportRate"))
+                ->setText(QStringLiteral("1200"));
+            auto* test = asked->findChild<QComboBox*>(QStringLiteral("exportTest"));
+            ASSERT_NE(test, nullptr);
+            test->setCurrentIndex(test->findText(QStringLiteral("Squat jump")));
+            auto* keep = asked->findChild<QCheckBox*>(QStringLiteral("exportKeep"));
+            ASSERT_NE(keep, nullptr);
+            keepOffered = keep->isChecked();
+            static_cast<QDialog*>(asked)->accept();
+        });
+    });
+    MessageBoxAnswerer boxes;
+    w.frame.runCommand(cmd::ImportFolder);
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(told.contains(QLatin1String("2 of the 2 exports"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("sj1.txt"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("the rate is not known"))) << told.toStdString();
+    EXPECT_TRUE(keepOffered);
+    EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("Added: 2\nAlready there: 0\nRefused: 0")))
+        << boxes.texts[0].toStdString();
+    const auto trials = w.trials();
+    ASSERT_EQ(trials.size(), 2u);
+    for (const TrialRecord& t : trials)
+        EXPECT_EQ(t.testType, TestType::Squat);
+    const std::string kept = readFileBytes(folder.file("tensa42-exports.ini"));
+    EXPECT_NE(kept.find("\nrate=1200\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\ntest=sj\n"), std::string::npos) << kept;
+
+    // The next import of the folder reads it by what was kept: nothing is asked.
+    writeFileBytes(folder.file("sj3.txt"), readFileBytes(folder.file("sj1.txt")) + "0\n");
+    bool askedAgain = false;
+    // Should anything be asked, it is answered by Cancel, so the test does not wait.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&askedAgain] {
+        auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (asked != nullptr && asked->objectName() == QLatin1String("exportOptionsDialog")) {
+            askedAgain = true;
+            asked->reject();
+        }
+    });
+    watch.start(10);
+    whenModal([path](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(typeIntoFileDialog(dlg, path));
+    });
+    boxes.texts.clear();
+    w.frame.runCommand(cmd::ImportFolder);
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_FALSE(askedAgain);
+    EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("Added: 1\nAlready there: 2\nRefused: 0")))
+        << boxes.texts[0].toStdString();
 }
 
 TEST(DatabaseCommands, SetupDatabaseTestsTheConnectionBeforeKeepingIt)
