@@ -2,6 +2,7 @@
 
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/athlete_names.h"
 #include "store/import_pipeline.h"
 #include "store/store_text.h"
 #include "store/trial_writer.h"
@@ -1460,5 +1461,6 @@ QStringList AthleteStore::teams()
     }
     while (q->next())
         out << q->value(0).toString();
+    std::sort(out.begin(), out.end(), nameLess); // as people sort names, not by code point
     return out;
 }

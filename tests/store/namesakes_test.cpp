@@ -139,6 +139,11 @@ TEST_P(Namesakes, TheTeamsStatusTellsThemApartAndSortsAsPeopleDo)
     EXPECT_NE(first, std::string::npos) << page;
     EXPECT_NE(page.find("Mia Roth (2006, U19)"), std::string::npos) << page;
     EXPECT_LT(page.find("Ängström Eva"), page.find("Ben Ott")) << page;
+
+    // Team names too, for every team chooser.
+    ASSERT_TRUE(service.setTeam(ids[4], QStringLiteral("Ältere")));
+    EXPECT_EQ(service.teams(), (QStringList{QStringLiteral("Ältere"), QStringLiteral("U19"),
+                                            QStringLiteral("U21")}));
 }
 
 TEST_P(Namesakes, EachTrialReportAndTrendNamesWhichOfThem)
