@@ -459,7 +459,8 @@ QString StoreConnection::permissionText(const QString& serverText, const QString
 {
     const QString role = role_.isEmpty() ? location_.user : role_;
     static const QRegularExpression object(
-        QStringLiteral("permission denied for (table|sequence|schema|database) (\\S+)"));
+        QStringLiteral("permission denied for (table|sequence|schema|database) ([^\\s:]+)"
+                       "(?::\\s*(.+))?"));
     const QRegularExpressionMatch m = object.match(serverText);
     if (!m.hasMatch()) {
         if (serverText.startsWith(QLatin1String("must be owner")))
@@ -469,6 +470,9 @@ QString StoreConnection::permissionText(const QString& serverText, const QString
         return QStringLiteral("permission denied: ") + serverText;
     }
     const QString kind = m.captured(1), name = m.captured(2);
+    // A rule of the tables that says why (a trigger's own words): no right is missing.
+    if (!m.captured(3).isEmpty())
+        return QStringLiteral("permission denied to the role %1: %2").arg(role, m.captured(3));
     if (kind == QLatin1String("schema"))
         return QStringLiteral("permission denied: the role %1 cannot create or change tables in "
                               "schema %2; the database's owner sets them up "

@@ -128,6 +128,24 @@ TEST_F(ClubRoles, ARebuildOfEverythingNamesTheOtherStationsAndNeedsTheOwnerToRem
     EXPECT_NE(done.out.find("removed of station "), std::string::npos) << done.out;
 }
 
+// A copy of another laptop's recording among a laptop's own files: the rebuild may not take that
+// trial over, and says so in the tables' own words instead of naming a right the role has.
+TEST_F(ClubRoles, ARebuildOfEverythingThatMeetsAnotherStationsFileSaysWhyItIsRefused)
+{
+    std::filesystem::copy_file(work.file("b/DATA/j0.v42"), work.file("a/DATA/from-b.v42"));
+    const CliOutput refused = db(
+        "rebuild " + shellQuoted(work.file("a/DATA")) + " --everything --yes", "a", "a", "true | ");
+    EXPECT_EQ(refused.status, 3) << refused.out;
+    EXPECT_NE(refused.out.find("permission denied to the role " + club + "_a: trial "),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find("was added by another station"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("needs SELECT"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("nothing was changed"), std::string::npos) << refused.out;
+    const CliOutput trials = db("trials --format csv", "coach");
+    EXPECT_NE(trials.out.find("Bea Lund"), std::string::npos) << trials.out;
+}
+
 // A station merges two athletes although the web view's logins are not its to change: the
 // merge is done, and the logins stay the web role's.
 TEST_F(ClubRoles, AStationMergesAthletesWithoutTheWebRolesRights)
