@@ -44,7 +44,8 @@ const char kUsage[] =
     "a salted Argon2id hash and never printed. A new password (passwd) and remove end the\n"
     "user's sessions.\n\n"
     "Options: --database DB and --home DIR as for every db subcommand.\n\n"
-    "Exit status: 0 done; 1 the database failed or the user is (not) there; 2 bad options.\n";
+    "Exit status: 0 done; 1 the user is (not) there, or the change was not kept; 2 bad options;\n"
+    "3 the database failed (cannot be reached, a right is missing): nothing was written.\n";
 
 // Restores the terminal's echo when it goes.
 class EchoOff
