@@ -53,9 +53,12 @@ Html searchField(const QString& search)
                 {text(search)});
 }
 
-QString metricText(const QString& key)
+// Named as the test's own headline metric: a drop jump's "Jump height" (flight time) is no
+// countermovement jump's (take-off velocity), so each test names only its own.
+QString metricText(const QString& key, std::optional<TestType> test)
 {
-    if (const MainMetric* m = mainMetric(key.toStdString()))
+    const std::string k = key.toStdString();
+    if (const MainMetric* m = test ? mainMetric(*test, k) : mainMetric(k))
         return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m->label),
                                              QString::fromUtf8(m->unit));
     return key;
@@ -162,7 +165,7 @@ Html teamMain(const TeamPage& in)
     const QString testName = in.testType ? QLatin1String(testTypeName(*in.testType)) : QString();
     std::vector<std::pair<QString, QString>> metrics;
     for (const QString& m : in.metrics)
-        metrics.emplace_back(m, metricText(m));
+        metrics.emplace_back(m, metricText(m, in.testType));
     // A new test shows that test's first metric: the metric chosen goes with its test.
     s += Html("<form class=\"filters\" method=\"get\" action=\"/\">") +
          teamSelect(in.teams, in.team) +
@@ -265,7 +268,8 @@ Html athleteMain(const AthletePage& in, const WebPictures* pictures)
                            QString::fromStdString(testTypeLabel(t)));
     std::vector<std::pair<QString, QString>> metrics;
     for (const std::string& m : in.metrics)
-        metrics.emplace_back(QString::fromStdString(m), metricText(QString::fromStdString(m)));
+        metrics.emplace_back(QString::fromStdString(m),
+                             metricText(QString::fromStdString(m), type));
     s += fill("<form class=\"filters\" method=\"get\" action=\"%1\">", {text(base)}) +
          select(QStringLiteral("test"), QStringLiteral("Test"), types,
                 QLatin1String(testTypeName(type))) +

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <regex>
 #include <set>
 
 namespace {
@@ -352,6 +354,38 @@ TEST_P(Serve, TheTeamIsShownOneTestTypeAtATime)
         }
     }
     EXPECT_EQ(get("/api/team?test=no-such-test" + metric, coach).status, 404);
+}
+
+// The metric chooser of a countermovement jump: its flight-time height is not named as the
+// drop jump's headline "Jump height", which would make two choices read the same.
+TEST_P(Serve, EveryMetricChoiceOfATestReadsApart)
+{
+    const std::string coach = coachCookie();
+    struct Case
+    {
+        std::string path;
+        bool everyMetric; // the athlete's page offers every metric, the team page the headline ones
+    };
+    for (const Case& c : {Case{"/athletes/" + std::to_string(squad_.anna) + "?test=cmj", true},
+                          Case{"/?test=cmj", false}}) {
+        SCOPED_TRACE(c.path);
+        const HttpResponse r = get(c.path, coach);
+        ASSERT_EQ(r.status, 200);
+        const size_t from = r.body.find("<select name=\"metric\"");
+        ASSERT_NE(from, std::string::npos) << r.body;
+        const std::string chooser = r.body.substr(from, r.body.find("</select>", from) - from);
+        std::map<std::string, std::string> labelOf;
+        std::set<std::string> labels;
+        const std::regex option("<option value=\"([^\"]*)\"[^>]*>([^<]*)</option>");
+        for (auto it = std::sregex_iterator(chooser.begin(), chooser.end(), option);
+             it != std::sregex_iterator(); ++it) {
+            labelOf[(*it)[1]] = (*it)[2];
+            EXPECT_TRUE(labels.insert((*it)[2]).second) << "twice: " << (*it)[2] << "\n" << chooser;
+        }
+        EXPECT_EQ(labelOf["height_takeoff_velocity_cm"], "Jump height (cm)") << chooser;
+        ASSERT_EQ(labelOf.count("height_flight_time_cm"), c.everyMetric ? 1u : 0u) << chooser;
+        EXPECT_NE(labelOf["height_flight_time_cm"], "Jump height (cm)") << chooser;
+    }
 }
 
 TEST_P(Serve, TheDatabaseGoesAwayAndComesBack)
