@@ -501,9 +501,13 @@ int runAthletes(Context& c)
         filter.nameContains = QString::fromStdString(*name);
     if (const int status = openDatabase(c))
         return status;
-    const auto athletes = c.store.athletes(filter);
+    auto athletes = c.store.athletes(filter);
     if (c.store.failure() != StoreFailure::None)
         return storeFailure(c);
+    // As the athletes window lists them: "Ängström" among the a's.
+    std::stable_sort(
+        athletes.begin(), athletes.end(),
+        [](const AthleteRecord& a, const AthleteRecord& b) { return nameLess(a.name, b.name); });
     Listing l;
     l.columns = {"id", "name", "sex", "team", "trials", "birth_year", "height_cm", "external_id"};
     l.numeric = {"id", "trials", "birth_year", "height_cm"};
@@ -713,11 +717,12 @@ int runTrend(Context& c)
             return noValues();
     }
     Listing l;
-    l.columns = {"trial", "recorded_at", "value", "unit"};
-    l.numeric = {"trial", "value"};
+    l.columns = {"trial", "recorded_at", "value", "unit", "box_height_m"};
+    l.numeric = {"trial", "value", "box_height_m"};
     for (const TrendPoint& p : points)
         l.rows.push_back({std::to_string(p.trialId), timeText(p.recordedAt),
-                          fixed(p.value, p.decimals), utf8(p.unit)});
+                          fixed(p.value, p.decimals), utf8(p.unit),
+                          p.boxHeightM ? fixed(*p.boxHeightM, 2) : std::string()});
     return printListing(c, l);
 }
 
@@ -1193,13 +1198,15 @@ const std::vector<SubCommand>& subcommands()
           "usage: tensa42-cli db trend --athlete NAME|ID --metric NAME [--test TYPE]\n"
           "                         [-o OUT [--swc VALUE]] [--format F]\n\n"
           "The athlete's values of one metric over time (excluded trials left out): trial,\n"
-          "recorded_at, value, unit. --test keeps one test type (cmj, sj, force, ...).\n"
+          "recorded_at, value, unit, box_height_m (a drop jump's box: two boxes are two\n"
+          "series). --test keeps one test type (cmj, sj, force, ...).\n"
           "With -o OUT.png, OUT.svg or OUT.pdf the trend plot of the athletes window instead:\n"
           "every trial a point, the best of each day filled, flagged and excluded trials\n"
           "hollow, the baseline (the mean of the previous sessions) in the band of the\n"
           "smallest worthwhile change: the home's setting (by default 0.2 x the athlete's\n"
           "between-session SD), or --swc VALUE in the metric's unit. The plot shows one test\n"
-          "type: give --test when the metric has values in several.\n",
+          "type (give --test when the metric has values in several) and of drop jumps one box,\n"
+          "the latest one's.\n",
           {"--athlete", "--metric", "--test", "-o", "--swc", "--format"},
           {},
           0,

@@ -31,6 +31,11 @@
 // Names in the order people sort them, by the user's language (by English rules in the C
 // locale): "Łucja" comes before "Zoë", "de Vries" among the d's.
 [[nodiscard]] bool nameLess(const QString& a, const QString& b);
+// nameLess() for a set or a map of names.
+struct NamesInOrder
+{
+    bool operator()(const QString& a, const QString& b) const { return nameLess(a, b); }
+};
 // nameLess() of UTF-8 names.
 [[nodiscard]] bool utf8NameLess(const std::string& a, const std::string& b);
 

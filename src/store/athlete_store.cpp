@@ -2,6 +2,7 @@
 
 #include "core/version.h"
 #include "store/analysis_settings.h"
+#include "store/athlete_names.h"
 #include "store/import_pipeline.h"
 #include "store/store_text.h"
 #include "store/trial_writer.h"
@@ -1170,7 +1171,9 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
         return out;
     }
     QString sql = QStringLiteral(
-        "SELECT m.trial_id, m.recorded_at, m.value, m.unit, m.decimals FROM metrics m JOIN "
+        "SELECT m.trial_id, m.recorded_at, m.value, m.unit, m.decimals, d.box_height_m FROM "
+        "metrics m "
+        "JOIN "
         "trials t ON t.id = m.trial_id LEFT JOIN trial_decisions d ON d.content_hash = "
         "t.content_hash WHERE m.athlete_id = ? AND m.name = ? AND m.repetition = 0 AND "
         "COALESCE(d.excluded, 0) = 0");
@@ -1184,9 +1187,12 @@ std::vector<TrendPoint> AthleteStore::trend(int64_t athleteId, const QString& me
         fail(QString());
         return out;
     }
-    while (q->next())
+    while (q->next()) {
+        const QVariant box = q->value(5);
         out.push_back({q->value(0).toLongLong(), q->value(1).toLongLong(), q->value(2).toDouble(),
-                       q->value(3).toString(), q->value(4).toInt()});
+                       q->value(3).toString(), q->value(4).toInt(),
+                       box.isNull() ? std::nullopt : std::optional<double>(box.toDouble())});
+    }
     return out;
 }
 
@@ -1455,5 +1461,6 @@ QStringList AthleteStore::teams()
     }
     while (q->next())
         out << q->value(0).toString();
+    std::sort(out.begin(), out.end(), nameLess); // as people sort names, not by code point
     return out;
 }

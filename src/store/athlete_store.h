@@ -120,7 +120,8 @@ struct TrendPoint
     int64_t recordedAt = 0;
     double value = 0.0;
     QString unit;
-    int decimals = 0; // digits worth showing
+    int decimals = 0;                 // digits worth showing
+    std::optional<double> boxHeightM; // a drop jump's box: values of two boxes are not one series
 };
 
 // One trial's value of one metric, for a team's status.
@@ -172,7 +173,7 @@ struct ImportSummary
     int unassigned = 0;
     int rebuilt = 0; // a rebuild's trials made again from their files, keeping their ids
     int removed = 0; // a rebuild's trials whose files were not found
-    std::map<QString, int> removedByStation; // those of them other stations had added
+    std::map<QString, int> removedByStation;        // those of them other stations had added
     std::vector<std::pair<QString, QString>> notes; // file, what to know of it (it was taken)
 };
 

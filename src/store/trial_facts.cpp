@@ -16,10 +16,15 @@ void addRows(const std::vector<MetricRow>& rows, int repetition, std::vector<Sto
     }
 }
 
-void addFlags(const std::vector<QualityFlag>& flags, std::vector<StoredFlag>& out)
+// What the analysis gave, as the database keeps it: finite values, flags and the settings.
+void addAnalysis(const AnalysisResult& result, TrialFacts& facts)
 {
-    for (const QualityFlag& f : flags)
-        out.push_back({QualityFlagName(f.kind), f.reason});
+    addRows(result.values, 0, facts.metrics);
+    for (size_t part = 0; part < result.parts.size(); ++part)
+        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
+    for (const QualityFlag& f : result.flags)
+        facts.flags.push_back({QualityFlagName(f.kind), f.reason});
+    facts.analysisSettings = result.method.settingsText();
 }
 
 std::string lowerExtension(const std::string& path)
@@ -70,11 +75,7 @@ TrialFacts exportTrialFacts(const ExportTrial& trial, const AnalysisOptions& opt
     for (const MetricRow& m : result.values)
         if (std::string(m.key) == "body_weight_n" && std::isfinite(m.value))
             facts.bodyMass = m.value / kGravity;
-    addRows(result.values, 0, facts.metrics);
-    for (size_t part = 0; part < result.parts.size(); ++part)
-        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
-    addFlags(result.flags, facts.flags);
-    facts.analysisSettings = result.method.settingsText();
+    addAnalysis(result, facts);
     return facts;
 }
 
@@ -94,11 +95,7 @@ TrialFacts trialFactsOf(const SubjectInfo& subject, const TestRecord& test,
     // analysis, so the database holds what the reports show.
     const AnalysisResult result = analyzeTest(test, trialTestType(test, options, chosen), options);
     facts.testType = result.type;
-    addRows(result.values, 0, facts.metrics);
-    for (size_t part = 0; part < result.parts.size(); ++part)
-        addRows(result.parts[part], static_cast<int>(part + 1), facts.metrics);
-    addFlags(result.flags, facts.flags);
-    facts.analysisSettings = result.method.settingsText();
+    addAnalysis(result, facts);
     return facts;
 }
 

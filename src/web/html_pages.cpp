@@ -382,6 +382,7 @@ Html boardMain(const BoardPage& in)
         s += fill("<th>%1<small>%2</small></th>", {text(c.title), label});
     }
     s += Html("</tr></thead><tbody>");
+    bool marked = false;
     for (size_t r = 0; r < board.athletes.size(); ++r) {
         const Html name = text(board.athletes[r]);
         s += view.athleteIds[r] > 0 ? fill("<tr><th><a href=\"/athletes/%1\">%2</a></th>",
@@ -398,12 +399,16 @@ Html boardMain(const BoardPage& in)
                 return std::isfinite(v) ? text(boardNumber(column, v)) : Html("–");
             };
             s += fill("<td data-label=\"%1\"><span class=\"best\">%2</span><span class=\"last\">"
-                      "last %3 · %4×</span></td>",
-                      {labels[c], shown(cell.best), shown(cell.last), Html::number(cell.count)});
+                      "last %3 · %4×%5</span></td>",
+                      {labels[c], shown(cell.best), shown(cell.last), Html::number(cell.count),
+                       text(boardExportMark(cell))});
+            marked = marked || !boardExportMark(cell).empty();
         }
         s += Html("</tr>");
     }
     s += Html("</tbody></table></div></div>");
+    s += fill("<p class=\"status\" id=\"board-legend\"%1>%2</p>",
+              {marked ? Html() : Html(" hidden"), text(std::string(kBoardExportsLegend))});
     s += fill("<p class=\"message\" id=\"board-empty\"%1>No trials on this day yet.</p>",
               {board.athletes.empty() ? Html() : Html(" hidden")});
     return s + Html("</section>");
@@ -444,8 +449,8 @@ QByteArray htmlOf(const PageModel& model, const Viewer* viewer, const WebPicture
     if (const auto* t = std::get_if<TeamPage>(&model))
         return page(QStringLiteral("Team"), viewer, QStringLiteral("team"), teamMain(*t));
     if (const auto* a = std::get_if<AthletePage>(&model))
-        return page(QString::fromStdString(a->history.shownName()), viewer, QStringLiteral("athlete"),
-                    athleteMain(*a, pictures));
+        return page(QString::fromStdString(a->history.shownName()), viewer,
+                    QStringLiteral("athlete"), athleteMain(*a, pictures));
     if (const auto* b = std::get_if<BoardPage>(&model))
         return page(QStringLiteral("Board"), viewer, QStringLiteral("board"), boardMain(*b),
                     {QStringLiteral("/static/board.js")}, 0,

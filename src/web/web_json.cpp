@@ -225,6 +225,8 @@ QByteArray boardJson(const BoardView& view)
             json.beginObject()
                 .key("count")
                 .integer(cell.count)
+                .key("mark") // "*" where other plates' exports count, as the program's board
+                .string(boardExportMark(cell))
                 .key("best")
                 .number(shown(cell.best))
                 .key("last")

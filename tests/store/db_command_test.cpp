@@ -310,6 +310,14 @@ TEST_P(DbCommand, RecordingFactsFromTheCommandLineComeBackInANewDatabase)
     EXPECT_NE(back.out.find(",force,drop,drop.t42,"), std::string::npos) << back.out;
     EXPECT_NE(back.out.find(",power,sj,sj.v42,"), std::string::npos) << back.out;
     EXPECT_EQ(lines(runCli("db athletes --format csv" + again, false).out).size(), 2u);
+    // The box stays with the drop jump's values, for a script to keep boxes apart.
+    const CliOutput trend =
+        runCli("db trend --athlete 1 --metric contact_time_ms --format csv" + again, false);
+    ASSERT_EQ(trend.status, 0) << trend.out;
+    const std::vector<std::string> rows = lines(trend.out);
+    ASSERT_EQ(rows.size(), 2u) << trend.out;
+    EXPECT_EQ(rows[0], "trial,recorded_at,value,unit,box_height_m");
+    EXPECT_TRUE(rows[1].ends_with(",ms,0.40")) << rows[1];
 }
 
 TEST(DbCommandErrors, UsageErrorsAreStatus2)

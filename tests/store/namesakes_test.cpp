@@ -124,6 +124,14 @@ TEST_P(Namesakes, TheTeamsStatusTellsThemApartAndSortsAsPeopleDo)
         column(team.out, "athlete"),
         (std::vector<std::string>{"Ängström Eva", "Ben Ott", "Mia Roth (2004, U21)", "Zoë Ek"}))
         << team.out;
+    // The list of athletes keeps each name as it is (its id, year and team beside it), in the
+    // same order.
+    const CliOutput athletes = db("athletes --format csv");
+    ASSERT_EQ(athletes.status, 0) << athletes.out;
+    EXPECT_EQ(column(athletes.out, "name"),
+              (std::vector<std::string>{"Ängström Eva", "Ben Ott", "Mia Roth", "Mia Roth",
+                                        "Someone", "Zoë Ek"}))
+        << athletes.out;
     const std::string pdf = work.file("team.pdf");
     ASSERT_EQ(db("team --metric " + kHeight.toStdString() + " -o " + shellQuoted(pdf)).status, 0);
     const std::string page = pdfText(pdf);
@@ -131,6 +139,11 @@ TEST_P(Namesakes, TheTeamsStatusTellsThemApartAndSortsAsPeopleDo)
     EXPECT_NE(first, std::string::npos) << page;
     EXPECT_NE(page.find("Mia Roth (2006, U19)"), std::string::npos) << page;
     EXPECT_LT(page.find("Ängström Eva"), page.find("Ben Ott")) << page;
+
+    // Team names too, for every team chooser.
+    ASSERT_TRUE(service.setTeam(ids[4], QStringLiteral("Ältere")));
+    EXPECT_EQ(service.teams(), (QStringList{QStringLiteral("Ältere"), QStringLiteral("U19"),
+                                            QStringLiteral("U21")}));
 }
 
 TEST_P(Namesakes, EachTrialReportAndTrendNamesWhichOfThem)

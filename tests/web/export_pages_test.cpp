@@ -30,10 +30,10 @@ class ExportPages : public testing::TestWithParam<Backend>
                 {Activity::stand(80.0, 2.0), Activity::countermovementJump(0.25 + 0.02 * n),
                  Activity::stand(80.0, 1.5)},
                 o);
-            writeFileBytes((lab / ("2026-03-1" + std::to_string(n) + "_cmj_" + std::to_string(n) +
-                                   ".txt"))
-                               .string(),
-                           traceText(sim.trace, true));
+            writeFileBytes(
+                (lab / ("2026-03-1" + std::to_string(n) + "_cmj_" + std::to_string(n) + ".txt"))
+                    .string(),
+                traceText(sim.trace, true));
         }
         AthleteStore store;
         ASSERT_TRUE(store.open(squad_.location())) << store.error().toStdString();
@@ -59,8 +59,8 @@ class ExportPages : public testing::TestWithParam<Backend>
     int port_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExportPages,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ExportPages, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
 
 TEST_P(ExportPages, TheAthletesPageListsTheExportsWithTheirRateAndPlates)
 {
@@ -93,6 +93,20 @@ TEST_P(ExportPages, TheAthletesPageListsTheExportsWithTheirRateAndPlates)
     ASSERT_EQ(csv.status, 200);
     EXPECT_NE(csv.body.find(",notes,source,"), std::string::npos) << csv.body.substr(0, 300);
     EXPECT_NE(csv.body.find("2026-03-11_cmj_1.txt, 2000 Hz, 2 plates"), std::string::npos);
+
+    // The day's board marks a count that holds an export, and says what the mark means.
+    const HttpResponse board = http(port_, "GET", "/board?day=2026-03-12", {coach});
+    ASSERT_EQ(board.status, 200);
+    EXPECT_NE(board.body.find("· 1×*</span>"), std::string::npos) << board.body;
+    EXPECT_NE(board.body.find("<p class=\"status\" id=\"board-legend\">*: with trials of other"),
+              std::string::npos)
+        << board.body;
+    const HttpResponse boardApi = http(port_, "GET", "/api/board?day=2026-03-12", {coach});
+    ASSERT_EQ(boardApi.status, 200);
+    EXPECT_NE(boardApi.body.find("\"count\": 1, \"mark\": \"*\""), std::string::npos)
+        << boardApi.body;
+    const HttpResponse before = http(port_, "GET", "/board?day=2026-03-10", {coach});
+    EXPECT_NE(before.body.find("id=\"board-legend\" hidden"), std::string::npos) << before.body;
 }
 
 } // namespace

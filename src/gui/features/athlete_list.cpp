@@ -117,7 +117,7 @@ AthleteList::AthleteList(QWidget* parent)
 void AthleteList::setAthletes(const std::vector<AthleteRecord>& athletes, int unassigned)
 {
     const int64_t keep = currentAthlete();
-    std::set<QString> teams;
+    std::set<QString, NamesInOrder> teams;
     for (const AthleteRecord& a : athletes)
         teams.insert(a.team);
     const QVariant teamChosen = teamFilter_->currentData();

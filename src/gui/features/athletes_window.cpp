@@ -342,7 +342,7 @@ void AthletesWindow::showAthletes()
 {
     const auto& athletes = state_->athletes();
     list_->setAthletes(athletes, state_->unassignedCount());
-    std::set<QString> teams;
+    std::set<QString, NamesInOrder> teams;
     for (const AthleteRecord& a : athletes)
         teams.insert(a.team);
     teamView_->setTeams(teams);
@@ -614,7 +614,7 @@ void AthletesWindow::askTeam()
     for (const AthleteRecord& r : state_->athletes())
         if (!r.team.isEmpty() && !teams.contains(r.team))
             teams << r.team;
-    teams.sort();
+    std::sort(teams.begin(), teams.end(), nameLess);
     teams.prepend(QString());
     bool ok = false;
     const QString team = QInputDialog::getItem(

@@ -69,7 +69,7 @@ TeamView::TeamView(QWidget* parent)
     });
 }
 
-void TeamView::setTeams(const std::set<QString>& teams)
+void TeamView::setTeams(const std::set<QString, NamesInOrder>& teams)
 {
     const QVariant chosen = team_->currentData();
     team_->blockSignals(true);

@@ -6,6 +6,7 @@
 // status it is given. UI thread only.
 
 #include "core/reports/athlete_history.h"
+#include "store/athlete_names.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,7 @@ class TeamView : public QWidget
     explicit TeamView(QWidget* parent = nullptr);
 
     // The teams to choose from ("" for athletes without one); keeps the choice.
-    void setTeams(const std::set<QString>& teams);
+    void setTeams(const std::set<QString, NamesInOrder>& teams);
     void setStatus(const TeamStatus& status);
     const TeamStatus& status() const { return status_; }
     // Chooses a team (none: everyone) and a metric of a test type, quietly.

@@ -62,7 +62,7 @@
       td.dataset.label = labelOf(columns[i]);
       if (c.count) {
         td.appendChild(element("span", c.best_text || "–", "best"));
-        td.appendChild(element("span", `last ${c.last_text || "–"} · ${c.count}×`, "last"));
+        td.appendChild(element("span", `last ${c.last_text || "–"} · ${c.count}×${c.mark || ""}`, "last"));
       }
       tr.appendChild(td);
     });
@@ -117,6 +117,8 @@
     }
     const empty = document.getElementById("board-empty");
     if (empty) empty.hidden = athletes.length > 0;
+    const legend = document.getElementById("board-legend");
+    if (legend) legend.hidden = !athletes.some((a) => a.cells.some((c) => c.mark));
     showStatus();
   }
 
