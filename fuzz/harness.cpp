@@ -52,6 +52,22 @@ int32_t int32At(const uint8_t* data, size_t size, size_t i)
     return getInt32(b);
 }
 
+// An analysis's answer: a value is a number or not available, never infinite; a flag always has
+// its reason; the phases lie on the recording.
+void checkAnalysis(const AnalysisResult& result, int32_t samples)
+{
+    for (const MetricRow& row : result.values)
+        require(!std::isinf(row.value));
+    for (const auto& part : result.parts)
+        for (const MetricRow& row : part)
+            require(!std::isinf(row.value));
+    for (const QualityFlag& flag : result.flags)
+        require(!flag.reason.empty());
+    require(result.method.version > 0);
+    for (const PhaseMark& mark : result.phases)
+        require(mark.index >= 0 && mark.index < std::max(samples, 1));
+}
+
 void checkTables(const TestRecord& test)
 {
     require(test.sampleCount >= 0 && test.sampleCount <= kMaxSamples);
@@ -144,15 +160,7 @@ void fuzzDataFile(const uint8_t* data, size_t size)
     options.squatDipPercent = (flags & 16) != 0 ? 0.1 + right * (49.9 / 255.0) : 0.0;
     for (const TestType type : {TestType::Countermovement, TestType::Squat, TestType::Drop,
                                 TestType::Hops, TestType::Isometric, TestType::Force}) {
-        const AnalysisResult result = analyzeTest(test, type, options);
-        for (const MetricRow& row : result.values)
-            require(!std::isinf(row.value));
-        for (const auto& part : result.parts)
-            for (const MetricRow& row : part)
-                require(!std::isinf(row.value));
-        for (const QualityFlag& flag : result.flags)
-            require(!flag.reason.empty());
-        require(result.method.version > 0);
+        checkAnalysis(analyzeTest(test, type, options), test.sampleCount);
     }
 }
 
@@ -275,4 +283,20 @@ void fuzzForceExport(const uint8_t* data, size_t size)
                 again.trials[0].trace.left == t.left);
     }
     require(!readingRemarks(reading).empty() || reading.notes.empty());
+
+    // What an import does with each trial read: the analysis the one rule picks, without a
+    // choice and with each type asked for, at the export's own rate.
+    const AnalysisOptions analysis;
+    for (const ExportTrial& trial : reading.trials) {
+        const ForceTrace& t = trial.trace;
+        for (const std::optional<TestType> chosen :
+             {std::optional<TestType>(), std::optional(TestType::Countermovement),
+              std::optional(TestType::Squat), std::optional(TestType::Drop),
+              std::optional(TestType::Hops), std::optional(TestType::Isometric),
+              std::optional(TestType::Force)}) {
+            const TestType type = trialTestType(t, std::nullopt, analysis, chosen);
+            require(!chosen || type == *chosen);
+            checkAnalysis(analyzeTest(t, type, analysis), t.size());
+        }
+    }
 }

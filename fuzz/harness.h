@@ -23,7 +23,8 @@ void fuzzDecoder(const uint8_t* data, size_t size);
 void fuzzSimScript(const uint8_t* data, size_t size);
 
 // One control byte (the rate, a trial, a unit given or not), then another plate's force-time
-// export: the reading, its mapping's text read back, and the file read again by that mapping.
+// export: the reading, its mapping's text read back, the file read again by that mapping, and
+// each trial's analysis as the one rule picks it, unasked and asked for each type.
 void fuzzForceExport(const uint8_t* data, size_t size);
 
 // Harness names as the corpus folders and the fuzz targets are named.

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr size_t kMaxSettingsBytes = 16 * 1024;
+// How far the sidecars of an export's trials side by side are looked for, when only they say
+// how the file is read.
+constexpr int kMaxKeptTrialSearch = 64;
 
 const char kSettingsHeader[] =
     "# How tensa42 reads the exports of other plates in this folder, as 'tensa42-cli db import'\n"
@@ -481,24 +484,44 @@ std::vector<PreparedTrial> prepareExports(const QString& path, const PrepareCont
         options.trial = onlyTrial;
     const ExportReading reading =
         kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, options);
-    if (!reading.ok) {
+    // Trials side by side: which there are, also when the options read none of them and only
+    // their sidecars' mappings do (the options given at the import are not given again).
+    std::vector<int> trials;
+    if (reading.ok && !kept && reading.trials.front().mapping.trials > 1) {
+        for (const ExportTrial& read : reading.trials)
+            trials.push_back(read.mapping.trial);
+    } else if (!reading.ok) {
+        for (int k = onlyTrial > 0 ? onlyTrial : 1; k <= kMaxKeptTrialSearch; ++k) {
+            const std::optional<ExportMapping> own =
+                keptMapping(readRecordingSidecar(p.path, trialKey(p.hash, k)));
+            if (own && own->trials > 1) {
+                for (int n = 1; n <= own->trials; ++n)
+                    if (onlyTrial == 0 || n == onlyTrial)
+                        trials.push_back(n);
+                break;
+            }
+            if (onlyTrial > 0)
+                break;
+        }
+    }
+    if (!reading.ok && trials.empty()) {
         p.refusal = QString::fromStdString(reading.message);
         return {std::move(p)};
     }
-    if (kept || reading.trials.front().mapping.trials == 1) {
+    if (trials.empty()) {
         finishExportTrial(p, reading.trials.front(), reading, settings, relative, context,
                           decidedType);
         return {std::move(p)};
     }
 
-    // Trials side by side: each is a trial of its own, with its own key and sidecar. A rebuild
-    // brings back those a sidecar keeps (all when none does), unless one trial is asked for.
+    // Each is a trial of its own, with its own key and sidecar. A rebuild brings back those a
+    // sidecar keeps (all when none does), unless one trial is asked for.
     const QString fileHash = p.hash;
     std::vector<PreparedTrial> out;
-    for (const ExportTrial& read : reading.trials) {
+    for (const int trial : trials) {
         PreparedTrial t;
         t.path = p.path;
-        t.hash = trialKey(fileHash, read.mapping.trial);
+        t.hash = trialKey(fileHash, trial);
         if (context.knownHashes != nullptr && context.knownHashes->contains(t.hash)) {
             t.known = true;
             out.push_back(std::move(t));
@@ -524,6 +547,8 @@ std::vector<PreparedTrial> prepareExports(const QString& path, const PrepareCont
                 else
                     finishExportTrial(t, again.trials.front(), again, settings, relative, context,
                                       decidedType);
+            } else if (!reading.ok) {
+                t.refusal = QString::fromStdString(reading.message);
             } else {
                 finishExportTrial(t, reading.trials[k], reading, settings, relative, context,
                                   decidedType);

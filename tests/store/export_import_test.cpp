@@ -280,13 +280,15 @@ TEST_P(ExportImport, WhatCannotBeReadIsRefusedWithTheOptionToGive)
 
 // A lab app's runs side by side: "Run #1" ... above time and force columns of each, each run as
 // long as its own trace.
-std::string runsSideBySide(const std::vector<SimulatedTrace>& runs)
+std::string runsSideBySide(const std::vector<SimulatedTrace>& runs, bool timeColumns = true)
 {
     std::string names, columns;
     int32_t rows = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
-        names += (r ? "," : "") + std::string("Run #") + std::to_string(r + 1) + ",";
-        columns += (r ? "," : "") + std::string("Time (s),Normal Force (N)");
+        names += (r ? "," : "") + std::string("Run #") + std::to_string(r + 1) +
+                 (timeColumns ? "," : "");
+        columns += (r ? "," : "") +
+                   std::string(timeColumns ? "Time (s),Normal Force (N)" : "Normal Force (N)");
         rows = std::max(rows, runs[r].trace.size());
     }
     std::string s = names + "\n" + columns + "\n";
@@ -294,10 +296,12 @@ std::string runsSideBySide(const std::vector<SimulatedTrace>& runs)
     for (int32_t i = 0; i < rows; ++i) {
         for (size_t r = 0; r < runs.size(); ++r) {
             const ForceTrace& t = runs[r].trace;
-            if (i < t.size())
+            if (i < t.size() && timeColumns)
                 std::snprintf(cell, sizeof cell, "%.4f,%.2f", t.timebase.ms(i) / 1000.0, t(i));
+            else if (i < t.size())
+                std::snprintf(cell, sizeof cell, "%.2f", t(i));
             else
-                std::snprintf(cell, sizeof cell, ",");
+                std::snprintf(cell, sizeof cell, timeColumns ? "," : "");
             s += (r ? "," : "") + std::string(cell);
         }
         s += "\n";
@@ -312,10 +316,12 @@ TEST_P(ExportImport, TrialsSideBySideAreTrialsOfTheirOwnAndComeBackAsImported)
                                               jump(1000, 70, 0.27, false, false, 23)};
     const std::string all = dir.file("runs");
     const std::string one = dir.file("picked");
-    fs::create_directories(all);
-    fs::create_directories(one);
+    const std::string untimed = dir.file("untimed");
+    for (const std::string& folder : {all, one, untimed})
+        fs::create_directories(folder);
     writeFileBytes(all + "/session.csv", runsSideBySide(runs));
     writeFileBytes(one + "/session.csv", runsSideBySide({runs[0], runs[1]}));
+    writeFileBytes(untimed + "/session.csv", runsSideBySide({runs[2], runs[0]}, false));
 
     const ScratchDatabase first(GetParam());
     const CliOutput imported =
@@ -327,9 +333,14 @@ TEST_P(ExportImport, TrialsSideBySideAreTrialsOfTheirOwnAndComeBackAsImported)
     const CliOutput picked = db(first, "import " + shellQuoted(one + "/session.csv") +
                                            " --trial 2 --athlete 'Ana Berg'");
     EXPECT_NE(picked.out.find("added: 1\n"), std::string::npos) << picked.out;
+    // Without a time column the rate is given; named alone, only the sidecars keep it.
+    const CliOutput rated = db(first, "import " + shellQuoted(untimed + "/session.csv") +
+                                          " --rate 1000 --athlete 'Mia Roth'");
+    EXPECT_NE(rated.out.find("added: 2\n"), std::string::npos) << rated.out;
+    EXPECT_FALSE(fs::exists(untimed + "/" + kFolderSettingsFile));
 
     const auto rows = csvRows(db(first, "trials --format csv", false).out);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 6u);
     std::map<std::string, std::map<std::string, std::string>> byTrial; // "Kim Lee 2/3"
     for (const auto& row : rows) {
         const std::string& source = row.at("source");
@@ -337,7 +348,8 @@ TEST_P(ExportImport, TrialsSideBySideAreTrialsOfTheirOwnAndComeBackAsImported)
         ASSERT_NE(at, std::string::npos) << source;
         byTrial[row.at("athlete") + " " + source.substr(at + 6, 3)] = row;
     }
-    for (const char* key : {"Kim Lee 1/3", "Kim Lee 2/3", "Kim Lee 3/3", "Ana Berg 2/2"})
+    for (const char* key : {"Kim Lee 1/3", "Kim Lee 2/3", "Kim Lee 3/3", "Ana Berg 2/2",
+                            "Mia Roth 1/2", "Mia Roth 2/2"})
         EXPECT_EQ(byTrial.count(key), 1u) << key;
     // Each trial its own heights, by the analysis of its own columns.
     const CliOutput trend =
@@ -378,11 +390,12 @@ TEST_P(ExportImport, TrialsSideBySideAreTrialsOfTheirOwnAndComeBackAsImported)
     EXPECT_NE(again.out.find("added: 0\nalready there: 3\n"), std::string::npos) << again.out;
 
     // A new database gets the same trials back from the folders alone: all three of the one
-    // file, the second only of the other, and the note.
+    // file, the second only of the other, both of the untimed one at their rate, and the note.
     const ScratchDatabase second(GetParam());
-    const CliOutput rebuilt = db(second, "rebuild " + shellQuoted(all) + " " + shellQuoted(one));
+    const CliOutput rebuilt = db(second, "rebuild " + shellQuoted(all) + " " + shellQuoted(one) +
+                                             " " + shellQuoted(untimed));
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.out;
-    EXPECT_NE(rebuilt.out.find("added: 4\n"), std::string::npos) << rebuilt.out;
+    EXPECT_NE(rebuilt.out.find("added: 6\n"), std::string::npos) << rebuilt.out;
     auto same = [](std::map<std::string, std::string> row) {
         row.erase("id");
         row.erase("athlete_id");

@@ -58,8 +58,10 @@ MainView::MainView(AppState& state, AppPaths& paths, DeviceLink& link, ProgramSt
     auto files = std::make_unique<FileCommands>(context);
     files_ = files.get();
     features_.push_back(std::move(files));
-    features_.push_back(std::make_unique<AthleteSession>(
-        context, [this](const QString& path) { (void)files_->openFile(path); }));
+    features_.push_back(
+        std::make_unique<AthleteSession>(context, [this](const QString& path, const QString& key) {
+            (void)files_->openFile(path, key);
+        }));
 }
 
 MainView::~MainView()

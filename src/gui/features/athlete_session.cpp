@@ -22,7 +22,7 @@
 #include <cmath>
 
 AthleteSession::AthleteSession(const ViewContext& context,
-                               std::function<void(const QString&)> openTrial)
+                               std::function<void(const QString&, const QString&)> openTrial)
     : ViewFeature(context), openTrial_(std::move(openTrial))
 {
     // A new test is the session athlete's, whatever trial was looked at before; a finished one
@@ -84,9 +84,9 @@ AthletesWindow* AthleteSession::showAthletesWindow()
     if (!window_) {
         AthletesWindow::Hooks hooks;
         // Not while a test runs: the record is being filled.
-        hooks.openTrial = [this](const QString& path) {
+        hooks.openTrial = [this](const QString& path, const QString& key) {
             if (ctx_.state.test.idle && openTrial_)
-                openTrial_(path);
+                openTrial_(path, key);
         };
         hooks.useForNextTest = [this](const SubjectInfo& s) {
             // The athlete shown is the one chosen: its id and exact name travel with it.

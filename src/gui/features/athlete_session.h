@@ -29,7 +29,8 @@ class AthleteSession : public ViewFeature
 {
   public:
     // openTrial: opens a data file as Open does.
-    AthleteSession(const ViewContext& context, std::function<void(const QString&)> openTrial);
+    AthleteSession(const ViewContext& context,
+                   std::function<void(const QString&, const QString&)> openTrial);
     ~AthleteSession() override;
 
     bool onCommand(int id) override;
@@ -62,7 +63,7 @@ class AthleteSession : public ViewFeature
     void showStatus();
     void editSubject();
 
-    std::function<void(const QString&)> openTrial_;
+    std::function<void(const QString&, const QString&)> openTrial_;
     QPointer<AthletesWindow> window_;
     QPointer<QLabel> status_;
     bool active_ = false;

@@ -511,8 +511,11 @@ void AthletesWindow::openTrial(int64_t trialId)
                                    "(db stations lists them); open it there."));
         return;
     }
+    // The key names which of an export's trials side by side it is.
     if (!path.isEmpty() && hooks_.openTrial)
-        hooks_.openTrial(path);
+        hooks_.openTrial(path, state_->trial(trialId) != nullptr
+                                   ? state_->trial(trialId)->contentHash
+                                   : QString());
 }
 
 bool AthletesWindow::renameAthlete(int64_t id, const QString& name)

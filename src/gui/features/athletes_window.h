@@ -46,7 +46,7 @@ class AthletesWindow : public QWidget
     struct Hooks
     {
         // Opens a data file in the main window as Open does (with the unsaved-data question).
-        std::function<void(const QString& path)> openTrial;
+        std::function<void(const QString& path, const QString& key)> openTrial;
         // The subject of the next test.
         std::function<void(const SubjectInfo& subject)> useForNextTest;
     };

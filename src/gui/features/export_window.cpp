@@ -41,7 +41,8 @@ const TestType kChoices[] = {
 
 } // namespace
 
-std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString& path)
+std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString& path,
+                                                  const QString& key)
 {
     const QString fileName = QFileInfo(path).fileName();
     std::string bytes;
@@ -55,13 +56,17 @@ std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString
     // A trial of the database reads as it was added: by the mapping beside it.
     const QString hash =
         contentHashOf(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-    const std::optional<RecordingSidecar> sidecar = readRecordingSidecar(path, hash);
+    const int trial = splitTrialKey(key).trial;
+    const std::optional<RecordingSidecar> sidecar =
+        readRecordingSidecar(path, trialKey(hash, trial));
     std::optional<ExportMapping> kept;
     if (sidecar && !sidecar->exportMapping.isEmpty()) {
         std::string why;
         kept = mappingFromText(sidecar->exportMapping.toStdString(), why);
     }
     ExportOptions options;
+    if (trial > 0)
+        options.trial = trial;
     for (;;) {
         ExportReading r =
             kept ? readForceExport(bytes, {}, &*kept) : readForceExport(bytes, options);

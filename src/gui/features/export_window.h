@@ -32,8 +32,9 @@ struct ExportOpening
     ExportTrial trial;
     std::optional<TestType> testType; // the one its sidecar keeps (a trial of the database)
 };
-[[nodiscard]] std::optional<ExportOpening> readExportForOpening(QWidget* parent,
-                                                                const QString& path);
+// key: a trial's of the database (trialKey), which names one of an export's trials side by side.
+[[nodiscard]] std::optional<ExportOpening>
+readExportForOpening(QWidget* parent, const QString& path, const QString& key = {});
 
 class ExportWindow : public QWidget
 {

@@ -152,11 +152,11 @@ void FileCommands::openRecording()
     (void)openFile(dlg.selectedFiles().constFirst());
 }
 
-bool FileCommands::openFile(const QString& path)
+bool FileCommands::openFile(const QString& path, const QString& key)
 {
     // An export opens beside the test in memory, which stays as it is.
     if (isExportFile(path.toStdString()))
-        return openExport(path);
+        return openExport(path, key);
     (void)offerToSave();
     return load(path, kindOfDataFile(path.toStdString()));
 }
@@ -187,10 +187,10 @@ bool FileCommands::load(const QString& path, TestKind kind)
     return true;
 }
 
-bool FileCommands::openExport(const QString& path)
+bool FileCommands::openExport(const QString& path, const QString& key)
 {
     // No busy cursor: the reading may ask for what the file leaves open.
-    std::optional<ExportOpening> opened = readExportForOpening(ctx_.host.widget(), path);
+    std::optional<ExportOpening> opened = readExportForOpening(ctx_.host.widget(), path, key);
     if (!opened)
         return false;
     auto* window =

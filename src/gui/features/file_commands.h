@@ -42,13 +42,13 @@ class FileCommands : public ViewFeature
     // Opens a data file as Open does, after the unsaved-data question; its kind from its
     // extension; another plate's export in a window of its own. False when it could not be read
     // (the operator was told).
-    bool openFile(const QString& path);
+    bool openFile(const QString& path, const QString& key = {});
 
   private:
     bool save();
     void open(TestKind kind);
     bool load(const QString& path, TestKind kind);
-    bool openExport(const QString& path);
+    bool openExport(const QString& path, const QString& key = {});
     // Open recording...: the program's own files and other plates' exports in one dialog.
     void openRecording();
 };

@@ -356,6 +356,32 @@ TEST(RealRecordings, ASwayingStandingIsSteadyWhenOneSecondOfItIs)
     EXPECT_TRUE(hasFlag(a.flags, QualityFlagKind::UnstableWeighing)) << flagText(a.flags);
 }
 
+// The same standing weighs the same at every rate: the quiet standing ends at the same movement,
+// whatever the sway, so the body weight comes from the same stretch.
+TEST(RealRecordings, TheQuietStandingIsTheSameStretchAtEveryRate)
+{
+    for (const double sway : {1.0, 3.0, 5.0}) {
+        for (const uint64_t seed : {71u, 72u, 73u}) {
+            SCOPED_TRACE("sway " + std::to_string(sway) + ", seed " + std::to_string(seed));
+            Activity standing = Activity::stand(75.0, 3.0);
+            standing.sway = sway;
+            std::vector<JumpAnalysis> byRate;
+            for (const double rate : {1000.0, 2000.0, 4000.0})
+                byRate.push_back(
+                    analyzeJump(simulateTrace({standing, Activity::countermovementJump(0.3),
+                                               Activity::stand(75.0, 1.0)},
+                                              at(rate, seed))
+                                    .trace,
+                                AnalysisOptions{}));
+            for (const JumpAnalysis& a : byRate) {
+                EXPECT_GT(a.quietStanding, 2500.0);
+                EXPECT_NEAR(a.quietStanding, byRate[0].quietStanding, 30.0);
+                EXPECT_NEAR(a.bodyWeight, byRate[0].bodyWeight, 0.001 * byRate[0].bodyWeight);
+            }
+        }
+    }
+}
+
 // Numbers no jump can have are withheld, with a flag that says why, wherever the result goes.
 TEST(RealRecordings, ImplausibleNumbersAreWithheldWithTheirReason)
 {

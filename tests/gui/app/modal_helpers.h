@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -43,6 +44,30 @@ class MessageBoxAnswerer : public QObject
     }
 
     QMessageBox::StandardButton button_;
+    QTimer timer_;
+};
+
+// Cancels a modal dialog of that object name whenever one comes up, and notes it: a test that
+// expects none fails instead of waiting. For as long as it lives.
+class DialogCanceller : public QObject
+{
+  public:
+    explicit DialogCanceller(const char* objectName) : name_(QLatin1String(objectName))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dlg != nullptr && dlg->isVisible() && dlg->objectName() == name_) {
+                seen = true;
+                dlg->reject();
+            }
+        });
+        timer_.start(10);
+    }
+
+    bool seen = false;
+
+  private:
+    QString name_;
     QTimer timer_;
 };
 

@@ -280,17 +280,8 @@ TEST(DatabaseCommands, ImportFolderAsksWhatTheExportsLeaveOpenAndKeepsIt)
 
     // The next import of the folder reads it by what was kept: nothing is asked.
     writeFileBytes(folder.file("sj3.txt"), readFileBytes(folder.file("sj1.txt")) + "0\n");
-    bool askedAgain = false;
     // Should anything be asked, it is answered by Cancel, so the test does not wait.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&askedAgain] {
-        auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (asked != nullptr && asked->objectName() == QLatin1String("exportOptionsDialog")) {
-            askedAgain = true;
-            asked->reject();
-        }
-    });
-    watch.start(10);
+    const DialogCanceller askedAgain("exportOptionsDialog");
     whenModal([path](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -299,7 +290,7 @@ TEST(DatabaseCommands, ImportFolderAsksWhatTheExportsLeaveOpenAndKeepsIt)
     boxes.texts.clear();
     w.frame.runCommand(cmd::ImportFolder);
     ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
-    EXPECT_FALSE(askedAgain);
+    EXPECT_FALSE(askedAgain.seen);
     EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("Added: 1\nAlready there: 2\nRefused: 0")))
         << boxes.texts[0].toStdString();
 }

@@ -494,6 +494,48 @@ TEST(FileCommands, OpenRecordingShowsAnExportInAWindowOfItsOwn)
     reopened->close();
 }
 
+// A trial of the database from an export of trials side by side opens as that trial, with the
+// test its own sidecar keeps, without asking which.
+TEST(FileCommands, ATrialOfRunsSideBySideOpensAsItself)
+{
+    Window w;
+    std::string text = "Run #1,,Run #2,\nTime (s),Normal Force (N),Time (s),Normal Force (N)\n";
+    for (int i = 0; i < 400; ++i) {
+        const std::string t = std::to_string(i / 1000.0);
+        text += t + "," + std::to_string(700 + i % 7) + "," + t + "," +
+                std::to_string(800 + i % 5) + "\n";
+    }
+    const std::string path = w.data("runs.csv");
+    writeFileBytes(path, text);
+    const QString file = QString::fromStdString(path);
+    const QString hash = contentHashOf(QByteArray::fromStdString(text));
+    RecordingSidecar second;
+    second.contentHash = trialKey(hash, 2);
+    second.testType = TestType::Squat;
+    QString why;
+    ASSERT_TRUE(writeRecordingSidecar(file, second, why)) << why.toStdString();
+
+    struct Case
+    {
+        int trial;
+        std::optional<TestType> type;
+    };
+    MessageBoxAnswerer boxes;
+    // Should it ask which trial, Cancel answers, so that the test fails instead of waiting.
+    const DialogCanceller asked("exportOptionsDialog");
+    for (const Case c : {Case{2, TestType::Squat}, Case{1, std::nullopt}}) {
+        SCOPED_TRACE(c.trial);
+        const auto opened = readExportForOpening(&w.frame, file, trialKey(hash, c.trial));
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(opened->trial.mapping.trial, c.trial);
+        EXPECT_EQ(opened->trial.mapping.trials, 2);
+        EXPECT_EQ(opened->trial.trace(0), c.trial == 1 ? 700.0 : 800.0);
+        EXPECT_EQ(opened->testType, c.type);
+    }
+    EXPECT_FALSE(asked.seen);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+}
+
 // An export whose rate the file does not say: asked for, with the reader's message.
 TEST(FileCommands, AnExportThatLeavesItsRateOpenAsksForIt)
 {
