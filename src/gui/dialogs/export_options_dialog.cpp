@@ -15,14 +15,6 @@
 
 #include <iterator>
 
-namespace {
-
-const TestType kTestChoices[] = {
-    TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
-    TestType::Isometric,       TestType::Force};
-
-} // namespace
-
 bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportAnswers& answers)
 {
     const ExportOptions& options = answers.options;
@@ -74,10 +66,10 @@ bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportA
         test = new QComboBox(&dlg);
         test->setObjectName(QStringLiteral("exportTest"));
         test->addItem(QStringLiteral("as the names say, else a countermovement jump"));
-        for (TestType t : kTestChoices)
+        for (TestType t : kExportTestChoices)
             test->addItem(QString::fromStdString(testTypeLabel(t)));
-        for (size_t k = 0; k < std::size(kTestChoices); ++k)
-            if (answers.testType == kTestChoices[k])
+        for (size_t k = 0; k < std::size(kExportTestChoices); ++k)
+            if (answers.testType == kExportTestChoices[k])
                 test->setCurrentIndex(static_cast<int>(k) + 1);
         form->addRow(QStringLiteral("T&est:"), test);
         keep = new QCheckBox(QStringLiteral("&Keep for the folder's next imports (%1)")
@@ -129,7 +121,7 @@ bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportA
             if (test != nullptr)
                 answers.testType =
                     test->currentIndex() > 0
-                        ? std::optional<TestType>(kTestChoices[test->currentIndex() - 1])
+                        ? std::optional<TestType>(kExportTestChoices[test->currentIndex() - 1])
                         : std::nullopt;
             if (keep != nullptr)
                 answers.keep = keep->isChecked();

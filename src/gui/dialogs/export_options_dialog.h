@@ -29,6 +29,11 @@ struct ExportAnswers
     bool keep = true;                 // in the folder's settings file
 };
 
+// The test types an export may be analysed as, in the order the choosers offer them.
+inline constexpr TestType kExportTestChoices[] = {
+    TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
+    TestType::Isometric,       TestType::Force};
+
 // answers holds what is given so far, shown in the fields; false when cancelled. A value that is
 // not one is said and asked again.
 [[nodiscard]] bool askExportOptions(QWidget* parent, const ExportQuestions& questions,

@@ -188,7 +188,9 @@ void DatabaseCommands::importFolderWith(const QString& folder, const ExportImpor
                         .arg(s.alreadyThere)
                         .arg(s.refused.size());
             if (s.unassigned > 0)
-                text += QStringLiteral("\nWaiting to be assigned (two athletes have the name): %1")
+                // Two athletes of the name, or a file that names nobody (an export).
+                text += QStringLiteral("\nWaiting to be assigned (Unassigned trials in the "
+                                       "athletes window): %1")
                             .arg(s.unassigned);
             text += refusedLines(s);
             if (!s.failure.isEmpty())

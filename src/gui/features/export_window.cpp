@@ -33,14 +33,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-const TestType kChoices[] = {
-    TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
-    TestType::Isometric,       TestType::Force};
-
-} // namespace
-
 std::optional<ExportOpening> readExportForOpening(QWidget* parent, const QString& path,
                                                   const QString& key)
 {
@@ -120,7 +112,7 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     row->addWidget(new QLabel(QStringLiteral("&Analysis:"), this));
     chooser_ = new QComboBox(this);
     chooser_->setObjectName(QStringLiteral("exportAnalysis"));
-    for (TestType t : kChoices)
+    for (TestType t : kExportTestChoices)
         chooser_->addItem(QString::fromStdString(testTypeLabel(t)));
     qobject_cast<QLabel*>(row->itemAt(0)->widget())->setBuddy(chooser_);
     row->addWidget(chooser_);
@@ -160,8 +152,8 @@ ExportWindow::ExportWindow(const QString& path, ExportTrial trial, const Analysi
     layout->addWidget(source);
 
     connect(chooser_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(std::size(kChoices)))
-            showAnalysis(kChoices[index]);
+        if (index >= 0 && index < static_cast<int>(std::size(kExportTestChoices)))
+            showAnalysis(kExportTestChoices[index]);
     });
     connect(print, &QPushButton::clicked, this, [this] {
         QPrinter printer(QPrinter::HighResolution);
@@ -190,8 +182,8 @@ ExportWindow::~ExportWindow() = default;
 void ExportWindow::showAnalysis(TestType type)
 {
     type_ = type;
-    for (size_t k = 0; k < std::size(kChoices); ++k)
-        if (kChoices[k] == type && chooser_->currentIndex() != static_cast<int>(k)) {
+    for (size_t k = 0; k < std::size(kExportTestChoices); ++k)
+        if (kExportTestChoices[k] == type && chooser_->currentIndex() != static_cast<int>(k)) {
             const QSignalBlocker quiet(chooser_);
             chooser_->setCurrentIndex(static_cast<int>(k));
         }
