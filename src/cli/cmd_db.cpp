@@ -51,9 +51,9 @@ namespace {
 const char kExitStatus[] =
     "Exit status: 0 done; 1 files were refused, a sidecar file could not be written (the\n"
     "database has the decision), or an athlete or trial named is not there; 2 bad options\n"
-    "(also a --database that names neither a database file nor a postgresql:// URL); 3 the\n"
-    "database failed (cannot be reached, a right is missing, a wait ran out, it is damaged,\n"
-    "or older or newer than this program): what failed was not written.\n";
+    "(also a --database that names neither a database file nor a postgresql:// URL);\n"
+    "3 the database failed (cannot be reached, a right is missing, a wait ran out, it is\n"
+    "damaged, or older or newer than this program): what failed was not written.\n";
 
 const char kUsageStart[] =
     "usage: tensa42-cli db SUBCOMMAND [OPTIONS]\n\n"
