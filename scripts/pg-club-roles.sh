@@ -58,6 +58,9 @@ for name in "$database" "$owner" "$station" $reader $web "${logins[@]}" "${reade
   fi
 done
 
+# A run again says "already exists" for what it keeps: the server's notices are no news.
+export PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
+
 psql_as_admin() {
   psql "${admin[@]}" -v ON_ERROR_STOP=1 -q -X "$@"
 }
@@ -148,5 +151,5 @@ SQL
 fi
 
 echo "Roles ready in database $database: owner $owner, stations $station${reader:+, readers $reader}${web:+, web view $web}."
-echo "Next, as $owner, make the tables once:"
+echo "Next, as $owner, make the tables, or bring them up to date after an update of tensa42:"
 echo "  tensa42-cli db upgrade --database postgresql://$owner@SERVER/$database"
