@@ -102,7 +102,8 @@ QByteArray page(const QString& title, const Viewer* viewer, const QString& activ
            "<meta name=\"referrer\" content=\"same-origin\">");
     if (refreshSeconds > 0)
         p += fill("<meta http-equiv=\"refresh\" content=\"%1\">", {Html::number(refreshSeconds)});
-    p += fill("<title>%1 · tensa42</title><link rel=\"stylesheet\" href=\"/static/app.css\">"
+    p += fill("<title>%1 · tensa42</title><link rel=\"icon\" href=\"/static/icon.svg\">"
+              "<link rel=\"stylesheet\" href=\"/static/app.css\">"
               "<script src=\"/static/app.js\" defer></script>",
               {text(title)});
     for (const QString& s : scripts)

@@ -24,6 +24,7 @@ std::optional<WebAsset> webAsset(const QString& name)
         {"app.css", "text/css; charset=utf-8"},
         {"app.js", "text/javascript; charset=utf-8"},
         {"board.js", "text/javascript; charset=utf-8"},
+        {"icon.svg", "image/svg+xml"}, // the browser's tab: else it asks for /favicon.ico
     };
     for (const Known& k : known) {
         if (name != QLatin1String(k.name))

@@ -57,6 +57,9 @@ TEST_F(Hostile, PathsOutsideTheServersOwnResourcesAreNotFound)
         EXPECT_EQ(r.body.find("[core]"), std::string::npos) << path;
     }
     EXPECT_EQ(http(port_, "GET", "/static/app.css").status, 200) << "its own files are served";
+    const HttpResponse icon = http(port_, "GET", "/static/icon.svg");
+    EXPECT_EQ(icon.status, 200);
+    EXPECT_TRUE(icon.body.starts_with("<svg")) << icon.body;
 }
 
 TEST_F(Hostile, OversizedEndlessAndMalformedRequestsAreAnsweredOrDropped)

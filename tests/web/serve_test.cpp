@@ -182,6 +182,7 @@ TEST_P(Serve, PagesDownloadsAndApiShowTheSquadWithEveryTextEscaped)
     EXPECT_NE(r.body.find("U21 &quot;A&quot; &amp; &lt;B&gt; %2"), std::string::npos)
         << "team in an option";
     EXPECT_NE(r.body.find("<script src=\"/static/app.js\""), std::string::npos);
+    EXPECT_NE(r.body.find("<link rel=\"icon\" href=\"/static/icon.svg\">"), std::string::npos);
     EXPECT_EQ(r.body.find("<script>"), std::string::npos) << "no inline script";
     EXPECT_FALSE(hasEventAttribute(r.body)) << "no event attributes";
     // Security headers on every answer.
