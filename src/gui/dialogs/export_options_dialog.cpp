@@ -12,8 +12,33 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <iterator>
+
+QString inFieldWords(const QString& readerMessage)
+{
+    // Longest spellings first, so that "--column A+B+…" is not read as "--column" and a rest.
+    static const std::pair<QRegularExpression, QString> words[] = {
+        {QRegularExpression(QStringLiteral("--rate HZ")), QStringLiteral("the Sample rate")},
+        {QRegularExpression(QStringLiteral("--unit N\\|kN\\|kgf\\|lbf")),
+         QStringLiteral("the Unit")},
+        {QRegularExpression(QStringLiteral("--plates (A,B|[0-9]+,[0-9]+)")),
+         QStringLiteral("Two plates (\\1)")},
+        {QRegularExpression(QStringLiteral("--column (A\\+B\\+…|NAME\\|N|N)")),
+         QStringLiteral("a Force column")},
+        {QRegularExpression(QStringLiteral("--trial N")), QStringLiteral("a Trial")},
+        {QRegularExpression(QStringLiteral("--rate\\b")), QStringLiteral("Sample rate")},
+        {QRegularExpression(QStringLiteral("--unit\\b")), QStringLiteral("Unit")},
+        {QRegularExpression(QStringLiteral("--plates\\b")), QStringLiteral("Two plates")},
+        {QRegularExpression(QStringLiteral("--column\\b")), QStringLiteral("Force column")},
+        {QRegularExpression(QStringLiteral("--trial\\b")), QStringLiteral("Trial")},
+    };
+    QString text = readerMessage;
+    for (const auto& [option, field] : words)
+        text.replace(option, field);
+    return text;
+}
 
 bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportAnswers& answers)
 {
@@ -22,7 +47,7 @@ bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportA
     dlg.setObjectName(QStringLiteral("exportOptionsDialog"));
     dlg.setWindowTitle(questions.title);
     auto* form = new QFormLayout(&dlg);
-    auto* why = new QLabel(questions.message, &dlg);
+    auto* why = new QLabel(inFieldWords(questions.message), &dlg);
     why->setObjectName(QStringLiteral("exportMessage"));
     why->setWordWrap(true);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -127,6 +152,6 @@ bool askExportOptions(QWidget* parent, const ExportQuestions& questions, ExportA
                 answers.keep = keep->isChecked();
             return true;
         }
-        messageBox(&dlg, bad);
+        messageBox(&dlg, inFieldWords(bad));
     }
 }

@@ -34,6 +34,10 @@ inline constexpr TestType kExportTestChoices[] = {
     TestType::Countermovement, TestType::Squat, TestType::Drop, TestType::Hops,
     TestType::Isometric,       TestType::Force};
 
+// The reader's message with the command line's options named as this dialog's fields ("give
+// --rate HZ" is "give the Sample rate").
+[[nodiscard]] QString inFieldWords(const QString& readerMessage);
+
 // answers holds what is given so far, shown in the fields; false when cancelled. A value that is
 // not one is said and asked again.
 [[nodiscard]] bool askExportOptions(QWidget* parent, const ExportQuestions& questions,

@@ -10,6 +10,7 @@
 #include "core/sim/simulated_trace.h"
 #include "gui/app/main_window.h"
 #include "gui/dialogs/database_dialog.h"
+#include "gui/dialogs/export_options_dialog.h"
 #include "gui/features/database_commands.h"
 #include "gui/features/program_store.h"
 #include "gui/resources/resource_ids.h"
@@ -266,7 +267,8 @@ TEST(DatabaseCommands, ImportFolderAsksWhatTheExportsLeaveOpenAndKeepsIt)
     ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_TRUE(told.contains(QLatin1String("2 of the 2 exports"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QLatin1String("sj1.txt"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QLatin1String("the rate is not known"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("the rate is not known; give the Sample rate")))
+        << told.toStdString();
     EXPECT_TRUE(keepOffered);
     EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("Added: 2\nAlready there: 0\nRefused: 0")))
         << boxes.texts[0].toStdString();
@@ -293,6 +295,26 @@ TEST(DatabaseCommands, ImportFolderAsksWhatTheExportsLeaveOpenAndKeepsIt)
     EXPECT_FALSE(askedAgain.seen);
     EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("Added: 1\nAlready there: 2\nRefused: 0")))
         << boxes.texts[0].toStdString();
+}
+
+// The reader speaks of the command line's options; the dialog names its own fields.
+TEST(DatabaseCommands, TheExportQuestionsNameTheDialogsFields)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"the rate is not known; give --rate HZ", "the rate is not known; give the Sample rate"},
+        {"3 and 4 are forces; give --plates 3,4 when they are a left and a right plate, "
+         "--column N for one of them, or --trial N when they are trials side by side",
+         "3 and 4 are forces; give Two plates (3,4) when they are a left and a right plate, "
+         "a Force column for one of them, or a Trial when they are trials side by side"},
+        {"no column is named as a force; give --column NAME|N",
+         "no column is named as a force; give a Force column"},
+        {"values up to 900 (kN?); give --unit N|kN|kgf|lbf",
+         "values up to 900 (kN?); give the Unit"},
+        {"--plates: column 2 is in both plates", "Two plates: column 2 is in both plates"},
+        {"a plain message", "a plain message"},
+    };
+    for (const auto& [reader, shown] : cases)
+        EXPECT_EQ(inFieldWords(QString::fromUtf8(reader)).toStdString(), shown);
 }
 
 TEST(DatabaseCommands, SetupDatabaseTestsTheConnectionBeforeKeepingIt)

@@ -561,7 +561,7 @@ TEST(FileCommands, AnExportThatLeavesItsRateOpenAsksForIt)
     });
     w.frame.runCommand(cmd::OpenRecording);
     ASSERT_TRUE(open.shown);
-    EXPECT_NE(told.indexOf(QStringLiteral("give --rate HZ")), -1) << told.toStdString();
+    EXPECT_NE(told.indexOf(QStringLiteral("give the Sample rate")), -1) << told.toStdString();
     ExportWindow* window = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* e = dynamic_cast<ExportWindow*>(top); e != nullptr && e->isVisible())
