@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -225,12 +226,15 @@ QString DayBoardWindow::tableText() const
 {
     QString text = QStringLiteral("athlete");
     for (const BoardColumn& c : board_.columns)
-        for (const char* part : {"n", "best", "last"})
-            text += QLatin1Char('\t') + QStringLiteral("%1 %2 %3")
-                                            .arg(QString::fromStdString(c.title),
-                                                 QString::fromLatin1(part),
-                                                 QString::fromStdString(c.unit))
-                                            .trimmed();
+        for (const char* part : {"n", "best", "last"}) {
+            // A count has no unit.
+            const QString unit =
+                std::string_view(part) == "n" ? QString() : QString::fromStdString(c.unit);
+            text += QLatin1Char('\t') +
+                    QStringLiteral("%1 %2 %3")
+                        .arg(QString::fromStdString(c.title), QString::fromLatin1(part), unit)
+                        .trimmed();
+        }
     text += QStringLiteral("\r\n");
     for (size_t r = 0; r < board_.athletes.size(); ++r) {
         // Names come from anyone's files: a paste keeps "=1+2" a name.

@@ -632,6 +632,10 @@ TEST(TestingDay, CopyAsTableKeepsANameThatIsAFormulaAText)
     EXPECT_EQ(cells.size(), lines[0].split(QLatin1Char('\t')).size()) << lines[1].toStdString();
     EXPECT_EQ(cells[0], QStringLiteral("'=1+2"));
     EXPECT_EQ(cells[1], QStringLiteral("1")) << lines[1].toStdString();
+    const QStringList titles = lines[0].split(QLatin1Char('\t'));
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles[1], QStringLiteral("Countermovement jump n")); // a count has no unit
+    EXPECT_EQ(titles[2], QStringLiteral("Countermovement jump best cm"));
 }
 
 // On a 1366 × 768 screen the panel shows the tallest card whole (a pull's five metrics with
