@@ -44,14 +44,22 @@ bool parseListReport(const std::string& name, ListReport& report)
     return true;
 }
 
+namespace {
+
+int unknownReport(const char* command, const std::string& reportName)
+{
+    return cliUsageError(command, "unknown report '" + reportName +
+                                      "' (digital, repetition, summary, hcalcul, jump or force)");
+}
+
+} // namespace
+
 int loadListReport(const char* command, CliArgs& args, const std::string& path,
                    const std::string& reportName, const NumberStyle& style, LoadedReport& out)
 {
     ListReport report{};
     if (!parseListReport(reportName, report))
-        return cliUsageError(command, "unknown report '" + reportName +
-                                          "' (digital, repetition, summary, hcalcul, jump or "
-                                          "force)");
+        return unknownReport(command, reportName);
     if (const auto bad = badHome(args))
         return cliUsageError(command, *bad);
     const std::optional<std::string> testName = args.value("--test");
@@ -150,9 +158,7 @@ int loadExportReport(const char* command, CliArgs& args, const std::string& path
 {
     ListReport report{};
     if (!parseListReport(reportName, report))
-        return cliUsageError(command, "unknown report '" + reportName +
-                                          "' (digital, repetition, summary, hcalcul, jump or "
-                                          "force)");
+        return unknownReport(command, reportName);
     if (report != ListReport::Jump && report != ListReport::Force)
         return cliFailure(command, "the " + reportName +
                                        " report is of the program's own recordings (.t42, "

@@ -403,11 +403,12 @@ Html boardMain(const BoardPage& in)
             const auto shown = [&](double v) {
                 return std::isfinite(v) ? text(boardNumber(column, v)) : Html("–");
             };
+            const std::string mark = boardExportMark(cell);
+            marked = marked || !mark.empty();
             s += fill("<td data-label=\"%1\"><span class=\"best\">%2</span><span class=\"last\">"
                       "last %3 · %4×%5</span></td>",
                       {labels[c], shown(cell.best), shown(cell.last), Html::number(cell.count),
-                       text(boardExportMark(cell))});
-            marked = marked || !boardExportMark(cell).empty();
+                       text(mark)});
         }
         s += Html("</tr>");
     }

@@ -182,14 +182,6 @@ std::string swcText(const SwcSettings& swc, const std::string& metric, const std
 
 namespace {
 
-// Box heights to the centimetre: 0.4 and 0.40000001 are one box.
-std::optional<long> boxCm(const std::optional<double>& box)
-{
-    if (!box || !std::isfinite(*box))
-        return std::nullopt;
-    return std::lround(*box * 100.0);
-}
-
 } // namespace
 
 AthleteHistory sameBoxHistory(const AthleteHistory& history, std::optional<TestType> testType,
@@ -214,7 +206,7 @@ AthleteHistory sameBoxHistory(const AthleteHistory& history, std::optional<TestT
     }
     AthleteHistory same = history;
     std::erase_if(same.trials, [&](const HistoryTrial& t) {
-        return t.testType == TestType::Drop && boxCm(t.boxHeightM) != boxCm(box);
+        return t.testType == TestType::Drop && boxCentimetres(t.boxHeightM) != boxCentimetres(box);
     });
     if (boxUsed != nullptr)
         *boxUsed = box;
@@ -304,4 +296,11 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
 std::string boxHeightText(double boxHeightM)
 {
     return historyNumber(boxHeightM, 2) + " m";
+}
+
+std::optional<long> boxCentimetres(const std::optional<double>& boxHeightM)
+{
+    if (!boxHeightM || !std::isfinite(*boxHeightM))
+        return std::nullopt;
+    return std::lround(*boxHeightM * 100.0);
 }

@@ -163,3 +163,6 @@ TeamRow teamRowOf(const AthleteHistory& history, TestType testType, const std::s
                   const SwcSettings& swc, int decimals);
 // "0.40 m"
 std::string boxHeightText(double boxHeightM);
+// A box height to the centimetre, as boxes are told apart: 0.4 and 0.40000001 are one box.
+// Nothing for no box (or no number).
+std::optional<long> boxCentimetres(const std::optional<double>& boxHeightM);

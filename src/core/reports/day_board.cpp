@@ -10,21 +10,15 @@
 
 namespace {
 
-// A box height to the centimetre: 0.4 and 0.40000001 are one box.
-long boxCm(const std::optional<double>& box)
-{
-    return box && std::isfinite(*box) ? std::lround(*box * 100.0) : -1;
-}
-
 BoardColumn columnOf(const BoardTest& test)
 {
     const TestType type = test.type;
     BoardColumn c;
     c.type = type;
     c.title = testTypeLabel(type);
-    if (type == TestType::Drop && boxCm(test.boxHeightM) >= 0) {
+    if (const auto cm = boxCentimetres(test.boxHeightM); type == TestType::Drop && cm) {
         c.boxHeightM = test.boxHeightM;
-        c.title += " " + std::to_string(boxCm(test.boxHeightM)) + " cm";
+        c.title += " " + std::to_string(*cm) + " cm";
     }
     const HeadlineMetric& h = headlineMetricsOf(type).front();
     c.metric = h.key;
@@ -72,8 +66,8 @@ const HistoryMetric* metricOf(const BoardTrial& t, const std::string& key)
 
 bool BoardTest::holds(const BoardTrial& trial) const
 {
-    return trial.testType == type &&
-           (type != TestType::Drop || boxCm(trial.boxHeightM) == boxCm(boxHeightM));
+    return trial.testType == type && (type != TestType::Drop || boxCentimetres(trial.boxHeightM) ==
+                                                                    boxCentimetres(boxHeightM));
 }
 
 namespace {
@@ -97,7 +91,8 @@ std::vector<BoardTest> boardTestsOf(const Battery& battery, const ProtocolLibrar
             continue;
         const BoardTest test = testOf(*p);
         if (std::none_of(tests.begin(), tests.end(), [&](const BoardTest& t) {
-                return t.type == test.type && boxCm(t.boxHeightM) == boxCm(test.boxHeightM);
+                return t.type == test.type &&
+                       boxCentimetres(t.boxHeightM) == boxCentimetres(test.boxHeightM);
             }))
             tests.push_back(test);
     }
@@ -147,7 +142,8 @@ DayBoard dayBoard(const std::vector<BoardTrial>& trials, const std::vector<Board
             others.push_back(own);
     }
     std::sort(others.begin(), others.end(), [](const BoardTest& a, const BoardTest& b) {
-        return a.type != b.type ? a.type < b.type : boxCm(a.boxHeightM) < boxCm(b.boxHeightM);
+        return a.type != b.type ? a.type < b.type
+                                : boxCentimetres(a.boxHeightM) < boxCentimetres(b.boxHeightM);
     });
     tests.insert(tests.end(), others.begin(), others.end());
     for (const BoardTest& test : tests)
@@ -199,8 +195,8 @@ std::string boardNumber(const BoardColumn& column, double value)
 std::string boardColumnKey(const BoardColumn& column)
 {
     std::string key = testTypeName(column.type);
-    if (column.type == TestType::Drop && boxCm(column.boxHeightM) >= 0)
-        key += "_" + std::to_string(boxCm(column.boxHeightM)) + "cm";
+    if (const auto cm = boxCentimetres(column.boxHeightM); column.type == TestType::Drop && cm)
+        key += "_" + std::to_string(*cm) + "cm";
     return key;
 }
 

@@ -135,9 +135,10 @@ void AthleteList::setAthletes(const std::vector<AthleteRecord>& athletes, int un
     tree_->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(athletes.size()) + 1);
+    const std::map<int64_t, QString> labels = athleteLabels(athletes);
     for (const AthleteRecord& a : athletes) {
         auto* item = new AthleteItem;
-        item->setText(0, athleteLabel(a, athletes));
+        item->setText(0, labelOf(labels, a));
         item->setText(1, a.team);
         item->setData(2, Qt::DisplayRole, a.trialCount);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(a.id));

@@ -280,9 +280,10 @@ void TestingPanel::setRoster(const std::vector<AthleteRecord>& athletes, int64_t
     {
         const QSignalBlocker block(list_);
         list_->clear();
+        const std::map<int64_t, QString> labels = athleteLabels(athletes_);
         for (const AthleteRecord& a : athletes_) {
             // Namesakes by what tells them apart, the others with their team.
-            const QString label = athleteLabel(a, athletes_);
+            const QString label = labelOf(labels, a);
             auto* item = new QListWidgetItem(label != a.name || a.team.isEmpty()
                                                  ? label
                                                  : QStringLiteral("%1  (%2)").arg(a.name, a.team),
